@@ -1,0 +1,53 @@
+#pragma once
+
+// Text to number conversions of the entries, and the storing core of the entry routines.
+// The widget side (message box, focus) lives in the UI; everything here is plain data.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/params/PLLParams.h"
+
+namespace pw {
+
+inline constexpr const char* kInvalidFloatFormat = "Invalid floating format";
+inline constexpr const char* kInvalidIntegerFormat = "Invalid integer format";
+inline constexpr const char* kFormatErrorCaption = "Format error";
+
+// Floating point: surrounding blanks, optional sign, digits with "." or the locale's decimal
+// separator, optional exponent. Result rounded to float; values beyond the float range, and
+// anything else, give nullopt.
+std::optional<float> TextToFloat(std::string_view text);
+
+// Integer: leading and trailing blanks, optional sign, decimal digits, signed 32-bit range.
+std::optional<std::int32_t> TextToInt(std::string_view text);
+
+// Text to float, then truncated toward zero to a 32-bit integer (4.9 -> 4, -2.5 -> -2).
+std::optional<std::int32_t> TextToTruncatedInt(std::string_view text);
+
+// An entry's text as the routines take it: at most its first 11 characters.
+std::string CutEntryText(std::string_view text);
+
+// The storing core of GetEditFloat / GetEditUnsigned: cut the text to 11 characters, convert
+// it and on success store the value and the cut text into the slot. Returns false on success
+// and true on failure, in which case value and slot are unchanged.
+bool StoreFloatEntry(std::string_view text, float& value, char (&slot)[kParamTextSize]);
+bool StoreUnsignedEntry(std::string_view text, std::uint32_t& value,
+                        char (&slot)[kParamTextSize]);
+
+// One routine, generic in the type of the value; the type selects the conversion.
+inline bool StoreEntry(std::string_view text, float& value, char (&slot)[kParamTextSize]) {
+    return StoreFloatEntry(text, value, slot);
+}
+inline bool StoreEntry(std::string_view text, std::uint32_t& value,
+                       char (&slot)[kParamTextSize]) {
+    return StoreUnsignedEntry(text, value, slot);
+}
+
+// The message a failed entry of that type shows.
+inline const char* InvalidFormatMessage(const float&) { return kInvalidFloatFormat; }
+inline const char* InvalidFormatMessage(const std::uint32_t&) { return kInvalidIntegerFormat; }
+
+}  // namespace pw

@@ -1,0 +1,23 @@
+#pragma once
+
+// The radio-button flag groups of PLLParams, named for the command line and the summaries.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/params/PLLParams.h"
+
+namespace pw {
+
+// Sets one group from its name and value ("category", "LPLL"), leaving exactly one flag of the
+// group set. Returns an error message when the key or the value is unknown.
+std::optional<std::string> SetFlagGroup(PLLParams& p, std::string_view key, std::string_view value);
+
+// True when key names a flag group.
+bool IsFlagGroupKey(std::string_view key);
+
+// The configuration in words, for example "LPLL, order 2, passive lead-lag filter, VCO".
+std::string DescribeConfiguration(const PLLParams& p);
+
+}  // namespace pw
