@@ -1,1 +1,135 @@
 #include "core/params/LoopFlags.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "core/design/LoopConfig.h"
+
+namespace pw {
+
+namespace {
+
+struct Choice {
+    const char* name;
+    std::uint32_t PLLParams::*flag;
+};
+
+struct Group {
+    const char* key;
+    std::vector<Choice> choices;
+};
+
+const std::vector<Group>& Groups() {
+    static const std::vector<Group> groups = {
+        {"category",
+         {{"LPLL", &PLLParams::ConfigLPLL},
+          {"DPLL", &PLLParams::ConfigDPLL},
+          {"ADPLL", &PLLParams::ConfigADPLL}}},
+        {"order",
+         {{"1", &PLLParams::ConfigPLLOrder1},
+          {"2", &PLLParams::ConfigPLLOrder2},
+          {"3", &PLLParams::ConfigPLLOrder3},
+          {"4", &PLLParams::ConfigPLLOrder4},
+          {"5", &PLLParams::ConfigPLLOrder5}}},
+        {"detector",
+         {{"EXOR", &PLLParams::ConfigDPLLExor},
+          {"JK", &PLLParams::ConfigDPLLJK},
+          {"PFD", &PLLParams::ConfigDPLLPFD}}},
+        {"adpll-detector",
+         {{"EXOR", &PLLParams::ConfigADPLLExor}, {"JK", &PLLParams::ConfigADPLLJK}}},
+        {"filter",
+         {{"passive-lead-lag", &PLLParams::ConfigPassiveLL},
+          {"active-lead-lag", &PLLParams::ConfigActiveLL},
+          {"active-pi", &PLLParams::ConfigActivePI}}},
+        {"oscillator",
+         {{"VCO", &PLLParams::ConfigVCO}, {"VCO+scaler", &PLLParams::ConfigVCOScaler}}},
+        {"poles",
+         {{"real", &PLLParams::FiltDesignRealPoles},
+          {"complex", &PLLParams::FiltDesignComplexPoles}}},
+        {"stimulus",
+         {{"f-step", &PLLParams::Simulfstep}, {"phi-step", &PLLParams::Simulphistep}}},
+    };
+    return groups;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsFlagGroupKey(std::string_view key) {
+    for (const Group& g : Groups()) {
+        if (key == g.key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> SetFlagGroup(PLLParams& p, std::string_view key,
+                                        std::string_view value) {
+    for (const Group& g : Groups()) {
+        if (key != g.key) {
+            continue;
+        }
+        for (const Choice& c : g.choices) {
+            if (SameIgnoringCase(value, c.name)) {
+                for (const Choice& other : g.choices) {
+                    p.*(other.flag) = 0;
+                }
+                p.*(c.flag) = 1;
+                return std::nullopt;
+            }
+        }
+        std::string allowed;
+        for (const Choice& c : g.choices) {
+            allowed += allowed.empty() ? "" : "|";
+            allowed += c.name;
+        }
+        return "unknown value \"" + std::string(value) + "\" for " + g.key + " (one of " +
+               allowed + ")";
+    }
+    return "unknown key \"" + std::string(key) + "\"";
+}
+
+std::string DescribeConfiguration(const PLLParams& p) {
+    const LoopConfig c = LoopConfigFromFlags(p);
+    if (c.category == LoopCategory::ADPLL) {
+        return std::string("ADPLL with ") +
+               (c.adpllDetector == ADPLLDetector::JK ? "JK-flipflop" : "EXOR") +
+               " phase detector, K counter and ID counter";
+    }
+    std::string s = c.category == LoopCategory::LPLL ? "LPLL" : "DPLL";
+    if (c.category == LoopCategory::DPLL) {
+        s += c.detector == DPLLDetector::Exor ? " with EXOR phase detector"
+             : c.detector == DPLLDetector::JK ? " with JK-flipflop phase detector"
+                                              : " with phase-frequency detector";
+    } else {
+        s += " with multiplier phase detector";
+    }
+    s += ", order " + std::to_string(c.order);
+    if (c.order > 1) {
+        s += c.filter == LoopFilterType::PassiveLL  ? ", passive lead-lag filter"
+             : c.filter == LoopFilterType::ActiveLL ? ", active lead-lag filter"
+                                                    : ", active PI filter";
+    }
+    if (c.order >= 4) {
+        s += PoleChoiceFromFlags(p) == PoleChoice::Real ? " (second section: real poles)"
+                                                        : " (second section: complex poles)";
+    }
+    s += c.oscillator == OscillatorType::VCO ? ", VCO" : ", VCO with divide-by-N scaler";
+    return s;
+}
+
+}  // namespace pw

@@ -1,1 +1,562 @@
 #include "core/params/ParamFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <system_error>
+#include <unistd.h>
+
+#include "core/params/Convert.h"
+
+namespace pw {
+
+namespace {
+
+// File order of the text slots: 0 to 31, then 36 where 32 would stand, then 33 to 35, 37 to 43.
+constexpr int kSlotFileOrder[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                  15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                  30, 31, 36, 33, 34, 35, 37, 38, 39, 40, 41, 42, 43};
+constexpr int kTextCount = sizeof kSlotFileOrder / sizeof kSlotFileOrder[0];
+constexpr int kFirstTextLine = 23;
+
+std::uint32_t* FlagMembers(PLLParams& p, int i) {
+    std::uint32_t* flags[] = {
+        &p.Simulfstep,      &p.Simulphistep,     &p.ConfigLPLL,        &p.ConfigDPLL,
+        &p.ConfigADPLL,     &p.ConfigPLLOrder1,  &p.ConfigPLLOrder2,   &p.ConfigPLLOrder3,
+        &p.ConfigPLLOrder4, &p.ConfigPLLOrder5,  &p.ConfigDPLLExor,    &p.ConfigDPLLJK,
+        &p.ConfigDPLLPFD,   &p.ConfigPassiveLL,  &p.ConfigActiveLL,    &p.ConfigActivePI,
+        &p.ConfigVCO,       &p.ConfigVCOScaler,  &p.ConfigADPLLExor,   &p.ConfigADPLLJK,
+        &p.FiltDesignRealPoles, &p.FiltDesignComplexPoles};
+    return flags[i];
+}
+constexpr int kFlagCount = 22;
+
+const char* const kFlagNames[kFlagCount] = {
+    "Simulfstep",      "Simulphistep",    "ConfigLPLL",      "ConfigDPLL",
+    "ConfigADPLL",     "ConfigPLLOrder1", "ConfigPLLOrder2", "ConfigPLLOrder3",
+    "ConfigPLLOrder4", "ConfigPLLOrder5", "ConfigDPLLExor",  "ConfigDPLLJK",
+    "ConfigDPLLPFD",   "ConfigPassiveLL", "ConfigActiveLL",  "ConfigActivePI",
+    "ConfigVCO",       "ConfigVCOScaler", "ConfigADPLLExor", "ConfigADPLLJK",
+    "FiltDesignRealPoles", "FiltDesignComplexPoles"};
+
+// Reads values off a stream the way the file is laid out, counting lines so that a problem can
+// be named by its line. Once a read fails, the stream is failed and nothing more is stored.
+class FieldReader {
+public:
+    FieldReader(std::istream& in, std::vector<ParamProblem>* warnings)
+        : in_(in), warnings_(warnings) {}
+
+    void Unsigned(std::uint32_t& value) {
+        std::int64_t v = 0;
+        if (Number(false, v)) {
+            value = static_cast<std::uint32_t>(v);
+        }
+    }
+    void Signed(std::int32_t& value) {
+        std::int64_t v = 0;
+        if (Number(true, v)) {
+            value = static_cast<std::int32_t>(v);
+        }
+    }
+    void Colour(ColorRef& value) {
+        std::int64_t v = 0;
+        if (Number(false, v)) {
+            value = static_cast<ColorRef>(static_cast<std::uint32_t>(v));
+        }
+    }
+
+    void Word(char (&slot)[kParamTextSize]) {
+        if (!in_) {
+            return;
+        }
+        SkipWhiteSpace();
+        const int line = line_;
+        std::string word;
+        int c;
+        while ((c = in_.peek()) != EOF && !std::isspace(c)) {
+            word += static_cast<char>(in_.get());
+        }
+        if (word.empty()) {
+            Fail(line, "", "the file ends before this line; a text was expected");
+            return;
+        }
+        if (word.size() > static_cast<std::size_t>(kParamTextMax)) {
+            if (warnings_) {
+                warnings_->push_back({line, word,
+                                      "the text \"" + word + "\" is longer than 11 characters and "
+                                      "was cut to \"" + word.substr(0, kParamTextMax) + "\""});
+            }
+            word.resize(kParamTextMax);
+        }
+        std::memset(slot, 0, kParamTextSize);
+        std::memcpy(slot, word.data(), word.size());
+    }
+
+    // The rest of the current line, at most 31 characters of it.
+    void DiscardRestOfLine() {
+        if (!in_) {
+            return;
+        }
+        for (int n = 0;; ++n) {
+            const int c = in_.get();
+            if (c == EOF) {
+                Fail(line_, "", "the file ends too early");
+                return;
+            }
+            if (c == '\n') {
+                ++line_;
+                return;
+            }
+            if (n >= kFaceNameMax) {
+                Fail(line_, "", "unexpected text after the printer font size");
+                return;
+            }
+        }
+    }
+
+    // A whole line as a face name: up to the line end, without a CR before it.
+    void FaceName(char (&name)[kFaceNameSize]) {
+        if (!in_) {
+            return;
+        }
+        const int line = line_;
+        std::string s;
+        int c;
+        while ((c = in_.get()) != EOF && c != '\n') {
+            s += static_cast<char>(c);
+        }
+        if (c == EOF && s.empty()) {
+            Fail(line, "", "the file ends before this line; a font name was expected");
+            return;
+        }
+        if (c == '\n') {
+            ++line_;
+        }
+        if (!s.empty() && s.back() == '\r') {
+            s.pop_back();
+        }
+        if (s.size() > static_cast<std::size_t>(kFaceNameMax)) {
+            Fail(line, s, "the font name is longer than 31 characters");
+            return;
+        }
+        SetFaceName(name, s.c_str());
+    }
+
+    const std::optional<ParamProblem>& Problem() const { return problem_; }
+
+private:
+    void SkipWhiteSpace() {
+        int c;
+        while ((c = in_.peek()) != EOF && std::isspace(c)) {
+            if (in_.get() == '\n') {
+                ++line_;
+            }
+        }
+    }
+
+    // Skips white space and reads a decimal number that stops at the first character that
+    // cannot continue it; fails on no digits, a sign an unsigned value cannot take, or a value
+    // outside 32 bits.
+    bool Number(bool allowNegative, std::int64_t& out) {
+        if (!in_) {
+            return false;
+        }
+        SkipWhiteSpace();
+        const int line = line_;
+        std::string text;
+        bool negative = false;
+        int c = in_.peek();
+        if (c == '+' || c == '-') {
+            negative = c == '-';
+            text += static_cast<char>(in_.get());
+        }
+        std::int64_t v = 0;
+        int digits = 0;
+        bool overflow = false;
+        while ((c = in_.peek()) != EOF && c >= '0' && c <= '9') {
+            text += static_cast<char>(in_.get());
+            v = v * 10 + (c - '0');
+            if (v > 0xFFFFFFFFLL) {
+                overflow = true;
+                v = 0xFFFFFFFFLL + 1;
+            }
+            ++digits;
+        }
+        if (digits == 0) {
+            if (in_.peek() == EOF && text.empty()) {
+                Fail(line, "", "the file ends before this line; a number was expected");
+            } else {
+                Fail(line, text + RestOfToken(), "a whole number was expected");
+            }
+            return false;
+        }
+        if (negative) {
+            v = -v;
+        }
+        const std::int64_t lo = allowNegative ? std::numeric_limits<std::int32_t>::min() : 0;
+        const std::int64_t hi = allowNegative ? std::numeric_limits<std::int32_t>::max()
+                                              : std::numeric_limits<std::uint32_t>::max();
+        if (overflow || v < lo || v > hi || (negative && !allowNegative)) {
+            Fail(line, text, allowNegative ? "the number is outside the 32-bit range"
+                                           : "a whole number of at least 0 was expected");
+            return false;
+        }
+        out = v;
+        return true;
+    }
+
+    std::string RestOfToken() {
+        std::string s;
+        int c;
+        while (s.size() < 40 && (c = in_.peek()) != EOF && !std::isspace(c)) {
+            s += static_cast<char>(in_.get());
+        }
+        return s;
+    }
+
+    void Fail(int line, std::string found, std::string message) {
+        if (!problem_) {
+            problem_ = ParamProblem{line, std::move(found), std::move(message)};
+        }
+        in_.setstate(std::ios::failbit);
+    }
+
+    std::istream& in_;
+    std::vector<ParamProblem>* warnings_;
+    int line_ = 1;
+    std::optional<ParamProblem> problem_;
+};
+
+std::istream& ReadParamsImpl(std::istream& in, PLLParams& p, std::vector<ParamProblem>* warnings,
+                             std::optional<ParamProblem>* problem) {
+    FieldReader r(in, warnings);
+    for (int i = 0; i < kFlagCount; ++i) {
+        r.Unsigned(*FlagMembers(p, i));
+    }
+    for (int slot : kSlotFileOrder) {
+        r.Word(p.ParamTexts[slot]);
+    }
+    for (ColorRef& c : p.ItemColor) {
+        r.Colour(c);
+    }
+    for (ColorRef& c : p.CustomColors) {
+        r.Colour(c);
+    }
+    r.Signed(p.PenWidth[0]);
+    r.Signed(p.PenWidth[1]);
+    r.Signed(p.AxisFontSize);
+    r.Signed(p.PrinterFontSize);
+    r.DiscardRestOfLine();
+    r.FaceName(p.AxisFontName);
+    r.FaceName(p.PrinterFontName);
+    for (std::uint32_t& s : p.AxisFontStyle) {
+        r.Unsigned(s);
+    }
+    for (std::uint32_t& s : p.PrinterFontStyle) {
+        r.Unsigned(s);
+    }
+    if (problem) {
+        *problem = r.Problem();
+    }
+    return in;
+}
+
+// Flags and font styles must be 0 or 1, and each flag group must have exactly one flag set;
+// anything else would leave the dialogs with no or two buttons checked.
+std::optional<ParamProblem> CheckFlags(PLLParams& p) {
+    for (int i = 0; i < kFlagCount; ++i) {
+        const std::uint32_t v = *FlagMembers(p, i);
+        if (v > 1) {
+            return ParamProblem{i + 1, std::to_string(v),
+                                std::string("the flag ") + kFlagNames[i] + " must be 0 or 1"};
+        }
+    }
+    const int groups[][2] = {{0, 2}, {2, 5}, {5, 10}, {10, 13}, {13, 16},
+                             {16, 18}, {18, 20}, {20, 22}};
+    for (const auto& g : groups) {
+        int set = 0;
+        for (int i = g[0]; i < g[1]; ++i) {
+            set += static_cast<int>(*FlagMembers(p, i));
+        }
+        if (set != 1) {
+            return ParamProblem{g[0] + 1, "",
+                                std::string("exactly one of the flags ") + kFlagNames[g[0]] +
+                                    " to " + kFlagNames[g[1] - 1] + " (lines " +
+                                    std::to_string(g[0] + 1) + " to " + std::to_string(g[1]) +
+                                    ") must be 1"};
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (p.AxisFontStyle[k] > 1 || p.PrinterFontStyle[k] > 1) {
+            const bool axis = p.AxisFontStyle[k] > 1;
+            return ParamProblem{(axis ? 94 : 98) + k,
+                                std::to_string(axis ? p.AxisFontStyle[k] : p.PrinterFontStyle[k]),
+                                "a font style must be 0 or 1"};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::ostream& WriteParams(std::ostream& out, const PLLParams& p) {
+    PLLParams& q = const_cast<PLLParams&>(p);  // FlagMembers only reads here
+    const auto line = [&out](const auto& v) { out << v << "\r\n" << std::flush; };
+    for (int i = 0; i < kFlagCount; ++i) {
+        line(*FlagMembers(q, i));
+    }
+    for (int slot : kSlotFileOrder) {
+        line(p.ParamTexts[slot]);
+    }
+    for (ColorRef c : p.ItemColor) {
+        line(c);
+    }
+    for (ColorRef c : p.CustomColors) {
+        line(c);
+    }
+    line(p.PenWidth[0]);
+    line(p.PenWidth[1]);
+    line(p.AxisFontSize);
+    line(p.PrinterFontSize);
+    line(p.AxisFontName);
+    line(p.PrinterFontName);
+    for (std::uint32_t s : p.AxisFontStyle) {
+        line(s);
+    }
+    for (std::uint32_t s : p.PrinterFontStyle) {
+        line(s);
+    }
+    return out;
+}
+
+std::istream& ReadParams(std::istream& in, PLLParams& p) {
+    return ReadParamsImpl(in, p, nullptr, nullptr);
+}
+
+int SlotFileLine(int slot) {
+    for (int i = 0; i < kTextCount; ++i) {
+        if (kSlotFileOrder[i] == slot) {
+            return kFirstTextLine + i;
+        }
+    }
+    return 0;
+}
+
+std::optional<ParamProblem> DeriveValues(PLLParams& p) {
+    std::optional<ParamProblem> problem;
+    const auto fail = [&](int slot, const char* what) {
+        if (!problem) {
+            problem = ParamProblem{SlotFileLine(slot), p.ParamTexts[slot],
+                                   std::string("\"") + p.ParamTexts[slot] + "\" is not " + what};
+        }
+    };
+    const auto F = [&](int slot, float& v) {
+        if (problem) {
+            return;
+        }
+        if (auto x = TextToFloat(p.ParamTexts[slot])) {
+            v = *x;
+        } else {
+            fail(slot, "a valid number");
+        }
+    };
+    const auto T = [&](int slot, std::uint32_t& v) {
+        if (problem) {
+            return;
+        }
+        if (auto x = TextToTruncatedInt(p.ParamTexts[slot])) {
+            v = static_cast<std::uint32_t>(*x);
+        } else {
+            fail(slot, "a valid number");
+        }
+    };
+    const auto I = [&](int slot, auto& v) {
+        if (problem) {
+            return;
+        }
+        if (auto x = TextToInt(p.ParamTexts[slot])) {
+            v = static_cast<std::remove_reference_t<decltype(v)>>(*x);
+        } else {
+            fail(slot, "a valid whole number");
+        }
+    };
+    F(SlotSimulf0, p.Simulf0);
+    F(SlotSimuldf, p.Simuldf);
+    F(SlotSimuldphi, p.Simuldphi);
+    T(SlotSimulnSamp, p.SimulnSamp);
+    F(SlotSimulT, p.SimulT);
+    T(SlotSimulZoomFact, p.SimulZoomFact);
+    F(SlotSimulSNR, p.SimulSNR);
+    F(SlotSimulNoiseBW, p.SimulNoiseBW);
+    F(SlotUSupP, p.USupP);
+    F(SlotUSupN, p.USupN);
+    F(SlotKd, p.Kd);
+    F(SlotPDSatP, p.PDSatP);
+    F(SlotPDSatN, p.PDSatN);
+    F(SlotLFSatP, p.LFSatP);
+    F(SlotLFSatN, p.LFSatN);
+    F(SlotVCOSatP, p.VCOSatP);
+    F(SlotVCOSatN, p.VCOSatN);
+    F(SlotK0, p.K0);
+    I(SlotN, p.N);
+    F(SlotLDPLLf0, p.LDPLLf0);
+    F(SlotADPLLf0, p.ADPLLf0);
+    F(SlotTau1, p.Tau1);
+    F(SlotTau2, p.Tau2);
+    F(SlotTau3, p.Tau3);
+    F(SlotTau4, p.Tau4);
+    F(SlotTau5, p.Tau5);
+    F(Slotfs, p.fs);
+    F(Slotzeta, p.zeta);
+    F(SlotKa, p.Ka);
+    F(Slotf3db, p.f3db);
+    I(SlotK, p.K);
+    I(SlotM, p.M);
+    I(SlotADPLLN, p.ADPLLN);
+    F(SlotfH, p.fH);
+    F(SlotBodefMin, p.BodefMin);
+    F(SlotBodefMax, p.BodefMax);
+    I(SlotBodeNumPoints, p.BodeNumPoints);
+    F(SlotC1Val, p.C1Val);
+    I(SlotC1Unit, p.C1Unit);
+    F(SlotC4Val, p.C4Val);
+    I(SlotC4Unit, p.C4Unit);
+    return problem;
+}
+
+LoadResult LoadParams(PLLParams& p, bool fromFile, const std::filesystem::path& file) {
+    LoadResult result;
+    std::ifstream in;
+    if (fromFile) {
+        in.open(file, std::ios::in | std::ios::binary);
+    }
+    if (fromFile && in.is_open()) {
+        result.readFile = true;
+        PLLParams read = p;
+        std::optional<ParamProblem> problem;
+        ReadParamsImpl(in, read, &result.warnings, &problem);
+        if (!problem) {
+            problem = CheckFlags(read);
+        }
+        if (!problem) {
+            problem = DeriveValues(read);
+        }
+        if (!problem) {
+            p = read;
+            return result;
+        }
+        result.error = problem;
+        result.error->message += "; the built-in defaults are used instead";
+        result.warnings.clear();
+    }
+    ApplyDefaults(p);
+    DeriveValues(p);  // the defaults always convert
+    return result;
+}
+
+std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    const fs::path target = file.empty() ? fs::path(kParamsFileName) : file;
+    fs::path tmp = target;
+    tmp += ".tmp-" + std::to_string(::getpid());
+    const auto failure = [&](const std::string& why) -> std::optional<std::string> {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        return "Could not save the parameters to " + target.string() + ": " + why +
+               ". The previous file is unchanged.";
+    };
+    {
+        std::ofstream out(tmp, std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!out.is_open()) {
+            return failure(std::strerror(errno));
+        }
+        WriteParams(out, p);
+        out.close();
+        if (!out) {
+            return failure("writing failed");
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        return failure(ec.message());
+    }
+    return std::nullopt;
+}
+
+std::string CustomColorText(int index, ColorRef color) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "Color%c=%06X", 'A' + index,
+                  static_cast<unsigned>(color) & 0xFFFFFFu);
+    return buf;
+}
+
+std::vector<std::string> CustomColorTexts(const PLLParams& p) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < kCustomColorCount; ++i) {
+        texts.push_back(CustomColorText(i, p.CustomColors[i]));
+    }
+    return texts;
+}
+
+std::optional<ColorRef> ParseCustomColorText(std::string_view text) {
+    if (text.size() <= 7) {
+        return std::nullopt;
+    }
+    const std::string_view hex = text.substr(7);
+    if (hex.size() > 8) {
+        return std::nullopt;
+    }
+    std::uint32_t v = 0;
+    for (char c : hex) {
+        int d;
+        if (c >= '0' && c <= '9') {
+            d = c - '0';
+        } else if (c >= 'A' && c <= 'F') {
+            d = c - 'A' + 10;
+        } else if (c >= 'a' && c <= 'f') {
+            d = c - 'a' + 10;
+        } else {
+            return std::nullopt;
+        }
+        v = v * 16 + static_cast<std::uint32_t>(d);
+    }
+    return static_cast<ColorRef>(v);
+}
+
+namespace {
+FontPrefs MakeFontPrefs(const char* name, std::int32_t size, const std::uint32_t* styles) {
+    FontPrefs f;
+    f.faceName = name;
+    f.size = size;
+    for (int k = 0; k < 4; ++k) {
+        f.styles[k] = styles[k] != 0;
+    }
+    return f;
+}
+}  // namespace
+
+FontPrefs AxisFontPrefs(const PLLParams& p) {
+    return MakeFontPrefs(p.AxisFontName, p.AxisFontSize, p.AxisFontStyle);
+}
+
+FontPrefs PrinterFontPrefs(const PLLParams& p) {
+    return MakeFontPrefs(p.PrinterFontName, p.PrinterFontSize, p.PrinterFontStyle);
+}
+
+void StoreFontPrefs(PLLParams& p, const FontPrefs& axisFont, const FontPrefs& printerFont) {
+    for (int k = 0; k < 4; ++k) {
+        p.AxisFontStyle[k] = axisFont.styles[k] ? 1 : 0;
+        p.PrinterFontStyle[k] = printerFont.styles[k] ? 1 : 0;
+    }
+    SetFaceName(p.AxisFontName, axisFont.faceName.c_str());
+    SetFaceName(p.PrinterFontName, printerFont.faceName.c_str());
+    p.AxisFontSize = axisFont.size;
+    p.PrinterFontSize = printerFont.size;
+}
+
+}  // namespace pw
