@@ -1,0 +1,122 @@
+#pragma once
+
+// Every modal box of the program goes through this interface: the real Qt dialogs in the
+// program, a scripted stand-in in tests so that no test ever blocks on a modal loop and every
+// message can be asserted.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace pw {
+
+class Printer;
+
+// The caption of plain message boxes (the application's title).
+inline constexpr const char* kAppTitle = "Phasewright";
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A modal box with the text, the caption and an OK button only.
+    virtual void MessageBox(const QString& text, const QString& caption) = 0;
+
+    // Asks for one line of text. Cancelling returns the preset.
+    virtual QString InputBox(const QString& caption, const QString& prompt,
+                             const QString& preset) = 0;
+
+    // Runs the colour dialog preset with `colour` and the 16 custom colours given as
+    // "ColorA=RRGGBB" … "ColorP=RRGGBB" texts. On accept `colour` becomes the choice and true is
+    // returned. Either way `customColorTexts` holds the dialog's 16 custom colours afterwards in
+    // the same form, since the user may edit them and then cancel.
+    virtual bool ColorDialog(QColor& colour, QStringList& customColorTexts) = 0;
+
+    // Runs the font dialog preset with the font and its colour; on accept both are replaced.
+    virtual bool FontDialog(QFont& font, QColor& colour) = 0;
+
+    // Lets the user choose the printer (or a PDF file) for the next job on `printer`.
+    virtual bool PrintDialog(Printer& printer) = 0;
+};
+
+// The real dialogs. Boxes are owned by the given parent (the main window) when there is one.
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    void MessageBox(const QString& text, const QString& caption) override;
+    QString InputBox(const QString& caption, const QString& prompt,
+                     const QString& preset) override;
+    bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
+    bool FontDialog(QFont& font, QColor& colour) override;
+    bool PrintDialog(Printer& printer) override;
+
+private:
+    QWidget* parent_;
+};
+
+// Test stand-in: answers come from queues filled by the test, every call is recorded. An empty
+// queue means the user cancelled (input box: the preset comes back; colour, font, print: false,
+// nothing changed).
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Message {
+        QString text;
+        QString caption;
+    };
+    struct InputCall {
+        QString caption;
+        QString prompt;
+        QString preset;
+    };
+    struct ColorAnswer {
+        bool accept = false;
+        QColor colour;
+        // What the user left in the custom colour slots; nullopt leaves them as preset.
+        std::optional<QStringList> customColorTexts;
+    };
+    struct FontAnswer {
+        bool accept = false;
+        QFont font;
+        QColor colour;
+    };
+
+    // Answers, consumed front first.
+    std::deque<std::optional<QString>> inputAnswers;  // nullopt = Cancel
+    std::deque<ColorAnswer> colorAnswers;
+    std::deque<FontAnswer> fontAnswers;
+    std::deque<bool> printAnswers;
+
+    // What was asked.
+    std::vector<Message> messages;
+    std::vector<InputCall> inputCalls;
+    std::vector<QColor> colorPresets;
+    std::vector<QStringList> customColorPresets;
+    std::vector<QFont> fontPresets;
+    int printDialogCalls = 0;
+
+    // Runs when a message box would be on screen (to look at focus and visibility then).
+    std::function<void(const Message&)> onMessage;
+
+    void MessageBox(const QString& text, const QString& caption) override;
+    QString InputBox(const QString& caption, const QString& prompt,
+                     const QString& preset) override;
+    bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
+    bool FontDialog(QFont& font, QColor& colour) override;
+    bool PrintDialog(Printer& printer) override;
+
+    // The last message, or an empty one when none was shown.
+    Message LastMessage() const { return messages.empty() ? Message{} : messages.back(); }
+    void Clear();
+};
+
+}  // namespace pw

@@ -1,0 +1,25 @@
+#pragma once
+
+// The entry routines every dialog uses to turn an edit's text into a number of PLLParams. On
+// success the value and the (cut) text are stored and false is returned. On failure the
+// "Format error" box is shown, the edit gets the focus with its whole text selected, nothing
+// is stored and true is returned.
+
+#include <cstdint>
+
+#include "core/params/PLLParams.h"
+
+class QLineEdit;
+
+namespace pw {
+
+class Dialogs;
+
+bool GetEditFloat(QLineEdit* edit, float& value, char (&slot)[kParamTextSize], Dialogs& dialogs);
+bool GetEditUnsigned(QLineEdit* edit, std::uint32_t& value, char (&slot)[kParamTextSize],
+                     Dialogs& dialogs);
+
+// Gives an edit the focus and selects all of its text (also used by the rule reports).
+void FocusAndSelectAll(QLineEdit* edit);
+
+}  // namespace pw

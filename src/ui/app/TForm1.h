@@ -1,0 +1,156 @@
+#pragma once
+
+// The main window: owner of PLLParams, the printer, the fonts, the help connection and every
+// other window; its menu and tool bar start every activity. The simulation panel (Panel1) and
+// the design dialog are added by their own modules; the hooks below keep those additions to a
+// few lines.
+
+#include <QMainWindow>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "core/design/LoopConfig.h"
+#include "core/params/PLLParams.h"
+#include "platform/Help.h"
+#include "platform/Printer.h"
+#include "ui/app/AppServices.h"
+#include "ui/app/TFont1.h"
+
+class QAction;
+class QDialog;
+class QFrame;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QScrollBar;
+class QToolButton;
+
+namespace pw {
+
+class Canvas;
+class Dialogs;
+class Screen;
+class OptionsPanel;
+class TForm2;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `paramsFile` is where PARAMS.TXT is read at construction and written at destruction.
+    TForm1(Dialogs& dialogs, Screen& screen,
+           std::filesystem::path paramsFile = kParamsFileNameDefault(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    static std::filesystem::path kParamsFileNameDefault() { return "PARAMS.TXT"; }
+
+    // Services for the windows this one creates.
+    AppServices& Services() { return services_; }
+    PLLParams& Params() { return params_; }
+    Dialogs& Dlg() { return dialogs_; }
+    Help& HelpViewer() { return help_; }
+    Printer& MainPrinter() { return printer_; }
+    TFont1 AxisFont;
+    TFont1 PrinterFont;
+    // The colour dialog's 16 custom colours, "ColorA=RRGGBB" … "ColorP=RRGGBB".
+    QStringList ColorDialogCustomColors;
+
+    // The configuration dialog and the configuration its radio buttons describe now.
+    TForm2* Form2() const { return form2_.get(); }
+    LoopConfig CurrentLoopConfig() const;
+
+    // Controls (names as the rest of the program refers to them).
+    QMenuBar* MainMenu1 = nullptr;
+    QWidget* ClientArea = nullptr;  // everything below the menu; painted by FormPaint
+    QFrame* ToolBar1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;
+    QToolButton* SpeedButton5 = nullptr;
+    QToolButton* SpeedButton6 = nullptr;
+    QFrame* Panel1 = nullptr;         // the simulation panel's place
+    OptionsPanel* Panel2 = nullptr;   // display options
+    QFrame* Panel3 = nullptr;         // About
+    QPushButton* OkButton = nullptr;  // About's "Ok"
+    QScrollBar* ScrollBar1 = nullptr;
+
+    // State shared with the signal display.
+    bool StartLogoPending = true;
+    QRect StartLogoRect;
+    bool SimulResultsValid = false;
+    QRect SimulPlotRect;  // left, top, right, bottom as set; right()/bottom() are the values
+    Qt::CursorShape SimulSavedCursor = Qt::ArrowCursor;
+    int ToolBarHeight() const;
+    int ClientHeight() const;
+
+    // Commands.
+    void SetupPLL1Click();
+    void ShowStartLogo1Click();
+    void SetInitDefaults1Click();
+    void PLLDesign1Click();
+    void RunSimulation1Click();
+    void GetHelp1Click();
+    void About1Click();
+    void Preferences1Click();
+    void SetDefaultColors1Click();
+    void Quit1Click();
+    void OkButtonClick();
+    void SpeedButton1Click() { SetupPLL1Click(); }
+    void SpeedButton2Click() { PLLDesign1Click(); }
+    void SpeedButton3Click() { RunSimulation1Click(); }
+    void SpeedButton4Click() { Preferences1Click(); }
+    void SpeedButton5Click() { GetHelp1Click(); }
+    void SpeedButton6Click() { Quit1Click(); }
+
+    // Paints the client area: the start logo when pending, the signal display when valid.
+    void FormPaint(Canvas& canvas);
+
+    // Shows a dialog modally; a result other than Accepted shows it once more (the second
+    // result is not examined). Returns the first result.
+    int ShowModalTwice(QDialog& dialog);
+    // How a dialog is shown modally; tests replace exec() so that no modal loop ever runs.
+    void SetModalRunner(std::function<int(QDialog&)> runner) { modalRunner_ = std::move(runner); }
+
+    // Hooks for the modules that fill the design dialog and the simulation panel.
+    std::function<void()> OpenDesignDialog;       // body of "PLL Design"
+    std::function<void()> PrepareSimulPanel;      // after Panel1 is shown
+    std::function<void(Canvas&)> PaintSimulation; // redraw of the signal display
+    std::function<void()> BeforeParamsSaved;      // last moment to copy state into PLLParams
+    std::function<void()> LoadSimulPanel;         // copy PLLParams into the panel's entries
+
+    // Where PARAMS.TXT goes; "Set InitDefaults" never writes it, closing the window does.
+    const std::filesystem::path& ParamsFile() const { return paramsFile_; }
+    // Called by the destructor; public so that tests can look at the outcome without closing.
+    bool SaveParamsNow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildToolBar();
+    void BuildAboutPanel();
+    void LayoutFromScreen();
+    void LoadParamsAtStart();
+    void ApplyParamsToFonts();
+    void UpdateMetrics();
+
+    Dialogs& dialogs_;
+    Screen& screen_;
+    std::filesystem::path paramsFile_;
+    PLLParams params_;
+    Help help_;
+    Printer printer_;
+    AppServices services_;
+    std::unique_ptr<TForm2> form2_;
+    std::function<int(QDialog&)> modalRunner_;
+    bool saved_ = false;
+};
+
+}  // namespace pw

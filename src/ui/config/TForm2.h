@@ -1,0 +1,153 @@
+#pragma once
+
+// The configuration dialog: loop category, order, detector, filter, oscillator and their
+// constants. Its radio buttons are the configuration the rest of the program works with; "Done"
+// stores them and the entries into PLLParams and closes only when every rule holds.
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+
+#include "core/design/LoopConfig.h"
+#include "ui/app/AppServices.h"
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace pw {
+
+// One rule of the dialog's check: its number, message and the edit that gets the focus.
+struct ConfigRule {
+    int number;
+    const char* message;
+    const char* focusEdit;  // object name of the edit
+};
+
+// The rule table in checking order (the ADPLL rule first, then the LPLL/DPLL rules).
+const ConfigRule* FindConfigRule(int number);
+
+// The first broken rule for the record and the category, or nullopt when all hold. Only rule
+// 16 applies to an ADPLL; otherwise rules 15, 1, 3 … 14 in that order.
+std::optional<int> CheckConfigRules(const PLLParams& p, bool adpll);
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm2(AppServices& services, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    void LoadConfigDialog();
+    void UpdateConfigControls();
+    void StoreConfigFlags();
+    bool ReadConfigEntries();  // true on failure
+    bool CheckConfigEntries(); // true (and ConfigError set) when a rule is broken
+    void ShowConfigEntryError(int number);
+
+    void ButtonConfigDoneClick();
+    void ButtonConfigHelpClick();
+
+    // The configuration the radio buttons describe.
+    LoopConfig CurrentLoopConfig() const;
+
+    int ConfigError = 0;
+
+    // Controls, by group.
+    QFrame* Panel1 = nullptr;
+    QLabel* LabelCategory = nullptr;
+    QGroupBox* RadioGroupCategory = nullptr;
+    QRadioButton* rbConfigLPLL = nullptr;
+    QRadioButton* rbConfigDPLL = nullptr;
+    QRadioButton* rbConfigADPLL = nullptr;
+
+    QFrame* Panel2 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* LabelOrder = nullptr;
+    QGroupBox* RadioGroupOrder = nullptr;
+    QRadioButton* rbConfigPLLOrder1 = nullptr;
+    QRadioButton* rbConfigPLLOrder2 = nullptr;
+    QRadioButton* rbConfigPLLOrder3 = nullptr;
+    QRadioButton* rbConfigPLLOrder4 = nullptr;
+    QRadioButton* rbConfigPLLOrder5 = nullptr;
+
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* LabelLDPLLCenter = nullptr;
+    QLabel* stConfigLDPLLf0 = nullptr;
+    QLineEdit* EditConfigLDPLLf0 = nullptr;
+
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* LabelPDType = nullptr;
+    QGroupBox* RadioGroupPD = nullptr;
+    QRadioButton* rbConfigDPLLExor = nullptr;
+    QRadioButton* rbConfigDPLLJK = nullptr;
+    QRadioButton* rbConfigDPLLPFD = nullptr;
+    QLineEdit* EditConfigKd = nullptr;
+    QLineEdit* EditConfigPDSatP = nullptr;
+    QLineEdit* EditConfigPDSatN = nullptr;
+    QLabel* stConfigKd = nullptr;
+    QLabel* stConfigPDSatP = nullptr;
+    QLabel* stConfigPDSatN = nullptr;
+
+    QGroupBox* GroupBox4 = nullptr;
+    QLabel* LabelLFType = nullptr;
+    QGroupBox* RadioGroupLF = nullptr;
+    QRadioButton* rbConfigPassiveLL = nullptr;
+    QRadioButton* rbConfigActiveLL = nullptr;
+    QRadioButton* rbConfigActivePI = nullptr;
+    QLineEdit* EditConfigLFSatP = nullptr;
+    QLineEdit* EditConfigLFSatN = nullptr;
+    QLabel* stConfigLFSatP = nullptr;
+    QLabel* stConfigLFSatN = nullptr;
+
+    QGroupBox* GroupBox5 = nullptr;
+    QLabel* LabelOscType = nullptr;
+    QGroupBox* RadioGroupOsc = nullptr;
+    QRadioButton* rbConfigVCO = nullptr;
+    QRadioButton* rbConfigVCOScaler = nullptr;
+    QLineEdit* EditConfigK0 = nullptr;
+    QLineEdit* EditConfigN = nullptr;
+    QLineEdit* EditConfigVCOSatP = nullptr;
+    QLineEdit* EditConfigVCOSatN = nullptr;
+    QLabel* stConfigK0 = nullptr;
+    QLabel* stConfigN = nullptr;
+    QLabel* stConfigVCOSatP = nullptr;
+    QLabel* stConfigVCOSatN = nullptr;
+
+    QGroupBox* GroupBox6 = nullptr;
+    QLabel* LabelSupply = nullptr;
+    QLabel* stConfigUSupP = nullptr;
+    QLineEdit* EditConfigUSupP = nullptr;
+    QLabel* stConfigUSupN = nullptr;
+    QLineEdit* EditConfigUSupN = nullptr;
+
+    QFrame* Panel3 = nullptr;
+    QGroupBox* GroupBox7 = nullptr;
+    QLabel* LabelADPLLCenter = nullptr;
+    QLineEdit* EditConfigADPLLf0 = nullptr;
+    QLabel* stConfigADPLLf0 = nullptr;
+    QGroupBox* GroupBox8 = nullptr;
+    QLabel* LabelADPLLPDType = nullptr;
+    QGroupBox* RadioGroupADPLLPD = nullptr;
+    QRadioButton* rbConfigADPLLExor = nullptr;
+    QRadioButton* rbConfigADPLLJK = nullptr;
+
+    QPushButton* ButtonConfigHelp = nullptr;
+    QPushButton* ButtonConfigDone = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildControls();
+    void Layout();
+    void ConnectHandlers();
+
+    AppServices& services_;
+};
+
+}  // namespace pw
