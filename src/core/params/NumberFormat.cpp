@@ -14,15 +14,46 @@ struct Rounded {
     int exponent = 0;
 };
 
-// The value rounded to `digits` significant digits, split into mantissa and decimal exponent.
+// The value rounded to `digits` significant digits (halves away from zero, as a user expects
+// 12345 to 4 digits to read 1.235E4), split into mantissa and decimal exponent.
 Rounded RoundToSignificant(double value, int digits) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
-    std::string s(buf);
+    std::snprintf(buf, sizeof buf, "%.20e", value);
+    const std::string s(buf);
     const auto e = s.find('e');
+    int exponent = std::atoi(s.c_str() + e + 1);
+    const bool negative = s[0] == '-';
+    std::string all;  // the significant digits, without sign and point
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+        if (s[i] != '.') {
+            all += s[i];
+        }
+    }
+    std::string kept = all.substr(0, static_cast<std::size_t>(digits));
+    if (all[static_cast<std::size_t>(digits)] >= '5') {
+        int i = digits - 1;
+        for (; i >= 0; --i) {
+            if (kept[static_cast<std::size_t>(i)] == '9') {
+                kept[static_cast<std::size_t>(i)] = '0';
+            } else {
+                ++kept[static_cast<std::size_t>(i)];
+                break;
+            }
+        }
+        if (i < 0) {
+            kept.insert(kept.begin(), '1');
+            kept.pop_back();
+            ++exponent;
+        }
+    }
     Rounded r;
-    r.mantissa = s.substr(0, e);
-    r.exponent = std::atoi(s.c_str() + e + 1);
+    r.mantissa = negative ? "-" : "";
+    r.mantissa += kept[0];
+    if (digits > 1) {
+        r.mantissa += '.';
+        r.mantissa += kept.substr(1);
+    }
+    r.exponent = exponent;
     return r;
 }
 
@@ -99,7 +130,20 @@ std::string FormatFixed(double value, int digits, int decimals) {
     if (value != 0.0 && r.exponent >= digits) {
         return r.mantissa + ExponentText(r.exponent, true);
     }
-    const double rounded = std::atof((r.mantissa + "e" + std::to_string(r.exponent)).c_str());
+    double rounded = std::atof((r.mantissa + "e" + std::to_string(r.exponent)).c_str());
+    // Then to `decimals` decimals, again with halves away from zero: printf alone would round
+    // an exact half (2.5) to even.
+    const int kept = r.exponent + 1 + decimals;
+    if (value != 0.0 && kept < digits) {
+        if (kept <= 0) {
+            const char lead = r.mantissa[r.mantissa[0] == '-' ? 1 : 0];
+            rounded = (kept == 0 && lead >= '5') ? std::copysign(std::pow(10.0, -decimals), value)
+                                                 : 0.0;
+        } else {
+            const Rounded r2 = RoundToSignificant(rounded, kept);
+            rounded = std::atof((r2.mantissa + "e" + std::to_string(r2.exponent)).c_str());
+        }
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
     return NoNegativeZero(buf);
