@@ -1,0 +1,29 @@
+#pragma once
+
+// The persisted items of the record by name, as `show` lists them and `set` takes them.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/params/PLLParams.h"
+
+namespace pw::cli {
+
+struct PersistedItem {
+    std::string name;
+    std::function<std::string(const PLLParams&)> get;
+};
+
+// Every persisted item in file order: flags, texts (by the name of their value; slots 9, 20 and
+// 32 as "slot9", "slot20", "slot32"), display preferences.
+const std::vector<PersistedItem>& PersistedItems();
+
+// Sets one item from `key=value` text. Numeric entries go through the entry conversion and
+// store value and text together; configuration keys set one flag group. Returns the message on
+// failure (the record is then unchanged).
+std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::string_view value);
+
+}  // namespace pw::cli

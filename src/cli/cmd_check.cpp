@@ -1,0 +1,46 @@
+// check: loads the parameter file as the program does at start-up and reports what it finds.
+
+#include <filesystem>
+#include <ostream>
+
+#include "cli/Cli.h"
+#include "core/params/ParamFile.h"
+
+namespace pw::cli {
+namespace {
+
+const CommandRegistrar kCheck({
+    "check",
+    "Load the parameter file as the program does at start-up; report the first problem or ok",
+    [](CLI::App&) {
+        return [](Context& ctx) {
+            PLLParams p = ZeroParams();
+            const LoadResult r = LoadParams(p, true, ctx.paramsFile);
+            const std::string file = ctx.paramsFile.string();
+            if (r.error) {
+                *ctx.out << file;
+                if (r.error->line > 0) {
+                    *ctx.out << ":" << r.error->line;
+                }
+                *ctx.out << ": " << r.error->message;
+                if (!r.error->found.empty()) {
+                    *ctx.out << " (found \"" << r.error->found << "\")";
+                }
+                *ctx.out << "\n";
+                return kExitCheckFailed;
+            }
+            for (const ParamProblem& w : r.warnings) {
+                *ctx.out << file << ":" << w.line << ": warning: " << w.message << "\n";
+            }
+            if (!r.readFile) {
+                *ctx.out << "ok (" << file << " does not exist; the defaults are used)\n";
+            } else {
+                *ctx.out << "ok\n";
+            }
+            return kExitOk;
+        };
+    },
+});
+
+}  // namespace
+}  // namespace pw::cli

@@ -1,0 +1,36 @@
+// init: writes the default parameter file.
+
+#include <filesystem>
+#include <ostream>
+
+#include "cli/Cli.h"
+
+namespace pw::cli {
+namespace {
+
+const CommandRegistrar kInit({
+    "init",
+    "Write the default parameter file (refuses to overwrite an existing one without --force)",
+    [](CLI::App& sub) {
+        auto force = std::make_shared<bool>(false);
+        sub.add_flag("--force", *force, "Overwrite an existing file");
+        return [force](Context& ctx) {
+            std::error_code ec;
+            if (std::filesystem::exists(ctx.paramsFile, ec) && !*force) {
+                *ctx.err << ctx.paramsFile.string()
+                         << " already exists; use --force to overwrite it\n";
+                return kExitUsage;
+            }
+            PLLParams p = ZeroParams();
+            ApplyDefaults(p);
+            if (!ctx.Save(p)) {
+                return kExitUsage;
+            }
+            *ctx.out << "wrote " << ctx.paramsFile.string() << "\n";
+            return kExitOk;
+        };
+    },
+});
+
+}  // namespace
+}  // namespace pw::cli

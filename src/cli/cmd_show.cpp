@@ -1,0 +1,31 @@
+// show: every persisted item as "name = value", then the configuration in words.
+
+#include <ostream>
+
+#include "cli/Cli.h"
+#include "cli/ParamKeys.h"
+#include "core/params/LoopFlags.h"
+
+namespace pw::cli {
+namespace {
+
+const CommandRegistrar kShow({
+    "show",
+    "List every persisted item of the parameter file, then the loop configuration in words",
+    [](CLI::App&) {
+        return [](Context& ctx) {
+            PLLParams p;
+            if (!ctx.Load(p)) {
+                return kExitUsage;
+            }
+            for (const PersistedItem& item : PersistedItems()) {
+                *ctx.out << item.name << " = " << item.get(p) << "\n";
+            }
+            *ctx.out << "configuration = " << DescribeConfiguration(p) << "\n";
+            return kExitOk;
+        };
+    },
+});
+
+}  // namespace
+}  // namespace pw::cli
