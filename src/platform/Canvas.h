@@ -35,6 +35,7 @@ public:
     int PenWidth() const { return penWidth_; }
     // No outline at all (for filled shapes).
     void SetPenNone();
+    bool PenNone() const { return penNone_; }
 
     // Brush: fills rectangles and shapes and is the background of text. A clear brush leaves
     // the background of text and shapes untouched.
@@ -47,6 +48,7 @@ public:
     void SetFont(const QFont& font);
     const QFont& Font() const { return font_; }
     void SetFontColor(const QColor& color);
+    QColor FontColor() const { return fontColor_; }
 
     void MoveTo(int x, int y);
     void LineTo(int x, int y);

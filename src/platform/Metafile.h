@@ -206,6 +206,9 @@ private:
     friend class MetafileReader;
     std::vector<wmf::Record> records_;
     QRect frame_;
+    // The window the picture starts with; its extent may be negative (a mirrored picture).
+    QPoint startOrg_;
+    QSize startExt_;
     bool placeable_ = false;
     int unitsPerInch_ = 0;
     int objectTableSize_ = 0;
