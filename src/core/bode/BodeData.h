@@ -1,0 +1,165 @@
+#pragma once
+
+// The Bode computation: the frequency grid over whole decades, the end-point responses, the
+// axis limits and the five response vectors, plus the grid lines and labels as data. The
+// window only maps these to pixels and draws them.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/design/DesignChecks.h"
+#include "core/design/LoopConfig.h"
+#include "core/design/LoopModel.h"
+#include "core/params/PLLParams.h"
+
+namespace pw {
+
+// The three entries of the window in reading order: EditBodefMin, EditBodefMax (floats),
+// EditBodeNumPoints (unsigned).
+std::span<const DesignEntry> BodeEntries();
+
+struct BodeEntryRule {
+    std::uint32_t code;  // BodeError, 1 to 4
+    const char* message;
+    const char* focus;  // object name of the edit that gets the focus
+};
+
+// Rules 1 to 4 in order ("fMin must be positive", ..., "NumPoints must be positive"); the
+// first broken one, or nothing.
+std::optional<BodeEntryRule> CheckBodeEntries(const PLLParams& p);
+
+struct BodeRange {
+    float fMin = 0.0f;  // Hz
+    float fMax = 0.0f;  // Hz
+    std::uint32_t pointsPerDecade = 0;
+};
+
+// A computation is refused above this many points: the five vectors of a larger one would
+// not fit in memory (NumPoints is otherwise only bounded by the 32-bit entry).
+inline constexpr std::uint64_t kBodeMaxPoints = 1000000;
+
+struct BodeData {
+    float DecadeStart = 0.0f;
+    float DecadeEnd = 0.0f;
+    int NumDecades = 0;
+    std::uint32_t NumPoints = 0;
+    LoopResponse StartResponse;
+    LoopResponse EndResponse;
+    float MagMax = 0.0f;  // squared magnitudes
+    float MagMin = 0.0f;
+    float PhaseMax = 0.0f;  // degrees
+    float PhaseMin = 0.0f;
+    float MagTop = 0.0f;  // powers of ten of squared magnitude
+    float MagBottom = 0.0f;
+    float PhaseTop = 0.0f;  // multiples of 90 degrees
+    float PhaseBottom = 0.0f;
+    float DbTop = 0.0f;
+    float DbBottom = 0.0f;
+    float LogDecadeStart = 0.0f;
+    float LogDecadeEnd = 0.0f;
+    float FreqFactor = 0.0f;
+    std::uint32_t PointsPerDecade = 0;
+    // NumPoints values each, index k the same frequency in all five.
+    std::vector<float> BodeLogFreq;
+    std::vector<float> BodeOpenDb;
+    std::vector<float> BodeOpenPhase;  // degrees
+    std::vector<float> BodeClosedDb;
+    std::vector<float> BodeClosedPhase;  // degrees
+};
+
+// The largest power of ten not above f, and the smallest not below f, stepped in single
+// precision from 1 (f > 0).
+float DecadeBelow(float f);
+float DecadeAbove(float f);
+
+struct BodeComputation {
+    bool ok = false;
+    std::string error;  // too many points, or a range that is not positive and finite
+    BodeData data;
+};
+
+// Steps 2 to 12 of the computation on a valid range. A pane whose limits coincide is widened
+// by one step on each side (a decade, or 90 degrees).
+BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice poles,
+                            const BodeRange& range);
+
+// The window's side of CalculateBode: remembers the last valid range and density, so that after
+// an invalid entry the plot is recomputed over that range.
+class BodeCalculator {
+public:
+    struct Outcome {
+        std::optional<BodeEntryRule> entryError;  // a broken rule to report (then continued)
+        bool computed = false;                    // data() holds a new computation
+        std::string error;  // why nothing was computed (no valid range yet, too many points)
+    };
+
+    // entriesRead: ReadBodeEntries succeeded (the values in p are the ones just typed). When
+    // they pass the rules they become the valid range; in every case the computation runs on
+    // the valid range, if one exists.
+    Outcome Calculate(bool entriesRead, const PLLParams& p, const LoopModel& m,
+                      const LoopConfig& c, PoleChoice poles);
+
+    const std::optional<BodeRange>& LastValidRange() const { return range_; }
+    // The last computation, or nullptr before the first.
+    const BodeData* Data() const { return data_ ? &*data_ : nullptr; }
+
+private:
+    std::optional<BodeRange> range_;
+    std::optional<BodeData> data_;
+};
+
+// The plot rectangle for a window of W x H pixels.
+struct BodePlotRect {
+    int PlotLeft = 0;
+    int PlotRight = 0;
+    int PlotTop = 0;
+    int PlotBottom = 0;
+    int PlotMiddle = 0;
+};
+BodePlotRect BodePlotRectFor(int width, int height);
+
+// y = offset + slope * value for each axis.
+struct BodeMapping {
+    float DbSlope = 0.0f;
+    float DbOffset = 0.0f;
+    float DegSlope = 0.0f;
+    float DegOffset = 0.0f;
+    float LogFreqSlope = 0.0f;
+    float LogFreqOffset = 0.0f;
+};
+BodeMapping MapBodeAxes(const BodeData& d, const BodePlotRect& r);
+
+// A horizontal grid line of either pane.
+struct BodeGridLine {
+    float value = 0.0f;  // dB or degrees
+    bool thick = false;  // pen width 2
+    bool labelled = false;
+    std::string label;  // value + 0.1, fixed, no decimals, 3 significant digits
+};
+
+// Magnitude lines every 10 dB from DbTop down; multiples of 20 thick and labelled, the lowest
+// line never labelled.
+std::vector<BodeGridLine> MagnitudeGridLines(float dbTop, float dbBottom);
+
+// Phase lines every 90 degrees from PhaseTop down, all thin and labelled.
+std::vector<BodeGridLine> PhaseGridLines(float phaseTop, float phaseBottom);
+
+// A vertical line of the frequency grid: m * d for the decade d, m = 1..9.
+struct BodeFreqLine {
+    float logFrequency = 0.0f;
+    int m = 1;
+    bool thick = false;   // m = 1 and m = 5
+    std::string label;    // "1e<exp>" at m = 1, "5" at m = 5, else empty
+};
+
+struct BodeFreqGrid {
+    std::vector<BodeFreqLine> lines;
+    std::string endLabel;  // "1e<exp>" under DecadeEnd (no line there)
+    float endLogFrequency = 0.0f;
+};
+BodeFreqGrid FrequencyGridLines(const BodeData& d);
+
+}  // namespace pw

@@ -1,0 +1,58 @@
+#pragma once
+
+// The entries of the filter design dialog as data: the order in which they are read and the
+// range rules they must pass, with the message and the entry each failure focuses. The dialog
+// and phasewright-cli share these lists.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+
+#include "core/params/PLLParams.h"
+
+namespace pw {
+
+inline constexpr const char* kIllegalEntryCaption = "Illegal entry";
+
+// Which panel's entries: the ADPLL panel or the LPLL/DPLL panel.
+enum class DesignPanel { LDPLL, ADPLL };
+
+// One entry of the dialog: its edit's object name, its text slot and the value it fills.
+struct DesignEntry {
+    const char* editName;  // "EditFiltDesignTau1"
+    ParamSlot slot;
+    std::variant<float PLLParams::*, std::uint32_t PLLParams::*> value;
+};
+
+// The entries in reading order: fH, M, K, N for the ADPLL; f3db, Ka, Tau1..Tau5, fs, zeta
+// otherwise. Hidden entries are read too.
+std::span<const DesignEntry> DesignEntries(DesignPanel panel);
+
+// Reads `text` into the entry's value and slot as GetEditFloat / GetEditUnsigned do. Returns
+// true on failure (value and slot unchanged); the message is InvalidFormatMessage of the type.
+bool StoreDesignEntry(PLLParams& p, const DesignEntry& e, const char* text);
+
+// One range rule.
+struct DesignCheckRule {
+    std::uint32_t code;    // DesignError
+    DesignPanel panel;
+    const char* message;   // shown with the caption "Illegal entry"
+    const char* focus;     // object name of the entry that gets the focus
+    bool (*fails)(const PLLParams&);
+};
+
+// The rules in test order: 1, 2, 3, 14, 4 for the ADPLL; 5 to 13 for the LPLL/DPLL.
+std::span<const DesignCheckRule> DesignCheckRules();
+
+// The first rule of the panel that the values in p break, or nothing. M, K and N are taken as
+// signed 32-bit numbers here, so a negative text fails.
+std::optional<DesignCheckRule> CheckDesignEntries(const PLLParams& p, DesignPanel panel);
+
+// The rule with that code, or nothing.
+std::optional<DesignCheckRule> DesignCheckRuleByCode(std::uint32_t code);
+
+// K is a power of two from 2^3 to 2^17.
+bool IsValidADPLLK(std::uint32_t k);
+
+}  // namespace pw
