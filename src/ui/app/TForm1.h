@@ -5,6 +5,7 @@
 // the design dialog are added by their own modules; the hooks below keep those additions to a
 // few lines.
 
+#include <QImage>
 #include <QMainWindow>
 #include <QRect>
 #include <QString>
@@ -44,10 +45,10 @@ class TForm1 : public QMainWindow {
 public:
     // `paramsFile` is where PARAMS.TXT is read at construction and written at destruction.
     TForm1(Dialogs& dialogs, Screen& screen,
-           std::filesystem::path paramsFile = kParamsFileNameDefault(), QWidget* parent = nullptr);
+           std::filesystem::path paramsFile = DefaultParamsFile(), QWidget* parent = nullptr);
     ~TForm1() override;
 
-    static std::filesystem::path kParamsFileNameDefault() { return "PARAMS.TXT"; }
+    static std::filesystem::path DefaultParamsFile() { return "PARAMS.TXT"; }
 
     // Services for the windows this one creates.
     AppServices& Services() { return services_; }
@@ -110,6 +111,17 @@ public:
 
     // Paints the client area: the start logo when pending, the signal display when valid.
     void FormPaint(Canvas& canvas);
+    // Shows a message that painting found ("Could not load bitmap"); boxes are never opened
+    // from inside a paint event, so the paint handler leaves it here.
+    void ShowPendingPaintMessage();
+    QString PendingPaintMessage;
+    // The logo stays on screen until a command replaces it (see FormPaint).
+    bool StartLogoOnScreen() const { return startLogoOnScreen_; }
+
+    // Reads PARAMS.TXT (fromFile) or applies the defaults, then presets the simulation panel,
+    // the fonts and the colour dialog from the record.
+    void LoadParams(bool fromFile);
+    void StoreFontPrefs();
 
     // Shows a dialog modally; a result other than Accepted shows it once more (the second
     // result is not examined). Returns the first result.
@@ -137,9 +149,8 @@ private:
     void BuildToolBar();
     void BuildAboutPanel();
     void LayoutFromScreen();
-    void LoadParamsAtStart();
-    void ApplyParamsToFonts();
     void UpdateMetrics();
+    void LeaveStartLogo();
 
     Dialogs& dialogs_;
     Screen& screen_;
@@ -151,6 +162,8 @@ private:
     std::unique_ptr<TForm2> form2_;
     std::function<int(QDialog&)> modalRunner_;
     bool saved_ = false;
+    bool startLogoOnScreen_ = false;
+    QImage startLogo_;
 };
 
 }  // namespace pw

@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QButtonGroup;
 class QRadioButton;
 
 namespace pw {
@@ -52,6 +53,22 @@ public:
     void ButtonConfigDoneClick();
     void ButtonConfigHelpClick();
 
+    // Click handlers of the category, order, filter and oscillator buttons; all of them apply
+    // the visibility rules. They also run when a button is checked from code.
+    void rbConfigLPLLClick() { UpdateConfigControls(); }
+    void rbConfigDPLLClick() { UpdateConfigControls(); }
+    void rbConfigADPLLClick() { UpdateConfigControls(); }
+    void rbConfigPLLOrder1Click() { UpdateConfigControls(); }
+    void rbConfigPLLOrder2Click() { UpdateConfigControls(); }
+    void rbConfigPLLOrder3Click() { UpdateConfigControls(); }
+    void rbConfigPLLOrder4Click() { UpdateConfigControls(); }
+    void rbConfigPLLOrder5Click() { UpdateConfigControls(); }
+    void rbConfigPassiveLLClick() { UpdateConfigControls(); }
+    void rbConfigActiveLLClick() { UpdateConfigControls(); }
+    void rbConfigActivePIClick() { UpdateConfigControls(); }
+    void rbConfigVCOClick() { UpdateConfigControls(); }
+    void rbConfigVCOScalerClick() { UpdateConfigControls(); }
+
     // The configuration the radio buttons describe.
     LoopConfig CurrentLoopConfig() const;
 
@@ -60,7 +77,7 @@ public:
     // Controls, by group.
     QFrame* Panel1 = nullptr;
     QLabel* LabelCategory = nullptr;
-    QGroupBox* RadioGroupCategory = nullptr;
+    QFrame* RadioGroupCategory = nullptr;
     QRadioButton* rbConfigLPLL = nullptr;
     QRadioButton* rbConfigDPLL = nullptr;
     QRadioButton* rbConfigADPLL = nullptr;
@@ -68,7 +85,7 @@ public:
     QFrame* Panel2 = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     QLabel* LabelOrder = nullptr;
-    QGroupBox* RadioGroupOrder = nullptr;
+    QFrame* RadioGroupOrder = nullptr;
     QRadioButton* rbConfigPLLOrder1 = nullptr;
     QRadioButton* rbConfigPLLOrder2 = nullptr;
     QRadioButton* rbConfigPLLOrder3 = nullptr;
@@ -82,7 +99,7 @@ public:
 
     QGroupBox* GroupBox3 = nullptr;
     QLabel* LabelPDType = nullptr;
-    QGroupBox* RadioGroupPD = nullptr;
+    QFrame* RadioGroupPD = nullptr;
     QRadioButton* rbConfigDPLLExor = nullptr;
     QRadioButton* rbConfigDPLLJK = nullptr;
     QRadioButton* rbConfigDPLLPFD = nullptr;
@@ -95,7 +112,7 @@ public:
 
     QGroupBox* GroupBox4 = nullptr;
     QLabel* LabelLFType = nullptr;
-    QGroupBox* RadioGroupLF = nullptr;
+    QFrame* RadioGroupLF = nullptr;
     QRadioButton* rbConfigPassiveLL = nullptr;
     QRadioButton* rbConfigActiveLL = nullptr;
     QRadioButton* rbConfigActivePI = nullptr;
@@ -106,7 +123,7 @@ public:
 
     QGroupBox* GroupBox5 = nullptr;
     QLabel* LabelOscType = nullptr;
-    QGroupBox* RadioGroupOsc = nullptr;
+    QFrame* RadioGroupOsc = nullptr;
     QRadioButton* rbConfigVCO = nullptr;
     QRadioButton* rbConfigVCOScaler = nullptr;
     QLineEdit* EditConfigK0 = nullptr;
@@ -132,15 +149,12 @@ public:
     QLabel* stConfigADPLLf0 = nullptr;
     QGroupBox* GroupBox8 = nullptr;
     QLabel* LabelADPLLPDType = nullptr;
-    QGroupBox* RadioGroupADPLLPD = nullptr;
+    QFrame* RadioGroupADPLLPD = nullptr;
     QRadioButton* rbConfigADPLLExor = nullptr;
     QRadioButton* rbConfigADPLLJK = nullptr;
 
     QPushButton* ButtonConfigHelp = nullptr;
     QPushButton* ButtonConfigDone = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();
@@ -148,6 +162,12 @@ private:
     void ConnectHandlers();
 
     AppServices& services_;
+    QButtonGroup* categoryGroup_ = nullptr;
+    QButtonGroup* orderGroup_ = nullptr;
+    QButtonGroup* pdGroup_ = nullptr;
+    QButtonGroup* lfGroup_ = nullptr;
+    QButtonGroup* oscGroup_ = nullptr;
+    QButtonGroup* adpllPdGroup_ = nullptr;
 };
 
 }  // namespace pw

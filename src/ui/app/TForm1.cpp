@@ -1,0 +1,464 @@
+#include "ui/app/TForm1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "core/params/ParamFile.h"
+#include "platform/Canvas.h"
+#include "platform/DataFiles.h"
+#include "platform/Dialogs.h"
+#include "platform/Screen.h"
+#include "ui/app/Guard.h"
+#include "ui/app/OptionsPanel.h"
+#include "ui/app/ToolGlyphs.h"
+#include "ui/app/Version.h"
+#include "ui/config/TForm2.h"
+
+namespace pw {
+
+namespace {
+
+constexpr int kToolBarHeight = 29;
+constexpr int kToolBarWidth = 720;
+constexpr int kSpeedButtonWidth = 23;
+constexpr int kSpeedButtonHeight = 22;
+
+// The client area: everything below the menu. Its paint handler is the main window's.
+class ClientWidget : public QWidget {
+public:
+    explicit ClientWidget(TForm1& form) : QWidget(&form), form_(form) {
+        setObjectName("ClientArea");
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        Canvas canvas(painter);
+        canvas.SetFont(font());
+        RunGuarded(form_.Dlg(), [&] { form_.FormPaint(canvas); });
+        if (!form_.PendingPaintMessage.isEmpty())
+            QTimer::singleShot(0, &form_, [this] { form_.ShowPendingPaintMessage(); });
+    }
+
+private:
+    TForm1& form_;
+};
+
+}  // namespace
+
+TForm1::TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile,
+               QWidget* parent)
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      screen_(screen),
+      paramsFile_(std::move(paramsFile)),
+      params_(ZeroParams()),
+      help_(dialogs),
+      services_{params_, dialogs_, help_, screen_, printer_, this, &AxisFont, &PrinterFont, {}},
+      modalRunner_([](QDialog& d) { return d.exec(); }) {
+    setObjectName("Form1");
+    setWindowTitle(QStringLiteral("Phasewright"));
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+
+    help_.SetHelpFile(QStringLiteral("modhelp.hlp"));
+
+    BuildMenu();
+    ClientArea = new ClientWidget(*this);
+    setCentralWidget(ClientArea);
+    BuildToolBar();
+
+    Panel1 = new QFrame(ClientArea);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setAutoFillBackground(true);
+
+    Panel2 = new OptionsPanel(params_, dialogs_, AxisFont, PrinterFont, ColorDialogCustomColors,
+                              ClientArea);
+
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, ClientArea);
+    ScrollBar1->setObjectName("ScrollBar1");
+
+    BuildAboutPanel();
+    LayoutFromScreen();
+
+    Panel1->hide();
+    Panel2->hide();
+    ScrollBar1->hide();
+    Panel3->hide();
+
+    // The simulation panel module creates its controls inside Panel1 and sets the hooks
+    // (PrepareSimulPanel, PaintSimulation, LoadSimulPanel) here, before the parameters load.
+
+    LoadParams(true);
+
+    // The windows that read the record are created after it is loaded.
+    UpdateMetrics();
+    form2_ = std::make_unique<TForm2>(services_, this);
+}
+
+TForm1::~TForm1() {
+    SaveParamsNow();
+    form2_.reset();
+}
+
+void TForm1::BuildMenu() {
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName("MainMenu1");
+    setMenuBar(MainMenu1);
+    auto add = [this](QMenu* menu, const char* name, const char* caption, void (TForm1::*fn)()) {
+        QAction* a = menu->addAction(QString::fromLatin1(caption));
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, Guarded(dialogs_, [this, fn] { (this->*fn)(); }));
+        return a;
+    };
+    QMenu* config = MainMenu1->addMenu(QStringLiteral("Config"));
+    config->setObjectName("Config1");
+    add(config, "SetupPLL1", "Setup PLL", &TForm1::SetupPLL1Click);
+    add(config, "ShowStartLogo1", "Show StartLogo", &TForm1::ShowStartLogo1Click);
+    add(config, "SetInitDefaults1", "Set InitDefaults", &TForm1::SetInitDefaults1Click);
+    QMenu* design = MainMenu1->addMenu(QStringLiteral("Design"));
+    design->setObjectName("Design1");
+    add(design, "PLLDesign1", "PLL Design", &TForm1::PLLDesign1Click);
+    QMenu* simul = MainMenu1->addMenu(QStringLiteral("Simul"));
+    simul->setObjectName("Simul1");
+    add(simul, "RunSimulation1", "Run Simulation", &TForm1::RunSimulation1Click);
+    QMenu* help = MainMenu1->addMenu(QStringLiteral("Help"));
+    help->setObjectName("Help1");
+    add(help, "GetHelp1", "Get Help", &TForm1::GetHelp1Click);
+    add(help, "About1", "About", &TForm1::About1Click);
+    QMenu* options = MainMenu1->addMenu(QStringLiteral("Options"));
+    options->setObjectName("Options1");
+    add(options, "Preferences1", "Preferences", &TForm1::Preferences1Click);
+    add(options, "SetDefaultColors1", "Set Default Colors", &TForm1::SetDefaultColors1Click);
+    QMenu* exit = MainMenu1->addMenu(QStringLiteral("Exit"));
+    exit->setObjectName("Exit1");
+    add(exit, "Quit1", "Quit", &TForm1::Quit1Click);
+}
+
+void TForm1::BuildToolBar() {
+    ToolBar1 = new QFrame(ClientArea);
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setGeometry(0, 0, kToolBarWidth, kToolBarHeight);
+    struct Button {
+        QToolButton** slot;
+        const char* name;
+        const char* hint;
+        ToolGlyph glyph;
+        void (TForm1::*fn)();
+    };
+    const Button buttons[] = {
+        {&SpeedButton1, "SpeedButton1", "performs PLL configuration", ToolGlyph::Configure,
+         &TForm1::SpeedButton1Click},
+        {&SpeedButton2, "SpeedButton2", "designs the filter parameters", ToolGlyph::Design,
+         &TForm1::SpeedButton2Click},
+        {&SpeedButton3, "SpeedButton3", "runs PLL simulation", ToolGlyph::Simulate,
+         &TForm1::SpeedButton3Click},
+        {&SpeedButton4, "SpeedButton4", "select colors, pen widths, fonts...", ToolGlyph::Options,
+         &TForm1::SpeedButton4Click},
+        {&SpeedButton5, "SpeedButton5", "Get help on Phasewright", ToolGlyph::Help,
+         &TForm1::SpeedButton5Click},
+        {&SpeedButton6, "SpeedButton6", "quit the program", ToolGlyph::Quit,
+         &TForm1::SpeedButton6Click},
+    };
+    int x = 4;
+    int index = 0;
+    for (const Button& b : buttons) {
+        auto* button = new QToolButton(ToolBar1);
+        button->setObjectName(b.name);
+        button->setToolTip(QString::fromLatin1(b.hint));
+        button->setIcon(QIcon(DrawToolGlyph(b.glyph)));
+        button->setIconSize(QSize(20, 18));
+        button->setAutoRaise(true);
+        button->setGeometry(x, (kToolBarHeight - kSpeedButtonHeight) / 2, kSpeedButtonWidth,
+                            kSpeedButtonHeight);
+        connect(button, &QToolButton::clicked, this,
+                Guarded(dialogs_, [this, fn = b.fn] { (this->*fn)(); }));
+        *b.slot = button;
+        // A gap separates the loop's three steps from the options, help and quit.
+        x += kSpeedButtonWidth + (++index == 3 ? 8 : 0);
+    }
+}
+
+void TForm1::BuildAboutPanel() {
+    Panel3 = new QFrame(ClientArea);
+    Panel3->setObjectName("Panel3");
+    Panel3->setGeometry(64, 56, 625, 337);
+    Panel3->setFrameStyle(QFrame::Box | QFrame::Raised);
+    Panel3->setLineWidth(1);
+    Panel3->setMidLineWidth(2);
+    Panel3->setAutoFillBackground(true);
+    QPalette pal = Panel3->palette();
+    pal.setColor(QPalette::Window, QColor(255, 255, 0));
+    Panel3->setPalette(pal);
+
+    auto* image = new QLabel(Panel3);
+    image->setObjectName("Image1");
+    image->setGeometry(24, 24, 160, 100);
+    image->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    const QString logo = FindDataFile(QStringLiteral("start.bmp"));
+    QImage picture;
+    if (!logo.isEmpty() && picture.load(logo))
+        image->setPixmap(QPixmap::fromImage(picture.scaled(image->size() - QSize(4, 4),
+                                                           Qt::IgnoreAspectRatio,
+                                                           Qt::SmoothTransformation)));
+    else
+        image->setPixmap(DrawToolGlyph(ToolGlyph::Simulate, 156, 96));
+
+    QFont titleFont(QStringLiteral("Arial"));
+    titleFont.setPixelSize(28);
+    titleFont.setBold(true);
+    auto* title = new QLabel(QStringLiteral("Phasewright"), Panel3);
+    title->setObjectName("stAboutTitle");
+    title->setFont(titleFont);
+    title->setGeometry(210, 28, 390, 36);
+
+    QFont textFont(QStringLiteral("Arial"));
+    textFont.setPixelSize(13);
+    auto* version = new QLabel(QStringLiteral("Version %1").arg(QString::fromLatin1(kVersionText)),
+                               Panel3);
+    version->setObjectName("stAboutVersion");
+    version->setFont(textFont);
+    version->setGeometry(212, 70, 390, 20);
+
+    auto* text = new QLabel(Panel3);
+    text->setObjectName("stAboutText");
+    text->setFont(textFont);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setText(QStringLiteral(
+        "Phasewright designs and simulates phase-locked loops: linear PLLs, classical digital "
+        "PLLs with EXOR, JK flip-flop or phase-frequency detector, and all-digital PLLs.\n\n"
+        "It computes the loop filter from the wanted 3-dB bandwidth, plots the open- and "
+        "closed-loop Bode diagram, gives the filter schematic with E24 component values and "
+        "simulates the loop's response to a frequency or phase step, with noise if wanted.\n\n"
+        "Free software under the MIT License. Copyright (c) the Phasewright developers."));
+    text->setGeometry(24, 140, 577, 140);
+
+    OkButton = new QPushButton(QStringLiteral("Ok"), Panel3);
+    OkButton->setObjectName("OkButton");
+    OkButton->setGeometry(275, 292, 75, 28);
+    connect(OkButton, &QPushButton::clicked, this, Guarded(dialogs_, [this] { OkButtonClick(); }));
+}
+
+void TForm1::LayoutFromScreen() {
+    const int sw = screen_.Width();
+    const int sh = screen_.Height();
+    const int height = sh - kSpeedButtonHeight - 2;
+    setGeometry(0, 0, sw, height);
+    // The layout below needs the client height now, before the window is shown for the first
+    // time and its own layout has run.
+    const int menuHeight = MainMenu1->sizeHint().height();
+    ClientArea->setGeometry(0, menuHeight, sw, height - menuHeight);
+    const int clientHeight = height - menuHeight;
+    const int tbh = kToolBarHeight;
+
+    Panel1->setGeometry(sw / 2, tbh + 2, Frac(0.45, sw), clientHeight - 2 * tbh);
+    Panel2->setGeometry(2, tbh + 4, Frac(0.98, sw), clientHeight - 2 * tbh);
+    Panel2->LayoutControls();
+
+    const int hg = QFontMetrics(font()).height();
+    const int left = Frac(0.05, sw);
+    const int right = Frac(0.45, sw);
+    const int top = 2 * hg + tbh;
+    const int bottom = Frac(0.5, sh) + top;
+    SimulPlotRect = QRect(QPoint(left, top), QPoint(right, bottom));
+
+    ScrollBar1->setGeometry(left, Frac(0.1, sh) + bottom, Frac(0.4, sw),
+                            ScrollBar1->sizeHint().height());
+}
+
+int TForm1::ToolBarHeight() const { return kToolBarHeight; }
+
+int TForm1::ClientHeight() const { return ClientArea->height(); }
+
+void TForm1::UpdateMetrics() {
+    services_.mainMetrics.top = frameGeometry().top();
+    services_.mainMetrics.height = frameGeometry().height();
+    services_.mainMetrics.clientHeight = ClientHeight();
+    services_.mainMetrics.toolBarHeight = kToolBarHeight;
+    // Without a window manager's frame the frame is the widget; the menu bar still lies
+    // between the window's top and its client area.
+    if (services_.mainMetrics.height < ClientHeight() + MainMenu1->sizeHint().height())
+        services_.mainMetrics.height = ClientHeight() + MainMenu1->sizeHint().height();
+}
+
+LoopConfig TForm1::CurrentLoopConfig() const {
+    return form2_ ? form2_->CurrentLoopConfig() : LoopConfigFromFlags(params_);
+}
+
+void TForm1::LoadParams(bool fromFile) {
+    const LoadResult result = pw::LoadParams(params_, fromFile, paramsFile_);
+    if (result.error) {
+        const ParamProblem& e = *result.error;
+        QString where = e.line > 0 ? QStringLiteral(" (line %1").arg(e.line) : QString();
+        if (e.line > 0 && !e.found.empty())
+            where += QStringLiteral(": \"%1\"").arg(QString::fromStdString(e.found));
+        if (e.line > 0) where += QLatin1Char(')');
+        dialogs_.MessageBox(
+            QStringLiteral("%1 is damaged%2: %3\nThe default parameters are used instead.")
+                .arg(QString::fromStdString(paramsFile_.filename().string()), where,
+                     QString::fromStdString(e.message)),
+            QString::fromLatin1(kAppTitle));
+    }
+    if (LoadSimulPanel) LoadSimulPanel();
+    AxisFont.SetFromPrefs(AxisFontPrefs(params_));
+    PrinterFont.SetFromPrefs(PrinterFontPrefs(params_));
+    ColorDialogCustomColors.clear();
+    for (const std::string& text : CustomColorTexts(params_))
+        ColorDialogCustomColors << QString::fromStdString(text);
+}
+
+void TForm1::StoreFontPrefs() {
+    pw::StoreFontPrefs(params_, AxisFont.ToPrefs(), PrinterFont.ToPrefs());
+}
+
+bool TForm1::SaveParamsNow() {
+    if (saved_) return true;
+    saved_ = true;
+    if (BeforeParamsSaved) RunGuarded(dialogs_, BeforeParamsSaved);
+    StoreFontPrefs();
+    if (const auto error = SaveParams(params_, paramsFile_)) {
+        dialogs_.MessageBox(
+            QStringLiteral("The parameters could not be saved to %1: %2\nThe previous file "
+                           "is unchanged.")
+                .arg(QString::fromStdString(paramsFile_.string()),
+                     QString::fromStdString(*error)),
+            QString::fromLatin1(kAppTitle));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The help viewer is a window of its own; it must not keep the application alive.
+    if (QWidget* helpWindow = help_.Window()) helpWindow->close();
+    event->accept();
+}
+
+int TForm1::ShowModalTwice(QDialog& dialog) {
+    const int result = modalRunner_(dialog);
+    if (result != QDialog::Accepted) modalRunner_(dialog);
+    return result;
+}
+
+void TForm1::LeaveStartLogo() { startLogoOnScreen_ = false; }
+
+void TForm1::SetupPLL1Click() {
+    LeaveStartLogo();
+    ClientArea->update();
+    form2_->LoadConfigDialog();
+    form2_->UpdateConfigControls();
+    ShowModalTwice(*form2_);
+}
+
+void TForm1::ShowStartLogo1Click() {
+    StartLogoPending = true;
+    SimulResultsValid = false;
+    Panel1->hide();
+    ScrollBar1->hide();
+    ClientArea->update();
+}
+
+void TForm1::SetInitDefaults1Click() {
+    LoadParams(false);
+    ClientArea->update();
+}
+
+void TForm1::PLLDesign1Click() {
+    // The filter design dialog's module provides the body; without it there is nothing to do.
+    if (!OpenDesignDialog) return;
+    LeaveStartLogo();
+    ClientArea->update();
+    OpenDesignDialog();
+}
+
+void TForm1::RunSimulation1Click() {
+    LeaveStartLogo();
+    ClientArea->update();
+    Panel2->hide();
+    Panel1->show();
+    if (PrepareSimulPanel) PrepareSimulPanel();
+}
+
+void TForm1::GetHelp1Click() { help_.ShowContents(); }
+
+void TForm1::About1Click() {
+    Panel3->show();
+    Panel3->raise();
+}
+
+void TForm1::OkButtonClick() { Panel3->hide(); }
+
+void TForm1::Preferences1Click() {
+    LeaveStartLogo();
+    ClientArea->update();
+    Panel1->hide();
+    ScrollBar1->hide();
+    Panel2->show();
+    Panel2->raise();
+    if (Panel3->isVisibleTo(this)) Panel3->raise();
+    SimulResultsValid = false;
+    Panel2->ListBox1Click();
+}
+
+void TForm1::SetDefaultColors1Click() {
+    ApplyDefaultDisplayPrefs(params_);
+    AxisFont.SetFromPrefs(AxisFontPrefs(params_));
+    PrinterFont.SetFromPrefs(PrinterFontPrefs(params_));
+    ColorDialogCustomColors.clear();
+    for (const std::string& text : CustomColorTexts(params_))
+        ColorDialogCustomColors << QString::fromStdString(text);
+}
+
+void TForm1::Quit1Click() { close(); }
+
+void TForm1::FormPaint(Canvas& canvas) {
+    if (StartLogoPending) {
+        StartLogoPending = false;
+        startLogo_ = QImage();
+        const QString path = FindDataFile(QStringLiteral("start.bmp"));
+        if (path.isEmpty() || !startLogo_.load(path)) {
+            startLogo_ = QImage();
+            startLogoOnScreen_ = false;
+            PendingPaintMessage = QStringLiteral("Could not load bitmap");
+        } else {
+            startLogoOnScreen_ = true;
+        }
+    }
+    // Qt repaints on its own (exposure, the first show arriving in two paints), so the logo is
+    // kept until a command replaces it instead of vanishing at the next paint.
+    if (startLogoOnScreen_ && !startLogo_.isNull()) {
+        StartLogoRect = QRect(0, kToolBarHeight + 2, ClientArea->width(),
+                              ClientHeight() - 2 - (kToolBarHeight + 2));
+        canvas.StretchDraw(StartLogoRect, startLogo_);
+    }
+    if (SimulResultsValid) {
+        if (PaintSimulation) PaintSimulation(canvas);
+        screen_.SetCursor(SimulSavedCursor);
+    }
+}
+
+void TForm1::ShowPendingPaintMessage() {
+    if (PendingPaintMessage.isEmpty()) return;
+    const QString text = PendingPaintMessage;
+    PendingPaintMessage.clear();
+    dialogs_.MessageBox(text, QString::fromLatin1(kAppTitle));
+}
+
+}  // namespace pw
