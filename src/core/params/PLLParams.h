@@ -154,8 +154,10 @@ struct PLLParams {
     float SimulT;
     float Simulf1;
     std::uint32_t SimulnSteps;
-    float Theta2Start;
-    float Theta2End;
+    // The oscillator phase is unbounded; held in double so that late in a long run a sample's
+    // phase advance keeps its fraction.
+    double Theta2Start;
+    double Theta2End;
     float PFDUpTime;
     float PFDDownTime;
     float Ud;
@@ -188,8 +190,9 @@ struct PLLParams {
     std::int32_t PDState;
     std::uint8_t RefEdgeFlag;
     std::uint8_t DCOEdgeFlag;
-    float TDCOEdgePrev;
-    float TDCOEdge;
+    // Edge times counted from the start of the run; double for the same reason.
+    double TDCOEdgePrev;
+    double TDCOEdge;
     std::int32_t DCOEdgeSeen;
     std::int32_t SimulLoopType;
     std::int32_t SimulPDType;

@@ -1,0 +1,36 @@
+#pragma once
+
+// The printed protocol of a run without the printer: the page geometry of the plot square and
+// the text lines below it, with their exact texts (control characters included).
+
+#include <string>
+#include <vector>
+
+#include "core/params/PLLParams.h"
+#include "core/sim/SignalAxes.h"
+
+namespace pw {
+
+struct ProtocolDateTime {
+    int day = 1, month = 1, year = 2000, hour = 0, minute = 0;
+};
+ProtocolDateTime ProtocolNow();
+
+// "5-3-2002  9:7\r\n": decimal numbers without leading zeros.
+std::string ProtocolDateLine(const ProtocolDateTime& t);
+
+// The text lines in order: loop type, date, detector, filter, oscillator, centre frequency,
+// stimulus, noise (one or two lines). Reads the type codes and slots 0, 1, 2, 6, 7.
+std::vector<std::string> ProtocolLines(const PLLParams& p, bool fStep, bool addNoise,
+                                       const ProtocolDateTime& when);
+
+// The square plot rectangle of the page: W, H page size, hA the height of "Fg" in the axis
+// font, hP seven times that height in the printer font.
+PlotRect ProtocolPrintRect(int pageWidth, int pageHeight, int hA, int hP);
+
+// Top of each text line: the first at bottom + d with d = leftTitleHeight + 2, each further
+// one lower by lineHeight (the height of "Hg" in the printer font).
+std::vector<int> ProtocolLineTops(const PlotRect& printRect, int leftTitleHeight,
+                                  int lineHeight, int lineCount);
+
+}  // namespace pw

@@ -1,0 +1,164 @@
+#pragma once
+
+// One simulation run: the set-up of the models, the reference with optional band-limited
+// noise, the sampled loop (LPLL, DPLL) and the event loop (ADPLL), and the recorded trace.
+// SimulEngine is the simulation state the main window holds: the model slots (created on first
+// use and kept), the per-run arrays, the trace and its extremes.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/design/LoopConfig.h"
+#include "core/params/PLLParams.h"
+#include "core/sim/SimulSetup.h"
+
+namespace pw {
+
+class PD_MUL;
+class PD_EXOR;
+class PD_JK;
+class PD_PFD;
+class LF_PassiveLL;
+class LF_ActiveLL;
+class LF_ActivePI;
+class LF_KCounter;
+class OSC_VCO;
+class OSC_VCO_N;
+class OSC_ID_Counter;
+
+// One recorded step: Ud and Uf in volts (LPLL, DPLL), Theta_E in degrees and delta_f2 in
+// hertz (ADPLL).
+struct FloatVector {
+    float first = 0.0f;
+    float second = 0.0f;
+};
+using FloatVectorType = std::vector<FloatVector>;
+
+struct TraceExtremes {
+    float Trace1Min = 0.0f;
+    float Trace1Max = 0.0f;
+    float Trace2Min = 0.0f;
+    float Trace2Max = 0.0f;
+};
+
+// The process-wide noise generator: x <- 22695477 x + 1 mod 2^32, returning bits 16..30.
+// Its state starts at 1 and carries on from run to run; the state accessors exist so that a
+// test can start from a fresh program's state.
+std::uint32_t NoiseRandom();
+std::uint32_t NoiseGeneratorState();
+void SetNoiseGeneratorState(std::uint32_t x);
+
+// What a whole run reports.
+struct SimulOutcome {
+    std::optional<SimulRefusal> refusal;  // set: nothing ran, nothing changed
+    bool warned = false;                  // the sampling-ratio warning was raised
+    std::string warningText;
+
+    bool ok() const { return !refusal; }
+};
+
+// Called between the detector's Init and the loop when the sampling-ratio warning is raised
+// (text, caption "WARNING"); the run continues when it returns.
+using SimulWarningHandler = std::function<void(const std::string& text, const char* caption)>;
+
+class SimulEngine {
+public:
+    explicit SimulEngine(PLLParams* params);
+    ~SimulEngine();
+    SimulEngine(const SimulEngine&) = delete;
+    SimulEngine& operator=(const SimulEngine&) = delete;
+
+    // The whole run after the entries have been read: the panel's checks, the soundness
+    // checks, set-up, reference, detector Init, the warning (through onWarning) and the loop.
+    // A refusal leaves models, arrays and trace as they were.
+    SimulOutcome Run(const LoopConfig& c, SimulOptions& o,
+                     const SimulWarningHandler& onWarning = {});
+
+    // The same stages one by one (for callers that interleave their own steps). SetUpRun does
+    // no checking; call the checks of SimulSetup.h first.
+    void SetUpRun(const LoopConfig& c, SimulOptions& o);  // set-up steps 1..13
+    void GenerateReference();
+    void InitDetector();
+    void RunLoop();
+
+    // The trace of the last run and its extremes (valid until the next run).
+    const FloatVectorType& Trace() const { return trace_; }
+    TraceExtremes Extremes() const { return extremes_; }
+
+    // Seconds between two records of the last run: 1/Simulf1 with "Filter" or for the ADPLL,
+    // else 1/(SimulnSamp*Simulf1).
+    double RecordSpacing() const;
+    // Whether the last run recorded 4-sample averages.
+    bool Filtered() const { return options_.filter && params_->SimulLoopType != 3; }
+    const SimulOptions& Options() const { return options_; }
+    const LoopConfig& Config() const { return config_; }
+
+    // Per-run arrays (see the reference generation); RefEdges holds absolute times in
+    // reference periods and is kept in double so that edge times late in long runs keep
+    // their fraction.
+    const std::vector<float>& NoiseRaw() const { return noiseRaw_; }
+    const std::vector<float>& RefSamples() const { return refSamples_; }
+    const std::vector<float>& RefTable() const { return refTable_; }
+    const std::vector<double>& RefEdges() const { return refEdges_; }
+
+    // Model slots (nullptr until first use).
+    PD_MUL* SlotPD_MUL() const { return pdMul_.get(); }
+    PD_EXOR* SlotPD_EXOR() const { return pdExor_.get(); }
+    PD_JK* SlotPD_JK() const { return pdJK_.get(); }
+    PD_PFD* SlotPD_PFD() const { return pdPFD_.get(); }
+    LF_PassiveLL* SlotLF_PassiveLL() const { return lfPassive_.get(); }
+    LF_ActiveLL* SlotLF_ActiveLL() const { return lfActive_.get(); }
+    LF_ActivePI* SlotLF_ActivePI() const { return lfPI_.get(); }
+    LF_KCounter* SlotLF_KCounter() const { return lfK_.get(); }
+    OSC_VCO* SlotOSC_VCO() const { return oscVCO_.get(); }
+    OSC_VCO_N* SlotOSC_VCO_N() const { return oscVCON_.get(); }
+    OSC_ID_Counter* SlotOSC_ID_Counter() const { return oscID_.get(); }
+
+    PLLParams* Params() const { return params_; }
+
+private:
+    void RunSampled();
+    void RunEvents();
+    template <class PDT, class LFT, class OSCT>
+    void SampledLoop(PDT& pd, LFT* lf, OSCT& osc);
+    template <class PDT>
+    void EventLoop(PDT& pd);
+    void Record(const FloatVector& v);
+
+    PLLParams* params_;
+    LoopConfig config_;
+    SimulOptions options_;
+
+    std::unique_ptr<PD_MUL> pdMul_;
+    std::unique_ptr<PD_EXOR> pdExor_;
+    std::unique_ptr<PD_JK> pdJK_;
+    std::unique_ptr<PD_PFD> pdPFD_;
+    std::unique_ptr<LF_PassiveLL> lfPassive_;
+    std::unique_ptr<LF_ActiveLL> lfActive_;
+    std::unique_ptr<LF_ActivePI> lfPI_;
+    std::unique_ptr<LF_KCounter> lfK_;
+    std::unique_ptr<OSC_VCO> oscVCO_;
+    std::unique_ptr<OSC_VCO_N> oscVCON_;
+    std::unique_ptr<OSC_ID_Counter> oscID_;
+
+    std::vector<float> noiseRaw_;
+    std::vector<float> refSamples_;
+    std::vector<float> refTable_;
+    std::vector<double> refEdges_;
+    float noiseAmp_ = 0.0f;
+    float noiseFIR_[257] = {};
+    float interpFIR_[65] = {};
+
+    FloatVectorType trace_;
+    TraceExtremes extremes_;
+    float udAvg_ = 0.0f;
+    float ufAvg_ = 0.0f;
+    float udDelay_[4] = {};
+    float ufDelay_[4] = {};
+};
+
+}  // namespace pw

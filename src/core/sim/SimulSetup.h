@@ -1,0 +1,141 @@
+#pragma once
+
+// The simulation panel's data rules without the widgets: the order in which its entries are
+// read, the checks a run must pass (with the message and the edit to focus), the type codes
+// derived from the configuration, the proposed simulated time and the sampling-ratio warning.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/design/LoopConfig.h"
+#include "core/design/LoopModel.h"
+#include "core/params/PLLParams.h"
+
+namespace pw {
+
+inline constexpr const char* kSimulIllegalEntryCaption = "Illegal Entry";
+inline constexpr const char* kSimulWarningCaption = "WARNING";
+inline constexpr const char* kSimulNothingToPrint =
+    "There is nothing to print. Hit the RUN button first.";
+inline constexpr const char* kSimulNothingToPrintCaption = "No printing";
+inline constexpr const char* kSimulHelpTopic = "ParametersOfPLLSimulation";
+
+// One entry of the panel. Exactly one of floatValue / unsignedValue is set.
+struct SimulEntry {
+    int slot;
+    const char* editName;  // object name of the edit
+    const char* labelName;
+    const char* caption;
+    float PLLParams::*floatValue;
+    std::uint32_t PLLParams::*unsignedValue;
+    bool readForADPLL;  // false: neither read nor checked for the ADPLL (nSamp)
+};
+
+// The entries in reading order (which is also the slot order 0..7).
+extern const std::array<SimulEntry, 8> kSimulEntries;
+
+// The entry of a slot (0..7), or nullptr.
+const SimulEntry* SimulEntryForSlot(int slot);
+
+// A failed entry read: which entry and the message of its type ("Invalid floating format" /
+// "Invalid integer format", caption "Format error").
+struct SimulReadFailure {
+    const SimulEntry* entry;
+    const char* message;
+};
+
+// Reads the entries from texts as the panel does from its edits: each text is cut to 11
+// characters, converted and on success stored with its value; the first failure ends the
+// reading. For the ADPLL the nSamp text is skipped and SimulnSamp becomes 1 afterwards.
+// `texts` are indexed by slot 0..7.
+std::optional<SimulReadFailure> ReadSimulEntries(PLLParams& p, bool isADPLL,
+                                                 const std::array<std::string, 8>& texts);
+
+// The same with the texts currently in slots 0..7 (the command-line tool).
+std::optional<SimulReadFailure> ReadSimulEntriesFromSlots(PLLParams& p, bool isADPLL);
+
+// Why a run is refused before anything is changed. `rule` numbers the panel's checks 1..7;
+// the further checks (values the models divide by, the size of the run) have rule 0 and may
+// have no edit to focus.
+struct SimulRefusal {
+    int rule = 0;
+    std::string message;
+    std::string caption = kSimulIllegalEntryCaption;
+    const char* focusEdit = nullptr;  // object name, or nullptr
+    int focusSlot = -1;
+};
+
+// The panel's checks in their order; the first that fails.
+std::optional<SimulRefusal> CheckSimulEntries(const PLLParams& p, bool isADPLL);
+
+// The panel's check table as data, for the UI and the tests.
+struct SimulRule {
+    int number;
+    const char* message;
+    const char* focusEdit;
+    int focusSlot;
+};
+extern const std::array<SimulRule, 7> kSimulRules;
+
+// Limits of a run. A run whose arrays would exceed kSimulMaxBytes in all, or whose event loop
+// would need more than kSimulMaxEvents model events, is refused before anything is allocated.
+inline constexpr double kSimulMaxBytes = 2.0 * 1024.0 * 1024.0 * 1024.0;
+inline constexpr double kSimulMaxEvents = 4.0e9;
+
+// Stimulus and panel switches of a run.
+struct SimulOptions {
+    bool phiStep = false;   // "phi-step" checked, else "f-step"
+    bool addNoise = false;  // "Add noise"
+    bool filter = true;     // "Filter"; the set-up clears it when nSamp >= 5
+};
+
+// What the run would allocate, in bytes, and how many events the ADPLL loop would serve.
+struct SimulSize {
+    double periods = 0;  // floor(SimulT * Simulf1), before any conversion
+    double bytes = 0;
+    double events = 0;
+};
+SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const SimulOptions& o);
+
+// The checks that keep a run sound whatever the parameter file holds: the counter values and
+// the prescaler the models divide by or take a modulus of, finite frequencies and time
+// constants, and the size bound. Run after CheckSimulEntries.
+std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopConfig& c,
+                                               const SimulOptions& o);
+
+// Type codes of the run (SimulLoopType, SimulPDType, SimulLFType, SimulOSCType).
+struct SimulTypes {
+    std::int32_t loop;
+    std::int32_t pd;
+    std::int32_t lf;
+    std::int32_t osc;
+};
+SimulTypes SimulTypesFromConfig(const LoopConfig& c);
+
+// The configuration's centre-frequency slot: SlotADPLLf0 for the ADPLL, else SlotLDPLLf0.
+int CenterFreqSlot(const LoopConfig& c);
+
+// Opening the panel: copies the centre-frequency text into slot 0 (the UI also shows it and
+// sets the controls' visibility).
+void PrepareSimulSlots(PLLParams& p, const LoopConfig& c);
+// Leaving the panel: copies slot 0 back to the centre-frequency slot.
+void StoreSimulf0Slot(PLLParams& p, const LoopConfig& c);
+
+// The proposed simulated time 4 / f3db with its text (fixed format, 3 digits, 9 decimals).
+struct SimulTProposal {
+    bool ok = false;
+    float T = 0.0f;
+    std::string text;
+    std::string error;  // when !ok: why no proposal could be made (T then stays as it is)
+};
+SimulTProposal ProposeSimulT(const LoopModel& m, const LoopConfig& c, PoleChoice poles);
+SimulTProposal ProposeSimulT(const FreqSearch& f3db);
+// Applies a proposal: SimulT and slot 4 when ok, nothing otherwise.
+void ApplySimulTProposal(PLLParams& p, const SimulTProposal& proposal);
+
+// The sampling-ratio warning's text from LFMinRatio, LFTau1Used and LFTau2Used.
+std::string SamplingRatioWarningText(const PLLParams& p);
+
+}  // namespace pw

@@ -1,0 +1,125 @@
+#pragma once
+
+// Phase detector models. In sampled mode a detector integrates its output analytically over the
+// whole sample and delivers the sample's average as Ud; in event mode (the ADPLL) it only
+// follows the reference and DCO levels. Step is deliberately not virtual: the loop picks the
+// concrete class from SimulPDType and calls its Step directly, so the per-sample call can be
+// inlined into the loop.
+
+#include "core/params/PLLParams.h"
+
+namespace pw {
+
+// The single-precision pi the models use where they say so.
+inline constexpr float kPiPrime = 3.14159f;
+inline constexpr float kPi = 3.14159265358979f;
+
+// Number of floats per reference period in the reference table, and the offsets of its
+// elements: the crossing count, four crossing times (-1 when absent), four quarter samples.
+inline constexpr int kRefRecordSize = 9;
+inline constexpr int kRefCrossCount = 0;
+inline constexpr int kRefCrossTime = 1;
+inline constexpr int kRefQuarterSample = 5;
+
+// What a detector's Init needs besides the record: the run's reference table and two controls
+// of the simulation panel.
+struct PDRunInputs {
+    const float* RefTable = nullptr;  // kRefRecordSize floats per period
+    bool AddNoise = false;            // "Add noise" checked
+    bool PhiStep = false;             // "phi-step" checked
+};
+
+class PD {
+public:
+    explicit PD(PLLParams* params) : Params(params) {}
+    virtual ~PD() = default;
+    PD(const PD&) = delete;
+    PD& operator=(const PD&) = delete;
+
+    virtual void Init() {}
+
+    // Hands the detector the run's reference table and panel state; the set-up calls this
+    // before Init.
+    void Attach(const PDRunInputs& run) { Run = run; }
+
+    PLLParams* Params;
+    float RefSign = -1.0f;
+    float OscSign = 1.0f;
+    float Out = 0.0f;
+    float EdgeTol = 0.006f;
+    int State = 0;
+
+protected:
+    PDRunInputs Run;
+
+    // Framing common to every sampled step: SampleTStart/End, the period and the slope.
+    // Returns the period index.
+    unsigned BeginSample();
+    // Reference crossings of the current sample in period p (c1, c2; -1 when absent).
+    void CollectCrossings(unsigned p, float& c1, float& c2) const;
+    // Oscillator phase at time t of the current sample.
+    double PhaseAt(float t) const;
+    // Time at which the oscillator reaches phase phi inside the current sample.
+    float TimeAtPhase(double phi) const;
+
+    float PhaseSlope = 0.0f;  // radians per reference period
+};
+
+class PD_MUL : public PD {
+public:
+    using PD::PD;
+    void Step();
+
+private:
+    void IntegrateSegment(float ta, double thetaA, float tb, double thetaB, int q, unsigned p);
+};
+
+class PD_EXOR : public PD {
+public:
+    using PD::PD;
+    void Init() override;
+    void Step();       // sampled mode
+    void StepEvent();  // event mode
+
+private:
+    void IntegrateSegment(float ta, double thetaA, float tb, double thetaB);
+};
+
+// Shared by the JK flip-flop and the PFD: set event, reset events and the next oscillator edge.
+struct EdgeEvents {
+    bool set = false;
+    bool resetBefore = false;
+    bool resetAfter = false;
+    float ts = 0.0f;
+    float rb = 0.0f;
+    float ra = 0.0f;
+};
+
+// Common part of the two edge-triggered detectors.
+class PD_Edge : public PD {
+public:
+    using PD::PD;
+
+    double NextOscEdge = 0.0;  // radians: the next rising oscillator edge still to be processed
+
+protected:
+    // Steps 1 to 4 of an edge-triggered sample; advances RefSign and NextOscEdge.
+    EdgeEvents FindEdgeEvents(unsigned p);
+};
+
+class PD_JK : public PD_Edge {
+public:
+    using PD_Edge::PD_Edge;
+    void Init() override;
+    void Step();       // sampled mode
+    void StepEvent();  // event mode
+};
+
+class PD_PFD : public PD_Edge {
+public:
+    using PD_Edge::PD_Edge;
+    void Init() override;
+    void Step();
+};
+
+}  // namespace pw
