@@ -1,0 +1,161 @@
+#include "ui/bode/BodePaint.h"
+
+#include <QFont>
+
+#include <cmath>
+
+#include "platform/Canvas.h"
+
+namespace pw {
+
+namespace {
+
+QFont Arial(int pointSize) {
+    QFont f("Arial");
+    f.setPointSize(pointSize);
+    return f;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void Line(Canvas& c, int x1, int y1, int x2, int y2) {
+    c.MoveTo(x1, y1);
+    c.LineTo(x2, y2);
+}
+
+void FillPlotArea(Canvas& canvas, const BodePlotRect& r) {
+    canvas.SetBrush(Qt::white);
+    canvas.FillRect(QRect(r.PlotLeft, r.PlotTop, r.PlotRight - r.PlotLeft, r.PlotBottom - r.PlotTop));
+}
+
+void PaintFrame(Canvas& canvas, const BodePlotRect& r) {
+    canvas.SetPen(kBodeFrameColor, 2);
+    canvas.MoveTo(r.PlotLeft, r.PlotTop);
+    canvas.LineTo(r.PlotRight, r.PlotTop);
+    canvas.LineTo(r.PlotRight, r.PlotBottom);
+    canvas.LineTo(r.PlotLeft, r.PlotBottom);
+    canvas.LineTo(r.PlotLeft, r.PlotTop);
+    Line(canvas, r.PlotLeft, r.PlotMiddle, r.PlotRight, r.PlotMiddle);
+}
+
+// Grid lines of one pane with their labels left of the plot.
+void PaintPaneGrid(Canvas& canvas, const std::vector<BodeGridLine>& lines, float offset,
+                   float slope, const BodePaintSettings& s) {
+    canvas.SetFont(Arial(8));
+    canvas.SetFontColor(Qt::black);
+    canvas.SetBrush(s.face);
+    for (const BodeGridLine& g : lines) {
+        // Inside the window pixels are positive, where truncating and flooring agree.
+        const int y = BodePixel(offset, slope, g.value);
+        canvas.SetPen(kBodeGridColor, g.thick ? 2 : 1);
+        Line(canvas, s.rect.PlotLeft, y, s.rect.PlotRight, y);
+        if (g.labelled) {
+            const QString text = Q(g.label);
+            canvas.TextOut(s.rect.PlotLeft - canvas.TextWidth(text) - 2,
+                           y - canvas.TextHeight(text) / 2, text);
+        }
+    }
+}
+
+}  // namespace
+
+int BodePixel(float offset, float slope, float value) {
+    const double v = static_cast<double>(offset) + static_cast<double>(slope) * value;
+    if (std::isnan(v)) return kBodePixelBound;
+    if (v > kBodePixelBound) return kBodePixelBound;
+    if (v < -kBodePixelBound) return -kBodePixelBound;
+    return static_cast<int>(v);
+}
+
+void PaintBodeNote(Canvas& canvas, const BodePaintSettings& s, const QString& note) {
+    FillPlotArea(canvas, s.rect);
+    PaintFrame(canvas, s.rect);
+    canvas.SetFont(Arial(10));
+    canvas.SetFontColor(Qt::black);
+    canvas.SetBrushClear();
+    const int w = canvas.TextWidth(note);
+    const int h = canvas.TextHeight(note);
+    canvas.TextOut((s.rect.PlotLeft + s.rect.PlotRight - w) / 2, s.rect.PlotMiddle - h / 2, note);
+}
+
+void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
+    const BodePlotRect& r = s.rect;
+    const BodeMapping map = MapBodeAxes(d, r);
+
+    // 1. Plot area.
+    FillPlotArea(canvas, r);
+
+    // 2.-4. Magnitude and phase grids with their labels.
+    PaintPaneGrid(canvas, MagnitudeGridLines(d.DbTop, d.DbBottom), map.DbOffset, map.DbSlope, s);
+    PaintPaneGrid(canvas, PhaseGridLines(d.PhaseTop, d.PhaseBottom), map.DegOffset, map.DegSlope,
+                  s);
+
+    // 5.-6. Frequency grid: m = 1 … 9 in every decade, "1e<n>" under the decade lines, "5" in
+    // a smaller size under the middle lines, and the end label under the right edge.
+    const BodeFreqGrid grid = FrequencyGridLines(d);
+    const QFont labelFont = Arial(8);
+    const QFont fiveFont = Arial(6);
+    int decadeLabelDy = 0;
+    for (const BodeFreqLine& line : grid.lines) {
+        const int x = BodePixel(map.LogFreqOffset, map.LogFreqSlope, line.logFrequency);
+        canvas.SetPen(kBodeGridColor, line.thick ? 2 : 1);
+        Line(canvas, x, r.PlotBottom, x, r.PlotTop);
+        if (line.label.empty()) continue;
+        const QString text = Q(line.label);
+        if (line.m == 1) {
+            canvas.SetFont(labelFont);
+            decadeLabelDy = canvas.TextHeight(text) / 3;
+            canvas.TextOut(x - canvas.TextWidth(text) / 2, r.PlotBottom + decadeLabelDy, text);
+        } else {
+            canvas.SetFont(fiveFont);
+            canvas.TextOut(x - canvas.TextWidth("a") / 2, r.PlotBottom + decadeLabelDy, text);
+        }
+    }
+    if (!grid.endLabel.empty()) {
+        canvas.SetFont(labelFont);
+        const QString text = Q(grid.endLabel);
+        const int x = BodePixel(map.LogFreqOffset, map.LogFreqSlope, grid.endLogFrequency);
+        canvas.TextOut(x - canvas.TextWidth(text) / 2,
+                       r.PlotBottom + canvas.TextHeight(text) / 3, text);
+    }
+
+    // 7. Axis title inside the lower right corner.
+    canvas.SetFont(labelFont);
+    canvas.SetBrush(Qt::white);
+    const QString axis = "f [Hz]";
+    canvas.TextOut(r.PlotRight - (canvas.TextWidth(axis) + 2),
+                   r.PlotBottom - (canvas.TextHeight("f") + 2), axis);
+
+    // 8. Pane titles.
+    canvas.SetFont(Arial(10));
+    const int h = canvas.TextHeight("Magnitude [db]");
+    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2, "Magnitude [db]");
+    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + h + 2, "Red: open loop");
+    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2 * h + 2, "Green: closed loop");
+    canvas.TextOut(r.PlotLeft + 2, r.PlotMiddle + 2, "Phase [deg]");
+
+    // 9. Frame and the border between the panes.
+    PaintFrame(canvas, r);
+
+    // 10. Curves, segment by segment, not clipped to the panes.
+    const std::size_t n = std::min({d.BodeLogFreq.size(), d.BodeOpenDb.size(),
+                                    d.BodeOpenPhase.size(), d.BodeClosedDb.size(),
+                                    d.BodeClosedPhase.size()});
+    auto x = [&](std::size_t k) {
+        return BodePixel(map.LogFreqOffset, map.LogFreqSlope, d.BodeLogFreq[k]);
+    };
+    auto segment = [&](std::size_t k, const std::vector<float>& v, float offset, float slope) {
+        Line(canvas, x(k - 1), BodePixel(offset, slope, v[k - 1]), x(k),
+             BodePixel(offset, slope, v[k]));
+    };
+    for (std::size_t k = 1; k < n; ++k) {
+        canvas.SetPen(kBodeOpenColor, 2);
+        segment(k, d.BodeOpenDb, map.DbOffset, map.DbSlope);
+        segment(k, d.BodeOpenPhase, map.DegOffset, map.DegSlope);
+        canvas.SetPen(kBodeClosedColor, 2);
+        segment(k, d.BodeClosedDb, map.DbOffset, map.DbSlope);
+        segment(k, d.BodeClosedPhase, map.DegOffset, map.DegSlope);
+    }
+}
+
+}  // namespace pw

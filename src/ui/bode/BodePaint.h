@@ -1,0 +1,38 @@
+#pragma once
+
+// The Bode picture: white plot area, magnitude and phase grids with their labels, the decade
+// lines, titles, the blue frame and the two pairs of curves. One routine for the window, for
+// images and (through the window) for the printer.
+
+#include <QColor>
+#include <QString>
+
+#include "core/bode/BodeData.h"
+
+namespace pw {
+
+class Canvas;
+
+struct BodePaintSettings {
+    BodePlotRect rect;
+    QColor face;  // background of the grid labels: the window's button-face colour
+};
+
+// Colours of the picture; fixed, the display preferences do not apply here.
+inline const QColor kBodeGridColor{128, 128, 128};
+inline const QColor kBodeFrameColor{0, 0, 255};
+inline const QColor kBodeOpenColor{255, 0, 0};
+inline const QColor kBodeClosedColor{0, 128, 0};
+
+// Draws a computation. The pixel of a mapped value is truncated toward zero; values far
+// outside the window (a magnitude of zero is -inf dB) are held at a bound instead.
+void PaintBode(Canvas& canvas, const BodeData& data, const BodePaintSettings& settings);
+
+// Draws the empty white plot area with a note in it (no computation to show yet).
+void PaintBodeNote(Canvas& canvas, const BodePaintSettings& settings, const QString& note);
+
+// Pixel of y = offset + slope * value, truncated, held within ±kBodePixelBound.
+inline constexpr int kBodePixelBound = 100000;
+int BodePixel(float offset, float slope, float value);
+
+}  // namespace pw

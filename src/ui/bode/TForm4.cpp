@@ -1,0 +1,199 @@
+#include "ui/bode/TForm4.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "core/design/DesignSummary.h"
+#include "platform/Canvas.h"
+#include "platform/Dialogs.h"
+#include "platform/Help.h"
+#include "platform/Printer.h"
+#include "ui/app/EditEntry.h"
+#include "ui/app/Guard.h"
+#include "ui/bode/BodePaint.h"
+#include "ui/design/DesignWidgets.h"
+#include "ui/design/EntryReading.h"
+#include "ui/design/TForm3.h"
+#include "ui/design/WindowPrint.h"
+
+namespace pw {
+
+namespace {
+constexpr const char* kIllegalEntry = "Illegal entry";
+}  // namespace
+
+TForm4::TForm4(AppServices& services, const TForm3& design, QWidget* parent)
+    : QWidget(parent, Qt::Window), services_(services), design_(design) {
+    setObjectName("Form4");
+    setWindowTitle("Bode Plot");
+    setFont(ui::FormFont());
+    setAutoFillBackground(true);
+    BuildControls();
+    Layout();
+    ConnectHandlers();
+    const PLLParams& p = services_.params;
+    EditBodefMin->setText(QString::fromLatin1(p.ParamTexts[SlotBodefMin]));
+    EditBodefMax->setText(QString::fromLatin1(p.ParamTexts[SlotBodefMax]));
+    EditBodeNumPoints->setText(QString::fromLatin1(p.ParamTexts[SlotBodeNumPoints]));
+}
+
+TForm4::~TForm4() = default;
+
+void TForm4::BuildControls() {
+    const QFont label = ui::ArialBold(13);
+    stBodefMin = ui::MakeLabel(this, "stBodefMin", "fmin (Hz)", label);
+    EditBodefMin = ui::MakeEdit(this, "EditBodefMin");
+    stBodefMax = ui::MakeLabel(this, "stBodefMax", "fmax (Hz)", label);
+    EditBodefMax = ui::MakeEdit(this, "EditBodefMax");
+    stBodeNumPoints = ui::MakeLabel(this, "stBodeNumPoints", "Pts/Dec", label);
+    EditBodeNumPoints = ui::MakeEdit(this, "EditBodeNumPoints");
+    ButtonBodeHelp = ui::MakeButton(this, "ButtonBodeHelp", "Help");
+    ButtonBodeRedraw = ui::MakeButton(this, "ButtonBodeRedraw", "Redraw");
+    ButtonBodePrint = ui::MakeButton(this, "ButtonBodePrint", "Print");
+    ButtonBodeDone = ui::MakeButton(this, "ButtonBodeDone", "Done");
+    Memo1 = ui::MakeMemo(this, "Memo1");
+    Memo2 = ui::MakeMemo(this, "Memo2");
+}
+
+void TForm4::Layout() {
+    setGeometry(WorkAreaBelowToolBar(services_));
+    resize(geometry().size());
+    ui::Place(stBodefMin, 0.8, 0.05, 0.05, 0.08);
+    ui::Place(EditBodefMin, 0.87, 0.05, 0.08, 0.08);
+    ui::Place(stBodefMax, 0.8, 0.15, 0.05, 0.08);
+    ui::Place(EditBodefMax, 0.87, 0.15, 0.08, 0.08);
+    ui::Place(stBodeNumPoints, 0.8, 0.25, 0.05, 0.08);
+    ui::Place(EditBodeNumPoints, 0.87, 0.25, 0.08, 0.08);
+    ui::Place(ButtonBodeHelp, 0.8, 0.4, 0.1, 0.04);
+    ui::Place(ButtonBodeRedraw, 0.8, 0.5, 0.1, 0.04);
+    ui::Place(ButtonBodePrint, 0.8, 0.6, 0.1, 0.04);
+    ui::Place(ButtonBodeDone, 0.8, 0.8, 0.1, 0.04);
+    ui::Place(Memo1, 0.05, 0.8, 0.3, 0.12);
+    ui::Place(Memo2, 0.4, 0.8, 0.3, 0.12);
+    plot_ = BodePlotRectFor(width(), height());
+}
+
+void TForm4::ConnectHandlers() {
+    Dialogs& d = services_.dialogs;
+    connect(ButtonBodeHelp, &QPushButton::clicked, this,
+            Guarded(d, [this] { ButtonBodeHelpClick(); }));
+    connect(ButtonBodeRedraw, &QPushButton::clicked, this,
+            Guarded(d, [this] { ButtonBodeRedrawClick(); }));
+    connect(ButtonBodePrint, &QPushButton::clicked, this,
+            Guarded(d, [this] { ButtonBodePrintClick(); }));
+    connect(ButtonBodeDone, &QPushButton::clicked, this,
+            Guarded(d, [this] { ButtonBodeDoneClick(); }));
+}
+
+bool TForm4::ReadBodeEntries() {
+    return ReadEntries(this, BodeEntries(), services_.params, services_.dialogs);
+}
+
+bool TForm4::CheckBodeEntries(std::uint32_t& errorNumber) {
+    const std::optional<BodeEntryRule> rule = pw::CheckBodeEntries(services_.params);
+    errorNumber = rule ? rule->code : 0;
+    if (rule) lastRule_ = rule;
+    return rule.has_value();
+}
+
+void TForm4::ShowBodeEntryError(std::uint32_t errorNumber) {
+    if (!lastRule_ || lastRule_->code != errorNumber) return;
+    services_.dialogs.MessageBox(QString::fromLatin1(lastRule_->message),
+                                 QString::fromLatin1(kIllegalEntry));
+    if (QLineEdit* e = FindEntryEdit(this, lastRule_->focus)) FocusAndSelectAll(e);
+}
+
+void TForm4::CalculateBode() {
+    const bool read = !ReadBodeEntries();
+    const BodeCalculator::Outcome out =
+        calculator_.Calculate(read, services_.params, design_.Model(),
+                              design_.CurrentLoopConfig(), design_.CurrentPoleChoice());
+    if (out.entryError) {
+        BodeError = out.entryError->code;
+        lastRule_ = out.entryError;
+        ShowBodeEntryError(BodeError);
+    }
+    if (out.computed) {
+        note_.clear();
+    } else if (!calculator_.Data()) {
+        // Nothing valid has ever been entered: there is no range to fall back on.
+        note_ = QStringLiteral("No plot: correct the entries and press Redraw");
+    }
+    if (!out.computed && !out.error.empty() && !out.entryError) {
+        services_.dialogs.MessageBox(QString::fromStdString(out.error),
+                                     QString::fromLatin1(kAppTitle));
+    }
+    update();
+}
+
+void TForm4::ButtonBodeDoneClick() {
+    if (ReadBodeEntries()) return;
+    if (CheckBodeEntries(BodeError)) {
+        ShowBodeEntryError(BodeError);
+        return;
+    }
+    hide();
+}
+
+void TForm4::ButtonBodeRedrawClick() {
+    if (ReadBodeEntries()) return;
+    if (CheckBodeEntries(BodeError)) {
+        ShowBodeEntryError(BodeError);
+        return;
+    }
+    CalculateBode();
+}
+
+void TForm4::ButtonBodeHelpClick() { services_.help.ShowTopic("BodeDiagram"); }
+
+QRect TForm4::PrintSource() const {
+    // The part left of the column of controls, over the full height.
+    return QRect(0, 0, static_cast<int>(0.79f * static_cast<float>(width())), height());
+}
+
+void TForm4::ButtonBodePrintClick() {
+    Printer& printer = services_.printer;
+    if (!services_.dialogs.PrintDialog(printer)) return;
+    const float sw = 0.79f * static_cast<float>(width());
+    const float sh = static_cast<float>(height());
+    const QRectF target = PrintTargetFloat(sw, sh, printer.PageWidth(), printer.PageHeight());
+    const QString error = PrintWindowRegion(this, PrintSource(), target, printer);
+    if (!error.isEmpty()) services_.dialogs.MessageBox(error, QString::fromLatin1(kAppTitle));
+}
+
+void TForm4::FillMemos() {
+    const LoopConfig c = design_.CurrentLoopConfig();
+    const QString m1 = QString::fromStdString(ConfigSummaryText(services_.params, c));
+    const QString m2 = QString::fromStdString(FrequencySummaryText(services_.params, c));
+    // Only a changed text is set again: setting a memo repaints it.
+    if (Memo1->property("summary").toString() != m1) {
+        ui::SetMemoText(Memo1, m1.toStdString());
+        Memo1->setProperty("summary", m1);
+    }
+    if (Memo2->property("summary").toString() != m2) {
+        ui::SetMemoText(Memo2, m2.toStdString());
+        Memo2->setProperty("summary", m2);
+    }
+}
+
+void TForm4::FormPaint(Canvas& canvas) {
+    const BodePaintSettings settings{plot_, palette().color(QPalette::Button)};
+    if (const BodeData* d = calculator_.Data()) {
+        PaintBode(canvas, *d, settings);
+    } else if (!note_.isEmpty()) {
+        PaintBodeNote(canvas, settings, note_);
+    }
+}
+
+void TForm4::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    FillMemos();
+    QPainter painter(this);
+    Canvas canvas(painter);
+    FormPaint(canvas);
+}
+
+}  // namespace pw

@@ -1,0 +1,88 @@
+#pragma once
+
+// The Bode plot window: open- and closed-loop magnitude and phase of the designed loop over
+// whole decades, the range and density entries beside the plot, two summary memos under it.
+// It evaluates the design dialog's loop model; painting only reads the last computation.
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+#include "core/bode/BodeData.h"
+#include "ui/app/AppServices.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace pw {
+
+class Canvas;
+class TForm3;
+
+class TForm4 : public QWidget {
+    Q_OBJECT
+
+public:
+    // The window is a child window of the design dialog so that it takes input while that
+    // dialog is modal.
+    TForm4(AppServices& services, const TForm3& design, QWidget* parent = nullptr);
+    ~TForm4() override;
+
+    void CalculateBode();
+    bool ReadBodeEntries();                         // true when an entry did not parse
+    bool CheckBodeEntries(std::uint32_t& errorNumber);  // true when a rule is broken
+    void ShowBodeEntryError(std::uint32_t errorNumber);
+
+    void ButtonBodeDoneClick();
+    void ButtonBodeRedrawClick();
+    void ButtonBodePrintClick();
+    void ButtonBodeHelpClick();
+
+    // The picture (steps 1 to 10); the memos are refilled by the window's repaint.
+    void FormPaint(Canvas& canvas);
+    // Step 11: the summary memos from the configuration of this moment.
+    void FillMemos();
+
+    const BodeData* Data() const { return calculator_.Data(); }
+    const BodePlotRect& PlotRect() const { return plot_; }
+    // The note the empty plot area shows before the first valid computation.
+    QString Note() const { return note_; }
+    // The region the printout copies (client pixels).
+    QRect PrintSource() const;
+
+    std::uint32_t BodeError = 0;
+
+    QLabel* stBodefMin = nullptr;
+    QLineEdit* EditBodefMin = nullptr;
+    QLabel* stBodefMax = nullptr;
+    QLineEdit* EditBodefMax = nullptr;
+    QLabel* stBodeNumPoints = nullptr;
+    QLineEdit* EditBodeNumPoints = nullptr;
+    QPushButton* ButtonBodeHelp = nullptr;
+    QPushButton* ButtonBodeRedraw = nullptr;
+    QPushButton* ButtonBodePrint = nullptr;
+    QPushButton* ButtonBodeDone = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void BuildControls();
+    void Layout();
+    void ConnectHandlers();
+
+    AppServices& services_;
+    const TForm3& design_;
+    BodeCalculator calculator_;
+    BodePlotRect plot_;
+    QString note_;
+    std::optional<BodeEntryRule> lastRule_;  // the rule ShowBodeEntryError reports
+};
+
+}  // namespace pw

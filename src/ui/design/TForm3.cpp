@@ -1,0 +1,536 @@
+#include "ui/design/TForm3.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <string>
+
+#include "platform/Dialogs.h"
+#include "platform/Help.h"
+#include "ui/app/EditEntry.h"
+#include "ui/app/Guard.h"
+#include "ui/design/DesignWidgets.h"
+#include "core/design/ADPLLDesign.h"
+#include "core/design/DesignChecks.h"
+#include "core/design/DesignSummary.h"
+#include "core/design/FilterDesign.h"
+#include "ui/bode/TForm4.h"
+#include "ui/design/EntryReading.h"
+#include "ui/schematic/TForm5.h"
+
+namespace pw {
+
+using ui::ArialBold;
+using ui::MakeButton;
+using ui::MakeEdit;
+using ui::MakeGroup;
+using ui::MakeLabel;
+using ui::MakePanel;
+using ui::MakeRadio;
+using ui::Place;
+
+TForm3::TForm3(AppServices& services, std::function<LoopConfig()> currentConfig, QWidget* parent)
+    : QDialog(parent), services_(services), currentConfig_(std::move(currentConfig)) {
+    setObjectName("Form3");
+    setWindowTitle("Filter Design");
+    // Minimize and maximize only: the dialog closes through its "Done" buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowMinMaxButtonsHint);
+    setFont(ui::FormFont());
+    BuildControls();
+    Layout();
+    ConnectHandlers();
+    LoadDesignDialog();
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::BuildControls() {
+    const QFont title = ArialBold(16);
+    const QFont entry = ArialBold(13);
+    QFont bold = ui::FormFont();
+    bold.setBold(true);
+
+    Panel1 = MakePanel(this, "Panel1");
+    Label1 = MakeLabel(Panel1, "Label1", "Configuration", title);
+    Memo1 = ui::MakeMemo(Panel1, "Memo1");
+    Memo2 = ui::MakeMemo(Panel1, "Memo2");
+
+    Panel2 = MakePanel(this, "Panel2");
+    GroupBox1 = MakeGroup(Panel2, "GroupBox1");
+    Label2 = MakeLabel(GroupBox1, "Label2", "Frequency params", title);
+    stFiltDesignLDPLLf3db = MakeLabel(GroupBox1, "stFiltDesignLDPLLf3db", "f3db", entry);
+    EditFiltDesignLDPLLf3db = MakeEdit(GroupBox1, "EditFiltDesignLDPLLf3db");
+    StaticText4 = MakeLabel(GroupBox1, "StaticText4", "phase margin (deg)", bold);
+    StaticText3 = MakeLabel(GroupBox1, "StaticText3", "(alpha)", ui::FormFont());
+    StaticText5 = MakeLabel(GroupBox1, "StaticText5", "damp fact (zeta)", bold);
+    StaticText6 = MakeLabel(GroupBox1, "StaticText6", "(zeta)", ui::FormFont());
+    ButtonFiltDesignCalcFilterParams =
+        MakeButton(GroupBox1, "ButtonFiltDesignCalcFilterParams", "Calc filter params");
+
+    GroupBox2 = MakeGroup(Panel2, "GroupBox2");
+    Label3 = MakeLabel(GroupBox2, "Label3", "Filter params", title);
+    GroupBox3 = MakeGroup(GroupBox2, "GroupBox3");
+    Label4 = MakeLabel(GroupBox3, "Label4", "Section 1", entry);
+    stFiltDesignKa = MakeLabel(GroupBox3, "stFiltDesignKa", "Ka", entry);
+    EditFiltDesignKa = MakeEdit(GroupBox3, "EditFiltDesignKa");
+    stFiltDesignTau1 = MakeLabel(GroupBox3, "stFiltDesignTau1", QString::fromUtf8("τ1"), entry);
+    EditFiltDesignTau1 = MakeEdit(GroupBox3, "EditFiltDesignTau1");
+    stFiltDesignTau2 = MakeLabel(GroupBox3, "stFiltDesignTau2", QString::fromUtf8("τ2"), entry);
+    EditFiltDesignTau2 = MakeEdit(GroupBox3, "EditFiltDesignTau2");
+    stFiltDesignTau3 = MakeLabel(GroupBox3, "stFiltDesignTau3", QString::fromUtf8("τ3"), entry);
+    EditFiltDesignTau3 = MakeEdit(GroupBox3, "EditFiltDesignTau3");
+
+    GroupBox4 = MakeGroup(GroupBox2, "GroupBox4");
+    Label5 = MakeLabel(GroupBox4, "Label5", "Section 2", entry);
+    RadioGroup1 = MakeGroup(GroupBox4, "RadioGroup1");
+    rbFiltDesignRealPoles = MakeRadio(RadioGroup1, "rbFiltDesignRealPoles", "real poles");
+    rbFiltDesignComplexPoles = MakeRadio(RadioGroup1, "rbFiltDesignComplexPoles", "complex poles");
+    stFiltDesignTau4 = MakeLabel(GroupBox4, "stFiltDesignTau4", QString::fromUtf8("τ4"), entry);
+    EditFiltDesignTau4 = MakeEdit(GroupBox4, "EditFiltDesignTau4");
+    stFiltDesignTau5 = MakeLabel(GroupBox4, "stFiltDesignTau5", QString::fromUtf8("τ5"), entry);
+    EditFiltDesignTau5 = MakeEdit(GroupBox4, "EditFiltDesignTau5");
+    stFiltDesignfs = MakeLabel(GroupBox4, "stFiltDesignfs", "fs", entry);
+    EditFiltDesignfs = MakeEdit(GroupBox4, "EditFiltDesignfs");
+    stFiltDesignzeta = MakeLabel(GroupBox4, "stFiltDesignzeta", QString::fromUtf8("ζ"), entry);
+    EditFiltDesignzeta = MakeEdit(GroupBox4, "EditFiltDesignzeta");
+    ButtonFiltDesignCalcFrequencyParams =
+        MakeButton(GroupBox2, "ButtonFiltDesignCalcFrequencyParams", "Calc frequency params");
+
+    GroupBox5 = MakeGroup(Panel2, "GroupBox5");
+    ButtonFiltDesignPlotBode = MakeButton(GroupBox5, "ButtonFiltDesignPlotBode", "Plot Bode");
+    ButtonFiltDesignSchematic = MakeButton(GroupBox5, "ButtonFiltDesignSchematic", "Schematic");
+    ButtonFiltDesignLDPLLHelp = MakeButton(GroupBox5, "ButtonFiltDesignLDPLLHelp", "Help");
+    ButtonFiltDesignLDPLLDone = MakeButton(GroupBox5, "ButtonFiltDesignLDPLLDone", "Done");
+
+    Panel3 = MakePanel(this, "Panel3");
+    GroupBox6 = MakeGroup(Panel3, "GroupBox6");
+    Label6 = MakeLabel(GroupBox6, "Label6", "Frequency params", title);
+    stFiltDesignADPLLfH = MakeLabel(GroupBox6, "stFiltDesignADPLLfH", "fH", entry);
+    EditFiltDesignADPLLfH = MakeEdit(GroupBox6, "EditFiltDesignADPLLfH");
+    stFiltDesignADPLLf3db = MakeLabel(GroupBox6, "stFiltDesignADPLLf3db", "f3db", entry);
+    stFiltDesignADPLLf3dbValue =
+        MakeLabel(GroupBox6, "stFiltDesignADPLLf3dbValue", "(f3dbValue)", ui::FormFont());
+    ButtonFiltDesignCalcADPLLParams =
+        MakeButton(GroupBox6, "ButtonFiltDesignCalcADPLLParams", "Calc ADPLL params");
+
+    GroupBox7 = MakeGroup(Panel3, "GroupBox7");
+    Label7 = MakeLabel(GroupBox7, "Label7", "ADPLL params", title);
+    GroupBox8 = MakeGroup(GroupBox7, "GroupBox8");
+    Label8 = MakeLabel(GroupBox8, "Label8", "K counter", entry);
+    stFiltDesignM = MakeLabel(GroupBox8, "stFiltDesignM", "M", entry);
+    EditFiltDesignM = MakeEdit(GroupBox8, "EditFiltDesignM");
+    stFiltDesignK = MakeLabel(GroupBox8, "stFiltDesignK", "K", entry);
+    EditFiltDesignK = MakeEdit(GroupBox8, "EditFiltDesignK");
+    GroupBox9 = MakeGroup(GroupBox7, "GroupBox9");
+    Label9 = MakeLabel(GroupBox9, "Label9", "DCO", entry);
+    stFiltDesignN = MakeLabel(GroupBox9, "stFiltDesignN", "N", entry);
+    EditFiltDesignN = MakeEdit(GroupBox9, "EditFiltDesignN");
+    ButtonFiltDesignCalcADPLLFreqParams =
+        MakeButton(GroupBox7, "ButtonFiltDesignCalcADPLLFreqParams", "Calc frequency params");
+
+    GroupBox10 = MakeGroup(Panel3, "GroupBox10");
+    ButtonFiltDesignBodeADPLL = MakeButton(GroupBox10, "ButtonFiltDesignBodeADPLL", "Plot Bode");
+    ButtonFiltDesignADPLLHelp = MakeButton(GroupBox10, "ButtonFiltDesignADPLLHelp", "Help");
+    ButtonFiltDesignADPLLDone = MakeButton(GroupBox10, "ButtonFiltDesignADPLLDone", "Done");
+
+    // The value texts stand on a sunken field like the old static texts.
+    for (QLabel* v : {StaticText3, StaticText6, stFiltDesignADPLLf3dbValue}) {
+        v->setFrameShape(QFrame::Panel);
+        v->setFrameShadow(QFrame::Sunken);
+    }
+}
+
+void TForm3::Layout() {
+    setGeometry(WorkAreaBelowToolBar(services_));
+    // Children are placed by the size just set, also while the dialog is not on screen.
+    resize(geometry().size());
+
+    Place(Panel1, 0.01, 0.01, 0.98, 0.15);
+    Place(Panel2, 0.01, 0.18, 0.98, 0.74);
+    Place(Panel3, 0.01, 0.18, 0.98, 0.74);
+    Place(Label1, 0.4, 0.1, 0.3, 0.2);
+    Place(Memo1, 0.05, 0.3, 0.43, 0.65);
+    Place(Memo2, 0.52, 0.3, 0.43, 0.65);
+
+    // LPLL/DPLL panel.
+    Place(GroupBox1, 0.02, 0.02, 0.96, 0.18);
+    Place(GroupBox2, 0.02, 0.22, 0.96, 0.62);
+    Place(GroupBox5, 0.02, 0.86, 0.96, 0.12);
+    Place(Label2, 0.3, 0.1, 0.3, 0.3);
+    Place(stFiltDesignLDPLLf3db, 0.03, 0.5, 0.05, 0.3);
+    Place(EditFiltDesignLDPLLf3db, 0.08, 0.5, 0.12, 0.3);
+    Place(StaticText4, 0.24, 0.5, 0.12, 0.3);
+    Place(StaticText3, 0.36, 0.5, 0.08, 0.3);
+    Place(StaticText5, 0.47, 0.5, 0.11, 0.3);
+    Place(StaticText6, 0.58, 0.5, 0.08, 0.3);
+    Place(ButtonFiltDesignCalcFilterParams, 0.7, 0.5, 0.25, 0.3);
+
+    Place(Label3, 0.3, 0.02, 0.3, 0.1);
+    Place(GroupBox3, 0.02, 0.15, 0.3, 0.66);
+    Place(GroupBox4, 0.34, 0.15, 0.64, 0.66);
+    Place(ButtonFiltDesignCalcFrequencyParams, 0.4, 0.88, 0.58, 0.08);
+
+    Place(Label4, 0.3, 0.04, 0.5, 0.14);
+    const double rows[] = {0.23, 0.42, 0.61, 0.8};
+    QLabel* const labels1[] = {stFiltDesignKa, stFiltDesignTau1, stFiltDesignTau2, stFiltDesignTau3};
+    QLineEdit* const edits1[] = {EditFiltDesignKa, EditFiltDesignTau1, EditFiltDesignTau2,
+                                 EditFiltDesignTau3};
+    for (int i = 0; i < 4; ++i) {
+        Place(labels1[i], 0.1, rows[i], 0.35, 0.14);
+        Place(edits1[i], 0.5, rows[i], 0.3, 0.14);
+    }
+
+    Place(Label5, 0.4, 0.04, 0.3, 0.14);
+    Place(RadioGroup1, 0.05, 0.25, 0.3, 0.3);
+    Place(rbFiltDesignRealPoles, 0.1, 0.1, 0.85, 0.35);
+    Place(rbFiltDesignComplexPoles, 0.1, 0.55, 0.85, 0.35);
+    // τ4 and fs share the upper row, τ5 and ζ the lower one; only one pair is shown at a time.
+    Place(stFiltDesignTau4, 0.05, 0.65, 0.1, 0.12);
+    Place(EditFiltDesignTau4, 0.15, 0.65, 0.2, 0.12);
+    Place(stFiltDesignTau5, 0.05, 0.82, 0.1, 0.12);
+    Place(EditFiltDesignTau5, 0.15, 0.82, 0.2, 0.12);
+    Place(stFiltDesignfs, 0.05, 0.65, 0.1, 0.12);
+    Place(EditFiltDesignfs, 0.15, 0.65, 0.2, 0.12);
+    Place(stFiltDesignzeta, 0.05, 0.82, 0.1, 0.12);
+    Place(EditFiltDesignzeta, 0.15, 0.82, 0.2, 0.12);
+
+    Place(ButtonFiltDesignPlotBode, 0.05, 0.25, 0.15, 0.5);
+    Place(ButtonFiltDesignSchematic, 0.25, 0.25, 0.15, 0.5);
+    Place(ButtonFiltDesignLDPLLHelp, 0.45, 0.25, 0.15, 0.5);
+    Place(ButtonFiltDesignLDPLLDone, 0.8, 0.25, 0.15, 0.5);
+
+    // ADPLL panel.
+    Place(GroupBox6, 0.02, 0.02, 0.96, 0.18);
+    Place(GroupBox7, 0.02, 0.22, 0.96, 0.48);
+    Place(GroupBox10, 0.02, 0.72, 0.96, 0.26);
+    Place(Label6, 0.3, 0.1, 0.3, 0.3);
+    Place(stFiltDesignADPLLfH, 0.03, 0.5, 0.05, 0.3);
+    Place(EditFiltDesignADPLLfH, 0.08, 0.5, 0.15, 0.3);
+    Place(stFiltDesignADPLLf3db, 0.3, 0.5, 0.05, 0.3);
+    Place(stFiltDesignADPLLf3dbValue, 0.35, 0.5, 0.15, 0.3);
+    Place(ButtonFiltDesignCalcADPLLParams, 0.7, 0.5, 0.25, 0.3);
+
+    Place(Label7, 0.3, 0.04, 0.3, 0.12);
+    Place(GroupBox8, 0.05, 0.2, 0.425, 0.5);
+    Place(GroupBox9, 0.525, 0.2, 0.425, 0.5);
+    Place(ButtonFiltDesignCalcADPLLFreqParams, 0.7, 0.8, 0.25, 0.1);
+    Place(Label8, 0.3, 0.05, 0.5, 0.2);
+    Place(stFiltDesignM, 0.1, 0.35, 0.2, 0.2);
+    Place(EditFiltDesignM, 0.35, 0.35, 0.4, 0.2);
+    Place(stFiltDesignK, 0.1, 0.65, 0.2, 0.2);
+    Place(EditFiltDesignK, 0.35, 0.65, 0.4, 0.2);
+    Place(Label9, 0.3, 0.05, 0.5, 0.2);
+    Place(stFiltDesignN, 0.1, 0.35, 0.2, 0.2);
+    Place(EditFiltDesignN, 0.35, 0.35, 0.4, 0.2);
+
+    Place(ButtonFiltDesignBodeADPLL, 0.2, 0.4, 0.15, 0.2);
+    Place(ButtonFiltDesignADPLLHelp, 0.6, 0.4, 0.15, 0.2);
+    Place(ButtonFiltDesignADPLLDone, 0.8, 0.4, 0.15, 0.2);
+}
+
+void TForm3::ConnectHandlers() {
+    Dialogs& d = services_.dialogs;
+    auto on = [&](QPushButton* b, void (TForm3::*handler)()) {
+        connect(b, &QPushButton::clicked, this, Guarded(d, [this, handler] { (this->*handler)(); }));
+    };
+    on(ButtonFiltDesignCalcFilterParams, &TForm3::ButtonFiltDesignCalcFilterParamsClick);
+    on(ButtonFiltDesignCalcFrequencyParams, &TForm3::ButtonFiltDesignCalcFrequencyParamsClick);
+    on(ButtonFiltDesignPlotBode, &TForm3::ButtonFiltDesignPlotBodeClick);
+    on(ButtonFiltDesignSchematic, &TForm3::ButtonFiltDesignSchematicClick);
+    on(ButtonFiltDesignLDPLLHelp, &TForm3::ButtonFiltDesignLDPLLHelpClick);
+    on(ButtonFiltDesignLDPLLDone, &TForm3::ButtonFiltDesignLDPLLDoneClick);
+    on(ButtonFiltDesignCalcADPLLParams, &TForm3::ButtonFiltDesignCalcADPLLParamsClick);
+    on(ButtonFiltDesignCalcADPLLFreqParams, &TForm3::ButtonFiltDesignCalcADPLLFreqParamsClick);
+    on(ButtonFiltDesignBodeADPLL, &TForm3::ButtonFiltDesignBodeADPLLClick);
+    on(ButtonFiltDesignADPLLHelp, &TForm3::ButtonFiltDesignADPLLHelpClick);
+    on(ButtonFiltDesignADPLLDone, &TForm3::ButtonFiltDesignADPLLDoneClick);
+    // toggled, not clicked: checking a pole button from code must rearrange the controls too.
+    connect(rbFiltDesignRealPoles, &QRadioButton::toggled, this,
+            Guarded(d, [this] {
+                if (rbFiltDesignRealPoles->isChecked()) rbFiltDesignRealPolesClick();
+            }));
+    connect(rbFiltDesignComplexPoles, &QRadioButton::toggled, this,
+            Guarded(d, [this] {
+                if (rbFiltDesignComplexPoles->isChecked()) rbFiltDesignComplexPolesClick();
+            }));
+}
+
+LoopConfig TForm3::CurrentLoopConfig() const {
+    return currentConfig_ ? currentConfig_() : LoopConfigFromFlags(services_.params);
+}
+
+PoleChoice TForm3::CurrentPoleChoice() const {
+    return rbFiltDesignComplexPoles->isChecked() ? PoleChoice::Complex : PoleChoice::Real;
+}
+
+void TForm3::FillSummary() {
+    const LoopConfig c = CurrentLoopConfig();
+    ui::SetMemoText(Memo1, ConfigSummaryText(services_.params, c));
+    ui::SetMemoText(Memo2, FrequencySummaryText(services_.params, c));
+}
+
+void TForm3::UpdateDesignControls() {
+    const LoopConfig c = CurrentLoopConfig();
+    const bool adpll = c.category == LoopCategory::ADPLL;
+    Panel3->setVisible(adpll);
+    Panel2->setVisible(!adpll);
+
+    const bool order1 = c.order == 1;
+    GroupBox2->setVisible(!order1);
+    ButtonFiltDesignCalcFilterParams->setVisible(!order1);
+    // The ADPLL has no loop order; the order buttons left selected for an LPLL/DPLL must not
+    // take away its design button.
+    ButtonFiltDesignCalcADPLLParams->setVisible(adpll || !order1);
+
+    GroupBox4->setVisible(c.order >= 4);
+
+    const bool ka = c.filter == LoopFilterType::ActiveLL && c.order >= 2;
+    stFiltDesignKa->setVisible(ka);
+    EditFiltDesignKa->setVisible(ka);
+
+    const bool real = rbFiltDesignRealPoles->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(stFiltDesignTau4), static_cast<QWidget*>(EditFiltDesignTau4),
+                       static_cast<QWidget*>(stFiltDesignTau5), static_cast<QWidget*>(EditFiltDesignTau5)}) {
+        w->setVisible(real);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(stFiltDesignfs), static_cast<QWidget*>(EditFiltDesignfs),
+                       static_cast<QWidget*>(stFiltDesignzeta), static_cast<QWidget*>(EditFiltDesignzeta)}) {
+        w->setVisible(!real);
+    }
+
+    const bool tau3 = !(c.order == 2 || c.order == 4);
+    stFiltDesignTau3->setVisible(tau3);
+    EditFiltDesignTau3->setVisible(tau3);
+
+    StaticText5->setVisible(!order1);
+    StaticText6->setVisible(!order1);
+
+    // An entry that was reported stays in sight until the next reading of the entries.
+    if (QLineEdit* e = pendingErrorEntry_) RevealEntry(e);
+}
+
+void TForm3::StoreDesignFlags() {
+    if (CurrentLoopConfig().category == LoopCategory::ADPLL) return;
+    StorePoleChoiceFlags(services_.params, CurrentPoleChoice());
+}
+
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+DesignPanel PanelOf(const LoopConfig& c) {
+    return c.category == LoopCategory::ADPLL ? DesignPanel::ADPLL : DesignPanel::LDPLL;
+}
+
+}  // namespace
+
+void TForm3::LoadDesignDialog() {
+    PLLParams& p = services_.params;
+    // A record with neither flag set (damaged file) gets the real poles, the first choice.
+    const bool complex = p.FiltDesignComplexPoles != 0 && p.FiltDesignRealPoles == 0;
+    rbFiltDesignRealPoles->setChecked(!complex);
+    rbFiltDesignComplexPoles->setChecked(complex);
+
+    struct Text {
+        QLineEdit* edit;
+        ParamSlot slot;
+    };
+    const Text texts[] = {
+        {EditFiltDesignLDPLLf3db, Slotf3db}, {EditFiltDesignKa, SlotKa},
+        {EditFiltDesignTau1, SlotTau1},      {EditFiltDesignTau2, SlotTau2},
+        {EditFiltDesignTau3, SlotTau3},      {EditFiltDesignTau4, SlotTau4},
+        {EditFiltDesignTau5, SlotTau5},      {EditFiltDesignfs, Slotfs},
+        {EditFiltDesignzeta, Slotzeta},      {EditFiltDesignADPLLfH, SlotfH},
+        {EditFiltDesignM, SlotM},            {EditFiltDesignK, SlotK},
+        {EditFiltDesignN, SlotADPLLN},
+    };
+    for (const Text& t : texts) t.edit->setText(QString::fromLatin1(p.ParamTexts[t.slot]));
+
+    const LoopConfig c = CurrentLoopConfig();
+    model_ = LoadLoopModel(p, c);
+    pendingErrorEntry_ = nullptr;
+    if (c.category == LoopCategory::ADPLL) {
+        ButtonFiltDesignCalcADPLLFreqParamsClick();
+    } else {
+        ButtonFiltDesignCalcFrequencyParamsClick();
+    }
+    FillSummary();
+}
+
+bool TForm3::ReadDesignEntries() {
+    pendingErrorEntry_ = nullptr;
+    return !ReadEntries(this, DesignEntries(PanelOf(CurrentLoopConfig())), services_.params,
+                        services_.dialogs);
+}
+
+bool TForm3::CheckDesignEntries() {
+    const std::optional<DesignCheckRule> rule =
+        pw::CheckDesignEntries(services_.params, PanelOf(CurrentLoopConfig()));
+    if (!rule) return true;
+    DesignError = rule->code;
+    return false;
+}
+
+void TForm3::RevealEntry(QLineEdit* edit) {
+    // The entry, its label and every hidden group around it, up to the panel.
+    for (QWidget* w = edit; w && w != this; w = w->parentWidget()) {
+        if (w == Panel2 || w == Panel3) break;
+        w->setVisible(true);
+    }
+    const QString label = QStringLiteral("st") + edit->objectName().mid(4);
+    if (auto* l = findChild<QLabel*>(label)) l->setVisible(true);
+    // τ4/τ5 and fs/ζ share their places; the one reported goes on top.
+    edit->raise();
+    if (auto* l = findChild<QLabel*>(label)) l->raise();
+}
+
+void TForm3::ShowDesignEntryError(std::uint32_t code) {
+    const std::optional<DesignCheckRule> rule = DesignCheckRuleByCode(code);
+    if (!rule) return;
+    QLineEdit* edit = FindEntryEdit(this, rule->focus);
+    if (edit) {
+        if (!edit->isVisibleTo(this)) {
+            RevealEntry(edit);
+            pendingErrorEntry_ = edit;
+        }
+    }
+    services_.dialogs.MessageBox(QString::fromLatin1(rule->message),
+                                 QString::fromLatin1(kIllegalEntryCaption));
+    if (edit) FocusAndSelectAll(edit);
+}
+
+bool TForm3::AcceptLDPLLEntries() {
+    StoreDesignFlags();
+    if (!ReadDesignEntries()) return false;
+    if (!CheckDesignEntries()) {
+        ShowDesignEntryError(DesignError);
+        return false;
+    }
+    return true;
+}
+
+bool TForm3::AcceptADPLLEntries() {
+    if (!ReadDesignEntries()) return false;
+    if (!CheckDesignEntries()) {
+        ShowDesignEntryError(DesignError);
+        return false;
+    }
+    return true;
+}
+
+void TForm3::ShowLoopFigures(const LoopFigures& f) {
+    StaticText3->setText(Q(f.phaseMarginText));
+    StaticText6->setText(Q(f.zetaLoopText));
+}
+
+bool TForm3::RunCalcFrequencyParams() {
+    if (!AcceptLDPLLEntries()) return false;
+    const FrequencyParamsResult r =
+        CalcFrequencyParams(model_, services_.params, CurrentLoopConfig(), CurrentPoleChoice());
+    if (!r.ok) {
+        services_.dialogs.MessageBox(Q(r.error), QString::fromLatin1(kAppTitle));
+        return false;
+    }
+    EditFiltDesignLDPLLf3db->setText(Q(r.f3dbText));
+    ShowLoopFigures(r.figures);
+    return true;
+}
+
+bool TForm3::RunCalcADPLLFreqParams() {
+    if (!AcceptADPLLEntries()) return false;
+    const ADPLLFrequencyResult r =
+        CalcADPLLFrequencyParams(model_, services_.params, CurrentLoopConfig());
+    EditFiltDesignADPLLfH->setText(Q(r.fHText));
+    stFiltDesignADPLLf3dbValue->setText(Q(r.f3dbText));
+    return true;
+}
+
+void TForm3::OpenBode() {
+    if (!bode_) return;
+    bode_->show();
+    bode_->raise();
+    bode_->CalculateBode();
+}
+
+void TForm3::ButtonFiltDesignCalcFilterParamsClick() {
+    if (!AcceptLDPLLEntries()) return;
+    const FilterParamsResult r =
+        CalcFilterParams(model_, services_.params, CurrentLoopConfig(), CurrentPoleChoice());
+    switch (r.outcome) {
+        case FilterDesignOutcome::MaxF3dbWarning:
+            services_.dialogs.MessageBox(Q(r.warningText), QString::fromLatin1(kWarningCaption));
+            return;
+        case FilterDesignOutcome::SearchFailed:
+            services_.dialogs.MessageBox(Q(r.error), QString::fromLatin1(kAppTitle));
+            return;
+        case FilterDesignOutcome::Designed:
+            break;
+    }
+    EditFiltDesignKa->setText(Q(r.texts.Ka));
+    EditFiltDesignTau1->setText(Q(r.texts.Tau1));
+    EditFiltDesignTau2->setText(Q(r.texts.Tau2));
+    EditFiltDesignTau3->setText(Q(r.texts.Tau3));
+    EditFiltDesignTau4->setText(Q(r.texts.Tau4));
+    EditFiltDesignTau5->setText(Q(r.texts.Tau5));
+    EditFiltDesignfs->setText(Q(r.texts.fs));
+    EditFiltDesignzeta->setText(Q(r.texts.zeta));
+    ShowLoopFigures(r.figures);
+}
+
+void TForm3::ButtonFiltDesignCalcFrequencyParamsClick() { RunCalcFrequencyParams(); }
+
+void TForm3::ButtonFiltDesignPlotBodeClick() {
+    if (RunCalcFrequencyParams()) OpenBode();
+}
+
+void TForm3::ButtonFiltDesignSchematicClick() {
+    if (!schematic_) return;
+    schematic_->show();
+    schematic_->raise();
+    schematic_->ShowSchematic();
+}
+
+void TForm3::ButtonFiltDesignLDPLLHelpClick() { services_.help.ShowTopic("PLLDesign"); }
+
+void TForm3::ButtonFiltDesignLDPLLDoneClick() {
+    if (AcceptLDPLLEntries()) accept();
+}
+
+void TForm3::ButtonFiltDesignCalcADPLLParamsClick() {
+    if (!AcceptADPLLEntries()) return;
+    const ADPLLParamsResult r = CalcADPLLParams(model_, services_.params, CurrentLoopConfig());
+    if (!r.ok) {
+        services_.dialogs.MessageBox(Q(r.error), QString::fromLatin1(kAppTitle));
+        return;
+    }
+    EditFiltDesignM->setText(Q(r.MText));
+    EditFiltDesignK->setText(Q(r.KText));
+    EditFiltDesignN->setText(Q(r.NText));
+    EditFiltDesignADPLLfH->setText(Q(r.fHText));
+    stFiltDesignADPLLf3dbValue->setText(Q(r.f3dbText));
+}
+
+void TForm3::ButtonFiltDesignCalcADPLLFreqParamsClick() { RunCalcADPLLFreqParams(); }
+
+void TForm3::ButtonFiltDesignBodeADPLLClick() {
+    if (RunCalcADPLLFreqParams()) OpenBode();
+}
+
+void TForm3::ButtonFiltDesignADPLLHelpClick() { services_.help.ShowTopic("PLLDesign"); }
+
+void TForm3::ButtonFiltDesignADPLLDoneClick() {
+    if (AcceptADPLLEntries()) accept();
+}
+
+void TForm3::rbFiltDesignRealPolesClick() { UpdateDesignControls(); }
+
+void TForm3::rbFiltDesignComplexPolesClick() { UpdateDesignControls(); }
+
+}  // namespace pw

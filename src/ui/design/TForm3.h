@@ -1,0 +1,175 @@
+#pragma once
+
+// The filter design dialog: a read-only summary of the configuration on top, below it either
+// the LPLL/DPLL design panel or the ADPLL design panel. It owns the one LoopModel of the run,
+// which the Bode window and the simulation set-up evaluate through it, and opens the Bode and
+// schematic windows.
+
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+#include "core/design/LoopConfig.h"
+#include "core/design/FilterDesign.h"
+#include "core/design/LoopModel.h"
+#include "ui/app/AppServices.h"
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace pw {
+
+class TForm4;
+class TForm5;
+
+class TForm3 : public QDialog {
+    Q_OBJECT
+
+public:
+    // `currentConfig` reads the configuration dialog's radio buttons at the moment it is called.
+    TForm3(AppServices& services, std::function<LoopConfig()> currentConfig,
+           QWidget* parent = nullptr);
+    ~TForm3() override;
+
+    // The Bode and schematic windows are created after this dialog.
+    void SetBodeWindow(TForm4* bode) { bode_ = bode; }
+    void SetSchematicWindow(TForm5* schematic) { schematic_ = schematic; }
+
+    void LoadDesignDialog();
+    void UpdateDesignControls();
+    void StoreDesignFlags();
+    // Both return true when the entries are fine (the entry routine or the rule report has
+    // already spoken otherwise).
+    bool ReadDesignEntries();
+    bool CheckDesignEntries();
+    void ShowDesignEntryError(std::uint32_t code);
+
+    void ButtonFiltDesignCalcFilterParamsClick();
+    void ButtonFiltDesignCalcFrequencyParamsClick();
+    void ButtonFiltDesignPlotBodeClick();
+    void ButtonFiltDesignSchematicClick();
+    void ButtonFiltDesignLDPLLHelpClick();
+    void ButtonFiltDesignLDPLLDoneClick();
+    void ButtonFiltDesignCalcADPLLParamsClick();
+    void ButtonFiltDesignCalcADPLLFreqParamsClick();
+    void ButtonFiltDesignBodeADPLLClick();
+    void ButtonFiltDesignADPLLHelpClick();
+    void ButtonFiltDesignADPLLDoneClick();
+    void rbFiltDesignRealPolesClick();
+    void rbFiltDesignComplexPolesClick();
+
+    // What the calculations see: the configuration dialog's selection plus this dialog's pole
+    // buttons as they stand now (not the persisted flags).
+    LoopConfig CurrentLoopConfig() const;
+    PoleChoice CurrentPoleChoice() const;
+    LoopModel& Model() { return model_; }
+    const LoopModel& Model() const { return model_; }
+
+    std::uint32_t DesignError = 0;
+
+    // Controls, by panel.
+    QFrame* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+
+    QFrame* Panel2 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* stFiltDesignLDPLLf3db = nullptr;
+    QLineEdit* EditFiltDesignLDPLLf3db = nullptr;
+    QLabel* StaticText4 = nullptr;
+    QLabel* StaticText3 = nullptr;
+    QLabel* StaticText5 = nullptr;
+    QLabel* StaticText6 = nullptr;
+    QPushButton* ButtonFiltDesignCalcFilterParams = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* stFiltDesignKa = nullptr;
+    QLineEdit* EditFiltDesignKa = nullptr;
+    QLabel* stFiltDesignTau1 = nullptr;
+    QLineEdit* EditFiltDesignTau1 = nullptr;
+    QLabel* stFiltDesignTau2 = nullptr;
+    QLineEdit* EditFiltDesignTau2 = nullptr;
+    QLabel* stFiltDesignTau3 = nullptr;
+    QLineEdit* EditFiltDesignTau3 = nullptr;
+    QGroupBox* GroupBox4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QGroupBox* RadioGroup1 = nullptr;
+    QRadioButton* rbFiltDesignRealPoles = nullptr;
+    QRadioButton* rbFiltDesignComplexPoles = nullptr;
+    QLabel* stFiltDesignTau4 = nullptr;
+    QLineEdit* EditFiltDesignTau4 = nullptr;
+    QLabel* stFiltDesignTau5 = nullptr;
+    QLineEdit* EditFiltDesignTau5 = nullptr;
+    QLabel* stFiltDesignfs = nullptr;
+    QLineEdit* EditFiltDesignfs = nullptr;
+    QLabel* stFiltDesignzeta = nullptr;
+    QLineEdit* EditFiltDesignzeta = nullptr;
+    QPushButton* ButtonFiltDesignCalcFrequencyParams = nullptr;
+    QGroupBox* GroupBox5 = nullptr;
+    QPushButton* ButtonFiltDesignPlotBode = nullptr;
+    QPushButton* ButtonFiltDesignSchematic = nullptr;
+    QPushButton* ButtonFiltDesignLDPLLHelp = nullptr;
+    QPushButton* ButtonFiltDesignLDPLLDone = nullptr;
+
+    QFrame* Panel3 = nullptr;
+    QGroupBox* GroupBox6 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* stFiltDesignADPLLfH = nullptr;
+    QLineEdit* EditFiltDesignADPLLfH = nullptr;
+    QLabel* stFiltDesignADPLLf3db = nullptr;
+    QLabel* stFiltDesignADPLLf3dbValue = nullptr;
+    QPushButton* ButtonFiltDesignCalcADPLLParams = nullptr;
+    QGroupBox* GroupBox7 = nullptr;
+    QLabel* Label7 = nullptr;
+    QGroupBox* GroupBox8 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* stFiltDesignM = nullptr;
+    QLineEdit* EditFiltDesignM = nullptr;
+    QLabel* stFiltDesignK = nullptr;
+    QLineEdit* EditFiltDesignK = nullptr;
+    QGroupBox* GroupBox9 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* stFiltDesignN = nullptr;
+    QLineEdit* EditFiltDesignN = nullptr;
+    QPushButton* ButtonFiltDesignCalcADPLLFreqParams = nullptr;
+    QGroupBox* GroupBox10 = nullptr;
+    QPushButton* ButtonFiltDesignBodeADPLL = nullptr;
+    QPushButton* ButtonFiltDesignADPLLHelp = nullptr;
+    QPushButton* ButtonFiltDesignADPLLDone = nullptr;
+
+private:
+    void BuildControls();
+    void Layout();
+    void ConnectHandlers();
+    void FillSummary();
+    // The shared steps of every calculation button; true when the calculation may run.
+    bool AcceptLDPLLEntries();
+    bool AcceptADPLLEntries();
+    // "Calc frequency params" of either panel; true when the calculation ran.
+    bool RunCalcFrequencyParams();
+    bool RunCalcADPLLFreqParams();
+    void ShowLoopFigures(const LoopFigures& figures);
+    void RevealEntry(QLineEdit* edit);
+    void OpenBode();
+
+    AppServices& services_;
+    std::function<LoopConfig()> currentConfig_;
+    LoopModel model_;
+    TForm4* bode_ = nullptr;
+    TForm5* schematic_ = nullptr;
+    // The hidden entry a rule report has shown; kept in sight by UpdateDesignControls.
+    QLineEdit* pendingErrorEntry_ = nullptr;
+};
+
+}  // namespace pw

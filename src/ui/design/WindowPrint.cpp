@@ -1,0 +1,62 @@
+#include "ui/design/WindowPrint.h"
+
+#include <QPainter>
+#include <QRegion>
+#include <QWidget>
+
+#include <cmath>
+
+#include "platform/Printer.h"
+
+namespace pw {
+
+QRectF PrintTargetFloat(double sourceWidth, double sourceHeight, int pageWidth, int pageHeight) {
+    double w = 0.8 * pageWidth;
+    double h = 0.8 * pageHeight;
+    if (sourceWidth > 0 && sourceHeight > 0) {
+        if (sourceWidth / sourceHeight >= w / h) {
+            h = w * sourceHeight / sourceWidth;
+        } else {
+            w = h * sourceWidth / sourceHeight;
+        }
+    }
+    const int left = static_cast<int>(std::floor(0.1 * pageWidth));
+    const int top = static_cast<int>(std::floor(0.1 * pageHeight));
+    return QRectF(left, top, w, h);
+}
+
+QRect PrintTargetInt(int sourceWidth, int sourceHeight, int pageWidth, int pageHeight) {
+    int w = static_cast<int>(0.8 * pageWidth);
+    int h = static_cast<int>(0.8 * pageHeight);
+    if (sourceWidth > 0 && sourceHeight > 0) {
+        if (static_cast<double>(sourceWidth) / sourceHeight >= static_cast<double>(w) / h) {
+            // 64-bit products: page pixels times window pixels exceed 32 bits at high resolution.
+            h = static_cast<int>(static_cast<long long>(w) * sourceHeight / sourceWidth);
+        } else {
+            w = static_cast<int>(static_cast<long long>(h) * sourceWidth / sourceHeight);
+        }
+    }
+    const int left = static_cast<int>(std::floor(0.1 * pageWidth));
+    const int top = static_cast<int>(std::floor(0.1 * pageHeight));
+    return QRect(left, top, w, h);
+}
+
+QString PrintWindowRegion(QWidget* window, const QRect& source, const QRectF& target,
+                          Printer& printer) {
+    if (source.isEmpty() || target.isEmpty()) return QStringLiteral("Nothing to print");
+    if (!printer.BeginDoc()) return printer.ErrorText();
+    QPainter& p = printer.Painter();
+    p.save();
+    p.setClipRect(target);
+    p.translate(target.topLeft());
+    p.scale(target.width() / source.width(), target.height() / source.height());
+    // The window paints itself and its controls through the painter's transform, so the page
+    // gets a vector copy of what the screen shows in that region.
+    window->render(&p, QPoint(0, 0), QRegion(source),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    p.restore();
+    printer.EndDoc();
+    return {};
+}
+
+}  // namespace pw

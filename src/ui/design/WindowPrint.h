@@ -1,0 +1,30 @@
+#pragma once
+
+// Printing a region of a window: the region is drawn again, by the window's own painting and
+// that of its controls, scaled into a rectangle of the printer page. The picture is the same as
+// on screen, but drawn at the printer's resolution.
+
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+class QWidget;
+
+namespace pw {
+
+class Printer;
+
+// Where a window's picture goes on the page: 80 % of the page, shrunk to the source's aspect
+// ratio, 10 % of the page from the top-left corner.
+//  - The Bode window computes the sizes in floating point.
+//  - The schematic window truncates every size to whole pixels.
+QRectF PrintTargetFloat(double sourceWidth, double sourceHeight, int pageWidth, int pageHeight);
+QRect PrintTargetInt(int sourceWidth, int sourceHeight, int pageWidth, int pageHeight);
+
+// Begins a job on the printer, renders `source` (client pixels of `window`, its controls
+// included) into `target` (page pixels) and ends the job. An empty string on success, else the
+// reason.
+QString PrintWindowRegion(QWidget* window, const QRect& source, const QRectF& target,
+                          Printer& printer);
+
+}  // namespace pw

@@ -1,0 +1,112 @@
+#pragma once
+
+// The schematic window: the drawing of the configured loop filter with its caption, the user's
+// capacitors C1 (and C4 for the filters with a second section) with their units, and the other
+// component values after "Calculate". The picture can be printed.
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/design/LoopConfig.h"
+#include "core/schematic/Components.h"
+#include "platform/Metafile.h"
+#include "ui/app/AppServices.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace pw {
+
+class Canvas;
+
+class TForm5 : public QWidget {
+    Q_OBJECT
+
+public:
+    // `currentConfig` reads the configuration dialog's radio buttons now; `currentPoles` the
+    // design dialog's pole buttons now.
+    TForm5(AppServices& services, std::function<LoopConfig()> currentConfig,
+           std::function<PoleChoice()> currentPoles, QWidget* parent = nullptr);
+    ~TForm5() override;
+
+    void ShowSchematic();
+    bool ReadSchemaEntries();                 // true when an entry did not parse
+    bool CheckSchemaEntries(int& errorNumber);  // true when a rule is broken
+    void ShowSchemaEntryError(int errorNumber);
+    void CalculateSchematic();
+
+    void ButtonSchemaCalculateClick() { CalculateSchematic(); }
+    void ButtonSchemaPrintClick();
+    void ButtonSchemaHelpClick();
+    void ButtonSchemaDoneClick();
+
+    // The picture: the drawing stretched into its rectangle and the caption under it.
+    void FormPaint(Canvas& canvas);
+
+    const Metafile* Drawing() const { return drawing_.get(); }
+    // Left/top inclusive, right/bottom exclusive, as the layout gives it.
+    QRect DrawingRect() const { return drawRect_; }
+    QString LoadError() const { return loadError_; }
+    QString CaptionText() const { return captionText_; }
+    // The region the printout copies (client pixels).
+    QRect PrintSource() const;
+
+    int SchemaError = 0;
+
+    QGroupBox* gbFilterSection1 = nullptr;
+    QGroupBox* gbFilterSection2 = nullptr;
+    QLabel* stSchemaC1 = nullptr;
+    QLineEdit* EditSchemaC1Val = nullptr;
+    QListWidget* lbSchemaC1Unit = nullptr;
+    QLabel* stSchemaC2 = nullptr;
+    QLabel* stSchemaC2Val = nullptr;
+    QLabel* stSchemaC3 = nullptr;
+    QLabel* stSchemaC3Val = nullptr;
+    QLabel* stSchemaR1 = nullptr;
+    QLabel* stSchemaR1Val = nullptr;
+    QLabel* stSchemaR2 = nullptr;
+    QLabel* stSchemaR2Val = nullptr;
+    QLabel* stSchemaC4 = nullptr;
+    QLineEdit* EditSchemaC4Val = nullptr;
+    QListWidget* lbSchemaC4Unit = nullptr;
+    QLabel* stSchemaC5 = nullptr;
+    QLabel* stSchemaC5Val = nullptr;
+    QLabel* stSchemaR4 = nullptr;
+    QLabel* stSchemaR4Val = nullptr;
+    QLabel* stSchemaR5 = nullptr;
+    QLabel* stSchemaR5Val = nullptr;
+    QPushButton* ButtonSchemaHelp = nullptr;
+    QPushButton* ButtonSchemaPrint = nullptr;
+    QPushButton* ButtonSchemaCalculate = nullptr;
+    QPushButton* ButtonSchemaDone = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void BuildControls();
+    void Layout();
+    void ConnectHandlers();
+    // The selected unit's index, -1 when the list has no selection.
+    static int UnitIndex(const QListWidget* list);
+
+    AppServices& services_;
+    std::function<LoopConfig()> currentConfig_;
+    std::function<PoleChoice()> currentPoles_;
+    std::unique_ptr<Metafile> drawing_;
+    QRect drawRect_;
+    QString captionText_;
+    QString loadError_;
+    std::optional<SchemaEntryRule> lastRule_;  // the rule ShowSchemaEntryError reports  // why the drawing is missing, shown in its place
+    QFont captionFont_;
+};
+
+}  // namespace pw
