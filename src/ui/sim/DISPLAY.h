@@ -1,0 +1,102 @@
+#pragma once
+
+// The signal display of the last run: rounded, prefixed axes, a horizontal zoom window chosen
+// by ScrollBar1, and one paint routine for the screen, the printed protocol and images alike.
+//
+// A run may hold millions of records while the plot is a few hundred pixels wide, and the
+// display is repainted with every paint of the main window. The curves are therefore drawn
+// through at most four records per pixel column (the first, the lowest, the highest and the
+// last); the lines between them cover exactly the pixels the lines through every record of
+// the column would cover, so the picture is the same.
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/params/PLLParams.h"
+#include "core/sim/Protocol.h"
+#include "core/sim/SignalAxes.h"
+#include "core/sim/SimulRun.h"
+
+namespace pw {
+
+class Canvas;
+class Dialogs;
+class Printer;
+
+// How a picture is drawn: the tick-label font and whether the curves are thinned to what each
+// pixel column can show (off only to compare against the plain drawing).
+struct DisplayStyle {
+    QFont axisFont;
+    bool decimate = true;
+};
+
+// The printed protocol's fonts and the moment it is printed at.
+struct ProtocolStyle {
+    QFont axisFont;
+    QFont printerFont;
+    ProtocolDateTime when;
+    bool fStep = true;
+    bool addNoise = false;
+};
+
+class DISPLAY {
+public:
+    // `trace` must outlive the display (the simulation state keeps it until the next run, which
+    // replaces the display first). `recordSpacing` is the time between two records in seconds.
+    DISPLAY(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
+            float trace2Max, int left, int top, int right, int bottom,
+            const FloatVectorType* trace, double recordSpacing, Printer& printer);
+
+    void ScaleX(int scrollPos);
+    void ScaleY();
+
+    // Draws into ScreenRect.
+    void Paint(Canvas& canvas, const DisplayStyle& style) const;
+    // Draws into any rectangle; the printed version puts the value labels and titles on white.
+    void PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
+                   const DisplayStyle& style) const;
+
+    // Prints the protocol page: print dialog (cancel prints nothing), the plot square and the
+    // text lines. Returns false with `error` set when the printer could not be opened.
+    bool PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error = nullptr);
+
+    // Whether the run recorded nothing past its start (shorter than one reference period).
+    bool EmptyRun() const;
+    static constexpr const char* kEmptyRunNote =
+        "The run is shorter than one reference period: nothing to plot.";
+
+    const SignalAxes& Axes() const { return axes_; }
+    const PlotRect& ScreenRect() const { return screenRect_; }
+    const PlotRect& PrintRect() const { return printRect_; }
+    const TraceExtremes& Extremes() const { return extremes_; }
+    // The parameters of the run the display was made from.
+    const PLLParams& RunParams() const { return run_; }
+    Printer& ProtPrinter() const { return printer_; }
+
+private:
+    void PaintCurve(Canvas& canvas, const PlotMapping& map, bool second, bool decimate) const;
+
+    PLLParams* params_;  // live: colours and pen widths as the options panel leaves them
+    PLLParams run_;      // the run's values the axes are scaled from
+    const FloatVectorType* trace_;
+    double recordSpacing_;
+    TraceExtremes extremes_;
+    SignalAxes axes_;
+    PlotRect screenRect_;
+    PlotRect printRect_;
+    Printer& printer_;
+};
+
+// Records [begin, end) and the records that draw the same pixels as all of them when they
+// fall into one pixel column: indices of the first, lowest, highest and last value in the
+// order they occur, without repeats. Exposed for the tests.
+std::vector<std::int64_t> ColumnRepresentatives(const FloatVectorType& trace, std::int64_t begin,
+                                                std::int64_t end, bool second);
+
+}  // namespace pw

@@ -1,0 +1,426 @@
+#include "ui/sim/SimulPanel.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "core/params/NumberFormat.h"
+#include "core/sim/SimulRun.h"
+#include "core/sim/SimulSetup.h"
+#include "core/sim/Protocol.h"
+#include "platform/Canvas.h"
+#include "platform/Dialogs.h"
+#include "platform/Help.h"
+#include "platform/Screen.h"
+#include "ui/app/AppServices.h"
+#include "ui/app/EditEntry.h"
+#include "ui/app/Guard.h"
+#include "ui/app/TForm1.h"
+#include "ui/config/TForm2.h"
+#include "ui/sim/DISPLAY.h"
+
+namespace pw {
+
+namespace {
+
+QFont BoldArial13() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(13);
+    f.setBold(true);
+    return f;
+}
+
+// Covers the plot area while a run is computed; the run blocks the event loop, so it is
+// painted synchronously once and then stays as it is until the run ends.
+class ProgressOverlay : public QWidget {
+public:
+    ProgressOverlay(QWidget* parent, const PLLParams& params) : QWidget(parent), params_(params) {
+        setObjectName("SimulProgress");
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        Canvas canvas(painter);
+            PaintSimulProgress(canvas, rect(), ColorFromRef(params_.ItemColor[ItemFrameBackground]));
+    }
+
+private:
+    const PLLParams& params_;
+};
+
+}  // namespace
+
+void PaintSimulProgress(Canvas& canvas, const QRect& plotRect, const QColor& background) {
+    canvas.SetBrush(background);
+    canvas.FillRect(plotRect);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(12);
+    canvas.SetFont(font);
+    canvas.SetFontColor(Qt::black);
+    canvas.TextOut(plotRect.left() + 2, plotRect.top() + 2,
+                   QString::fromLatin1(SimulPanel::kProgressText));
+}
+
+SimulPanel::SimulPanel(TForm1& form, std::function<FreqSearch()> calcF3db)
+    : QObject(&form), form_(form), calcF3db_(std::move(calcF3db)) {
+    setObjectName("SimulPanel");
+    engine_ = std::make_unique<SimulEngine>(&form_.Params());
+    BuildControls();
+    LayoutControls();
+    ConnectHandlers();
+
+    progress_ = new ProgressOverlay(form_.ClientArea, form_.Params());
+    progress_->hide();
+
+    form_.PrepareSimulPanel = [this] { PreparePanel(); };
+    form_.LoadSimulPanel = [this] { LoadFromParams(); };
+    form_.PaintSimulation = [this](Canvas& canvas) { PaintDisplay(canvas); };
+    // The record was loaded before this panel existed; show what it holds.
+    LoadFromParams();
+}
+
+SimulPanel::~SimulPanel() {
+    form_.PrepareSimulPanel = nullptr;
+    form_.LoadSimulPanel = nullptr;
+    form_.PaintSimulation = nullptr;
+}
+
+void SimulPanel::BuildControls() {
+    QWidget* panel = form_.Panel1;
+    const QFont bold = BoldArial13();
+
+    RadioGroup1 = new QGroupBox(panel);
+    RadioGroup1->setObjectName("RadioGroup1");
+
+    auto radio = [&](const char* name, const char* caption) {
+        auto* b = new QRadioButton(QString::fromLatin1(caption), panel);
+        b->setObjectName(name);
+        b->setFont(bold);
+        return b;
+    };
+    rbSimulfstep = radio("rbSimulfstep", "f-step");
+    rbSimulphistep = radio("rbSimulphistep", "phi-step");
+
+    auto edit = [&](QLineEdit*& e, QLabel*& l, const char* editName, const char* labelName,
+                    const char* caption) {
+        e = new QLineEdit(panel);
+        e->setObjectName(editName);
+        l = new QLabel(QString::fromLatin1(caption), panel);
+        l->setObjectName(labelName);
+        l->setFont(bold);
+    };
+    edit(EditSimulf0, stSimulf0, "EditSimulf0", "stSimulf0", "f0 (Hz)");
+    edit(EditSimuldf, stSimuldf, "EditSimuldf", "stSimuldf", "df (Hz)");
+    edit(EditSimuldphi, stSimuldphi, "EditSimuldphi", "stSimuldphi", "dphi (deg)");
+    edit(EditSimulnSamp, stSimulnSamp, "EditSimulnSamp", "stSimulnSamp", "nSamp");
+    edit(EditSimulT, stSimulT, "EditSimulT", "stSimulT", "T (s)");
+    edit(EditSimulZoomFact, stSimulZoomFact, "EditSimulZoomFact", "stSimulZoomFact",
+         "ZoomFact");
+
+    auto check = [&](const char* name, const char* caption) {
+        auto* c = new QCheckBox(QString::fromLatin1(caption), panel);
+        c->setObjectName(name);
+        c->setFont(bold);
+        return c;
+    };
+    cbSimulAddNoise = check("cbSimulAddNoise", "Add noise");
+    edit(EditSimulSNR, stSimulSNR, "EditSimulSNR", "stSimulSNR", "SNR (db)");
+    edit(EditSimulNoiseBW, stSimulNoiseBW, "EditSimulNoiseBW", "stSimulNoiseBW",
+         "NoiseBW (rel)");
+    cbSimulFilter = check("cbSimulFilter", "Filter");
+
+    auto button = [&](const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), panel);
+        b->setObjectName(name);
+        b->setFont(bold);
+        return b;
+    };
+    ButtonSimulHelp = button("ButtonSimulHelp", "Help");
+    ButtonSimulRun = button("ButtonSimulRun", "Run");
+    ButtonSimulPrintProt = button("ButtonSimulPrintProt", "Print Prot");
+    ButtonSimulExit = button("ButtonSimulExit", "Exit");
+
+    // The group frame sits behind the two buttons it groups.
+    RadioGroup1->lower();
+}
+
+void SimulPanel::LayoutControls() {
+    const int w = form_.Panel1->width();
+    const int h = form_.Panel1->height();
+    auto place = [&](QWidget* c, double left, double top, double width, double height) {
+        PlaceFrac(c, w, h, left, top, width, height);
+    };
+    place(RadioGroup1, 0.1, 0.02, 0.4, 0.2);
+    place(rbSimulfstep, 0.14, 0.05, 0.3, 0.06);
+    place(rbSimulphistep, 0.14, 0.13, 0.3, 0.06);
+    struct Row {
+        QLineEdit* edit;
+        QLabel* label;
+        double top;
+    };
+    const Row rows[] = {
+        {EditSimulf0, stSimulf0, 0.25},         {EditSimuldf, stSimuldf, 0.32},
+        {EditSimuldphi, stSimuldphi, 0.39},     {EditSimulnSamp, stSimulnSamp, 0.46},
+        {EditSimulT, stSimulT, 0.53},           {EditSimulZoomFact, stSimulZoomFact, 0.6},
+        {EditSimulSNR, stSimulSNR, 0.72},       {EditSimulNoiseBW, stSimulNoiseBW, 0.78},
+    };
+    for (const Row& r : rows) {
+        place(r.edit, 0.1, r.top, 0.3, 0.06);
+        place(r.label, 0.5, r.top, 0.3, 0.06);
+    }
+    place(cbSimulAddNoise, 0.1, 0.66, 0.4, 0.06);
+    place(cbSimulFilter, 0.1, 0.84, 0.4, 0.06);
+    place(ButtonSimulHelp, 0.05, 0.91, 0.18, 0.05);
+    place(ButtonSimulRun, 0.28, 0.91, 0.18, 0.05);
+    place(ButtonSimulPrintProt, 0.51, 0.91, 0.18, 0.05);
+    place(ButtonSimulExit, 0.74, 0.91, 0.18, 0.05);
+}
+
+void SimulPanel::ConnectHandlers() {
+    Dialogs& dialogs = form_.Dlg();
+    connect(ButtonSimulRun, &QPushButton::clicked, this,
+            Guarded(dialogs, [this] { ButtonSimulRunClick(); }));
+    connect(ButtonSimulExit, &QPushButton::clicked, this,
+            Guarded(dialogs, [this] { ButtonSimulExitClick(); }));
+    connect(ButtonSimulPrintProt, &QPushButton::clicked, this,
+            Guarded(dialogs, [this] { ButtonSimulPrintProtClick(); }));
+    connect(ButtonSimulHelp, &QPushButton::clicked, this,
+            Guarded(dialogs, [this] { ButtonSimulHelpClick(); }));
+    // toggled, not clicked: checking the box from code must show or hide the entries too.
+    connect(cbSimulAddNoise, &QCheckBox::toggled, this,
+            Guarded(dialogs, [this] { cbSimulAddNoiseClick(); }));
+    connect(form_.ScrollBar1, &QScrollBar::valueChanged, this,
+            Guarded(dialogs, [this] { ScrollBar1Change(); }));
+}
+
+bool SimulPanel::IsADPLL() const {
+    return form_.CurrentLoopConfig().category == LoopCategory::ADPLL;
+}
+
+void SimulPanel::LoadFromParams() {
+    const PLLParams& p = form_.Params();
+    rbSimulfstep->setAutoExclusive(false);
+    rbSimulphistep->setAutoExclusive(false);
+    rbSimulfstep->setChecked(p.Simulfstep != 0);
+    rbSimulphistep->setChecked(p.Simulphistep != 0);
+    rbSimulfstep->setAutoExclusive(true);
+    rbSimulphistep->setAutoExclusive(true);
+    QLineEdit* const edits[] = {EditSimulf0,       EditSimuldf,  EditSimuldphi,
+                                EditSimulnSamp,    EditSimulT,   EditSimulZoomFact,
+                                EditSimulSNR,      EditSimulNoiseBW};
+    for (int slot = SlotSimulf0; slot <= SlotSimulNoiseBW; ++slot)
+        edits[slot]->setText(QString::fromLatin1(p.ParamTexts[slot]));
+}
+
+void SimulPanel::PreparePanel() {
+    PLLParams& p = form_.Params();
+    const LoopConfig config = form_.CurrentLoopConfig();
+    PrepareSimulSlots(p, config);
+    EditSimulf0->setText(QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
+    if (config.category == LoopCategory::ADPLL) {
+        EditSimulnSamp->hide();
+        stSimulnSamp->hide();
+        cbSimulFilter->hide();
+    } else {
+        EditSimulnSamp->show();
+        stSimulnSamp->show();
+        cbSimulFilter->setChecked(true);
+        cbSimulFilter->show();
+    }
+    cbSimulAddNoise->setChecked(false);
+    cbSimulAddNoise->show();
+    EditSimulSNR->hide();
+    stSimulSNR->hide();
+    EditSimulNoiseBW->hide();
+    stSimulNoiseBW->hide();
+
+    // Without a 3-dB frequency (a loop the search cannot resolve) there is nothing sensible to
+    // propose, and the entry keeps what the user had. The slot follows when a run reads the
+    // entry, as for every other entry.
+    if (calcF3db_) {
+        const SimulTProposal proposal = ProposeSimulT(calcF3db_());
+        if (proposal.ok) {
+            p.SimulT = proposal.T;
+            EditSimulT->setText(QString::fromStdString(proposal.text));
+        }
+    }
+}
+
+void SimulPanel::cbSimulAddNoiseClick() {
+    const bool on = cbSimulAddNoise->isChecked();
+    EditSimulSNR->setVisible(on);
+    stSimulSNR->setVisible(on);
+    EditSimulNoiseBW->setVisible(on);
+    stSimulNoiseBW->setVisible(on);
+}
+
+void SimulPanel::ButtonSimulHelpClick() {
+    form_.HelpViewer().ShowTopic(QString::fromLatin1(kSimulHelpTopic));
+}
+
+void SimulPanel::ButtonSimulExitClick() {
+    PLLParams& p = form_.Params();
+    const LoopConfig config = form_.CurrentLoopConfig();
+    StoreSimulf0Slot(p, config);
+    if (TForm2* dialog = form_.Form2()) {
+        QLineEdit* target = config.category == LoopCategory::ADPLL ? dialog->EditConfigADPLLf0
+                                                                   : dialog->EditConfigLDPLLf0;
+        if (target) target->setText(QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
+    }
+    form_.Panel1->hide();
+    form_.ScrollBar1->hide();
+    form_.SimulResultsValid = false;
+    form_.ClientArea->update();
+}
+
+bool SimulPanel::ReadEntries() {
+    PLLParams& p = form_.Params();
+    const bool adpll = IsADPLL();
+    for (const SimulEntry& entry : kSimulEntries) {
+        if (adpll && !entry.readForADPLL) continue;
+        QLineEdit* edit = EditByName(entry.editName);
+        const bool failed =
+            entry.floatValue
+                ? GetEditFloat(edit, p.*entry.floatValue, p.ParamTexts[entry.slot], form_.Dlg())
+                : GetEditUnsigned(edit, p.*entry.unsignedValue, p.ParamTexts[entry.slot],
+                                  form_.Dlg());
+        if (failed) return true;
+    }
+    if (adpll) p.SimulnSamp = 1;
+    return false;
+}
+
+void SimulPanel::ShowRefusal(const SimulRefusal& refusal) {
+    form_.Dlg().MessageBox(QString::fromStdString(refusal.message),
+                           QString::fromStdString(refusal.caption));
+    if (!refusal.focusEdit) return;
+    if (QLineEdit* edit = EditByName(refusal.focusEdit)) {
+        // The rule's edit may be one that is hidden (the noise entries).
+        if (!edit->isVisibleTo(form_.Panel1)) {
+            edit->show();
+            if (QLabel* label = form_.Panel1->findChild<QLabel*>(
+                    QStringLiteral("st") + edit->objectName().mid(4)))
+                label->show();
+        }
+        FocusAndSelectAll(edit);
+    }
+}
+
+void SimulPanel::ButtonSimulRunClick() {
+    PLLParams& p = form_.Params();
+    if (ReadEntries()) {
+        lastOutcome_ = RunOutcome::FormatError;
+        return;
+    }
+    const LoopConfig config = form_.CurrentLoopConfig();
+    const bool adpll = config.category == LoopCategory::ADPLL;
+    if (const auto refusal = CheckSimulEntries(p, adpll)) {
+        ShowRefusal(*refusal);
+        lastOutcome_ = RunOutcome::IllegalEntry;
+        return;
+    }
+    SimulOptions options;
+    options.phiStep = rbSimulphistep->isChecked();
+    options.addNoise = cbSimulAddNoise->isChecked();
+    options.filter = cbSimulFilter->isChecked();
+    // What the models cannot work with, or a run too large for memory, is refused before the
+    // plot area or any model changes.
+    if (const auto refusal = CheckSimulRunnable(p, config, options)) {
+        ShowRefusal(*refusal);
+        lastOutcome_ = RunOutcome::Refused;
+        return;
+    }
+
+    ShowProgress();
+    engine_->SetUpRun(config, options);
+    form_.ScrollBar1->setVisible(p.SimulZoomFact != 1);
+    if (!adpll) cbSimulFilter->setChecked(options.filter);
+    engine_->GenerateReference();
+    engine_->InitDetector();
+    if (p.LFWarning)
+        form_.Dlg().MessageBox(QString::fromStdString(SamplingRatioWarningText(p)),
+                               QString::fromLatin1(kSimulWarningCaption));
+
+    {
+        WaitCursor wait(form_.Services().screen);
+        form_.SimulSavedCursor = wait.Saved();
+        engine_->RunLoop();
+        CreateDisplay();
+    }
+    HideProgress();
+    lastOutcome_ = RunOutcome::Done;
+}
+
+void SimulPanel::CreateDisplay() {
+    PLLParams& p = form_.Params();
+    display_.reset();
+    const TraceExtremes e = engine_->Extremes();
+    const QRect& r = form_.SimulPlotRect;
+    display_ = std::make_unique<DISPLAY>(&p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max,
+                                         r.left(), r.top(), r.right(), r.bottom(), &engine_->Trace(),
+                                         engine_->RecordSpacing(), form_.MainPrinter());
+    if (p.SimulZoomFact != 1) {
+        const QSignalBlocker block(form_.ScrollBar1);
+        form_.ScrollBar1->setMinimum(0);
+        form_.ScrollBar1->setMaximum(100);
+        form_.ScrollBar1->setValue(0);
+    }
+    display_->ScaleY();
+    display_->ScaleX(form_.ScrollBar1->value());
+    form_.SimulResultsValid = true;
+    form_.ClientArea->update();
+}
+
+void SimulPanel::ScrollBar1Change() {
+    if (!form_.SimulResultsValid || !display_) return;
+    display_->ScaleX(form_.ScrollBar1->value());
+    form_.ClientArea->repaint();
+}
+
+void SimulPanel::PaintDisplay(Canvas& canvas) {
+    if (display_) display_->Paint(canvas, DisplayStyleOf());
+}
+
+DisplayStyle SimulPanel::DisplayStyleOf() const { return DisplayStyle{form_.AxisFont, true}; }
+
+void SimulPanel::ButtonSimulPrintProtClick() {
+    if (!form_.SimulResultsValid || !display_) {
+        form_.Dlg().MessageBox(QString::fromLatin1(kSimulNothingToPrint),
+                               QString::fromLatin1(kSimulNothingToPrintCaption));
+        return;
+    }
+    ProtocolStyle style;
+    style.axisFont = form_.AxisFont;
+    style.printerFont = form_.PrinterFont;
+    style.when = ProtocolNow();
+    style.fStep = rbSimulfstep->isChecked();
+    style.addNoise = cbSimulAddNoise->isChecked();
+    QString error;
+    if (!display_->PrintProtocol(form_.Dlg(), style, &error))
+        form_.Dlg().MessageBox(QStringLiteral("The protocol could not be printed: %1").arg(error),
+                               QString::fromLatin1(kAppTitle));
+}
+
+QLineEdit* SimulPanel::EditByName(const char* name) const {
+    return form_.Panel1->findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+void SimulPanel::ShowProgress() {
+    const QRect& r = form_.SimulPlotRect;
+    progress_->setGeometry(r.left(), r.top(), r.right() - r.left(), r.bottom() - r.top());
+    progress_->show();
+    progress_->raise();
+    progress_->repaint();
+}
+
+void SimulPanel::HideProgress() { progress_->hide(); }
+
+}  // namespace pw
