@@ -89,7 +89,7 @@ BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice 
 // The window's side of CalculateBode: remembers the last valid range and density, so that after
 // an invalid entry the plot is recomputed over that range.
 class BodeCalculator {
-public:
+  public:
     struct Outcome {
         std::optional<BodeEntryRule> entryError;  // a broken rule to report (then continued)
         bool computed = false;                    // data() holds a new computation
@@ -99,14 +99,14 @@ public:
     // entriesRead: ReadBodeEntries succeeded (the values in p are the ones just typed). When
     // they pass the rules they become the valid range; in every case the computation runs on
     // the valid range, if one exists.
-    Outcome Calculate(bool entriesRead, const PLLParams& p, const LoopModel& m,
-                      const LoopConfig& c, PoleChoice poles);
+    Outcome Calculate(bool entriesRead, const PLLParams& p, const LoopModel& m, const LoopConfig& c,
+                      PoleChoice poles);
 
     const std::optional<BodeRange>& LastValidRange() const { return range_; }
     // The last computation, or nullptr before the first.
     const BodeData* Data() const { return data_ ? &*data_ : nullptr; }
 
-private:
+  private:
     std::optional<BodeRange> range_;
     std::optional<BodeData> data_;
 };
@@ -151,8 +151,8 @@ std::vector<BodeGridLine> PhaseGridLines(float phaseTop, float phaseBottom);
 struct BodeFreqLine {
     float logFrequency = 0.0f;
     int m = 1;
-    bool thick = false;   // m = 1 and m = 5
-    std::string label;    // "1e<exp>" at m = 1, "5" at m = 5, else empty
+    bool thick = false;  // m = 1 and m = 5
+    std::string label;   // "1e<exp>" at m = 1, "5" at m = 5, else empty
 };
 
 struct BodeFreqGrid {

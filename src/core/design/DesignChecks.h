@@ -35,10 +35,10 @@ bool StoreDesignEntry(PLLParams& p, const DesignEntry& e, const char* text);
 
 // One range rule.
 struct DesignCheckRule {
-    std::uint32_t code;    // DesignError
+    std::uint32_t code;  // DesignError
     DesignPanel panel;
-    const char* message;   // shown with the caption "Illegal entry"
-    const char* focus;     // object name of the entry that gets the focus
+    const char* message;  // shown with the caption "Illegal entry"
+    const char* focus;    // object name of the entry that gets the focus
     bool (*fails)(const PLLParams&);
 };
 

@@ -92,10 +92,10 @@ enum class FilterDesignOutcome {
 
 struct FilterParamsResult {
     FilterDesignOutcome outcome = FilterDesignOutcome::SearchFailed;
-    std::string warningText;  // MaxF3dbWarning
-    std::string error;        // SearchFailed
-    int designs = 0;          // DesignFilterAt calls made (at most 11)
-    float target = 0.0f;      // the wanted f3db
+    std::string warningText;    // MaxF3dbWarning
+    std::string error;          // SearchFailed
+    int designs = 0;            // DesignFilterAt calls made (at most 11)
+    float target = 0.0f;        // the wanted f3db
     float achievedF3db = 0.0f;  // CalcF3db of the last design
     FilterEntryTexts texts;
     LoopFigures figures;

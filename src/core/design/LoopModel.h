@@ -57,9 +57,9 @@ void RefreshFilterConstants(LoopModel& m, const PLLParams& p, const LoopConfig& 
 
 // One evaluation, eight floats in this order.
 struct LoopResponse {
-    std::complex<float> OpenLoop;  // G(j*2*pi*f)
-    float OpenLoopMag2 = 0.0f;     // |G|^2 (squared, not |G|)
-    float OpenLoopPhase = 0.0f;    // arg G in radians as a sum of terms, never wrapped
+    std::complex<float> OpenLoop;    // G(j*2*pi*f)
+    float OpenLoopMag2 = 0.0f;       // |G|^2 (squared, not |G|)
+    float OpenLoopPhase = 0.0f;      // arg G in radians as a sum of terms, never wrapped
     std::complex<float> ClosedLoop;  // H = G / (1 + G)
     float ClosedLoopMag2 = 0.0f;     // |H|^2
     float ClosedLoopPhase = 0.0f;    // arg H in radians

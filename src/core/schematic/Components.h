@@ -53,15 +53,15 @@ const char* ComponentDesignator(ComponentField f);
 
 struct ComponentValue {
     ComponentField field;
-    char kind = 'R';      // 'R' or 'C'
-    float value = 0.0f;   // computed, SI units, before rounding
-    std::string text;     // what the field shows
+    char kind = 'R';     // 'R' or 'C'
+    float value = 0.0f;  // computed, SI units, before rounding
+    std::string text;    // what the field shows
 };
 
 struct ComponentsResult {
     // The fields written, in the order the calculation writes them; the others keep their text.
     std::vector<ComponentValue> values;
-    float zetaUsed = 0.0f;  // the second section's damping (computed for real poles)
+    float zetaUsed = 0.0f;   // the second section's damping (computed for real poles)
     float omegaUsed = 0.0f;  // and its natural frequency, rad/s
 };
 

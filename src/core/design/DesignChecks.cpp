@@ -1,0 +1,112 @@
+#include "core/design/DesignChecks.h"
+
+#include <array>
+
+#include "core/params/Convert.h"
+
+namespace pw {
+
+namespace {
+
+const std::array<DesignEntry, 4> kADPLLEntries = {{
+    {"EditFiltDesignADPLLfH", SlotfH, &PLLParams::fH},
+    {"EditFiltDesignM", SlotM, &PLLParams::M},
+    {"EditFiltDesignK", SlotK, &PLLParams::K},
+    {"EditFiltDesignN", SlotADPLLN, &PLLParams::ADPLLN},
+}};
+
+const std::array<DesignEntry, 9> kLDPLLEntries = {{
+    {"EditFiltDesignLDPLLf3db", Slotf3db, &PLLParams::f3db},
+    {"EditFiltDesignKa", SlotKa, &PLLParams::Ka},
+    {"EditFiltDesignTau1", SlotTau1, &PLLParams::Tau1},
+    {"EditFiltDesignTau2", SlotTau2, &PLLParams::Tau2},
+    {"EditFiltDesignTau3", SlotTau3, &PLLParams::Tau3},
+    {"EditFiltDesignTau4", SlotTau4, &PLLParams::Tau4},
+    {"EditFiltDesignTau5", SlotTau5, &PLLParams::Tau5},
+    {"EditFiltDesignfs", Slotfs, &PLLParams::fs},
+    {"EditFiltDesignzeta", Slotzeta, &PLLParams::zeta},
+}};
+
+// The counters arrive through the unsigned entry routine; read as signed they show a negative
+// text for what it was.
+bool NotPositiveSigned(std::uint32_t v) {
+    return static_cast<std::int32_t>(v) < 1;
+}
+
+const std::array<DesignCheckRule, 14> kRules = {{
+    {1, DesignPanel::ADPLL, "fH must be positive", "EditFiltDesignADPLLfH",
+     [](const PLLParams& p) { return !(p.fH > 0.0f); }},
+    {2, DesignPanel::ADPLL, "M must be positive", "EditFiltDesignM",
+     [](const PLLParams& p) { return NotPositiveSigned(p.M); }},
+    {3, DesignPanel::ADPLL, "K must be positive", "EditFiltDesignK",
+     [](const PLLParams& p) { return NotPositiveSigned(p.K); }},
+    {14, DesignPanel::ADPLL, "K must be integer power of 2 in range 2^3..2^17", "EditFiltDesignK",
+     [](const PLLParams& p) { return !IsValidADPLLK(p.K); }},
+    {4, DesignPanel::ADPLL, "N must be positive", "EditFiltDesignN",
+     [](const PLLParams& p) { return NotPositiveSigned(p.ADPLLN); }},
+    {5, DesignPanel::LDPLL, "f3db must be positive", "EditFiltDesignLDPLLf3db",
+     [](const PLLParams& p) { return !(p.f3db > 0.0f); }},
+    {6, DesignPanel::LDPLL, "Ka must be positive", "EditFiltDesignKa",
+     [](const PLLParams& p) { return !(p.Ka > 0.0f); }},
+    {7, DesignPanel::LDPLL, "Tau1 must be positive", "EditFiltDesignTau1",
+     [](const PLLParams& p) { return !(p.Tau1 > 0.0f); }},
+    {8, DesignPanel::LDPLL, "Tau2 must be positive", "EditFiltDesignTau2",
+     [](const PLLParams& p) { return !(p.Tau2 > 0.0f); }},
+    {9, DesignPanel::LDPLL, "Tau3 must be positive", "EditFiltDesignTau3",
+     [](const PLLParams& p) { return !(p.Tau3 > 0.0f); }},
+    {10, DesignPanel::LDPLL, "Tau4 must be positive", "EditFiltDesignTau4",
+     [](const PLLParams& p) { return !(p.Tau4 > 0.0f); }},
+    {11, DesignPanel::LDPLL, "Tau5 must be positive", "EditFiltDesignTau5",
+     [](const PLLParams& p) { return !(p.Tau5 > 0.0f); }},
+    {12, DesignPanel::LDPLL, "fs must be positive", "EditFiltDesignfs",
+     [](const PLLParams& p) { return !(p.fs > 0.0f); }},
+    {13, DesignPanel::LDPLL, "zeta must be positive", "EditFiltDesignzeta",
+     [](const PLLParams& p) { return !(p.zeta > 0.0f); }},
+}};
+
+}  // namespace
+
+std::span<const DesignEntry> DesignEntries(DesignPanel panel) {
+    if (panel == DesignPanel::ADPLL) {
+        return kADPLLEntries;
+    }
+    return kLDPLLEntries;
+}
+
+bool StoreDesignEntry(PLLParams& p, const DesignEntry& e, const char* text) {
+    return std::visit(
+        [&](auto member) { return StoreEntry(text, p.*member, p.ParamTexts[e.slot]); }, e.value);
+}
+
+std::span<const DesignCheckRule> DesignCheckRules() {
+    return kRules;
+}
+
+std::optional<DesignCheckRule> CheckDesignEntries(const PLLParams& p, DesignPanel panel) {
+    for (const DesignCheckRule& r : kRules) {
+        if (r.panel == panel && r.fails(p)) {
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DesignCheckRule> DesignCheckRuleByCode(std::uint32_t code) {
+    for (const DesignCheckRule& r : kRules) {
+        if (r.code == code) {
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsValidADPLLK(std::uint32_t k) {
+    for (std::uint32_t v = 8; v <= 131072; v *= 2) {
+        if (k == v) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace pw

@@ -1,0 +1,66 @@
+#include "core/design/DesignSummary.h"
+
+#include "core/params/NumberFormat.h"
+
+namespace pw {
+
+namespace {
+
+const char* FilterLine(const LoopConfig& c) {
+    switch (c.filter) {
+        case LoopFilterType::ActiveLL:
+            return "LF type: active lead-lag\r\n";
+        case LoopFilterType::ActivePI:
+            return "LF type: active PI\r\n";
+        case LoopFilterType::PassiveLL:
+            break;
+    }
+    return "LF type: passive lead-lag\r\n";
+}
+
+const char* OscillatorLine(const LoopConfig& c) {
+    return c.oscillator == OscillatorType::VCOScaler ? "Oscillator with down counter"
+                                                     : "Oscillator type: VCO\r\n";
+}
+
+}  // namespace
+
+std::string ConfigSummaryText(const PLLParams& p, const LoopConfig& c) {
+    std::string s;
+    switch (c.category) {
+        case LoopCategory::ADPLL:
+            s = "PLL type: ADPLL\r\n";
+            s += c.adpllDetector == ADPLLDetector::JK ? "PD type: JK-Flipflop\r\n"
+                                                      : "PD type: Exor\r\n";
+            s += "Loop filter: K counter\r\n";
+            s += "Divide-by-N ratio N: " + std::to_string(p.ADPLLN);
+            return s;
+        case LoopCategory::DPLL:
+            s = "PLL type: DPLL\r\n";
+            s += c.detector == DPLLDetector::JK    ? "PD type: JK-Flipflop\r\n"
+                 : c.detector == DPLLDetector::PFD ? "PD type: PFD\r\n"
+                                                   : "PD type: Exor\r\n";
+            break;
+        case LoopCategory::LPLL:
+            s = "PLL type: LPLL\r\n";
+            s += "PD type: Multiplier\r\n";
+            break;
+    }
+    s += FilterLine(c);
+    s += OscillatorLine(c);
+    return s;
+}
+
+std::string FrequencySummaryText(const PLLParams& p, const LoopConfig& c) {
+    if (c.category == LoopCategory::ADPLL) {
+        return "Center frequency: " + FormatFixed(p.ADPLLf0, 6, 1) + " Hz\r\n";
+    }
+    std::string s = "Center frequency: " + FormatFixed(p.LDPLLf0, 6, 1) + " Hz\r\n";
+    s += "PLL order: " + std::to_string(c.order) + "\r\n";
+    if (c.oscillator == OscillatorType::VCOScaler) {
+        s += "Divide-by-N counter scale factor N = " + std::to_string(p.N);
+    }
+    return s;
+}
+
+}  // namespace pw

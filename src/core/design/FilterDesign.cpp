@@ -1,0 +1,273 @@
+#include "core/design/FilterDesign.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "core/params/Convert.h"
+#include "core/params/NumberFormat.h"
+
+namespace pw {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+bool IsPassiveLowOrder(const LoopConfig& c) {
+    return (c.order == 2 || c.order == 3) && c.filter == LoopFilterType::PassiveLL;
+}
+
+// The last steps of both calculations: phase margin, wn and zetaLoop, stored in the model.
+bool ComputeFigures(LoopModel& m, const LoopConfig& c, PoleChoice poles, LoopFigures& out,
+                    std::string& error) {
+    const PhaseMarginResult pm = CalcPhaseMargin(m, c, poles);
+    if (!pm.ok) {
+        error = pm.error;
+        return false;
+    }
+    out.phaseMargin = pm.phaseMargin;
+    out.crossoverFreq = pm.crossoverFreq;
+    out.phaseMarginText = FormatFixed(pm.phaseMargin, 4, 1);
+    m.wn = CalcNaturalFreq(m, c);
+    m.zetaLoop = CalcDampingFactor(m, c);
+    out.wn = m.wn;
+    out.zetaLoop = m.zetaLoop;
+    out.zetaLoopText = FormatFixed(m.zetaLoop, 5, 3);
+    return true;
+}
+
+}  // namespace
+
+PhaseMarginResult CalcPhaseMargin(const LoopModel& m, const LoopConfig& c, PoleChoice poles) {
+    PhaseMarginResult r;
+    const FreqSearch fc = CalcCrossoverFreq(m, c, poles);
+    if (!fc) {
+        r.error = fc.error;
+        return r;
+    }
+    const float phi = CalcTransferFunctions(m, c, poles, fc.f).OpenLoopPhase;
+    r.ok = true;
+    r.crossoverFreq = fc.f;
+    r.phaseMargin = (phi + kPi) * 180.0f / kPi;
+    return r;
+}
+
+float CalcNaturalFreq(const LoopModel& m, const LoopConfig& c) {
+    if (c.order == 1) {
+        return 0.0f;
+    }
+    const float t = c.filter == LoopFilterType::PassiveLL ? m.Tau1 + m.Tau2 : m.Tau1;
+    return std::sqrt(m.K0 * m.KdEff * m.KaEff / (static_cast<float>(m.NEff) * t));
+}
+
+float CalcDampingFactor(const LoopModel& m, const LoopConfig& c) {
+    if (c.order == 1) {
+        return 0.0f;
+    }
+    const bool pfd = c.category == LoopCategory::DPLL && c.detector == DPLLDetector::PFD;
+    if (c.filter == LoopFilterType::ActivePI || pfd) {
+        return m.wn * m.Tau2 / 2.0f;
+    }
+    return (m.wn / 2.0f) * (m.Tau2 + static_cast<float>(m.NEff) / (m.K0 * m.KdEff * m.KaEff));
+}
+
+FrequencyParamsResult CalcFrequencyParams(LoopModel& m, PLLParams& p, const LoopConfig& c,
+                                          PoleChoice poles) {
+    FrequencyParamsResult r;
+    RefreshFilterConstants(m, p, c);
+    const FreqSearch f3db = CalcF3db(m, c, poles);
+    if (!f3db) {
+        r.error = f3db.error;
+        return r;
+    }
+    const LoopModel before = m;
+    if (!ComputeFigures(m, c, poles, r.figures, r.error)) {
+        m = before;
+        return r;
+    }
+    r.ok = true;
+    r.f3db = f3db.f;
+    r.f3dbText = FormatGeneral(f3db.f, 6);
+    p.f3db = f3db.f;
+    return r;
+}
+
+FreqSearch DesignFilterAt(LoopModel& m, const LoopConfig& c, PoleChoice poles, float x) {
+    const float wx = 2.0f * kPi * x;
+    const float tz = kSqrt10 / wx;
+    const float tp = 1.0f / (kSqrt10 * 2.0f * kPi * x);
+    const float g0 = m.K0 * m.KdEff;
+    const auto n = static_cast<float>(m.NEff);
+    // The passive filter sees the loop gain through the divider too.
+    const float gPassive = g0 / n;
+    const bool activeLL = c.filter == LoopFilterType::ActiveLL;
+    auto activeGain = [&] { m.KaEff = 20.0f * kPi * n * x / g0; };
+    auto piIntegrator = [&] { m.Tau1 = tz * tz * g0 / (kSqrt10 * n); };
+
+    switch (c.order) {
+        case 2:
+            if (c.filter == LoopFilterType::PassiveLL) {
+                m.Tau2 = tz;
+                m.Tau1 = tz * gPassive / wx - tz;
+            } else if (activeLL) {
+                activeGain();
+                m.Tau1 = 10.0f * tz;
+                m.Tau2 = tz;
+            } else {
+                piIntegrator();
+                m.Tau2 = tz;
+            }
+            break;
+        case 3:
+            if (c.filter == LoopFilterType::PassiveLL) {
+                const float s = tz * gPassive / wx;
+                m.Tau1 = s + tp - tz;
+                m.Tau2 = tz - s * tp / (s + tp - tz);
+                m.Tau3 = tz - m.Tau2;
+            } else if (activeLL) {
+                activeGain();
+                m.Tau1 = 10.0f * tz;
+                m.Tau3 = tp;
+                m.Tau2 = tz - tp;
+            } else {
+                piIntegrator();
+                m.Tau3 = tp;
+                m.Tau2 = tz - tp;
+            }
+            break;
+        case 4:
+            if (activeLL) {
+                activeGain();
+                m.Tau2 = tz;
+                m.Tau1 = 10.0f * tz;
+            } else {
+                m.Tau2 = tz;
+                piIntegrator();
+            }
+            if (poles == PoleChoice::Real) {
+                m.Tau4 = tp;
+                m.Tau5 = 0.2f * tp;
+            } else {
+                m.fs = 5.0f * x;
+                m.zeta = kSecondSectionZeta;
+            }
+            break;
+        case 5:
+            if (activeLL) {
+                activeGain();
+                m.Tau1 = 10.0f * tz;
+                m.Tau3 = tp;
+                m.Tau2 = tz - tp;
+            } else {
+                piIntegrator();
+                m.Tau3 = tp;
+                m.Tau2 = tz - tp;
+            }
+            if (poles == PoleChoice::Real) {
+                m.Tau4 = 0.2f * tp;
+                m.Tau5 = 0.2f * m.Tau4;
+            } else {
+                m.fs = 5.0f / (2.0f * kPi * tp);
+                m.zeta = kSecondSectionZeta;
+            }
+            break;
+        default:  // order 1 has no filter to design
+            break;
+    }
+    return CalcF3db(m, c, poles);
+}
+
+float MaxPassiveF3db(const LoopModel& m) {
+    return m.K0 * m.KdEff / (2.0f * kPi) / static_cast<float>(m.NEff);
+}
+
+std::string MaxF3dbWarningText(float maxF3db) {
+    return "Maximum f3db frequency with this PLL is " + FormatGeneral(maxF3db, 6) +
+           " Hz.\r\n"
+           "Note, however, that specifying the max value would\r\n"
+           "result in a trivial loop filter, because the zero of\r\n"
+           "of the filter would be cancelled by a pole.\r\n"
+           "To get a reasonable filter, we recommend to specify\r\n"
+           "an f3db of less than half the max value.";
+}
+
+FilterParamsResult CalcFilterParams(LoopModel& m, PLLParams& p, const LoopConfig& c,
+                                    PoleChoice poles) {
+    FilterParamsResult r;
+    RefreshFilterConstants(m, p, c);
+    const LoopModel refreshed = m;
+    const float target = p.f3db;
+    r.target = target;
+
+    if (IsPassiveLowOrder(c)) {
+        const float maxF3db = MaxPassiveF3db(m);
+        if (!(maxF3db >= target)) {
+            r.outcome = FilterDesignOutcome::MaxF3dbWarning;
+            r.warningText = MaxF3dbWarningText(maxF3db);
+            return r;
+        }
+    }
+
+    auto failed = [&](const std::string& error) {
+        m = refreshed;
+        r.outcome = FilterDesignOutcome::SearchFailed;
+        r.error = error;
+        return r;
+    };
+
+    float x = target;
+    FreqSearch a = DesignFilterAt(m, c, poles, x);
+    r.designs = 1;
+    if (!a)
+        return failed(a.error);
+    for (int i = 0;; ++i) {
+        const float ratio = a.f / target;
+        if (ratio >= kF3dbToleranceLow && ratio <= kF3dbToleranceHigh)
+            break;
+        if (i >= kMaxDesignCorrections)
+            break;
+        x = x * target / a.f;
+        a = DesignFilterAt(m, c, poles, x);
+        ++r.designs;
+        if (!a)
+            return failed(a.error);
+    }
+    r.achievedF3db = a.f;
+
+    std::string error;
+    if (!ComputeFigures(m, c, poles, r.figures, error))
+        return failed(error);
+
+    r.texts.Ka = FormatFixed(m.KaEff, 4, 2);
+    r.texts.Tau1 = FormatFixed(m.Tau1, 3, 9);
+    r.texts.Tau2 = FormatFixed(m.Tau2, 3, 9);
+    r.texts.Tau3 = FormatFixed(m.Tau3, 3, 9);
+    r.texts.Tau4 = FormatFixed(m.Tau4, 3, 9);
+    r.texts.Tau5 = FormatFixed(m.Tau5, 3, 9);
+    r.texts.fs = FormatFixed(m.fs, 6, 2);
+    r.texts.zeta = FormatFixed(m.zeta, 4, 3);
+    p.Ka = m.KaEff;
+    p.Tau1 = m.Tau1;
+    p.Tau2 = m.Tau2;
+    p.Tau3 = m.Tau3;
+    p.Tau4 = m.Tau4;
+    p.Tau5 = m.Tau5;
+    p.fs = m.fs;
+    p.zeta = m.zeta;
+    r.outcome = FilterDesignOutcome::Designed;
+    return r;
+}
+
+bool StoreFilterEntryTexts(PLLParams& p, const FilterEntryTexts& t) {
+    bool failed = false;
+    failed |= StoreFloatEntry(t.Ka, p.Ka, p.ParamTexts[SlotKa]);
+    failed |= StoreFloatEntry(t.Tau1, p.Tau1, p.ParamTexts[SlotTau1]);
+    failed |= StoreFloatEntry(t.Tau2, p.Tau2, p.ParamTexts[SlotTau2]);
+    failed |= StoreFloatEntry(t.Tau3, p.Tau3, p.ParamTexts[SlotTau3]);
+    failed |= StoreFloatEntry(t.Tau4, p.Tau4, p.ParamTexts[SlotTau4]);
+    failed |= StoreFloatEntry(t.Tau5, p.Tau5, p.ParamTexts[SlotTau5]);
+    failed |= StoreFloatEntry(t.fs, p.fs, p.ParamTexts[Slotfs]);
+    failed |= StoreFloatEntry(t.zeta, p.zeta, p.ParamTexts[Slotzeta]);
+    return failed;
+}
+
+}  // namespace pw
