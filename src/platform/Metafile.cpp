@@ -660,13 +660,16 @@ public:
     void operator()(const wmf::Polygon& r) {
         if (r.points.size() >= 2) canvas_.Polygon(ToPolygon(r.points));
     }
+    // The canvas leaves out the last device pixel of a box, as the device did; here the box is
+    // in logical units, and the device's exclusive edge comes from the mapping instead, so the
+    // canvas gets one unit more to take off.
     void operator()(const wmf::Rectangle& r) {
         const QRect rect = NormalRect(r.rect);
-        if (!rect.isEmpty()) canvas_.Rectangle(rect);
+        if (!rect.isEmpty()) canvas_.Rectangle(rect.adjusted(0, 0, 1, 1));
     }
     void operator()(const wmf::Ellipse& r) {
         const QRect rect = NormalRect(r.bounds);
-        if (!rect.isEmpty()) canvas_.Ellipse(rect);
+        if (!rect.isEmpty()) canvas_.Ellipse(rect.adjusted(0, 0, 1, 1));
     }
     void operator()(const wmf::Arc& r) {
         const QRect rect = NormalRect(r.bounds);
