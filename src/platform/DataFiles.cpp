@@ -6,7 +6,17 @@
 
 namespace pw {
 
+namespace {
+QStringList& TestDirs() {
+    static QStringList dirs;
+    return dirs;
+}
+}  // namespace
+
+void SetDataSearchDirsForTesting(const QStringList& dirs) { TestDirs() = dirs; }
+
 QStringList DataSearchDirs() {
+    if (!TestDirs().isEmpty()) return TestDirs();
     QStringList dirs{QDir::currentPath()};
     if (QCoreApplication::instance()) {
         const QDir exe(QCoreApplication::applicationDirPath());

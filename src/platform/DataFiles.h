@@ -13,6 +13,10 @@ namespace pw {
 // ../share/phasewright (an installed program).
 QStringList DataSearchDirs();
 
+// Tests replace the search list to look at the missing-file cases; an empty list restores
+// the normal one.
+void SetDataSearchDirsForTesting(const QStringList& dirs);
+
 // The path of the first existing file of that name in DataSearchDirs(), or an empty string.
 QString FindDataFile(const QString& name);
 

@@ -260,7 +260,8 @@ void TForm1::LayoutFromScreen() {
     const int sw = screen_.Width();
     const int sh = screen_.Height();
     const int height = sh - kSpeedButtonHeight - 2;
-    setGeometry(0, 0, sw, height);
+    move(0, 0);
+    resize(sw, height);
     // The layout below needs the client height now, before the window is shown for the first
     // time and its own layout has run.
     const int menuHeight = MainMenu1->sizeHint().height();
@@ -305,16 +306,15 @@ LoopConfig TForm1::CurrentLoopConfig() const {
 void TForm1::LoadParams(bool fromFile) {
     const LoadResult result = pw::LoadParams(params_, fromFile, paramsFile_);
     if (result.error) {
+        // The program starts with the defaults; the user learns what was wrong with the file.
         const ParamProblem& e = *result.error;
-        QString where = e.line > 0 ? QStringLiteral(" (line %1").arg(e.line) : QString();
+        QString where = QString::fromStdString(paramsFile_.filename().string());
+        if (e.line > 0) where += QStringLiteral(", line %1").arg(e.line);
         if (e.line > 0 && !e.found.empty())
-            where += QStringLiteral(": \"%1\"").arg(QString::fromStdString(e.found));
-        if (e.line > 0) where += QLatin1Char(')');
-        dialogs_.MessageBox(
-            QStringLiteral("%1 is damaged%2: %3\nThe default parameters are used instead.")
-                .arg(QString::fromStdString(paramsFile_.filename().string()), where,
-                     QString::fromStdString(e.message)),
-            QString::fromLatin1(kAppTitle));
+            where += QStringLiteral(" (\"%1\")").arg(QString::fromStdString(e.found));
+        dialogs_.MessageBox(where + QStringLiteral(": ") + QString::fromStdString(e.message) +
+                                QLatin1Char('.'),
+                            QString::fromLatin1(kAppTitle));
     }
     if (LoadSimulPanel) LoadSimulPanel();
     AxisFont.SetFromPrefs(AxisFontPrefs(params_));
@@ -334,12 +334,7 @@ bool TForm1::SaveParamsNow() {
     if (BeforeParamsSaved) RunGuarded(dialogs_, BeforeParamsSaved);
     StoreFontPrefs();
     if (const auto error = SaveParams(params_, paramsFile_)) {
-        dialogs_.MessageBox(
-            QStringLiteral("The parameters could not be saved to %1: %2\nThe previous file "
-                           "is unchanged.")
-                .arg(QString::fromStdString(paramsFile_.string()),
-                     QString::fromStdString(*error)),
-            QString::fromLatin1(kAppTitle));
+        dialogs_.MessageBox(QString::fromStdString(*error), QString::fromLatin1(kAppTitle));
         return false;
     }
     return true;

@@ -232,7 +232,11 @@ void TForm2::BuildControls() {
 }
 
 void TForm2::Layout() {
-    setGeometry(WorkAreaBelowToolBar(services_));
+    // Left and top place the window's frame, as the main window's metrics are frame values;
+    // the size is the dialog's own area.
+    const QRect area = WorkAreaBelowToolBar(services_);
+    move(area.topLeft());
+    resize(area.size());
     const int W = width();
     const int H = height();
     PlaceFrac(Panel1, W, H, 0.01, 0.01, 0.98, 0.17);

@@ -1,0 +1,294 @@
+// The main window: layout from the screen, commands, panels, start logo, parameter file.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFrame>
+#include <QListWidget>
+#include <QPushButton>
+#include <QImage>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QToolButton>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "MainWindowFixture.h"
+#include "core/params/ParamFile.h"
+#include "platform/Canvas.h"
+#include "platform/DataFiles.h"
+#include "platform/Help.h"
+#include "ui/app/OptionsPanel.h"
+#include "ui/config/TForm2.h"
+
+namespace pw::test {
+namespace {
+
+using MainWindowTest = MainWindowFixture;
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(MainWindowTest, LayoutOnA1024By768Screen) {
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    EXPECT_EQ(form->size(), QSize(1024, 768 - 22 - 2));
+    EXPECT_EQ(form->Panel1->x(), 512);
+    EXPECT_EQ(form->Panel1->width(), 460);
+    EXPECT_EQ(form->Panel1->y(), 29 + 2);
+    EXPECT_EQ(form->Panel1->height(), form->ClientHeight() - 2 * 29);
+    EXPECT_EQ(form->SimulPlotRect.left(), 51);
+    EXPECT_EQ(form->SimulPlotRect.right(), 460);
+    EXPECT_EQ(form->SimulPlotRect.bottom() - form->SimulPlotRect.top(), 384);
+    EXPECT_EQ(form->Panel2->geometry(), QRect(2, 33, 1003, form->ClientHeight() - 58));
+    EXPECT_EQ(form->ScrollBar1->x(), 51);
+    EXPECT_EQ(form->ScrollBar1->y(), 76 + form->SimulPlotRect.bottom());
+    EXPECT_EQ(form->ScrollBar1->width(), 409);
+    EXPECT_EQ(form->ToolBar1->size(), QSize(720, 29));
+    EXPECT_EQ(form->Panel3->geometry(), QRect(64, 56, 625, 337));
+    // Hidden at start.
+    EXPECT_FALSE(Shown(form->Panel1));
+    EXPECT_FALSE(Shown(form->Panel2));
+    EXPECT_FALSE(Shown(form->Panel3));
+    EXPECT_FALSE(Shown(form->ScrollBar1));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Phasewright"));
+}
+
+TEST_F(MainWindowTest, OptionsPanelControlsAreLaidOutFromThePanelSize) {
+    const int w = form->Panel2->width();
+    const int h = form->Panel2->height();
+    // The list's top is a fraction of the width.
+    EXPECT_EQ(form->Panel2->ListBox1->geometry(),
+              QRect(w * 2 / 10, w / 10, w * 3 / 10, h * 3 / 10));
+    EXPECT_EQ(form->Panel2->ButtonOptionsCancel->geometry().top(), h * 8 / 10);
+}
+
+TEST_F(MainWindowTest, ToolButtonsHaveTheirSizesAndHints) {
+    const char* hints[] = {"performs PLL configuration", "designs the filter parameters",
+                           "runs PLL simulation", "select colors, pen widths, fonts...",
+                           "Get help on Phasewright", "quit the program"};
+    for (int i = 0; i < 6; ++i) {
+        auto* b = Find<QToolButton>(form.get(), QStringLiteral("SpeedButton%1").arg(i + 1));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->size(), QSize(23, 22));
+        EXPECT_EQ(b->toolTip(), QString::fromLatin1(hints[i]));
+        EXPECT_FALSE(b->icon().isNull());
+    }
+}
+
+TEST_F(MainWindowTest, MenuHasEveryCommand) {
+    QStringList captions;
+    for (QAction* menu : form->MainMenu1->actions()) {
+        captions << menu->text();
+        for (QAction* item : menu->menu()->actions()) captions << "  " + item->text();
+    }
+    EXPECT_EQ(captions, (QStringList{"Config", "  Setup PLL", "  Show StartLogo",
+                                     "  Set InitDefaults", "Design", "  PLL Design", "Simul",
+                                     "  Run Simulation", "Help", "  Get Help", "  About",
+                                     "Options", "  Preferences", "  Set Default Colors", "Exit",
+                                     "  Quit"}));
+}
+
+TEST_F(MainWindowTest, AboutStaysOverOtherPanelsUntilOk) {
+    form->About1Click();
+    EXPECT_TRUE(Shown(form->Panel3));
+    form->RunSimulation1Click();  // the menu goes on working
+    EXPECT_TRUE(Shown(form->Panel1));
+    EXPECT_TRUE(Shown(form->Panel3));
+    Click(form.get(), "OkButton");
+    EXPECT_FALSE(Shown(form->Panel3));
+    EXPECT_TRUE(Shown(form->Panel1));
+}
+
+TEST_F(MainWindowTest, PanelsReplaceEachOther) {
+    form->SpeedButton3Click();
+    EXPECT_TRUE(Shown(form->Panel1));
+    form->SimulResultsValid = true;
+    form->ScrollBar1->show();
+    form->SpeedButton4Click();
+    EXPECT_FALSE(Shown(form->Panel1));
+    EXPECT_FALSE(Shown(form->ScrollBar1));
+    EXPECT_TRUE(Shown(form->Panel2));
+    EXPECT_FALSE(form->SimulResultsValid);
+    form->RunSimulation1Click();
+    EXPECT_FALSE(Shown(form->Panel2));
+    EXPECT_TRUE(Shown(form->Panel1));
+    // "Show StartLogo" leaves an open options panel open.
+    form->Preferences1Click();
+    form->ShowStartLogo1Click();
+    EXPECT_TRUE(form->StartLogoPending);
+    EXPECT_TRUE(Shown(form->Panel2));
+    EXPECT_FALSE(Shown(form->Panel1));
+}
+
+TEST_F(MainWindowTest, PLLDesignWithoutADesignDialogDoesNothingHarmful) {
+    form->PLLDesign1Click();
+    EXPECT_TRUE(modalShows.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+    bool opened = false;
+    form->OpenDesignDialog = [&] { opened = true; };
+    form->SpeedButton2Click();
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(MainWindowTest, ConfigurationDialogIsShownOnceMoreWhenNotAccepted) {
+    modalResults = {QDialog::Rejected, QDialog::Rejected};
+    form->SetupPLL1Click();
+    ASSERT_EQ(modalShows.size(), 2u);
+    EXPECT_EQ(modalShows[0], form->Form2());
+    modalShows.clear();
+    modalResults = {QDialog::Accepted};
+    form->SpeedButton1Click();
+    EXPECT_EQ(modalShows.size(), 1u);
+}
+
+TEST_F(MainWindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+    form->PrepareSimulPanel = [] { throw std::runtime_error("panel broke"); };
+    Click(form->ToolBar1, "SpeedButton3");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("panel broke"));
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Error"));
+    form->PrepareSimulPanel = nullptr;
+    Click(form->ToolBar1, "SpeedButton4");
+    EXPECT_TRUE(Shown(form->Panel2));
+}
+
+// Paints the client area into an image the size of the window's client area.
+QImage PaintClient(TForm1& form) {
+    QImage image(form.ClientArea->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    Canvas canvas(painter);
+    form.FormPaint(canvas);
+    return image;
+}
+
+TEST_F(MainWindowTest, StartLogoIsStretchedBelowTheToolBar) {
+    ASSERT_FALSE(FindDataFile("start.bmp").isEmpty()) << "start.bmp is part of the data files";
+    const QImage image = PaintClient(*form);
+    EXPECT_TRUE(form->PendingPaintMessage.isEmpty());
+    EXPECT_EQ(form->StartLogoRect, QRect(0, 31, 1024, form->ClientHeight() - 33));
+    EXPECT_FALSE(form->StartLogoPending);
+    // The logo's dark sky at the top-left corner of its rectangle; the tool bar row is not
+    // painted over.
+    const QColor inside = image.pixelColor(5, 40);
+    EXPECT_LT(inside.lightness(), 80);
+    EXPECT_EQ(image.pixelColor(5, 10), QColor(Qt::white));
+    // It stays until a command replaces it.
+    EXPECT_LT(PaintClient(*form).pixelColor(5, 40).lightness(), 80);
+    form->Preferences1Click();
+    EXPECT_EQ(PaintClient(*form).pixelColor(5, 40), QColor(Qt::white));
+}
+
+TEST_F(MainWindowTest, MissingStartLogoSaysSoOnceAndTheWindowGoesOn) {
+    SetDataSearchDirsForTesting({dir.Path()});
+    PaintClient(*form);
+    form->ShowPendingPaintMessage();
+    SetDataSearchDirsForTesting({});
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Could not load bitmap"));
+    PaintClient(*form);
+    form->ShowPendingPaintMessage();
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "the next paint does not try again";
+}
+
+TEST_F(MainWindowTest, SignalDisplayIsRedrawnWhileResultsAreValid) {
+    int paints = 0;
+    form->PaintSimulation = [&](Canvas&) { ++paints; };
+    PaintClient(*form);
+    EXPECT_EQ(paints, 0);
+    form->SimulResultsValid = true;
+    PaintClient(*form);
+    EXPECT_EQ(paints, 1);
+}
+
+TEST_F(MainWindowTest, ClosingWritesParamsButSetInitDefaultsDoesNot) {
+    EXPECT_FALSE(std::filesystem::exists(ParamsPath()));
+    std::strcpy(form->Params().ParamTexts[SlotK0], "77");
+    form->SetInitDefaults1Click();
+    EXPECT_FALSE(std::filesystem::exists(ParamsPath()));
+    EXPECT_STREQ(form->Params().ParamTexts[SlotK0], "130000");
+    std::strcpy(form->Params().ParamTexts[SlotK0], "12345");
+    form->AxisFont.setBold(true);
+    form.reset();
+    ASSERT_TRUE(std::filesystem::exists(ParamsPath()));
+    PLLParams back = ZeroParams();
+    const LoadResult r = LoadParams(back, true, ParamsPath());
+    EXPECT_TRUE(r.readFile);
+    EXPECT_FALSE(r.error);
+    EXPECT_STREQ(back.ParamTexts[SlotK0], "12345");
+    EXPECT_EQ(back.AxisFontStyle[StyleBold], 1u) << "fonts are stored before writing";
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(MainWindowTest, ParamsAreReadAtStartAndPresetTheFontsAndColours) {
+    form.reset();  // it would save over the file below
+    PLLParams p = ZeroParams();
+    ApplyDefaults(p);
+    std::strcpy(p.ParamTexts[SlotK0], "98765");
+    p.PrinterFontStyle[StyleItalic] = 1;
+    p.CustomColors[1] = 0x123456;
+    ASSERT_FALSE(SaveParams(p, ParamsPath()));
+    Create();
+    EXPECT_FLOAT_EQ(form->Params().K0, 98765.0f);
+    EXPECT_TRUE(form->PrinterFont.italic());
+    EXPECT_EQ(form->ColorDialogCustomColors.value(1), QStringLiteral("ColorB=123456"));
+    EXPECT_EQ(form->ColorDialogCustomColors.value(15), QStringLiteral("ColorP=F0F0F0"));
+}
+
+TEST_F(MainWindowTest, DamagedParamsFileIsReportedAndTheDefaultsAreUsed) {
+    form.reset();
+    {
+        std::ofstream out(ParamsPath(), std::ios::binary);
+        out << "1\r\n0\r\nnot a number\r\n";
+    }
+    dialogs.Clear();
+    Create();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("PARAMS.TXT")) << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("defaults"));
+    EXPECT_STREQ(form->Params().ParamTexts[SlotK0], "130000");
+    EXPECT_FLOAT_EQ(form->Params().K0, 130000.0f);
+}
+
+TEST_F(MainWindowTest, FailedSaveIsReportedAndThePreviousFileStays) {
+    form.reset();
+    PLLParams p = ZeroParams();
+    ApplyDefaults(p);
+    ASSERT_FALSE(SaveParams(p, ParamsPath()));
+    const std::string before = ReadAll(ParamsPath());
+    Create();
+    std::strcpy(form->Params().ParamTexts[SlotK0], "5");
+    // The temporary file the save goes through cannot be created: a folder is in its place.
+    std::filesystem::path blocker = ParamsPath();
+    blocker += ".tmp-" + std::to_string(::getpid());
+    std::filesystem::create_directories(blocker / "full");
+    dialogs.Clear();
+    EXPECT_FALSE(form->SaveParamsNow());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("Could not save")) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(ReadAll(ParamsPath()), before);
+    form.reset();  // already saved once; nothing more is written or said
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    std::filesystem::remove_all(blocker);
+}
+
+TEST_F(MainWindowTest, GetHelpOpensTheContents) {
+    form->GetHelp1Click();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    ASSERT_NE(form->HelpViewer().Window(), nullptr);
+    EXPECT_TRUE(form->HelpViewer().Window()->isVisible());
+    EXPECT_EQ(form->HelpViewer().CurrentTopic(), QString());
+    form->HelpViewer().Window()->close();
+}
+
+}  // namespace
+}  // namespace pw::test

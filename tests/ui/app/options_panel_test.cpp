@@ -1,0 +1,166 @@
+// The display options panel: which buttons an item offers, colours, pen widths, fonts, and
+// "Set Default Colors".
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "MainWindowFixture.h"
+#include "platform/Canvas.h"
+#include "ui/app/OptionsPanel.h"
+
+namespace pw::test {
+namespace {
+
+class OptionsPanelTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        panel = form->Panel2;
+        form->Preferences1Click();
+    }
+    void Select(int row) {
+        panel->ListBox1->setCurrentRow(row);
+        panel->ListBox1Click();
+    }
+    OptionsPanel* panel = nullptr;
+};
+
+TEST_F(OptionsPanelTest, ListHasTheSixItemsWithTheFirstSelected) {
+    QStringList items;
+    for (int i = 0; i < panel->ListBox1->count(); ++i) items << panel->ListBox1->item(i)->text();
+    EXPECT_EQ(items, (QStringList{"AxisTickLabels", "Curve1", "Curve2", "FrameBackground", "Grid",
+                                  "PrinterFont"}));
+    EXPECT_EQ(panel->ListBox1->currentRow(), 0);
+    EXPECT_TRUE(Shown(panel->ButtonOptionsSelectFont));
+    EXPECT_FALSE(Shown(panel->ButtonOptionsSelectPenWidth));
+}
+
+TEST_F(OptionsPanelTest, EachItemOffersItsButtons) {
+    const struct {
+        int row;
+        bool penWidth;
+        bool font;
+    } cases[] = {{4, false, false}, {2, true, false}, {0, false, true}, {1, true, false},
+                 {3, false, false}, {5, false, true}};
+    for (const auto& c : cases) {
+        Select(c.row);
+        EXPECT_TRUE(Shown(panel->ButtonOptionsSelectColor)) << c.row;
+        EXPECT_EQ(Shown(panel->ButtonOptionsSelectPenWidth), c.penWidth) << c.row;
+        EXPECT_EQ(Shown(panel->ButtonOptionsSelectFont), c.font) << c.row;
+    }
+}
+
+struct PenWidthCase {
+    std::optional<QString> answer;  // nullopt = Cancel
+    int expected;
+    bool error;
+};
+
+class PenWidth : public OptionsPanelTest, public ::testing::WithParamInterface<PenWidthCase> {};
+
+TEST_P(PenWidth, IsAtLeastOneAndOnlyAnInteger) {
+    const PenWidthCase& c = GetParam();
+    Select(2);  // Curve2
+    form->Params().PenWidth[1] = 3;
+    dialogs.inputAnswers.push_back(c.answer);
+    Click(panel, "ButtonOptionsSelectPenWidth");
+    ASSERT_EQ(dialogs.inputCalls.size(), 1u);
+    EXPECT_EQ(dialogs.inputCalls[0].caption, QStringLiteral("Enter PenWidth"));
+    EXPECT_EQ(dialogs.inputCalls[0].prompt, QStringLiteral("PenWidth = "));
+    EXPECT_EQ(dialogs.inputCalls[0].preset, QStringLiteral("3"));
+    EXPECT_EQ(form->Params().PenWidth[1], c.expected);
+    EXPECT_EQ(form->Params().PenWidth[0], 2) << "curve 1 keeps its width";
+    if (c.error) {
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Invalid integer format, try again"));
+        EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Error"));
+    } else {
+        EXPECT_TRUE(dialogs.messages.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PenWidth,
+                         ::testing::Values(PenWidthCase{QString("0"), 1, false},
+                                           PenWidthCase{QString("-3"), 1, false},
+                                           PenWidthCase{QString("7"), 7, false},
+                                           PenWidthCase{QString("2.5"), 3, true},
+                                           PenWidthCase{QString("wide"), 3, true},
+                                           PenWidthCase{std::nullopt, 3, false}));
+
+TEST_F(OptionsPanelTest, CustomColoursAreReadBackFromACancelledDialog) {
+    Select(1);  // Curve1
+    const ColorRef before = form->Params().ItemColor[ItemCurve1];
+    QStringList edited = form->ColorDialogCustomColors;
+    edited[2] = QStringLiteral("ColorC=00FF80");
+    dialogs.colorAnswers.push_back({false, QColor(Qt::cyan), edited});
+    Click(panel, "ButtonOptionsSelectColor");
+    ASSERT_EQ(dialogs.colorPresets.size(), 1u);
+    EXPECT_EQ(dialogs.colorPresets[0], ColorFromRef(before));
+    EXPECT_EQ(dialogs.customColorPresets[0].value(0), QStringLiteral("ColorA=000000"));
+    EXPECT_EQ(form->Params().ItemColor[ItemCurve1], before);
+    EXPECT_EQ(form->Params().CustomColors[2], 0x00FF80);
+    EXPECT_EQ(form->Params().CustomColors[3], 0x303030);
+}
+
+TEST_F(OptionsPanelTest, AcceptedColourStaysAfterCancel) {
+    Select(4);  // Grid
+    dialogs.colorAnswers.push_back({true, QColor(10, 20, 30), std::nullopt});
+    Click(panel, "ButtonOptionsSelectColor");
+    Click(panel, "ButtonOptionsCancel");
+    EXPECT_FALSE(Shown(panel));
+    EXPECT_EQ(form->Params().ItemColor[ItemGrid], 0x1E140A);
+}
+
+TEST_F(OptionsPanelTest, FontDialogChangesTheSelectedFontOnlyWhenAccepted) {
+    Select(5);  // PrinterFont
+    QFont chosen(QStringLiteral("Courier New"));
+    chosen.setPointSize(14);
+    chosen.setItalic(true);
+    dialogs.fontAnswers.push_back({false, chosen, QColor(Qt::red)});
+    dialogs.fontAnswers.push_back({true, chosen, QColor(Qt::red)});
+    Click(panel, "ButtonOptionsSelectFont");
+    EXPECT_EQ(form->PrinterFont.family(), QStringLiteral("Arial"));
+    Click(panel, "ButtonOptionsSelectFont");
+    ASSERT_EQ(dialogs.fontPresets.size(), 2u);
+    EXPECT_EQ(dialogs.fontPresets[0].pointSize(), 12);
+    EXPECT_EQ(form->PrinterFont.family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(form->PrinterFont.pointSize(), 14);
+    EXPECT_TRUE(form->PrinterFont.italic());
+    EXPECT_EQ(form->PrinterFont.Color(), QColor(Qt::red));
+    EXPECT_EQ(form->AxisFont.pointSize(), 10);
+}
+
+TEST_F(OptionsPanelTest, SetDefaultColorsResetsBoldFontsAndColours) {
+    form->AxisFont.setBold(true);
+    form->AxisFont.setPointSize(20);
+    form->PrinterFont.setItalic(true);
+    form->PrinterFont.setFamily(QStringLiteral("Courier New"));
+    form->Params().ItemColor[ItemCurve1] = 0x123456;
+    form->Params().PenWidth[0] = 9;
+    form->ColorDialogCustomColors[0] = QStringLiteral("ColorA=ABCDEF");
+    form->SetDefaultColors1Click();
+    EXPECT_FALSE(form->AxisFont.bold());
+    EXPECT_EQ(form->AxisFont.pointSize(), 10);
+    EXPECT_EQ(form->AxisFont.family(), QStringLiteral("Arial"));
+    EXPECT_FALSE(form->PrinterFont.italic());
+    EXPECT_EQ(form->PrinterFont.pointSize(), 12);
+    EXPECT_EQ(form->PrinterFont.family(), QStringLiteral("Arial"));
+    EXPECT_EQ(form->Params().ItemColor[ItemCurve1], 0x0000FF);
+    EXPECT_EQ(form->Params().PenWidth[0], 2);
+    EXPECT_EQ(form->ColorDialogCustomColors.value(0), QStringLiteral("ColorA=000000"));
+    EXPECT_EQ(form->ColorDialogCustomColors.value(1), QStringLiteral("ColorB=101010"));
+    EXPECT_EQ(form->ColorDialogCustomColors.size(), 16);
+}
+
+TEST_F(OptionsPanelTest, HelpTextIsTheDocumentedOne) {
+    const QString text = QString::fromLatin1(kOptionsHelpText);
+    EXPECT_TRUE(text.startsWith("In this dialog you can set options for plotting and printing"));
+    EXPECT_TRUE(text.endsWith("* Select PrinterFont to set the font of the * printed protocol."));
+    EXPECT_TRUE(panel->Memo1->isReadOnly());
+}
+
+}  // namespace
+}  // namespace pw::test
