@@ -1,0 +1,198 @@
+#include "core/design/DesignChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "DesignTestSupport.h"
+#include "core/design/DesignSummary.h"
+
+namespace pw {
+namespace {
+
+using testing::Config;
+using testing::DefaultParams;
+
+// Sets an entry by its edit name as the dialog would read it.
+void Enter(PLLParams& p, DesignPanel panel, const char* edit, const char* text) {
+    for (const DesignEntry& e : DesignEntries(panel)) {
+        if (std::strcmp(e.editName, edit) == 0) {
+            ASSERT_FALSE(StoreDesignEntry(p, e, text)) << edit << " = " << text;
+            return;
+        }
+    }
+    FAIL() << "no entry " << edit;
+}
+
+struct CheckCase {
+    const char* name;
+    DesignPanel panel;
+    const char* edit;
+    const char* text;
+    std::uint32_t code;  // 0: passes
+    const char* message;
+    const char* focus;
+};
+
+class CheckDesignEntriesTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckDesignEntriesTest, ReportsTheFirstBrokenRule) {
+    const CheckCase& t = GetParam();
+    PLLParams p = DefaultParams();
+    ASSERT_FALSE(CheckDesignEntries(p, DesignPanel::ADPLL));
+    ASSERT_FALSE(CheckDesignEntries(p, DesignPanel::LDPLL));
+    Enter(p, t.panel, t.edit, t.text);
+    const auto failure = CheckDesignEntries(p, t.panel);
+    if (t.code == 0) {
+        EXPECT_FALSE(failure) << failure->message;
+        return;
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, t.code);
+    EXPECT_STREQ(failure->message, t.message);
+    EXPECT_STREQ(failure->focus, t.focus);
+    // The other panel's rules do not look at these entries.
+    EXPECT_FALSE(CheckDesignEntries(
+        p, t.panel == DesignPanel::ADPLL ? DesignPanel::LDPLL : DesignPanel::ADPLL));
+}
+
+constexpr const char* kPow2 = "K must be integer power of 2 in range 2^3..2^17";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CheckDesignEntriesTest,
+    ::testing::Values(
+        CheckCase{"fHZero", DesignPanel::ADPLL, "EditFiltDesignADPLLfH", "0", 1,
+                  "fH must be positive", "EditFiltDesignADPLLfH"},
+        CheckCase{"MZero", DesignPanel::ADPLL, "EditFiltDesignM", "0", 2, "M must be positive",
+                  "EditFiltDesignM"},
+        CheckCase{"MNegative", DesignPanel::ADPLL, "EditFiltDesignM", "-5", 2,
+                  "M must be positive", "EditFiltDesignM"},
+        CheckCase{"KZero", DesignPanel::ADPLL, "EditFiltDesignK", "0", 3, "K must be positive",
+                  "EditFiltDesignK"},
+        CheckCase{"K4", DesignPanel::ADPLL, "EditFiltDesignK", "4", 14, kPow2, "EditFiltDesignK"},
+        CheckCase{"K12", DesignPanel::ADPLL, "EditFiltDesignK", "12", 14, kPow2,
+                  "EditFiltDesignK"},
+        CheckCase{"K48", DesignPanel::ADPLL, "EditFiltDesignK", "48", 14, kPow2,
+                  "EditFiltDesignK"},
+        CheckCase{"K262144", DesignPanel::ADPLL, "EditFiltDesignK", "262144", 14, kPow2,
+                  "EditFiltDesignK"},
+        CheckCase{"K8", DesignPanel::ADPLL, "EditFiltDesignK", "8", 0, "", ""},
+        CheckCase{"K131072", DesignPanel::ADPLL, "EditFiltDesignK", "131072", 0, "", ""},
+        CheckCase{"NZero", DesignPanel::ADPLL, "EditFiltDesignN", "0", 4, "N must be positive",
+                  "EditFiltDesignN"},
+        CheckCase{"f3dbNegative", DesignPanel::LDPLL, "EditFiltDesignLDPLLf3db", "-1", 5,
+                  "f3db must be positive", "EditFiltDesignLDPLLf3db"},
+        CheckCase{"KaZero", DesignPanel::LDPLL, "EditFiltDesignKa", "0", 6,
+                  "Ka must be positive", "EditFiltDesignKa"},
+        CheckCase{"Tau1Zero", DesignPanel::LDPLL, "EditFiltDesignTau1", "0", 7,
+                  "Tau1 must be positive", "EditFiltDesignTau1"},
+        CheckCase{"Tau2Zero", DesignPanel::LDPLL, "EditFiltDesignTau2", "0.000000000", 8,
+                  "Tau2 must be positive", "EditFiltDesignTau2"},
+        CheckCase{"Tau3Zero", DesignPanel::LDPLL, "EditFiltDesignTau3", "0", 9,
+                  "Tau3 must be positive", "EditFiltDesignTau3"},
+        CheckCase{"Tau4Zero", DesignPanel::LDPLL, "EditFiltDesignTau4", "0", 10,
+                  "Tau4 must be positive", "EditFiltDesignTau4"},
+        CheckCase{"Tau5Zero", DesignPanel::LDPLL, "EditFiltDesignTau5", "0", 11,
+                  "Tau5 must be positive", "EditFiltDesignTau5"},
+        CheckCase{"fsZero", DesignPanel::LDPLL, "EditFiltDesignfs", "0", 12,
+                  "fs must be positive", "EditFiltDesignfs"},
+        CheckCase{"zetaZero", DesignPanel::LDPLL, "EditFiltDesignzeta", "0", 13,
+                  "zeta must be positive", "EditFiltDesignzeta"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckDesignEntriesTest, StopsAtTheFirstRuleInTableOrder) {
+    PLLParams p = DefaultParams();
+    p.Tau4 = 0.0f;
+    p.Tau2 = 0.0f;
+    EXPECT_EQ(CheckDesignEntries(p, DesignPanel::LDPLL)->code, 8u);
+    PLLParams q = DefaultParams();
+    q.K = 12;      // code 14 comes before code 4
+    q.ADPLLN = 0;
+    EXPECT_EQ(CheckDesignEntries(q, DesignPanel::ADPLL)->code, 14u);
+    q.M = 0;
+    EXPECT_EQ(CheckDesignEntries(q, DesignPanel::ADPLL)->code, 2u);
+}
+
+TEST(DesignEntriesTest, ReadingOrderAndFormatErrors) {
+    const auto adpll = DesignEntries(DesignPanel::ADPLL);
+    ASSERT_EQ(adpll.size(), 4u);
+    EXPECT_STREQ(adpll[0].editName, "EditFiltDesignADPLLfH");
+    EXPECT_STREQ(adpll[3].editName, "EditFiltDesignN");
+    const auto ldpll = DesignEntries(DesignPanel::LDPLL);
+    ASSERT_EQ(ldpll.size(), 9u);
+    EXPECT_STREQ(ldpll[0].editName, "EditFiltDesignLDPLLf3db");
+    EXPECT_STREQ(ldpll[8].editName, "EditFiltDesignzeta");
+
+    PLLParams p = DefaultParams();
+    const float before = p.Tau1;
+    EXPECT_TRUE(StoreDesignEntry(p, ldpll[2], "1e-4x"));
+    EXPECT_EQ(p.Tau1, before);
+    EXPECT_STREQ(p.ParamTexts[SlotTau1], "0.000500");
+    EXPECT_TRUE(StoreDesignEntry(p, adpll[1], "2.5"));  // an integer entry
+    EXPECT_FALSE(StoreDesignEntry(p, adpll[1], "31"));
+    EXPECT_EQ(p.M, 31u);
+    EXPECT_STREQ(p.ParamTexts[SlotM], "31");
+}
+
+TEST(DesignEntriesTest, EveryRuleIsFoundByItsCode) {
+    for (const DesignCheckRule& r : DesignCheckRules()) {
+        const auto again = DesignCheckRuleByCode(r.code);
+        ASSERT_TRUE(again);
+        EXPECT_STREQ(again->message, r.message);
+    }
+    EXPECT_FALSE(DesignCheckRuleByCode(15));
+}
+
+// --- Summaries -------------------------------------------------------------------------------
+
+struct SummaryCase {
+    const char* name;
+    LoopConfig config;
+    const char* memo1;
+    const char* memo2;
+};
+
+class SummaryTest : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(SummaryTest, DescribesTheConfiguration) {
+    PLLParams p = DefaultParams();
+    p.N = 8;
+    EXPECT_EQ(ConfigSummaryText(p, GetParam().config), GetParam().memo1);
+    EXPECT_EQ(FrequencySummaryText(p, GetParam().config), GetParam().memo2);
+}
+
+LoopConfig ADPLLConfig(ADPLLDetector d) {
+    LoopConfig c;
+    c.category = LoopCategory::ADPLL;
+    c.adpllDetector = d;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SummaryTest,
+    ::testing::Values(
+        SummaryCase{"Lpll", Config(2, LoopFilterType::PassiveLL),
+                    "PLL type: LPLL\r\nPD type: Multiplier\r\nLF type: passive lead-lag\r\n"
+                    "Oscillator type: VCO\r\n",
+                    "Center frequency: 100000.0 Hz\r\nPLL order: 2\r\n"},
+        SummaryCase{"DpllJKScaler",
+                    Config(5, LoopFilterType::ActivePI, LoopCategory::DPLL, DPLLDetector::JK,
+                           OscillatorType::VCOScaler),
+                    "PLL type: DPLL\r\nPD type: JK-Flipflop\r\nLF type: active PI\r\n"
+                    "Oscillator with down counter",
+                    "Center frequency: 100000.0 Hz\r\nPLL order: 5\r\n"
+                    "Divide-by-N counter scale factor N = 8"},
+        SummaryCase{"DpllPFD",
+                    Config(3, LoopFilterType::ActiveLL, LoopCategory::DPLL, DPLLDetector::PFD),
+                    "PLL type: DPLL\r\nPD type: PFD\r\nLF type: active lead-lag\r\n"
+                    "Oscillator type: VCO\r\n",
+                    "Center frequency: 100000.0 Hz\r\nPLL order: 3\r\n"},
+        SummaryCase{"AdpllJK", ADPLLConfig(ADPLLDetector::JK),
+                    "PLL type: ADPLL\r\nPD type: JK-Flipflop\r\nLoop filter: K counter\r\n"
+                    "Divide-by-N ratio N: 16",
+                    "Center frequency: 100000.0 Hz\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pw
