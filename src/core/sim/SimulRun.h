@@ -127,7 +127,6 @@ private:
     void SampledLoop(PDT& pd, LFT* lf, OSCT& osc);
     template <class PDT>
     void EventLoop(PDT& pd);
-    void Record(const FloatVector& v);
 
     PLLParams* params_;
     LoopConfig config_;

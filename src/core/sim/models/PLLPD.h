@@ -13,6 +13,9 @@ namespace pw {
 // The single-precision pi the models use where they say so.
 inline constexpr float kPiPrime = 3.14159f;
 inline constexpr float kPi = 3.14159265358979f;
+// Phase boundaries of the oscillator square wave; the phase is held in double.
+inline constexpr double kPiD = 3.14159265358979323846;
+inline constexpr double kTwoPiD = 2.0 * kPiD;
 
 // Number of floats per reference period in the reference table, and the offsets of its
 // elements: the crossing count, four crossing times (-1 when absent), four quarter samples.
@@ -25,6 +28,7 @@ inline constexpr int kRefQuarterSample = 5;
 // of the simulation panel.
 struct PDRunInputs {
     const float* RefTable = nullptr;  // kRefRecordSize floats per period
+    unsigned RefPeriods = 0;          // periods in RefTable
     bool AddNoise = false;            // "Add noise" checked
     bool PhiStep = false;             // "phi-step" checked
 };

@@ -1,0 +1,95 @@
+#include "core/sim/Protocol.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace pw {
+
+ProtocolDateTime ProtocolNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    ProtocolDateTime t;
+    t.day = local.tm_mday;
+    t.month = local.tm_mon + 1;
+    t.year = local.tm_year + 1900;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    return t;
+}
+
+std::string ProtocolDateLine(const ProtocolDateTime& t) {
+    return std::to_string(t.day) + "-" + std::to_string(t.month) + "-" + std::to_string(t.year) +
+           "  " + std::to_string(t.hour) + ":" + std::to_string(t.minute) + "\r\n";
+}
+
+std::vector<std::string> ProtocolLines(const PLLParams& p, bool fStep, bool addNoise,
+                                       const ProtocolDateTime& when) {
+    std::vector<std::string> lines;
+    switch (p.SimulLoopType) {
+        case 1: lines.emplace_back("LPLL Simulation\n\r"); break;
+        case 2: lines.emplace_back("DPLL Simulation\n\r"); break;
+        default: lines.emplace_back("ADPLL Simulation\n\r"); break;
+    }
+    lines.push_back(ProtocolDateLine(when));
+    switch (p.SimulPDType) {
+        case 1: lines.emplace_back("PD = Multiplier\r\n"); break;
+        case 2: lines.emplace_back("PD = EXOR\r\n"); break;
+        case 3: lines.emplace_back("PD = JK-Flipflop\r\n"); break;
+        default: lines.emplace_back("PD = Phase-Frequency Detector\r\n"); break;
+    }
+    switch (p.SimulLFType) {
+        case 1: lines.emplace_back("LF = passive lag\r\n"); break;
+        case 2: lines.emplace_back("LF = active lag\r\n"); break;
+        case 3: lines.emplace_back("LF = active PI\r\n"); break;
+        default: lines.emplace_back("LF = K-Counter\r\n"); break;
+    }
+    switch (p.SimulOSCType) {
+        case 1: lines.emplace_back("OSC = VCO\r\n"); break;
+        case 2: lines.emplace_back("OSC = VCO + prescaler\r\n"); break;
+        default: lines.emplace_back("OSC = I/D-Counter\r\n"); break;
+    }
+    lines.push_back(std::string("Center frequency = ") + p.ParamTexts[SlotSimulf0] + " Hz\r\n");
+    if (fStep) {
+        lines.push_back(std::string("Response on frequency step ") + p.ParamTexts[SlotSimuldf] +
+                        " Hz\r\n");
+    } else {
+        lines.push_back(std::string("Response on phase step ") + p.ParamTexts[SlotSimuldphi] +
+                        " deg");
+    }
+    if (addNoise) {
+        lines.push_back(std::string("SNR(db) = ") + p.ParamTexts[SlotSimulSNR] + " db");
+        lines.push_back(std::string("NoiseBW(rel) = ") + p.ParamTexts[SlotSimulNoiseBW]);
+    } else {
+        lines.emplace_back("No noise added");
+    }
+    return lines;
+}
+
+PlotRect ProtocolPrintRect(int pageWidth, int pageHeight, int hA, int hP) {
+    const double W = pageWidth;
+    const double H = pageHeight;
+    const int side = static_cast<int>(
+        std::min(std::floor(0.8 * H - 1.2 * hP - 2.4 * hA), std::floor(0.8 * W)));
+    PlotRect r;
+    r.left = static_cast<int>(std::floor(0.1 * W));
+    r.top = static_cast<int>(std::floor(0.1 * H + 1.2 * hA));
+    r.right = r.left + side;
+    r.bottom = r.top + side;
+    return r;
+}
+
+std::vector<int> ProtocolLineTops(const PlotRect& printRect, int leftTitleHeight,
+                                  int lineHeight, int lineCount) {
+    std::vector<int> tops;
+    int d = leftTitleHeight + 2;
+    for (int i = 0; i < lineCount; ++i) {
+        if (i > 0) {
+            d += lineHeight;
+        }
+        tops.push_back(printRect.bottom + d);
+    }
+    return tops;
+}
+
+}  // namespace pw

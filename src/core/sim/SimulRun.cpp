@@ -1,0 +1,525 @@
+#include "core/sim/SimulRun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/sim/models/PLLLF.h"
+#include "core/sim/models/PLLOsc.h"
+#include "core/sim/models/PLLPD.h"
+
+namespace pw {
+
+namespace {
+
+std::uint32_t gNoiseState = 1;
+
+template <class T>
+T& Slot(std::unique_ptr<T>& slot, PLLParams* params) {
+    if (!slot) {
+        slot = std::make_unique<T>(params);
+    }
+    return *slot;
+}
+
+// Replaces a per-run array, releasing the previous one first so that the old and the new
+// never occupy memory together.
+template <class T>
+void Renew(std::vector<T>& v, std::size_t n) {
+    std::vector<T>().swap(v);
+    v.resize(n);
+}
+
+}  // namespace
+
+std::uint32_t NoiseRandom() {
+    gNoiseState = 22695477u * gNoiseState + 1u;
+    return (gNoiseState >> 16) & 0x7fffu;
+}
+std::uint32_t NoiseGeneratorState() { return gNoiseState; }
+void SetNoiseGeneratorState(std::uint32_t x) { gNoiseState = x; }
+
+SimulEngine::SimulEngine(PLLParams* params) : params_(params) {}
+SimulEngine::~SimulEngine() = default;
+
+double SimulEngine::RecordSpacing() const {
+    const PLLParams& P = *params_;
+    if (P.SimulLoopType == 3 || Filtered()) {
+        return 1.0 / P.Simulf1;
+    }
+    return 1.0 / (static_cast<double>(P.SimulnSamp) * P.Simulf1);
+}
+
+SimulOutcome SimulEngine::Run(const LoopConfig& c, SimulOptions& o,
+                              const SimulWarningHandler& onWarning) {
+    SimulOutcome outcome;
+    const bool adpll = c.category == LoopCategory::ADPLL;
+    if (auto r = CheckSimulEntries(*params_, adpll)) {
+        outcome.refusal = std::move(r);
+        return outcome;
+    }
+    if (auto r = CheckSimulRunnable(*params_, c, o)) {
+        outcome.refusal = std::move(r);
+        return outcome;
+    }
+    SetUpRun(c, o);
+    GenerateReference();
+    InitDetector();
+    if (params_->LFWarning) {
+        outcome.warned = true;
+        outcome.warningText = SamplingRatioWarningText(*params_);
+        if (onWarning) {
+            onWarning(outcome.warningText, kSimulWarningCaption);
+        }
+    }
+    RunLoop();
+    return outcome;
+}
+
+void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
+    PLLParams& P = *params_;
+    config_ = c;
+
+    // 1. Type codes.
+    const SimulTypes t = SimulTypesFromConfig(c);
+    P.SimulLoopType = t.loop;
+    P.SimulPDType = t.pd;
+    P.SimulLFType = t.lf;
+    P.SimulOSCType = t.osc;
+    const bool adpll = t.loop == 3;
+
+    // 2. Supply midpoint; 4. start of the extremes.
+    P.USupMid = (P.USupP + P.USupN) * 0.5f;
+    const float start = adpll ? 0.0f : P.USupMid;
+    extremes_ = {start, start, start, start};
+
+    // 5. Stimulus.
+    if (o.phiStep) {
+        P.Simulf1 = P.Simulf0;
+        P.SimuldphiRad = P.Simuldphi * kPiPrime / 180.0f;
+    } else {
+        P.Simulf1 = P.Simulf0 + P.Simuldf;
+    }
+
+    // 6. ADPLL clocks.
+    if (adpll) {
+        P.TNextKClock = P.Simulf1 / (2.0f * static_cast<float>(P.M) * P.Simulf0);
+        P.TNextIDClock = 0.0f;
+    }
+
+    // 7. Averaging needs exactly four samples per period.
+    if (P.SimulnSamp >= 5) {
+        o.filter = false;
+    }
+    options_ = o;
+
+    // 8. Loop filter.
+    switch (t.lf) {
+        case 1: Slot(lfPassive_, params_).Init(); break;
+        case 2: Slot(lfActive_, params_).Init(); break;
+        case 3: Slot(lfPI_, params_).Init(); break;
+        default: Slot(lfK_, params_).Init(); break;
+    }
+
+    // 9. Oscillator.
+    if (adpll) {
+        Slot(oscID_, params_).Init();
+        P.RefEdgeFlag = 0;
+        P.DCOEdgeFlag = 0;
+        const float lead = (t.pd == 2) ? 0.75f : 0.5f;
+        P.TDCOEdgePrev = 1.0f - lead * P.Simulf1 / P.Simulf0;
+    } else if (t.osc == 1) {
+        Slot(oscVCO_, params_);
+    } else {
+        Slot(oscVCON_, params_);
+    }
+
+    // 10. Detector and the oscillator's start phase.
+    float theta = 0.0f;
+    switch (t.pd) {
+        case 1: Slot(pdMul_, params_); theta = kPiPrime / 2.0f; break;
+        case 2: Slot(pdExor_, params_); theta = -kPiPrime / 2.0f; break;
+        case 3: Slot(pdJK_, params_); theta = kPiPrime; break;
+        default: Slot(pdPFD_, params_); theta = 0.0f; break;
+    }
+
+    // 11. Signals and the averaging state.
+    P.Ud = P.UdPrev = P.Uf = P.UfPrev = P.USupMid;
+    udAvg_ = ufAvg_ = P.USupMid;
+    for (int i = 0; i < 4; ++i) {
+        udDelay_[i] = ufDelay_[i] = P.USupMid;
+    }
+
+    // 12. Phase step; the start phase is kept non-negative.
+    if (o.phiStep) {
+        theta -= P.SimuldphiRad;
+    }
+    if (theta < 0.0f) {
+        theta += 2.0f * kPiPrime;
+    }
+    P.Theta2Start = theta;
+
+    // 13. The first sample runs at the centre frequency.
+    P.Theta2End = P.Theta2Start + static_cast<double>(2.0f * kPiPrime * P.Simulf0 /
+                                                      (static_cast<float>(P.SimulnSamp) *
+                                                       P.Simulf1));
+}
+
+void SimulEngine::GenerateReference() {
+    PLLParams& P = *params_;
+    const bool adpll = P.SimulLoopType == 3;
+    const bool lpll = P.SimulLoopType == 1;
+    const std::int32_t nP = static_cast<std::int32_t>(std::floor(P.SimulT * P.Simulf1));
+    P.SimulnPeriods = nP;
+    const std::size_t np = static_cast<std::size_t>(std::max(nP, 0));
+
+    Renew(refTable_, kRefRecordSize * np);
+    Renew(refEdges_, 0);
+    float* table = refTable_.data();
+
+    if (!options_.addNoise) {
+        std::vector<float>().swap(noiseRaw_);
+        std::vector<float>().swap(refSamples_);
+        static constexpr float kLpll[kRefRecordSize] = {0, -1, -1, -1, -1, 0, 0, 0, 0};
+        static constexpr float kDpll[kRefRecordSize] = {2, 0, 0.5f, -1, -1, 0, 1, 0, -1};
+        if (!adpll) {
+            const float* rec = lpll ? kLpll : kDpll;
+            for (std::size_t p = 0; p < np; ++p) {
+                std::copy(rec, rec + kRefRecordSize, table + p * kRefRecordSize);
+            }
+        }
+    } else {
+        P.SimulSNRLin = std::pow(10.0f, 0.1f * P.SimulSNR);
+        noiseAmp_ = 1.92f / std::sqrt(P.SimulSNRLin * P.SimulNoiseBW);
+        const float bw = P.SimulNoiseBW;
+        for (int i = -128; i <= 128; ++i) {
+            const float e = static_cast<float>(i) + 0.000001f;
+            noiseFIR_[i + 128] =
+                (0.5f + 0.5f * std::cos(kPi * static_cast<float>(i) / 128.0f)) *
+                (std::sin(2.0f * kPi * (0.25f + bw / 4.0f) * e) -
+                 std::sin(2.0f * kPi * (0.25f - bw / 4.0f) * e)) /
+                (kPi * e);
+        }
+        for (int j = -32; j <= 32; ++j) {
+            const float e = static_cast<float>(j) + 0.000001f;
+            const float sinc = std::sin(kPi * e / 8.0f) / (kPi * e);
+            const float window = 0.5f + 0.5f * std::cos(kPi * static_cast<float>(j) / 32.0f);
+            interpFIR_[j + 32] = sinc * window * 8.0f;
+        }
+        Renew(noiseRaw_, 4 * np + 265);
+        for (float& v : noiseRaw_) {
+            v = (static_cast<float>(NoiseRandom()) / 32767.0f - 0.5f) * 2.0f * noiseAmp_;
+        }
+        Renew(refSamples_, 4 * np + 9);
+        const float* raw = noiseRaw_.data();
+        for (std::size_t k = 0; k < refSamples_.size(); ++k) {
+            float s = 0.0f;
+            for (int l = 0; l <= 256; ++l) {
+                s += noiseFIR_[l] * raw[k + static_cast<std::size_t>(l)];
+            }
+            refSamples_[k] = s;
+        }
+        float* rs = refSamples_.data();
+        if (lpll) {
+            for (std::size_t p = 0; p < np; ++p) {
+                float* rec = table + p * kRefRecordSize;
+                std::fill(rec, rec + kRefQuarterSample, 0.0f);
+                std::copy(rs + 4 * p + 4, rs + 4 * p + 8, rec + kRefQuarterSample);
+            }
+        } else {
+            // The reference sine sampled at its quarter periods: 0, 1, 0, -1, taken exactly
+            // (a float sin(k pi/2) loses its argument's fraction once k reaches millions).
+            static constexpr float kQuarterSine[4] = {0.0f, 1.0f, 0.0f, -1.0f};
+            for (std::size_t k = 0; k < refSamples_.size(); ++k) {
+                rs[k] += (kPi / 2.0f) * kQuarterSine[k & 3];
+            }
+            const float* interp = interpFIR_ + 32;  // indexed -32..32
+            for (std::size_t p = 0; p < np; ++p) {
+                float* rec = table + p * kRefRecordSize;
+                int count = 0;
+                for (int i = 0; i < 4; ++i) {
+                    rec[kRefCrossTime + i] = -1.0f;
+                    rec[kRefQuarterSample + i] = rs[4 * p + i + 4];
+                }
+                for (int l = 0; l < 4; ++l) {
+                    const std::size_t base = 4 * p + static_cast<std::size_t>(l) + 4;
+                    const float a = rs[base];
+                    const float b = rs[base + 1];
+                    if (!(a * b < 0.0f)) {
+                        continue;
+                    }
+                    float s[9];
+                    s[0] = a;
+                    s[8] = b;
+                    for (int m = 1; m <= 7; ++m) {
+                        float sum = 0.0f;
+                        for (int g = -3; g <= 4; ++g) {
+                            sum += interp[8 * g - m] * rs[base + g];
+                        }
+                        s[m] = sum;
+                    }
+                    int m = 0;
+                    while (m < 7 && !(s[m] * s[m + 1] <= 0.0f)) {
+                        ++m;
+                    }
+                    float phi;
+                    if (s[m + 1] == 0.0f) {
+                        phi = 1.0f;
+                    } else if (s[m] == 0.0f) {
+                        phi = 0.0f;
+                    } else {
+                        phi = std::fabs(s[m]) / (std::fabs(s[m]) + std::fabs(s[m + 1]));
+                    }
+                    rec[kRefCrossTime + count] =
+                        0.25f * static_cast<float>(l) + (static_cast<float>(m) + phi) / 32.0f;
+                    ++count;
+                }
+                rec[kRefCrossCount] = static_cast<float>(count);
+            }
+        }
+    }
+
+    if (!adpll) {
+        return;
+    }
+
+    // The ADPLL's list of reference level changes.
+    const double c = static_cast<double>(P.Simuldphi) / 360.0;
+    refEdges_.reserve(4 * np + 2);
+    if (options_.addNoise) {
+        P.RefLevel = (np > 0 && table[kRefQuarterSample] >= 0.0f) ? 1 : 0;
+        for (std::size_t j = 0; j < np; ++j) {
+            const float* rec = table + j * kRefRecordSize;
+            for (int n = 0; n < 4; ++n) {
+                const float ct = rec[kRefCrossTime + n];
+                if (ct == -1.0f) {
+                    continue;
+                }
+                double t = static_cast<double>(j) + ct;
+                if (options_.phiStep) {
+                    t -= c;
+                    if (t < 0.0) {
+                        P.RefLevel ^= 1;
+                        continue;
+                    }
+                }
+                refEdges_.push_back(t);
+            }
+        }
+        // A run without any crossing still gets a square-wave continuation.
+        if (refEdges_.empty()) {
+            refEdges_.push_back(0.5);
+        }
+        while (refEdges_.back() < static_cast<double>(np)) {
+            refEdges_.push_back(refEdges_.back() + 0.5);
+        }
+    } else if (!options_.phiStep) {
+        for (std::size_t i = 0; i <= 2 * np; ++i) {
+            refEdges_.push_back(0.5 * static_cast<double>(i));
+        }
+        P.RefLevel = 0;
+    } else if (c > 0.0) {
+        for (std::size_t i = 1; i <= 2 * np + 1; ++i) {
+            refEdges_.push_back(0.5 * static_cast<double>(i) - c);
+        }
+        P.RefLevel = 1;
+    } else {
+        for (std::size_t i = 0; i <= 2 * np; ++i) {
+            refEdges_.push_back(0.5 * static_cast<double>(i) - c);
+        }
+        P.RefLevel = 0;
+    }
+    P.TNextRefEdge = static_cast<float>(refEdges_[0]);
+    P.RefEdgeIndex = 0;
+}
+
+void SimulEngine::InitDetector() {
+    PLLParams& P = *params_;
+    PDRunInputs run;
+    run.RefTable = refTable_.data();
+    run.RefPeriods = static_cast<unsigned>(refTable_.size() / kRefRecordSize);
+    run.AddNoise = options_.addNoise;
+    run.PhiStep = options_.phiStep;
+    PD* pd = nullptr;
+    switch (P.SimulPDType) {
+        case 1: pd = pdMul_.get(); break;
+        case 2: pd = pdExor_.get(); break;
+        case 3: pd = pdJK_.get(); break;
+        default: pd = pdPFD_.get(); break;
+    }
+    pd->Attach(run);
+    pd->Init();
+}
+
+void SimulEngine::RunLoop() {
+    if (params_->SimulLoopType == 3) {
+        RunEvents();
+    } else {
+        RunSampled();
+    }
+}
+
+template <class PDT, class LFT, class OSCT>
+void SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc) {
+    PLLParams& P = *params_;
+    const std::uint32_t steps = P.SimulnSteps;
+    const bool filter = options_.filter;
+    const bool bypass = config_.order == 1 || P.LFBypass;
+    TraceExtremes ex = extremes_;
+    FloatVector* out = trace_.data() + 1;
+    float udAvg = udAvg_, ufAvg = ufAvg_;
+    for (std::uint32_t k = 1; k <= steps; ++k) {
+        P.SimulStepNo = k;
+        pd.Step();
+        if (bypass) {
+            P.Uf = P.Ud;
+        } else {
+            lf->Step();
+        }
+        osc.Step();
+        FloatVector v;
+        if (filter) {
+            udAvg = udAvg + P.Ud / 4.0f - udDelay_[3] / 4.0f;
+            ufAvg = ufAvg + P.Uf / 4.0f - ufDelay_[3] / 4.0f;
+            udDelay_[3] = udDelay_[2];
+            udDelay_[2] = udDelay_[1];
+            udDelay_[1] = udDelay_[0];
+            udDelay_[0] = P.Ud;
+            ufDelay_[3] = ufDelay_[2];
+            ufDelay_[2] = ufDelay_[1];
+            ufDelay_[1] = ufDelay_[0];
+            ufDelay_[0] = P.Uf;
+            if (k % 4 != 0) {
+                continue;
+            }
+            v = {udAvg, ufAvg};
+        } else {
+            v = {P.Ud, P.Uf};
+        }
+        ex.Trace1Min = std::min(ex.Trace1Min, v.first);
+        ex.Trace1Max = std::max(ex.Trace1Max, v.first);
+        ex.Trace2Min = std::min(ex.Trace2Min, v.second);
+        ex.Trace2Max = std::max(ex.Trace2Max, v.second);
+        *out++ = v;
+    }
+    udAvg_ = udAvg;
+    ufAvg_ = ufAvg;
+    extremes_ = ex;
+}
+
+void SimulEngine::RunSampled() {
+    PLLParams& P = *params_;
+    P.SimulnSteps = static_cast<std::uint32_t>(std::max(P.SimulnPeriods, 0)) * P.SimulnSamp;
+    const std::size_t records =
+        (options_.filter ? P.SimulnSteps / 4 : static_cast<std::size_t>(P.SimulnSteps)) + 1;
+    // The whole trace is sized up front; the loop writes records in place.
+    FloatVectorType().swap(trace_);
+    trace_.resize(records);
+    trace_[0] = {P.USupMid, P.USupMid};
+
+    auto withOsc = [&](auto& pd, auto* lf) {
+        if (P.SimulOSCType == 1) {
+            SampledLoop(pd, lf, *oscVCO_);
+        } else {
+            SampledLoop(pd, lf, *oscVCON_);
+        }
+    };
+    auto withLF = [&](auto& pd) {
+        switch (P.SimulLFType) {
+            case 1: withOsc(pd, lfPassive_.get()); break;
+            case 2: withOsc(pd, lfActive_.get()); break;
+            default: withOsc(pd, lfPI_.get()); break;
+        }
+    };
+    switch (P.SimulPDType) {
+        case 1: withLF(*pdMul_); break;
+        case 2: withLF(*pdExor_); break;
+        case 3: withLF(*pdJK_); break;
+        default: withLF(*pdPFD_); break;
+    }
+}
+
+template <class PDT>
+void SimulEngine::EventLoop(PDT& pd) {
+    PLLParams& P = *params_;
+    LF_KCounter& kc = *lfK_;
+    OSC_ID_Counter& idc = *oscID_;
+    const std::uint32_t periods = P.SimulnSteps;
+    const float kStep = P.Simulf1 / (static_cast<float>(P.M) * P.Simulf0);
+    const float idStep = P.Simulf1 / (2.0f * static_cast<float>(P.ADPLLN) * P.Simulf0);
+    const double* edges = refEdges_.data();
+    const std::uint32_t edgeCount = static_cast<std::uint32_t>(refEdges_.size());
+    const float lead = (P.SimulPDType == 2) ? 0.25f : 0.5f;
+    const bool phiStep = options_.phiStep;
+    FloatVector v{0.0f, 0.0f};
+    FloatVector* out = trace_.data() + 1;
+    TraceExtremes ex = extremes_;
+    constexpr float kNoEdge = std::numeric_limits<float>::infinity();
+
+    for (std::uint32_t k = 1; k <= periods; ++k) {
+        P.SimulStepNo = k;
+        while (P.TNextKClock < 1.0f || P.TNextIDClock < 1.0f || P.TNextRefEdge < 1.0f) {
+            if (P.TNextRefEdge <= P.TNextKClock && P.TNextRefEdge <= P.TNextIDClock) {
+                P.RefLevel ^= 1;
+                P.RefEdgeFlag = 1;
+                pd.StepEvent();
+                const std::uint32_t i = P.RefEdgeIndex;
+                // Past the last edge the reference stays where it is.
+                P.TNextRefEdge = (i + 1 < edgeCount)
+                                     ? P.TNextRefEdge + static_cast<float>(edges[i + 1] - edges[i])
+                                     : kNoEdge;
+                P.RefEdgeIndex = i + 1;
+            }
+            if (P.TNextKClock <= P.TNextRefEdge && P.TNextKClock <= P.TNextIDClock) {
+                kc.Step();
+                P.TNextKClock += kStep;
+            }
+            if (P.TNextIDClock <= P.TNextRefEdge && P.TNextIDClock <= P.TNextKClock) {
+                idc.Step();
+                if (P.DCOEdgeFlag) {
+                    pd.StepEvent();
+                }
+                P.TNextIDClock += idStep;
+            }
+        }
+        P.TNextKClock -= 1.0f;
+        P.TNextIDClock -= 1.0f;
+        P.TNextRefEdge -= 1.0f;
+        if (P.DCOEdgeSeen) {
+            v.second = P.Simulf1 / static_cast<float>(P.TDCOEdge - P.TDCOEdgePrev) - P.Simulf0;
+            const float frac = static_cast<float>(P.TDCOEdge - std::floor(P.TDCOEdge));
+            float theta = (frac - lead) * 360.0f;
+            if (phiStep) {
+                theta += P.Simuldphi;
+            }
+            if (theta > 360.0f) {
+                theta -= 360.0f;
+            }
+            v.first = theta;
+            P.TDCOEdgePrev = P.TDCOEdge;
+        }
+        P.DCOEdgeSeen = 0;
+        ex.Trace1Min = std::min(ex.Trace1Min, v.first);
+        ex.Trace1Max = std::max(ex.Trace1Max, v.first);
+        ex.Trace2Min = std::min(ex.Trace2Min, v.second);
+        ex.Trace2Max = std::max(ex.Trace2Max, v.second);
+        *out++ = v;
+    }
+    extremes_ = ex;
+}
+
+void SimulEngine::RunEvents() {
+    PLLParams& P = *params_;
+    P.SimulnSteps = static_cast<std::uint32_t>(std::max(P.SimulnPeriods, 0));
+    FloatVectorType().swap(trace_);
+    trace_.resize(static_cast<std::size_t>(P.SimulnSteps) + 1);
+    trace_[0] = {0.0f, 0.0f};
+    P.DCOEdgeSeen = 0;
+    if (P.SimulPDType == 2) {
+        EventLoop(*pdExor_);
+    } else {
+        EventLoop(*pdJK_);
+    }
+}
+
+}  // namespace pw
