@@ -1,0 +1,105 @@
+// Screenshots of the main window and the configuration dialog for people to look at (they are
+// not compared). Only runs when PW_SCREENSHOT_DIR names the folder to write to, on a 1024 × 768
+// virtual X screen, for example
+//   PW_SCREENSHOT_DIR=docs/screenshots xvfb-run -s "-screen 0 1024x768x24"
+//   build/tests/ui_tests --gtest_filter='Screenshots.*'
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "../TestHelpers.h"
+#include "platform/Dialogs.h"
+#include "platform/Help.h"
+#include "platform/Screen.h"
+#include "ui/app/OptionsPanel.h"
+#include "ui/app/TForm1.h"
+#include "ui/config/TForm2.h"
+
+namespace pw::test {
+namespace {
+
+void Settle(int ms = 600) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class Screenshots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* out = std::getenv("PW_SCREENSHOT_DIR");
+        if (!out) GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
+        outDir = QDir(QString::fromLocal8Bit(out)).absolutePath();
+        QDir().mkpath(outDir);
+        form = std::make_unique<TForm1>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
+        form->show();
+        Settle();
+    }
+    void TearDown() override { form.reset(); }
+
+    void Save(const char* name) {
+        Settle();
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        EXPECT_EQ(shot.size(), QSize(1024, 768));
+        const QString path = QDir(outDir).filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+    }
+
+    ScratchDir dir;
+    QString outDir;
+    ScriptedDialogs dialogs;
+    Screen screen;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Screenshots, MainWindow) {
+    Save("main-startlogo.png");
+    form->About1Click();
+    Save("main-about.png");
+    form->OkButtonClick();
+    form->Preferences1Click();
+    Save("main-options.png");
+    form->Panel2->hide();
+    ASSERT_TRUE(form->HelpViewer().ShowContents());
+    form->HelpViewer().Window()->setGeometry(180, 90, 660, 600);
+    Save("help-viewer.png");
+    form->HelpViewer().Window()->close();
+}
+
+TEST_F(Screenshots, ConfigurationDialog) {
+    TForm2& dlg = *form->Form2();
+    const struct {
+        const char* file;
+        QRadioButton* TForm2::*category;
+        QRadioButton* TForm2::*extra;
+    } cases[] = {
+        {"config-lpll.png", &TForm2::rbConfigLPLL, &TForm2::rbConfigPLLOrder2},
+        {"config-dpll.png", &TForm2::rbConfigDPLL, &TForm2::rbConfigVCOScaler},
+        {"config-adpll.png", &TForm2::rbConfigADPLL, &TForm2::rbConfigADPLLJK},
+    };
+    for (const auto& c : cases) {
+        dlg.LoadConfigDialog();
+        dlg.UpdateConfigControls();
+        (dlg.*c.category)->setChecked(true);
+        (dlg.*c.extra)->setChecked(true);
+        if (c.category == &TForm2::rbConfigDPLL) {
+            dlg.rbConfigDPLLPFD->setChecked(true);
+            dlg.rbConfigActivePI->setChecked(true);
+        }
+        dlg.show();
+        Save(c.file);
+        dlg.hide();
+    }
+}
+
+}  // namespace
+}  // namespace pw::test
