@@ -13,9 +13,8 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-// The power-of-ten and multiple-of-90 searches below step from 1 or 0; for finite positive
-// inputs they end within some 90 steps. The bound only guards against a value the callers
-// have not screened.
+// The multiple-of-90 searches below step from 0; for finite inputs they end within a few
+// steps. The bound only guards against a value the callers have not screened.
 constexpr int kMaxSteps = 400;
 
 const std::array<DesignEntry, 3> kBodeEntries = {{
@@ -28,32 +27,34 @@ float ToDegrees(float rad) {
     return rad * 180.0f * (1.0f / kPi);
 }
 
+// Powers of ten are taken as the nearest float of 10^k, not as repeated products of 0.1f: the
+// products drift above 10^-k (0.1f * 0.1f > 0.01f), so a typed limit of 0.01 would open the
+// axis a decade too low and the dB grid would miss its multiples of 20. Above 1 both agree
+// exactly (10^k is a float up to 10^10).
+float Pow10(int k) { return static_cast<float>(std::pow(10.0, k)); }
+constexpr int kMinExponent = -45;  // the smallest float is 1.4e-45
+constexpr int kMaxExponent = 39;   // 10^39 is beyond the float range
+
 float PowerOfTenAtOrAbove(float x) {
-    float v = 1.0f;
-    int steps = 0;
+    int k = 0;
     if (!(1.0f < x)) {
-        while (!(v < x) && ++steps < kMaxSteps)
-            v *= 0.1f;
-        v *= 10.0f;
+        while (!(Pow10(k) < x) && k > kMinExponent) --k;
+        ++k;
     } else {
-        while (v < x && ++steps < kMaxSteps)
-            v *= 10.0f;
+        while (Pow10(k) < x && k < kMaxExponent) ++k;
     }
-    return v;
+    return Pow10(k);
 }
 
 float PowerOfTenAtOrBelow(float x) {
-    float v = 1.0f;
-    int steps = 0;
+    int k = 0;
     if (!(1.0f < x)) {
-        while (v > x && ++steps < kMaxSteps)
-            v *= 0.1f;
+        while (Pow10(k) > x && k > kMinExponent) --k;
     } else {
-        while (!(v > x) && ++steps < kMaxSteps)
-            v *= 10.0f;
-        v *= 0.1f;
+        while (!(Pow10(k) > x) && k < kMaxExponent) ++k;
+        --k;
     }
-    return v;
+    return Pow10(k);
 }
 
 float NinetyAtOrAbove(float x) {
@@ -112,33 +113,9 @@ std::optional<BodeEntryRule> CheckBodeEntries(const PLLParams& p) {
     return std::nullopt;
 }
 
-float DecadeBelow(float f) {
-    float v = 1.0f;
-    int steps = 0;
-    if (1.0f > f) {
-        while (v > f && ++steps < kMaxSteps)
-            v *= 0.1f;
-    } else {
-        while (!(v > f) && ++steps < kMaxSteps)
-            v *= 10.0f;
-        v *= 0.1f;
-    }
-    return v;
-}
+float DecadeBelow(float f) { return PowerOfTenAtOrBelow(f); }
 
-float DecadeAbove(float f) {
-    float v = 1.0f;
-    int steps = 0;
-    if (!(1.0f < f)) {
-        while (!(v < f) && ++steps < kMaxSteps)
-            v *= 0.1f;
-        v *= 10.0f;
-    } else {
-        while (v < f && ++steps < kMaxSteps)
-            v *= 10.0f;
-    }
-    return v;
-}
+float DecadeAbove(float f) { return PowerOfTenAtOrAbove(f); }
 
 BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice poles,
                             const BodeRange& range) {

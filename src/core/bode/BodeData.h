@@ -62,7 +62,8 @@ struct BodeData {
     float LogDecadeEnd = 0.0f;
     float FreqFactor = 0.0f;
     std::uint32_t PointsPerDecade = 0;
-    // NumPoints values each, index k the same frequency in all five.
+    // NumPoints values each, index k the same frequency in all five. A response that underflows
+    // to zero far from the loop's corner gives -inf dB there; painting skips such points.
     std::vector<float> BodeLogFreq;
     std::vector<float> BodeOpenDb;
     std::vector<float> BodeOpenPhase;  // degrees
@@ -70,8 +71,9 @@ struct BodeData {
     std::vector<float> BodeClosedPhase;  // degrees
 };
 
-// The largest power of ten not above f, and the smallest not below f, stepped in single
-// precision from 1 (f > 0).
+// The largest power of ten not above f, and the smallest not below f (f > 0), stepping the
+// exponent from 10^0; each power is the float nearest to 10^k, so a typed 0.01 is its own
+// decade.
 float DecadeBelow(float f);
 float DecadeAbove(float f);
 

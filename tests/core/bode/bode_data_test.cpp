@@ -1,0 +1,273 @@
+#include "core/bode/BodeData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "../design/DesignTestSupport.h"
+
+namespace pw {
+namespace {
+
+using testing::Config;
+using testing::DefaultParams;
+
+struct Loop {
+    PLLParams p = DefaultParams();
+    LoopConfig c = LoopConfigFromFlags(p);
+    LoopModel m = LoadLoopModel(p, c);
+};
+
+TEST(ComputeBodeTest, DefaultsGive151PointsOverThreeDecades) {
+    Loop l;
+    const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {1000.0f, 1.0e6f, 50});
+    ASSERT_TRUE(b.ok) << b.error;
+    const BodeData& d = b.data;
+    EXPECT_EQ(d.DecadeStart, 1000.0f);
+    EXPECT_EQ(d.DecadeEnd, 1.0e6f);
+    EXPECT_EQ(d.NumDecades, 3);
+    EXPECT_EQ(d.NumPoints, 151u);
+    for (const auto* v : {&d.BodeLogFreq, &d.BodeOpenDb, &d.BodeOpenPhase, &d.BodeClosedDb,
+                          &d.BodeClosedPhase}) {
+        EXPECT_EQ(v->size(), 151u);
+    }
+    EXPECT_EQ(d.BodeLogFreq.front(), 3.0f);
+    EXPECT_NEAR(d.BodeLogFreq.back(), 6.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(d.FreqFactor, static_cast<float>(std::pow(10.0, 0.02)));
+
+    // Every point is the model's response at the accumulated float frequency.
+    float f = 1000.0f;
+    for (std::size_t k = 0; k < d.NumPoints; ++k) {
+        const LoopResponse r = CalcTransferFunctions(l.m, l.c, PoleChoice::Real, f);
+        ASSERT_EQ(d.BodeLogFreq[k], std::log10(f));
+        ASSERT_EQ(d.BodeOpenDb[k], 10.0f * std::log10(r.OpenLoopMag2));
+        ASSERT_NEAR(d.BodeOpenPhase[k], r.OpenLoopPhase * 180.0 / M_PI, 1e-4);
+        ASSERT_EQ(d.BodeClosedDb[k], 10.0f * std::log10(r.ClosedLoopMag2));
+        ASSERT_NEAR(d.BodeClosedPhase[k], r.ClosedLoopPhase * 180.0 / M_PI, 1e-4);
+        f = f * d.FreqFactor;
+    }
+}
+
+TEST(ComputeBodeTest, AxisLimitsComeFromTheEndPoints) {
+    Loop l;
+    const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {1000.0f, 1.0e6f, 50});
+    ASSERT_TRUE(b.ok);
+    const BodeData& d = b.data;
+    const std::vector<float> mags = {
+        d.StartResponse.OpenLoopMag2, d.EndResponse.OpenLoopMag2, d.StartResponse.ClosedLoopMag2,
+        d.EndResponse.ClosedLoopMag2};
+    for (float v : mags) {
+        EXPECT_LE(v, d.MagMax);
+        EXPECT_GE(v, d.MagMin);
+    }
+    // Powers of ten just around the extremes.
+    EXPECT_GE(d.MagTop, d.MagMax);
+    EXPECT_LT(d.MagTop, d.MagMax * 10.0f);
+    EXPECT_LE(d.MagBottom, d.MagMin);
+    EXPECT_GT(d.MagBottom * 10.0f, d.MagMin);
+    EXPECT_NEAR(std::log10(d.MagTop), std::round(std::log10(d.MagTop)), 1e-5);
+    EXPECT_GE(d.PhaseTop, d.PhaseMax);
+    EXPECT_LT(d.PhaseTop - 90.0f, d.PhaseMax);
+    EXPECT_LE(d.PhaseBottom, d.PhaseMin);
+    EXPECT_EQ(std::fmod(d.PhaseTop, 90.0f), 0.0f);
+    EXPECT_NEAR(d.DbTop, 10.0f * std::log10(d.MagTop), 1e-5);
+    // Default loop: the open loop falls from about 20 dB to -80 dB, phase between -90 and
+    // -180 degrees.
+    EXPECT_EQ(d.PhaseTop, 0.0f);
+    EXPECT_EQ(d.PhaseBottom, -180.0f);
+}
+
+struct RangeCase {
+    float fMin, fMax;
+    float decadeStart, decadeEnd;
+    int decades;
+};
+
+class DecadeRangeTest : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(DecadeRangeTest, WidensToWholeDecades) {
+    const RangeCase& t = GetParam();
+    Loop l;
+    const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {t.fMin, t.fMax, 10});
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_FLOAT_EQ(b.data.DecadeStart, t.decadeStart);
+    EXPECT_FLOAT_EQ(b.data.DecadeEnd, t.decadeEnd);
+    EXPECT_EQ(b.data.NumDecades, t.decades);
+    EXPECT_EQ(b.data.NumPoints, static_cast<std::uint32_t>(t.decades * 10 + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, DecadeRangeTest,
+                         ::testing::Values(RangeCase{2000.0f, 1.1e6f, 1000.0f, 1.0e7f, 4},
+                                           RangeCase{1000.0f, 1.0e6f, 1000.0f, 1.0e6f, 3},
+                                           RangeCase{999.0f, 1.0e6f, 100.0f, 1.0e6f, 4},
+                                           RangeCase{0.01f, 0.5f, 0.01f, 1.0f, 2},
+                                           RangeCase{0.5f, 3.0f, 0.1f, 10.0f, 2},
+                                           RangeCase{1.0f, 10.0f, 1.0f, 10.0f, 1}));
+
+TEST(FrequencyGridTest, LabelsDecadesByExponent) {
+    Loop l;
+    const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {0.01f, 0.5f, 10});
+    ASSERT_TRUE(b.ok);
+    const BodeFreqGrid g = FrequencyGridLines(b.data);
+    ASSERT_EQ(g.lines.size(), 18u);
+    EXPECT_EQ(g.lines[0].label, "1e-2");
+    EXPECT_TRUE(g.lines[0].thick);
+    EXPECT_EQ(g.lines[4].label, "5");
+    EXPECT_TRUE(g.lines[4].thick);
+    EXPECT_EQ(g.lines[1].label, "");
+    EXPECT_FALSE(g.lines[1].thick);
+    EXPECT_EQ(g.lines[9].label, "1e-1");
+    EXPECT_EQ(g.endLabel, "1e0");
+    EXPECT_NEAR(g.lines[4].logFrequency, std::log10(0.05), 1e-5);
+
+    const BodeComputation d = ComputeBode(l.m, l.c, PoleChoice::Real, {1000.0f, 1.0e6f, 50});
+    const BodeFreqGrid h = FrequencyGridLines(d.data);
+    EXPECT_EQ(h.lines.front().label, "1e3");
+    EXPECT_EQ(h.endLabel, "1e6");
+}
+
+TEST(GridLinesTest, MagnitudeLinesFrom40DownToMinus60) {
+    const std::vector<BodeGridLine> lines = MagnitudeGridLines(40.0f, -60.0f);
+    ASSERT_EQ(lines.size(), 11u);
+    const std::vector<std::string> labels = {"40", "", "20", "", "0", "", "-20", "", "-40", "",
+                                             ""};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].label, labels[i]) << i;
+        EXPECT_EQ(lines[i].thick, i % 2 == 0) << i;
+        EXPECT_EQ(lines[i].labelled, i % 2 == 0 && i != 10) << i;
+    }
+    EXPECT_EQ(lines.back().value, -60.0f);
+}
+
+TEST(GridLinesTest, PhaseLinesAllLabelled) {
+    const std::vector<BodeGridLine> lines = PhaseGridLines(0.0f, -180.0f);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].label, "0");
+    EXPECT_EQ(lines[1].label, "-90");
+    EXPECT_EQ(lines[2].label, "-180");
+    for (const auto& l : lines) EXPECT_TRUE(l.labelled);
+}
+
+TEST(BodeMappingTest, MapsTheLimitsOntoThePlotEdges) {
+    Loop l;
+    const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {1000.0f, 1.0e6f, 50});
+    ASSERT_TRUE(b.ok);
+    const BodePlotRect r = BodePlotRectFor(1000, 700);
+    EXPECT_EQ(r.PlotLeft, 50);
+    EXPECT_EQ(r.PlotRight, 750);
+    EXPECT_EQ(r.PlotTop, 35);
+    EXPECT_EQ(r.PlotBottom, 525);
+    EXPECT_EQ(r.PlotMiddle, 280);
+    const BodeMapping m = MapBodeAxes(b.data, r);
+    EXPECT_NEAR(m.DbOffset + m.DbSlope * b.data.DbTop, 35.0f, 1e-3f);
+    EXPECT_NEAR(m.DbOffset + m.DbSlope * b.data.DbBottom, 280.0f, 1e-3f);
+    EXPECT_NEAR(m.DegOffset + m.DegSlope * b.data.PhaseTop, 280.0f, 1e-3f);
+    EXPECT_NEAR(m.DegOffset + m.DegSlope * b.data.PhaseBottom, 525.0f, 1e-3f);
+    EXPECT_NEAR(m.LogFreqOffset + m.LogFreqSlope * 3.0f, 50.0f, 1e-3f);
+    EXPECT_NEAR(m.LogFreqOffset + m.LogFreqSlope * 6.0f, 750.0f, 1e-3f);
+}
+
+struct EntryCase {
+    const char* name;
+    float fMin, fMax;
+    std::uint32_t points;
+    std::uint32_t code;
+    const char* message;
+    const char* focus;
+};
+
+class BodeEntryTest : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(BodeEntryTest, RulesInOrder) {
+    const EntryCase& t = GetParam();
+    PLLParams p = DefaultParams();
+    p.BodefMin = t.fMin;
+    p.BodefMax = t.fMax;
+    p.BodeNumPoints = t.points;
+    const auto rule = CheckBodeEntries(p);
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->code, t.code);
+    EXPECT_STREQ(rule->message, t.message);
+    EXPECT_STREQ(rule->focus, t.focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, BodeEntryTest,
+    ::testing::Values(
+        EntryCase{"ZeroMin", 0.0f, 1.0f, 50, 1, "fMin must be positive", "EditBodefMin"},
+        EntryCase{"ZeroMax", 10.0f, 0.0f, 50, 2, "fMax must be positive", "EditBodefMax"},
+        EntryCase{"NegativeMax", 10.0f, -5.0f, 50, 2, "fMax must be positive", "EditBodefMax"},
+        EntryCase{"EqualLimits", 1000.0f, 1000.0f, 50, 3, "fMax must be greater than fMin",
+                  "EditBodefMax"},
+        EntryCase{"ZeroPoints", 1000.0f, 1.0e6f, 0, 4, "NumPoints must be positive",
+                  "EditBodeNumPoints"},
+        EntryCase{"NegativePoints", 1000.0f, 1.0e6f, static_cast<std::uint32_t>(-3), 4,
+                  "NumPoints must be positive", "EditBodeNumPoints"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BodeCalculatorTest, InvalidEntryContinuesWithTheLastValidRange) {
+    Loop l;
+    BodeCalculator calc;
+    auto o = calc.Calculate(true, l.p, l.m, l.c, PoleChoice::Real);
+    ASSERT_TRUE(o.computed) << o.error;
+    EXPECT_FALSE(o.entryError);
+    EXPECT_EQ(calc.Data()->NumPoints, 151u);
+
+    l.p.BodefMax = 500.0f;  // below fMin
+    l.p.BodeNumPoints = 10;
+    l.m.K0 = 260000.0f;  // the loop changed meanwhile
+    o = calc.Calculate(true, l.p, l.m, l.c, PoleChoice::Real);
+    ASSERT_TRUE(o.entryError);
+    EXPECT_EQ(o.entryError->code, 3u);
+    ASSERT_TRUE(o.computed);
+    EXPECT_EQ(calc.Data()->NumPoints, 151u);  // old range and density
+    EXPECT_EQ(calc.LastValidRange()->fMax, 1.0e6f);
+    const LoopResponse now = CalcTransferFunctions(l.m, l.c, PoleChoice::Real, 1000.0f);
+    EXPECT_EQ(calc.Data()->BodeOpenDb[0], 10.0f * std::log10(now.OpenLoopMag2));
+
+    // Entries that did not parse: the range stays too.
+    l.p.BodefMax = 1.0e7f;
+    o = calc.Calculate(false, l.p, l.m, l.c, PoleChoice::Real);
+    EXPECT_FALSE(o.entryError);
+    EXPECT_TRUE(o.computed);
+    EXPECT_EQ(calc.Data()->DecadeEnd, 1.0e6f);
+}
+
+TEST(BodeCalculatorTest, NoValidRangeYetComputesNothing) {
+    Loop l;
+    l.p.BodefMin = 0.0f;
+    BodeCalculator calc;
+    const auto o = calc.Calculate(true, l.p, l.m, l.c, PoleChoice::Real);
+    ASSERT_TRUE(o.entryError);
+    EXPECT_EQ(o.entryError->code, 1u);
+    EXPECT_FALSE(o.computed);
+    EXPECT_FALSE(o.error.empty());
+    EXPECT_EQ(calc.Data(), nullptr);
+}
+
+TEST(BodeCalculatorTest, TooManyPointsAreRefusedAndTheOldPlotStays) {
+    Loop l;
+    BodeCalculator calc;
+    ASSERT_TRUE(calc.Calculate(true, l.p, l.m, l.c, PoleChoice::Real).computed);
+    l.p.BodeNumPoints = 2147483647u;
+    const auto o = calc.Calculate(true, l.p, l.m, l.c, PoleChoice::Real);
+    EXPECT_FALSE(o.entryError);
+    EXPECT_FALSE(o.computed);
+    EXPECT_NE(o.error.find("Too many points"), std::string::npos);
+    EXPECT_EQ(calc.Data()->NumPoints, 151u);
+}
+
+TEST(ComputeBodeTest, DegenerateLoopFailsInsteadOfHanging) {
+    for (float k0 : {0.0f, std::numeric_limits<float>::quiet_NaN(),
+                     std::numeric_limits<float>::infinity()}) {
+        Loop l;
+        l.m.K0 = k0;
+        const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {1000.0f, 1.0e6f, 50});
+        EXPECT_FALSE(b.ok) << k0;
+        EXPECT_FALSE(b.error.empty());
+    }
+}
+
+}  // namespace
+}  // namespace pw
