@@ -23,6 +23,9 @@
 #include "ui/app/ToolGlyphs.h"
 #include "ui/app/Version.h"
 #include "ui/config/TForm2.h"
+#include "ui/bode/TForm4.h"
+#include "ui/design/TForm3.h"
+#include "ui/schematic/TForm5.h"
 
 namespace pw {
 
@@ -110,11 +113,28 @@ TForm1::TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFil
     // The windows that read the record are created after it is loaded.
     UpdateMetrics();
     form2_ = std::make_unique<TForm2>(services_, this);
+
+    // The filter design dialog, and the Bode and schematic windows it opens: their parent is
+    // the dialog, so that they take input while it is shown modally.
+    auto* form3 = new TForm3(services_, [this] { return CurrentLoopConfig(); }, this);
+    auto* form4 = new TForm4(services_, *form3, form3);
+    auto* form5 = new TForm5(
+        services_, [this] { return CurrentLoopConfig(); },
+        [form3] { return form3->CurrentPoleChoice(); }, form3);
+    form3->SetBodeWindow(form4);
+    form3->SetSchematicWindow(form5);
+    OpenDesignDialog = [this, form3] {
+        form3->LoadDesignDialog();
+        form3->UpdateDesignControls();
+        ShowModalTwice(*form3);
+    };
 }
 
 TForm1::~TForm1() {
     SaveParamsNow();
     form2_.reset();
+    // The design windows use the services, which go before QObject deletes the children.
+    delete findChild<TForm3*>();
 }
 
 void TForm1::BuildMenu() {

@@ -1,0 +1,343 @@
+// The Bode window: ranges and entry rules as the user meets them, the picture checked at the
+// pixels that carry meaning, and the printed page.
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include "../TestHelpers.h"
+#include "../design/DesignWindowsFixture.h"
+#include "core/bode/BodeData.h"
+#include "ui/bode/BodePaint.h"
+
+namespace pw::test {
+namespace {
+
+class BodeWindow : public DesignWindows {
+protected:
+    // "Plot Bode" of the design dialog with the window's entries as given.
+    void PlotBode(const char* fMin, const char* fMax, const char* points = "50") {
+        Create();
+        Open();
+        SetEdit(form4, "EditBodefMin", fMin);
+        SetEdit(form4, "EditBodefMax", fMax);
+        SetEdit(form4, "EditBodeNumPoints", points);
+        Click(form3.get(), "ButtonFiltDesignPlotBode");
+    }
+};
+
+TEST_F(BodeWindow, DefaultsGiveThreeDecadesOf151Points) {
+    PlotBode("1000", "1000000");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    EXPECT_TRUE(form4->isVisible());
+    EXPECT_EQ(form4->windowTitle(), "Bode Plot");
+    const BodeData* d = form4->Data();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->DecadeStart, 1000.0f);
+    EXPECT_EQ(d->DecadeEnd, 1000000.0f);
+    EXPECT_EQ(d->NumDecades, 3);
+    EXPECT_EQ(d->NumPoints, 151u);
+    ASSERT_EQ(d->BodeClosedDb.size(), 151u);
+    EXPECT_NEAR(d->BodeLogFreq.back(), 6.0f, 1e-3f);
+}
+
+struct RangeCase {
+    const char* fMin;
+    const char* fMax;
+    float decadeStart;
+    float decadeEnd;
+};
+
+class BodeRangeWidening : public BodeWindow, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(BodeRangeWidening, RangeIsRoundedOutToWholeDecades) {
+    PlotBode(GetParam().fMin, GetParam().fMax);
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    ASSERT_NE(form4->Data(), nullptr);
+    EXPECT_FLOAT_EQ(form4->Data()->DecadeStart, GetParam().decadeStart);
+    EXPECT_FLOAT_EQ(form4->Data()->DecadeEnd, GetParam().decadeEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, BodeRangeWidening,
+                         ::testing::Values(RangeCase{"2000", "1000000", 1000.0f, 1000000.0f},
+                                           RangeCase{"1000", "1100000", 1000.0f, 10000000.0f},
+                                           RangeCase{"1000", "1000000", 1000.0f, 1000000.0f},
+                                           RangeCase{"0.01", "100", 0.01f, 100.0f}));
+
+TEST_F(BodeWindow, LowestDecadeOf001HzIsLabelled1eMinus2) {
+    PlotBode("0.01", "100");
+    ASSERT_NE(form4->Data(), nullptr);
+    const BodeFreqGrid grid = FrequencyGridLines(*form4->Data());
+    ASSERT_FALSE(grid.lines.empty());
+    EXPECT_EQ(grid.lines.front().label, "1e-2");
+    EXPECT_EQ(grid.endLabel, "1e2");
+}
+
+struct RuleCase {
+    const char* fMin;
+    const char* fMax;
+    const char* points;
+    const char* message;
+    const char* focus;
+};
+
+class BodeEntryRules : public BodeWindow, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(BodeEntryRules, RedrawRefusesAndKeepsThePlot) {
+    PlotBode("1000", "1000000");
+    ASSERT_NE(form4->Data(), nullptr);
+    const std::uint32_t points = form4->Data()->NumPoints;
+    SetEdit(form4, "EditBodefMin", GetParam().fMin);
+    SetEdit(form4, "EditBodefMax", GetParam().fMax);
+    SetEdit(form4, "EditBodeNumPoints", GetParam().points);
+    Click(form4, "ButtonBodeRedraw");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage().text, GetParam().message);
+    EXPECT_EQ(dialogs.LastMessage().caption, "Illegal entry");
+    EXPECT_EQ(FocusIn(form4), Find<QLineEdit>(form4, GetParam().focus));
+    EXPECT_EQ(form4->Data()->NumPoints, points);
+
+    // "Done" refuses the same entries and keeps the window open.
+    Click(form4, "ButtonBodeDone");
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(form4->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, BodeEntryRules,
+    ::testing::Values(
+        RuleCase{"1000", "1000", "50", "fMax must be greater than fMin", "EditBodefMax"},
+        RuleCase{"1000", "0", "50", "fMax must be positive", "EditBodefMax"},
+        RuleCase{"-5", "1000", "50", "fMin must be positive", "EditBodefMin"},
+        RuleCase{"1000", "1000000", "0", "NumPoints must be positive", "EditBodeNumPoints"},
+        RuleCase{"1000", "1000000", "-5", "NumPoints must be positive", "EditBodeNumPoints"}));
+
+TEST_F(BodeWindow, PlotBodeAfterABrokenRuleRecomputesOverTheLastValidRange) {
+    PlotBode("1000", "1000000");
+    SetEdit(form4, "EditBodefMax", "10");
+    SetEdit(form4, "EditBodeNumPoints", "10");
+    Click(form3.get(), "ButtonFiltDesignPlotBode");
+    EXPECT_EQ(dialogs.LastMessage().text, "fMax must be greater than fMin");
+    ASSERT_NE(form4->Data(), nullptr);
+    EXPECT_EQ(form4->Data()->NumPoints, 151u);
+}
+
+TEST_F(BodeWindow, DoneHidesWithoutRecomputingAndPlotBodeRecomputes) {
+    PlotBode("1000", "1000000");
+    SetEdit(form4, "EditBodeNumPoints", "10");
+    Click(form4, "ButtonBodeDone");
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(form4->isVisible());
+    EXPECT_EQ(form4->Data()->NumPoints, 151u);
+    Click(form3.get(), "ButtonFiltDesignPlotBode");
+    EXPECT_TRUE(form4->isVisible());
+    EXPECT_EQ(form4->Data()->NumPoints, 31u);
+}
+
+TEST_F(BodeWindow, FirstComputationWithInvalidEntriesShowsAnEmptyPlotWithANote) {
+    SetSlotText(params, SlotBodefMin, "0");
+    params.BodefMin = 0;
+    PlotBode("0", "1000000");
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.front().text, "fMin must be positive");
+    EXPECT_EQ(form4->Data(), nullptr);
+    EXPECT_FALSE(form4->Note().isEmpty());
+
+    QImage image(form4->size(), QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter);
+        form4->FormPaint(canvas);
+    }
+    const BodePlotRect& r = form4->PlotRect();
+    EXPECT_EQ(image.pixelColor(r.PlotLeft + 10, r.PlotTop + 10), QColor(Qt::white));
+
+    // Valid entries then plot normally.
+    SetEdit(form4, "EditBodefMin", "1000");
+    Click(form4, "ButtonBodeRedraw");
+    ASSERT_NE(form4->Data(), nullptr);
+    EXPECT_TRUE(form4->Note().isEmpty());
+}
+
+TEST_F(BodeWindow, MemosSummariseTheLoopAndTheADPLL) {
+    PlotBode("1000", "1000000");
+    form4->FillMemos();
+    EXPECT_TRUE(Find<QPlainTextEdit>(form4, "Memo1")->toPlainText().startsWith("PLL type: LPLL\n"));
+    EXPECT_TRUE(Find<QPlainTextEdit>(form4, "Memo2")->toPlainText().contains("PLL order: 2"));
+
+    config.category = LoopCategory::ADPLL;
+    Open();
+    Click(form3.get(), "ButtonFiltDesignBodeADPLL");
+    ASSERT_NE(form4->Data(), nullptr);
+    form4->FillMemos();
+    EXPECT_EQ(Find<QPlainTextEdit>(form4, "Memo1")->toPlainText(),
+              "PLL type: ADPLL\nPD type: Exor\nLoop filter: K counter\nDivide-by-N ratio N: 16");
+}
+
+// --- The picture at its pixels --------------------------------------------------------------
+
+bool IsGrid(const QColor& c) { return c == kBodeGridColor; }
+bool IsInk(const QColor& c) { return c.red() < 110 && c.green() < 110 && c.blue() < 110; }
+
+class BodePicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data.DecadeStart = 1000.0f;
+        data.DecadeEnd = 1000000.0f;
+        data.NumDecades = 3;
+        data.LogDecadeStart = 3.0f;
+        data.LogDecadeEnd = 6.0f;
+        data.MagTop = 1e4f;
+        data.MagBottom = 1e-6f;
+        data.DbTop = 40.0f;
+        data.DbBottom = -60.0f;
+        data.PhaseTop = 0.0f;
+        data.PhaseBottom = -180.0f;
+        settings.rect = BodePlotRectFor(1013, 693);
+        settings.face = QColor(240, 240, 240);
+        image = QImage(1013, 693, QImage::Format_RGB32);
+        image.fill(settings.face);
+        QPainter painter(&image);
+        Canvas canvas(painter);
+        PaintBode(canvas, data, settings);
+    }
+
+    int DbY(float db) const {
+        const BodeMapping m = MapBodeAxes(data, settings.rect);
+        return static_cast<int>(m.DbOffset + m.DbSlope * db);
+    }
+    int DegY(float deg) const {
+        const BodeMapping m = MapBodeAxes(data, settings.rect);
+        return static_cast<int>(m.DegOffset + m.DegSlope * deg);
+    }
+    // Grey rows of the grid line near y, in a column between two frequency lines.
+    int GridRows(int y) const {
+        const BodePlotRect& r = settings.rect;
+        const int x = r.PlotLeft + static_cast<int>((r.PlotRight - r.PlotLeft) * 1.15 / 3);
+        int rows = 0;
+        for (int yy = y - 3; yy <= y + 3; ++yy) rows += IsGrid(image.pixelColor(x, yy));
+        return rows;
+    }
+    // Dark pixels in a band left of the plot, from x0 to x1.
+    int LabelInk(int y, int x0, int x1) const {
+        int ink = 0;
+        for (int yy = y - 4; yy <= y + 4; ++yy) {
+            for (int x = std::max(0, x0); x <= x1; ++x) ink += IsInk(image.pixelColor(x, yy));
+        }
+        return ink;
+    }
+
+    BodeData data;
+    BodePaintSettings settings;
+    QImage image;
+};
+
+TEST_F(BodePicture, ElevenMagnitudeLinesThickAndLabelledAtMultiplesOf20) {
+    ASSERT_EQ(MagnitudeGridLines(data.DbTop, data.DbBottom).size(), 11u);
+    const int left = settings.rect.PlotLeft;
+    // The lines at 40 and -60 dB lie under the frame; the others show their width.
+    for (int db = 30; db >= -50; db -= 10) {
+        const bool thick = db % 20 == 0;
+        EXPECT_EQ(GridRows(DbY(db)), thick ? 2 : 1) << db << " dB";
+    }
+    for (int db = 40; db >= -40; db -= 10) {
+        const bool labelled = db % 20 == 0;
+        EXPECT_EQ(LabelInk(DbY(db), 0, left - 2) > 0, labelled) << db << " dB";
+    }
+    // -60 dB shares its height with the phase pane's "0"; only that narrow label is there.
+    QFont f("Arial");
+    f.setPointSize(8);
+    const QFontMetrics fm(f, &image);
+    const int zeroLeft = left - fm.horizontalAdvance("0") - 2;
+    EXPECT_EQ(LabelInk(DbY(-60), left - fm.horizontalAdvance("-60") - 2, zeroLeft - 2), 0);
+    EXPECT_GT(LabelInk(DbY(-60), zeroLeft, left - 2), 0);
+}
+
+TEST_F(BodePicture, PhaseLinesAreLabelledDownToTheLowest) {
+    ASSERT_EQ(PhaseGridLines(data.PhaseTop, data.PhaseBottom).size(), 3u);
+    EXPECT_EQ(GridRows(DegY(-90)), 1);
+    for (int deg : {0, -90, -180}) {
+        EXPECT_GT(LabelInk(DegY(deg), 0, settings.rect.PlotLeft - 2), 0) << deg;
+    }
+}
+
+TEST_F(BodePicture, WhitePlotBlueFrameAndDecadeLabels) {
+    const BodePlotRect& r = settings.rect;
+    EXPECT_EQ(image.pixelColor(r.PlotLeft + 300, r.PlotTop + 40), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(r.PlotLeft - 30, r.PlotTop - 10), settings.face);
+    EXPECT_EQ(image.pixelColor(r.PlotLeft + 300, r.PlotTop), kBodeFrameColor);
+    EXPECT_EQ(image.pixelColor(r.PlotLeft + 300, r.PlotMiddle), kBodeFrameColor);
+    EXPECT_EQ(image.pixelColor(r.PlotRight, r.PlotTop + 300), kBodeFrameColor);
+    // "1e3" … "1e6" under the decade lines.
+    const BodeMapping m = MapBodeAxes(data, r);
+    for (float lf : {3.0f, 4.0f, 5.0f, 6.0f}) {
+        const int x = static_cast<int>(m.LogFreqOffset + m.LogFreqSlope * lf);
+        int ink = 0;
+        for (int y = r.PlotBottom + 2; y < r.PlotBottom + 20; ++y) {
+            for (int dx = -10; dx <= 10; ++dx) ink += IsInk(image.pixelColor(x + dx, y));
+        }
+        EXPECT_GT(ink, 0) << lf;
+    }
+}
+
+TEST_F(BodeWindow, DefaultLoopDrawsRedAndGreenCurves) {
+    PlotBode("1000", "1000000");
+    QImage image(form4->size(), QImage::Format_RGB32);
+    image.fill(Qt::lightGray);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter);
+        form4->FormPaint(canvas);
+    }
+    int red = 0;
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            red += image.pixelColor(x, y) == kBodeOpenColor;
+            green += image.pixelColor(x, y) == kBodeClosedColor;
+        }
+    }
+    EXPECT_GT(red, 500);
+    EXPECT_GT(green, 500);
+}
+
+// --- Printing -------------------------------------------------------------------------------
+
+class BodePrint : public BodeWindow, public ::testing::WithParamInterface<QPageLayout::Orientation> {};
+
+TEST_P(BodePrint, PageReceivesThePictureInsideItsCentral80Percent) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("bode.pdf");
+    printer.SetOutputPdf(pdf);
+    printer.QtPrinter().setPageOrientation(GetParam());
+    PlotBode("1000", "1000000");
+    dialogs.printAnswers = {false};
+    Click(form4, "ButtonBodePrint");
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    dialogs.printAnswers = {true};
+    Click(form4, "ButtonBodePrint");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    ASSERT_TRUE(QFileInfo(pdf).size() > 0);
+    const QImage page = RasterizePdf(pdf, dir);
+    if (page.isNull()) GTEST_SKIP() << "pdftoppm is not available";
+    const QRect ink = InkBox(page);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(InsideCentral80(ink, page.size()))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height() << " on "
+        << page.width() << "x" << page.height();
+    // The picture fills the 80 % in one direction.
+    EXPECT_TRUE(ink.width() > 0.7 * page.width() || ink.height() > 0.7 * page.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, BodePrint,
+                         ::testing::Values(QPageLayout::Portrait, QPageLayout::Landscape));
+
+}  // namespace
+}  // namespace pw::test
