@@ -40,7 +40,7 @@ std::optional<float> RoundE24(float value);
 
 // The text ShowComponentValue writes: kind 'R' (ohms) "51.0 kOhm", kind 'C' (farads)
 // "1000.0 pF". A value that cannot be rounded shows "not positive" or "not finite"; a
-// resistance above 10^12 ohms is written in exponent form ("1.5E+12 Ohm").
+// resistance above 10^12 ohms is written in exponent form ("1.5E12 Ohm").
 std::string ComponentValueText(char kind, float value);
 
 // The value fields of the window.
