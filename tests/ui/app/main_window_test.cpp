@@ -129,14 +129,17 @@ TEST_F(MainWindowTest, PanelsReplaceEachOther) {
     EXPECT_FALSE(Shown(form->Panel1));
 }
 
-TEST_F(MainWindowTest, PLLDesignWithoutADesignDialogDoesNothingHarmful) {
+TEST_F(MainWindowTest, PLLDesignOpensTheDesignDialogAndIsHarmlessWithoutOne) {
+    modalResults = {QDialog::Accepted};
     form->PLLDesign1Click();
+    ASSERT_EQ(modalShows.size(), 1u);
+    EXPECT_EQ(modalShows[0]->objectName(), QStringLiteral("Form3"));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    form->OpenDesignDialog = nullptr;
+    modalShows.clear();
+    form->SpeedButton2Click();
     EXPECT_TRUE(modalShows.empty());
     EXPECT_TRUE(dialogs.messages.empty());
-    bool opened = false;
-    form->OpenDesignDialog = [&] { opened = true; };
-    form->SpeedButton2Click();
-    EXPECT_TRUE(opened);
 }
 
 TEST_F(MainWindowTest, ConfigurationDialogIsShownOnceMoreWhenNotAccepted) {

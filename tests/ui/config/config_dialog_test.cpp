@@ -274,3 +274,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+using ConfigDialogHelpTest = MainWindowFixture;
+
+TEST_F(ConfigDialogHelpTest, HelpButtonOpensItsTopic) {
+    Click(form->Form2(), "ButtonConfigHelp");
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    EXPECT_EQ(form->HelpViewer().CurrentTopic(), QStringLiteral("PLLConfiguration"));
+    ASSERT_NE(form->HelpViewer().Window(), nullptr);
+    form->HelpViewer().Window()->close();
+}
+
+TEST_F(ConfigDialogHelpTest, DialogHasNoCloseButton) {
+    const Qt::WindowFlags flags = form->Form2()->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+}
+
+}  // namespace
+}  // namespace pw::test
