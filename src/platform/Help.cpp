@@ -1,5 +1,6 @@
 #include "platform/Help.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -154,7 +155,7 @@ QString HelpPageToHtml(const HelpPage& page, const HelpDocument& doc) {
 }
 
 Help::Help(Dialogs& dialogs) : dialogs_(dialogs) {}
-Help::~Help() = default;
+Help::~Help() { delete window_.data(); }
 
 void Help::SetHelpFile(const QString& fileName) {
     fileName_ = fileName;
@@ -194,35 +195,44 @@ bool Help::Load() {
 
 void Help::EnsureWindow() {
     if (window_) return;
-    window_ = std::make_unique<QWidget>(nullptr, Qt::Window);
+    window_ = new QWidget(nullptr, Qt::Window);
     window_->setObjectName("HelpWindow");
     window_->setWindowTitle(QStringLiteral("Phasewright Help"));
-    auto* layout = new QVBoxLayout(window_.get());
+    auto* layout = new QVBoxLayout(window_.data());
     auto* buttons = new QHBoxLayout;
-    auto* contents = new QPushButton(QStringLiteral("Contents"), window_.get());
+    auto* contents = new QPushButton(QStringLiteral("Contents"), window_.data());
     contents->setObjectName("HelpContentsButton");
-    backButton_ = new QPushButton(QStringLiteral("Back"), window_.get());
+    backButton_ = new QPushButton(QStringLiteral("Back"), window_.data());
     backButton_->setObjectName("HelpBackButton");
     buttons->addWidget(contents);
     buttons->addWidget(backButton_);
     buttons->addStretch();
     layout->addLayout(buttons);
-    browser_ = new QTextBrowser(window_.get());
+    browser_ = new QTextBrowser(window_.data());
     browser_->setObjectName("HelpBrowser");
     browser_->setOpenLinks(false);
     layout->addWidget(browser_);
     window_->resize(620, 560);
-    QObject::connect(contents, &QPushButton::clicked, window_.get(), [this] { ShowContents(); });
-    QObject::connect(backButton_, &QPushButton::clicked, window_.get(), [this] { Back(); });
-    QObject::connect(browser_, &QTextBrowser::anchorClicked, window_.get(), [this](const QUrl& url) {
+    QObject::connect(contents, &QPushButton::clicked, window_.data(), [this] { ShowContents(); });
+    QObject::connect(backButton_, &QPushButton::clicked, window_.data(), [this] { Back(); });
+    QObject::connect(browser_, &QTextBrowser::anchorClicked, window_.data(), [this](const QUrl& url) {
         if (url.scheme() == QLatin1String("topic")) ShowTopic(url.path());
     });
 }
 
 void Help::Show(const QString& name, bool remember) {
     EnsureWindow();
+    // A modal dialog blocks every window that is not its own; help asked for from inside one
+    // must still scroll and follow links, so the viewer goes under that dialog while it is up.
+    const bool wasOpen = window_->isVisible();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != window_ && window_->parentWidget() != modal) {
+        const QRect geometry = window_->geometry();
+        window_->setParent(modal, Qt::Window);
+        window_->setGeometry(geometry);
+    }
     // A closed viewer starts afresh; an open one remembers where the user came from.
-    if (!window_->isVisible())
+    if (!wasOpen)
         history_.clear();
     else if (remember && current_ != name)
         history_.push_back(current_);
@@ -263,7 +273,7 @@ bool Help::Back() {
 }
 
 QString Help::CurrentTopic() const { return current_; }
-QWidget* Help::Window() const { return window_.get(); }
-QTextBrowser* Help::Browser() const { return browser_; }
+QWidget* Help::Window() const { return window_.data(); }
+QTextBrowser* Help::Browser() const { return window_ ? browser_ : nullptr; }
 
 }  // namespace pw

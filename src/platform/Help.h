@@ -10,8 +10,10 @@
 // In a body, paragraphs are separated by blank lines, a line "== Text" is a sub-heading, a line
 // "* Text" is a bullet, and [[Name]] or [[Name|shown text]] links to a topic.
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -19,7 +21,6 @@
 
 class QTextBrowser;
 class QPushButton;
-class QWidget;
 
 namespace pw {
 
@@ -77,7 +78,8 @@ private:
     QString fileName_ = "modhelp.hlp";
     QString loadedPath_;
     std::optional<HelpDocument> doc_;
-    std::unique_ptr<QWidget> window_;
+    // Not owned alone: while a modal dialog is open the viewer becomes its child (see Show).
+    QPointer<QWidget> window_;
     QTextBrowser* browser_ = nullptr;
     QPushButton* backButton_ = nullptr;
     QString current_;

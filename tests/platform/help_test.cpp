@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextBrowser>
@@ -156,6 +157,39 @@ TEST(HelpFile, ShippedHelpHasEveryTopicTheWindowsOpen) {
     };
     check(doc->contents);
     for (const HelpPage& t : doc->topics) check(t);
+}
+
+}  // namespace
+}  // namespace pw
+
+namespace pw {
+namespace {
+
+TEST_F(HelpViewerTest, ViewerTakesInputWhileAModalDialogIsUp) {
+    QWidget dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    ASSERT_TRUE(help.ShowTopic("First"));
+    // Windows outside the modal dialog would be blocked; the viewer is put under it.
+    EXPECT_EQ(help.Window()->parentWidget(), &dialog);
+    EXPECT_TRUE(help.Window()->isWindow());
+    EXPECT_TRUE(help.Window()->isVisible());
+    dialog.hide();
+    ASSERT_TRUE(help.ShowContents());
+    EXPECT_EQ(help.Window()->parentWidget(), nullptr);
+}
+
+TEST_F(HelpViewerTest, ViewerDeletedWithItsDialogIsMadeAgain) {
+    {
+        QWidget dialog;
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        ASSERT_TRUE(help.ShowTopic("First"));
+    }
+    EXPECT_EQ(help.Window(), nullptr);
+    ASSERT_TRUE(help.ShowTopic("Second"));
+    EXPECT_TRUE(help.Browser()->toPlainText().contains("Back to"));
 }
 
 }  // namespace
