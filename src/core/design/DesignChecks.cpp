@@ -1,6 +1,7 @@
 #include "core/design/DesignChecks.h"
 
 #include <array>
+#include <cstring>
 
 #include "core/params/Convert.h"
 
@@ -76,6 +77,19 @@ std::span<const DesignEntry> DesignEntries(DesignPanel panel) {
 bool StoreDesignEntry(PLLParams& p, const DesignEntry& e, const char* text) {
     return std::visit(
         [&](auto member) { return StoreEntry(text, p.*member, p.ParamTexts[e.slot]); }, e.value);
+}
+
+const DesignEntry* StoreEntriesFromSlots(PLLParams& p, std::span<const DesignEntry> entries) {
+    for (const DesignEntry& e : entries) {
+        // The slot is both source and destination: copy the text out first.
+        char text[kParamTextSize];
+        std::memcpy(text, p.ParamTexts[e.slot], sizeof text);
+        text[kParamTextMax] = '\0';
+        if (StoreDesignEntry(p, e, text)) {
+            return &e;
+        }
+    }
+    return nullptr;
 }
 
 std::span<const DesignCheckRule> DesignCheckRules() {

@@ -33,6 +33,10 @@ std::span<const DesignEntry> DesignEntries(DesignPanel panel);
 // true on failure (value and slot unchanged); the message is InvalidFormatMessage of the type.
 bool StoreDesignEntry(PLLParams& p, const DesignEntry& e, const char* text);
 
+// Reads every entry of the list from the text its slot holds, as a dialog reads the entries it
+// was filled with, stopping at the first that does not convert. Returns that entry or nullptr.
+const DesignEntry* StoreEntriesFromSlots(PLLParams& p, std::span<const DesignEntry> entries);
+
 // One range rule.
 struct DesignCheckRule {
     std::uint32_t code;  // DesignError

@@ -1,0 +1,105 @@
+// adpll: the ADPLL panel of the filter design dialog. Without options "Calc frequency params"
+// (fH and f3db from M, K, N); --calc-params runs "Calc ADPLL params" (M, K, N from the stored
+// fH) and --save then stores the entries as "Done" would.
+
+#include <memory>
+#include <ostream>
+#include <variant>
+
+#include "cli/Cli.h"
+#include "core/design/ADPLLDesign.h"
+#include "core/design/DesignChecks.h"
+#include "core/design/LoopConfig.h"
+#include "core/design/LoopModel.h"
+#include "core/params/Convert.h"
+
+namespace pw::cli {
+namespace {
+
+bool ReadAndCheck(Context& ctx, PLLParams& p) {
+    if (const DesignEntry* bad = StoreEntriesFromSlots(p, DesignEntries(DesignPanel::ADPLL))) {
+        const char* message =
+            std::visit([&](auto member) { return InvalidFormatMessage(p.*member); }, bad->value);
+        *ctx.err << kFormatErrorCaption << ": " << message << " (" << bad->editName << ": \""
+                 << p.ParamTexts[bad->slot] << "\")\n";
+        return false;
+    }
+    if (auto rule = CheckDesignEntries(p, DesignPanel::ADPLL)) {
+        *ctx.err << kIllegalEntryCaption << ": " << rule->message << "\n";
+        return false;
+    }
+    return true;
+}
+
+struct Options {
+    bool calcParams = false;
+    bool save = false;
+};
+
+int Run(Context& ctx, const Options& o) {
+    PLLParams p;
+    if (!ctx.Load(p)) {
+        return kExitUsage;
+    }
+    const LoopConfig c = LoopConfigFromFlags(p);
+    if (c.category != LoopCategory::ADPLL) {
+        *ctx.err << "The configured loop is not an ADPLL; its design is the design command\n";
+        return kExitUsage;
+    }
+    if (o.save && !o.calcParams) {
+        *ctx.err << "--save stores an ADPLL design: use it with --calc-params\n";
+        return kExitUsage;
+    }
+    if (!ReadAndCheck(ctx, p)) {
+        return kExitUsage;
+    }
+    LoopModel m = LoadLoopModel(p, c);
+
+    if (!o.calcParams) {
+        const ADPLLFrequencyResult r = CalcADPLLFrequencyParams(m, p, c);
+        *ctx.out << "fH: " << r.fHText << " Hz\n"
+                 << "f3db: " << r.f3dbText << " Hz\n";
+        return kExitOk;
+    }
+
+    const ADPLLParamsResult r = CalcADPLLParams(m, p, c);
+    if (!r.ok) {
+        *ctx.err << r.error << "\n";
+        return kExitUsage;
+    }
+    *ctx.out << "M: " << r.MText << "\n"
+             << "K: " << r.KText << "\n"
+             << "N: " << r.NText << "\n"
+             << "fH: " << r.fHText << " Hz\n"
+             << "f3db: " << r.f3dbText << " Hz\n";
+    if (!o.save) {
+        return kExitOk;
+    }
+    // "Done" reads the four entries as they now show.
+    SetSlotText(p, SlotfH, r.fHText.c_str());
+    SetSlotText(p, SlotM, r.MText.c_str());
+    SetSlotText(p, SlotK, r.KText.c_str());
+    SetSlotText(p, SlotADPLLN, r.NText.c_str());
+    if (!ReadAndCheck(ctx, p)) {
+        *ctx.err << "Nothing was saved\n";
+        return kExitUsage;
+    }
+    return ctx.Save(p) ? kExitOk : kExitUsage;
+}
+
+const CommandRegistrar kAdpll({
+    "adpll",
+    "ADPLL design: fH and f3db from the stored M, K and N; --calc-params computes M, K and N "
+    "for the stored fH, --save keeps them",
+    [](CLI::App& sub) {
+        auto o = std::make_shared<Options>();
+        sub.add_flag("--calc-params", o->calcParams,
+                     "Compute M, K and N for the wanted fH (Calc ADPLL params)");
+        sub.add_flag("--save", o->save,
+                     "With --calc-params: store the new entries in the parameter file");
+        return [o](Context& ctx) { return Run(ctx, *o); };
+    },
+});
+
+}  // namespace
+}  // namespace pw::cli

@@ -1,0 +1,150 @@
+// bode: "Plot Bode" of the filter design dialog and the Bode window's computation. The design
+// entries are read and checked and the frequency parameters computed first, as the button
+// does; then the Bode entries (stored, or typed with --fmin, --fmax, --points) are read and
+// checked, and the points and axis limits are printed.
+
+#include <iomanip>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+
+#include "cli/Cli.h"
+#include "core/bode/BodeData.h"
+#include "core/design/ADPLLDesign.h"
+#include "core/design/DesignChecks.h"
+#include "core/design/FilterDesign.h"
+#include "core/design/LoopConfig.h"
+#include "core/design/LoopModel.h"
+#include "core/params/Convert.h"
+#include "core/params/NumberFormat.h"
+
+namespace pw::cli {
+namespace {
+
+void ReportFormatError(Context& ctx, const PLLParams& p, const DesignEntry& bad,
+                       const std::string& text) {
+    const char* message =
+        std::visit([&](auto member) { return InvalidFormatMessage(p.*member); }, bad.value);
+    *ctx.err << kFormatErrorCaption << ": " << message << " (" << bad.editName << ": \"" << text
+             << "\")\n";
+}
+
+bool ReadAndCheckDesign(Context& ctx, PLLParams& p, DesignPanel panel) {
+    if (const DesignEntry* bad = StoreEntriesFromSlots(p, DesignEntries(panel))) {
+        ReportFormatError(ctx, p, *bad, p.ParamTexts[bad->slot]);
+        return false;
+    }
+    if (auto rule = CheckDesignEntries(p, panel)) {
+        *ctx.err << kIllegalEntryCaption << ": " << rule->message << "\n";
+        return false;
+    }
+    return true;
+}
+
+struct Options {
+    std::optional<std::string> fMin;
+    std::optional<std::string> fMax;
+    std::optional<std::string> points;
+    bool csv = false;
+};
+
+std::string G(float v) { return FormatGeneral(v, 6); }
+
+int Run(Context& ctx, const Options& o) {
+    PLLParams p;
+    if (!ctx.Load(p)) {
+        return kExitUsage;
+    }
+    const LoopConfig c = LoopConfigFromFlags(p);
+    const PoleChoice poles = PoleChoiceFromFlags(p);
+    const bool adpll = c.category == LoopCategory::ADPLL;
+    if (!ReadAndCheckDesign(ctx, p, adpll ? DesignPanel::ADPLL : DesignPanel::LDPLL)) {
+        return kExitUsage;
+    }
+    LoopModel m = LoadLoopModel(p, c);
+    if (adpll) {
+        CalcADPLLFrequencyParams(m, p, c);
+    } else {
+        const FrequencyParamsResult r = CalcFrequencyParams(m, p, c, poles);
+        if (!r.ok) {
+            *ctx.err << r.error << "\n";
+            return kExitUsage;
+        }
+    }
+
+    // The Bode window's entries: what is typed, else what it was filled with.
+    const auto entries = BodeEntries();
+    const std::optional<std::string>* typed[] = {&o.fMin, &o.fMax, &o.points};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const DesignEntry& e = entries[i];
+        const std::string text = *typed[i] ? **typed[i] : std::string(p.ParamTexts[e.slot]);
+        if (StoreDesignEntry(p, e, text.c_str())) {
+            ReportFormatError(ctx, p, e, text);
+            return kExitUsage;
+        }
+    }
+    BodeCalculator calc;
+    const BodeCalculator::Outcome out = calc.Calculate(true, p, m, c, poles);
+    if (out.entryError) {
+        *ctx.err << kIllegalEntryCaption << ": " << out.entryError->message << "\n";
+        return kExitUsage;
+    }
+    if (!out.computed) {
+        *ctx.err << out.error << "\n";
+        return kExitUsage;
+    }
+    const BodeData& d = *calc.Data();
+
+    std::ostream& os = *ctx.out;
+    const std::string range = G(d.DecadeStart) + " Hz to " + G(d.DecadeEnd) + " Hz, " +
+                              std::to_string(d.NumDecades) + " decades, " +
+                              std::to_string(d.NumPoints) + " points";
+    const std::string mag = G(d.DbTop) + " dB to " + G(d.DbBottom) + " dB";
+    const std::string phase = G(d.PhaseTop) + " deg to " + G(d.PhaseBottom) + " deg";
+    if (o.csv) {
+        os << "# range: " << range << "\n# magnitude axis: " << mag << "\n# phase axis: " << phase
+           << "\n";
+        os << "f_Hz,open_loop_dB,open_loop_deg,closed_loop_dB,closed_loop_deg\n";
+    } else {
+        os << "range: " << range << "\nmagnitude axis: " << mag << "\nphase axis: " << phase
+           << "\n";
+        os << std::setw(14) << "f [Hz]" << std::setw(14) << "open [dB]" << std::setw(14)
+           << "open [deg]" << std::setw(14) << "closed [dB]" << std::setw(14) << "closed [deg]"
+           << "\n";
+    }
+    // The frequencies are accumulated exactly as the computation did.
+    float f = d.DecadeStart;
+    for (std::uint32_t k = 0; k < d.NumPoints; ++k) {
+        const std::string cols[] = {G(f), G(d.BodeOpenDb[k]), G(d.BodeOpenPhase[k]),
+                                    G(d.BodeClosedDb[k]), G(d.BodeClosedPhase[k])};
+        for (int i = 0; i < 5; ++i) {
+            if (o.csv) {
+                os << (i ? "," : "") << cols[i];
+            } else {
+                os << std::setw(14) << cols[i];
+            }
+        }
+        os << "\n";
+        f = f * d.FreqFactor;
+    }
+    return kExitOk;
+}
+
+const CommandRegistrar kBode({
+    "bode",
+    "Bode data of the designed loop: open- and closed-loop magnitude (dB) and phase (deg) over "
+    "whole decades, and the axis limits",
+    [](CLI::App& sub) {
+        auto o = std::make_shared<Options>();
+        sub.add_option("--fmin", o->fMin, "Lower frequency limit in Hz (fmin entry)");
+        sub.add_option("--fmax", o->fMax, "Upper frequency limit in Hz (fmax entry)");
+        sub.add_option("--points", o->points, "Points per decade (Pts/Dec entry)");
+        sub.add_flag("--csv", o->csv, "Comma-separated values, the limits as # lines");
+        return [o](Context& ctx) { return Run(ctx, *o); };
+    },
+});
+
+}  // namespace
+}  // namespace pw::cli
