@@ -754,7 +754,9 @@ private:
             return;
         }
         // Width 0 means one device pixel whatever the scale; thinner lines would vanish.
-        const int width = std::max<int>(std::abs(static_cast<int>(pen.width)), LogicalFor(1.0));
+        int width = std::max<int>(std::abs(static_cast<int>(pen.width)), LogicalFor(1.0));
+        // A pen wider than the whole picture is damage; stroking it would only cost time.
+        width = std::min(width, LogicalFor(std::max(target_.width(), target_.height())));
         canvas_.SetPen(ColorFromRef(static_cast<std::int32_t>(pen.color)), width);
     }
 
