@@ -1,0 +1,596 @@
+// The detector, filter and oscillator models stepped by hand.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "SimTestSupport.h"
+#include "core/sim/models/PLLLF.h"
+#include "core/sim/models/PLLOsc.h"
+#include "core/sim/models/PLLPD.h"
+
+namespace pw {
+namespace {
+
+using simtest::DefaultParams;
+
+// ---- Detectors in sampled mode, driven by an oscillator phase 2 pi t + phi ----
+
+class DetectorBench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        p = DefaultParams();
+        p.USupMid = 2.5f;
+        p.SimulnSamp = 4;
+        p.Simulf1 = p.Simulf0;
+        p.Kd = 1.0f;
+    }
+
+    void CleanTable(bool lpll, unsigned periods) {
+        const float lp[9] = {0, -1, -1, -1, -1, 0, 0, 0, 0};
+        const float dp[9] = {2, 0, 0.5f, -1, -1, 0, 1, 0, -1};
+        table.clear();
+        for (unsigned i = 0; i < periods; ++i) {
+            table.insert(table.end(), lpll ? lp : dp, (lpll ? lp : dp) + 9);
+        }
+        run.RefTable = table.data();
+        run.RefPeriods = periods;
+    }
+
+    // Steps the detector over `periods` periods with theta2(t) = 2 pi t + phi and returns the
+    // mean Ud of the last period.
+    template <class D>
+    double MeanUd(D& d, double phi, unsigned periods) {
+        const unsigned n = p.SimulnSamp;
+        double sum = 0.0;
+        for (unsigned k = 1; k <= periods * n; ++k) {
+            p.SimulStepNo = k;
+            p.Theta2Start = 2.0 * M_PI * (k - 1) / n + phi;
+            p.Theta2End = 2.0 * M_PI * k / n + phi;
+            d.Step();
+            if (k > (periods - 1) * n) sum += p.Ud;
+        }
+        return sum / n;
+    }
+
+    PLLParams p;
+    std::vector<float> table;
+    PDRunInputs run;
+};
+
+struct PhaseCase {
+    double phi;       // oscillator phase against the reference, rad
+    double expected;  // mean Ud over a period
+};
+
+TEST_F(DetectorBench, MultiplierAveragesKdCosineOfThePhase) {
+    CleanTable(true, 3);
+    for (const PhaseCase& c : {PhaseCase{0.0, 2.5 + 1.0}, PhaseCase{M_PI / 2, 2.5},
+                               PhaseCase{M_PI, 2.5 - 1.0}, PhaseCase{-M_PI / 2, 2.5}}) {
+        PD_MUL d(&p);
+        d.Attach(run);
+        d.Init();
+        EXPECT_NEAR(MeanUd(d, c.phi, 3), c.expected, 0.01) << c.phi;
+    }
+}
+
+TEST_F(DetectorBench, MultiplierClampsToTheDetectorLimits) {
+    CleanTable(true, 2);
+    p.Kd = 10.0f;
+    PD_MUL d(&p);
+    d.Attach(run);
+    for (unsigned k = 1; k <= 8; ++k) {
+        p.SimulStepNo = k;
+        p.Theta2Start = 2.0 * M_PI * (k - 1) / 4;
+        p.Theta2End = 2.0 * M_PI * k / 4;
+        d.Step();
+        EXPECT_LE(p.Ud, p.PDSatP);
+        EXPECT_GE(p.Ud, p.PDSatN);
+    }
+}
+
+TEST_F(DetectorBench, ExorGivesLowWhenEqualHighWhenOppositeAndCentreInQuadrature) {
+    CleanTable(false, 3);
+    struct Case {
+        double phi;
+        double perSample;  // every sample's value, or NAN when only the mean is fixed
+        double mean;
+    };
+    const Case cases[] = {{0.0, p.PDSatN, p.PDSatN},
+                          {M_PI, p.PDSatP, p.PDSatP},
+                          {M_PI / 2, NAN, 2.5},
+                          {-M_PI / 2, NAN, 2.5}};
+    for (const Case& c : cases) {
+        PD_EXOR d(&p);
+        d.Attach(run);
+        p.SimulLoopType = 2;
+        d.Init();
+        EXPECT_NEAR(MeanUd(d, c.phi, 3), c.mean, 1e-4) << c.phi;
+        if (!std::isnan(c.perSample)) {
+            EXPECT_NEAR(p.Ud, c.perSample, 1e-4);
+        }
+    }
+}
+
+TEST_F(DetectorBench, JkDutyFollowsTheDelayOfTheOscillatorEdge) {
+    CleanTable(false, 3);
+    // The oscillator's rising edge comes (-phi / 2pi mod 1) of a period after the reference's;
+    // Q is high in between.
+    const PhaseCase cases[] = {{M_PI, 2.5},
+                               {M_PI / 2, 0.5 + 4.0 * 0.75},
+                               {-M_PI / 2, 0.5 + 4.0 * 0.25}};
+    for (const PhaseCase& c : cases) {
+        PD_JK d(&p);
+        d.Attach(run);
+        p.SimulLoopType = 2;
+        d.Init();
+        EXPECT_NEAR(MeanUd(d, c.phi, 3), c.expected, 1e-3) << c.phi;
+    }
+}
+
+TEST_F(DetectorBench, PfdWithoutEventsHoldsItsState) {
+    CleanTable(false, 1);
+    std::vector<float> none(9, -1.0f);
+    run.RefTable = none.data();
+    struct Case {
+        int state;
+        float ud;
+    };
+    for (const Case& c : {Case{1, p.PDSatP}, Case{-1, p.PDSatN}, Case{0, 2.5f}}) {
+        PD_PFD d(&p);
+        d.Attach(run);
+        d.State = c.state;
+        // A slow oscillator whose next edge lies far beyond this sample.
+        p.SimulStepNo = 2;
+        d.NextOscEdge = 100.0;
+        p.Theta2Start = 1.0;
+        p.Theta2End = 1.1;
+        d.Step();
+        EXPECT_FLOAT_EQ(p.Ud, c.ud);
+        EXPECT_EQ(p.PDState, c.state);
+    }
+}
+
+TEST_F(DetectorBench, PfdOutputIsProportionalToThePhaseError) {
+    CleanTable(false, 4);
+    struct Case {
+        double phi;     // oscillator phase against the reference
+        int startState;
+        double expected;
+    };
+    // Started DOWN (the run's start without a phase step), a leading oscillator's edge comes
+    // first each period and DOWN lasts until the reference edge. Started neutral, a lagging
+    // oscillator leaves UP on from the reference edge to its own.
+    const Case cases[] = {{0.5, -1, 2.5 - 2.0 * 0.5 / (2 * M_PI)},
+                          {1.0, -1, 2.5 - 2.0 * 1.0 / (2 * M_PI)},
+                          {2.0, -1, 2.5 - 2.0 * 2.0 / (2 * M_PI)},
+                          {-1.0, 0, 2.5 + 2.0 * 1.0 / (2 * M_PI)},
+                          {-0.5, 0, 2.5 + 2.0 * 0.5 / (2 * M_PI)}};
+    for (const Case& c : cases) {
+        PD_PFD d(&p);
+        d.Attach(run);
+        p.SimulLoopType = 2;
+        d.Init();
+        EXPECT_EQ(d.State, -1);
+        d.State = c.startState;
+        EXPECT_NEAR(MeanUd(d, c.phi, 4), c.expected, 1e-3) << c.phi;
+    }
+}
+
+TEST_F(DetectorBench, EdgeJustBeyondTheSampleEndIsTakenNow) {
+    CleanTable(false, 1);
+    std::vector<float> none(9, -1.0f);
+    run.RefTable = none.data();
+    struct Case {
+        double beyond;  // how far the edge lies past Theta2End, rad
+        bool resetNow;
+    };
+    for (const Case& c : {Case{0.005, true}, Case{0.007, false}}) {
+        PD_JK d(&p);
+        d.Attach(run);
+        d.State = 1;
+        p.SimulStepNo = 2;
+        d.NextOscEdge = 2.0 * M_PI;
+        p.Theta2End = 2.0 * M_PI - c.beyond;
+        p.Theta2Start = p.Theta2End - M_PI / 2;
+        d.Step();
+        EXPECT_EQ(p.PDState, c.resetNow ? 0 : 1) << c.beyond;
+        // Never behind the first edge above the sample end.
+        EXPECT_GE(d.NextOscEdge, 2.0 * M_PI * (std::floor(p.Theta2End / (2 * M_PI)) + 1) - 1e-9);
+        EXPECT_DOUBLE_EQ(d.NextOscEdge, c.resetNow ? 4.0 * M_PI : 2.0 * M_PI);
+    }
+}
+
+TEST_F(DetectorBench, CrossingAtTheSampleEndBelongsToTheNextSample) {
+    // One rising crossing at exactly 0.25, the boundary between samples 1 and 2.
+    std::vector<float> rec = {1, 0.25f, -1, -1, -1, 0, 0, 0, 0};
+    run.RefTable = rec.data();
+    run.RefPeriods = 1;
+    PD_EXOR d(&p);
+    d.Attach(run);
+    p.SimulLoopType = 2;
+    d.Init();  // reference starts low
+    // Oscillator held high and slow so that only the reference changes.
+    auto step = [&](unsigned k) {
+        p.SimulStepNo = k;
+        p.Theta2Start = 0.1 + 0.01 * (k - 1);
+        p.Theta2End = 0.1 + 0.01 * k;
+        d.Step();
+        return p.Ud;
+    };
+    EXPECT_FLOAT_EQ(step(1), p.PDSatP);  // low against high over the whole first sample
+    EXPECT_FLOAT_EQ(step(2), p.PDSatN);  // the crossing at its start flips the reference
+}
+
+TEST(DetectorEvents, ExorAndJkFollowTheLevels) {
+    PLLParams p = DefaultParams();
+    p.SimulLoopType = 3;
+    PD_EXOR x(&p);
+    PD_JK jk(&p);
+    struct Case {
+        int ref, dco, exor;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{0, 1, 1}, Case{1, 1, 0}}) {
+        p.RefLevel = c.ref;
+        p.DCOLevel = c.dco;
+        p.RefEdgeFlag = p.DCOEdgeFlag = 1;
+        x.StepEvent();
+        EXPECT_EQ(p.PDState, c.exor);
+        EXPECT_EQ(p.RefEdgeFlag, 0);
+        EXPECT_EQ(p.DCOEdgeFlag, 0);
+    }
+    p.RefLevel = 1;
+    p.DCOLevel = 0;
+    jk.Init();
+    EXPECT_EQ(p.PDState, 1);
+    p.DCOLevel = 1;
+    p.DCOEdgeFlag = 1;
+    jk.StepEvent();  // rising DCO edge resets
+    EXPECT_EQ(p.PDState, 0);
+    p.RefLevel = 0;
+    p.RefEdgeFlag = 1;
+    jk.StepEvent();  // falling reference edge does not set
+    EXPECT_EQ(p.PDState, 0);
+    p.RefLevel = 1;
+    p.RefEdgeFlag = 1;
+    jk.StepEvent();
+    EXPECT_EQ(p.PDState, 1);
+}
+
+// ---- Loop filters ----
+
+class FilterBench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        p = DefaultParams();
+        p.USupMid = 2.5f;
+        p.SimulnSamp = 4;
+        p.Simulf1 = 100000.0f;
+        p.SimulPDType = 2;
+    }
+    PLLParams p;
+};
+
+TEST_F(FilterBench, LeadLagStepResponseSettlesAtItsGain) {
+    struct Case {
+        int type;
+        float gain;
+    };
+    for (const Case& c : {Case{1, 1.0f}, Case{2, 10.0f}}) {
+        p.SimulLFType = c.type;
+        p.LFSatP = 1000.0f;  // keep the active section out of its limits
+        p.LFSatN = -1000.0f;
+        LF_PassiveLL passive(&p);
+        LF_ActiveLL active(&p);
+        c.type == 1 ? passive.Init() : active.Init();
+        EXPECT_EQ(p.LFWarning, 0);
+        EXPECT_EQ(p.LFBypass, 0);
+        p.Ud = p.UdPrev = p.Uf = p.UfPrev = 2.5f;
+        for (int i = 0; i < 20000; ++i) {
+            p.UdPrev = p.Ud;
+            p.Ud = 3.5f;
+            c.type == 1 ? passive.Step() : active.Step();
+        }
+        EXPECT_NEAR(p.Uf - 2.5f, c.gain, 1e-3 * c.gain) << c.type;
+    }
+}
+
+TEST_F(FilterBench, PiIntegratesUntilItsLimit) {
+    p.SimulLFType = 3;
+    LF_ActivePI pi(&p);
+    pi.Init();
+    EXPECT_EQ(p.LFWarning, 0);
+    EXPECT_FLOAT_EQ(pi.A1, -1.0f);
+    p.Ud = p.UdPrev = p.Uf = p.UfPrev = 2.5f;
+    float last = p.Uf;
+    for (int i = 0; i < 2000; ++i) {
+        p.UdPrev = p.Ud;
+        p.Ud = 3.5f;
+        pi.Step();
+        EXPECT_GE(p.Uf, last);
+        last = p.Uf;
+    }
+    EXPECT_FLOAT_EQ(p.Uf, p.LFSatP);
+}
+
+TEST_F(FilterBench, PiWithoutZeroIsAPureIntegratorWithoutWarning) {
+    p.Tau2 = 0.0f;
+    LF_ActivePI pi(&p);
+    pi.Init();
+    EXPECT_EQ(p.LFWarning, 0);
+    EXPECT_FLOAT_EQ(pi.B0, p.SimulTs / (2.0f * p.Tau1));
+    EXPECT_FLOAT_EQ(pi.B1, p.SimulTs / (2.0f * p.Tau1));
+}
+
+TEST_F(FilterBench, OnlyTheActiveSectionsLimit) {
+    struct Case {
+        int type;
+        bool limits;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, true}}) {
+        p.SimulLFType = c.type;
+        LF_PassiveLL a(&p);
+        LF_ActiveLL b(&p);
+        LF_ActivePI d(&p);
+        LF* lf = c.type == 1 ? static_cast<LF*>(&a) : c.type == 2 ? static_cast<LF*>(&b) : &d;
+        c.type == 1 ? a.Init() : c.type == 2 ? b.Init() : d.Init();
+        // A large input beyond the filter limits.
+        lf->A1 = 0.0f;
+        lf->B0 = 10.0f;
+        lf->B1 = 0.0f;
+        p.Ud = 3.5f;
+        p.Uf = 2.5f;
+        c.type == 1 ? a.Step() : c.type == 2 ? b.Step() : d.Step();
+        if (c.limits) {
+            EXPECT_FLOAT_EQ(p.Uf, p.LFSatP) << c.type;
+        } else {
+            EXPECT_FLOAT_EQ(p.Uf, 12.5f) << c.type;
+        }
+    }
+}
+
+struct RatioCase {
+    int type;
+    float tau1, tau2;
+    int warning, bypass;
+    float tau1Used, tau2Used;
+    std::int32_t minRatio;
+};
+
+class SamplingRatio : public FilterBench, public ::testing::WithParamInterface<RatioCase> {};
+
+TEST_P(SamplingRatio, SimplifiesTheSectionAndSaysHow) {
+    const RatioCase& c = GetParam();
+    p.SimulLFType = c.type;
+    p.Tau1 = c.tau1;
+    p.Tau2 = c.tau2;
+    p.LFTau1Used = p.LFTau2Used = -7.0f;  // untouched unless simplified
+    p.LFMinRatio = -7;
+    LF_PassiveLL a(&p);
+    LF_ActiveLL b(&p);
+    LF_ActivePI d(&p);
+    c.type == 1 ? a.Init() : c.type == 2 ? b.Init() : d.Init();
+    EXPECT_EQ(p.LFWarning, c.warning);
+    EXPECT_EQ(p.LFBypass, c.bypass);
+    EXPECT_FLOAT_EQ(p.LFTau1Used, c.tau1Used);
+    EXPECT_FLOAT_EQ(p.LFTau2Used, c.tau2Used);
+    EXPECT_EQ(p.LFMinRatio, c.minRatio);
+}
+
+// Ts = 2.5 us, Ts/pi' = 0.796 us.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SamplingRatio,
+    ::testing::Values(
+        // Both representable: nothing changes.
+        RatioCase{1, 5e-4f, 5e-5f, 0, 0, -7.0f, -7.0f, -7},
+        // Zero too fast: dropped; ratio ceil(1/(pi' 5e-7 1e5)) = 7.
+        RatioCase{1, 5e-4f, 5e-7f, 1, 0, 5e-4f + 5e-7f, 0.0f, 7},
+        RatioCase{2, 5e-4f, 5e-7f, 1, 0, 5e-4f, 0.0f, 7},
+        // Pole too fast as well: bypassed; ratio by the larger need.
+        RatioCase{2, 2e-7f, 1e-7f, 1, 1, 0.0f, 0.0f, 32},
+        // Passive pole Tau1 + Tau2 too fast with the zero representable is impossible; with
+        // Tau2 = 0 the zero is absent and only Tau1 asks for a ratio.
+        RatioCase{2, 5e-7f, 0.0f, 1, 1, 0.0f, 0.0f, 7},
+        // Both 0: no ratio helps.
+        RatioCase{1, 0.0f, 0.0f, 1, 1, 0.0f, 0.0f, kLFMinRatioUnbounded},
+        // Lead-lag without zero but a good pole: the dropped zero asks for nothing finite.
+        RatioCase{1, 5e-4f, 0.0f, 1, 0, 5e-4f, 0.0f, kLFMinRatioUnbounded},
+        // PI: floor(1/(pi' 5e-7 1e5)) + 1 = 7.
+        RatioCase{3, 5e-4f, 5e-7f, 1, 0, 5e-4f, 0.0f, 7}));
+
+TEST(SamplingRatioWarning, TextPiecesAndUnboundedRatio) {
+    PLLParams p = DefaultParams();
+    p.LFMinRatio = 7;
+    p.LFTau1Used = 0.0005005f;
+    p.LFTau2Used = 0.0f;
+    EXPECT_EQ(SamplingRatioWarningText(p),
+              "For the specified values of Tau1 and Tau2 the ratio of\r\n"
+              "sampling frequency to center frequency should be chosen larger.\r\n"
+              "This ratio should be larger than 7\r\n"
+              "Current Simulation uses the default values\r\n"
+              "\tTau1 = 0.000501\r\n"
+              "\tTau2 = 0");
+    p.LFMinRatio = kLFMinRatioUnbounded;
+    const std::string t = SamplingRatioWarningText(p);
+    EXPECT_NE(t.find("larger than any finite value (a time constant is 0)\r\n"),
+              std::string::npos);
+    EXPECT_EQ(t.find("-1"), std::string::npos);
+}
+
+TEST_F(FilterBench, PassiveLeadLagUnderPfdDriveChargesTowardTheUpLevel) {
+    p.SimulPDType = 4;
+    p.SimulLFType = 1;
+    LF_PassiveLL lf(&p);
+    lf.Init();
+    p.Uf = 2.5f;
+    // UP for the whole sample, every sample: the capacitor charges toward PDSatP and the
+    // output includes the drop over Tau2's resistor.
+    float lastX = lf.XIn;
+    for (int i = 0; i < 10; ++i) {
+        p.PFDUpTime = 0.25f;
+        p.PFDDownTime = 0.0f;
+        lf.Step();
+        EXPECT_GT(lf.XIn, lastX);
+        lastX = lf.XIn;
+        const float expected = lf.XIn + (p.PDSatP - lf.XIn) * 0.25f * 4.0f * p.Tau2 /
+                                            (p.Tau1 + p.Tau2);
+        EXPECT_FLOAT_EQ(p.Uf, expected);
+    }
+    // No pulses: the output is the capacitor voltage.
+    p.PFDUpTime = 0.0f;
+    lf.Step();
+    EXPECT_FLOAT_EQ(p.Uf, lf.XIn);
+}
+
+TEST(KCounter, CarryPatternForKEight) {
+    PLLParams p = DefaultParams();
+    p.K = 8;
+    LF_KCounter kc(&p);
+    kc.Init();
+    p.PDState = 1;
+    const int expected[] = {0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1};  // counts 1..7, 0, 1..4
+    int rises = 0;
+    int prev = 0;
+    for (int i = 0; i < 8; ++i) {
+        kc.Step();
+        EXPECT_EQ(p.KCarry, expected[i]) << "clock " << i + 1;
+        rises += (p.KCarry == 1 && prev == 0) ? 1 : 0;
+        prev = p.KCarry;
+    }
+    EXPECT_EQ(rises, 1);
+    EXPECT_EQ(kc.UpCount, 0u);
+    EXPECT_EQ(p.KBorrow, 0);
+    // The other counter runs on its own.
+    p.PDState = 0;
+    for (int i = 0; i < 4; ++i) kc.Step();
+    EXPECT_EQ(p.KBorrow, 1);
+    EXPECT_EQ(kc.DownCount, 4u);
+    EXPECT_EQ(kc.UpCount, 0u);
+}
+
+// ---- Oscillators ----
+
+TEST(Vco, AdvanceAtCentreSaturationAndFloor) {
+    PLLParams p = DefaultParams();
+    p.USupMid = 2.5f;
+    p.SimulnSamp = 4;
+    p.Simulf1 = p.Simulf0;
+    p.N = 3;
+    for (int kind = 0; kind < 2; ++kind) {
+        OSC_VCO v(&p);
+        OSC_VCO_N vn(&p);
+        auto advance = [&](float uf) {
+            p.Uf = uf;
+            p.Theta2End = 1000.0;
+            kind == 0 ? v.Step() : vn.Step();
+            EXPECT_DOUBLE_EQ(p.Theta2Start, 1000.0);
+            return p.Theta2End - p.Theta2Start;
+        };
+        EXPECT_NEAR(advance(2.5f), 2.0 * 3.14159 / 4.0, 1e-6);
+        EXPECT_DOUBLE_EQ(advance(p.VCOSatP + 3.0f), advance(p.VCOSatP));
+        EXPECT_DOUBLE_EQ(advance(p.VCOSatN - 3.0f), advance(p.VCOSatN));
+        // A control voltage that would drive Omega below zero gives the 1 % floor.
+        p.K0 = 1.0e7f;
+        const double n = kind == 0 ? 1.0 : 3.0;
+        EXPECT_NEAR(advance(0.5f), 0.02 * 3.14159 * n * p.Simulf0 / (4.0 * p.Simulf1 * n), 1e-6);
+        p.K0 = 130000.0f;
+    }
+}
+
+class IDCounter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        p = DefaultParams();
+        p.ADPLLN = 16;
+        p.SimulPDType = 2;
+        p.KCarry = p.KBorrow = 0;
+        p.DCOEdgeSeen = 0;
+        id = std::make_unique<OSC_ID_Counter>(&p);
+        id->Init();
+    }
+    // Clocks until the next rising DCO edge; also counts the enabled counts.
+    int ClocksToRise(int* counts = nullptr) {
+        for (int clock = 1; clock < 1000; ++clock) {
+            const bool enabled = id->CountEnable;
+            p.DCOEdgeFlag = 0;
+            id->Step();
+            if (counts && enabled) ++*counts;
+            if (p.DCOEdgeFlag && p.DCOLevel == 1) return clock;
+        }
+        return -1;
+    }
+    PLLParams p;
+    std::unique_ptr<OSC_ID_Counter> id;
+};
+
+TEST_F(IDCounter, StartsFromTheExorValueAndRunsAtThirtyTwoClocks) {
+    EXPECT_EQ(id->Count, 11u);
+    EXPECT_EQ(p.DCOLevel, 0);
+    int counts = 0;
+    ClocksToRise(&counts);
+    EXPECT_EQ(counts, 5);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ClocksToRise(), 32);
+}
+
+TEST_F(IDCounter, JkStartValue) {
+    p.SimulPDType = 3;
+    id->Init();
+    EXPECT_EQ(id->Count, 7u);
+    EXPECT_EQ(p.DCOLevel, 1);
+}
+
+TEST_F(IDCounter, CarryInsertsAndBorrowDeletesOneCount) {
+    struct Case {
+        bool carry;
+        int period;  // clocks from one rising DCO edge to the next
+    };
+    for (const Case& c : {Case{true, 31}, Case{false, 33}}) {
+        ClocksToRise();
+        std::uint8_t& line = c.carry ? p.KCarry : p.KBorrow;
+        int clocks = 0;
+        auto step = [&] {
+            p.DCOEdgeFlag = 0;
+            id->Step();
+            ++clocks;
+            return p.DCOEdgeFlag && p.DCOLevel == 1;
+        };
+        line = 1;
+        for (int i = 0; i < 6; ++i) step();
+        line = 0;  // the counter wraps: a falling edge
+        // The pulse comes on the clock whose toggle state admits it: 1 for an increment, 0 for
+        // a decrement.
+        bool toggleBefore = false;
+        ClockedFF& pulse = c.carry ? id->IncPulse : id->DecPulse;
+        while (!pulse.Q) {
+            toggleBefore = id->ToggleQ;
+            ASSERT_FALSE(step());
+            ASSERT_LT(clocks, 12);
+        }
+        EXPECT_EQ(toggleBefore, c.carry);
+        // Increment: the two following clocks both count; decrement: neither does.
+        const std::uint32_t count = id->Count;
+        ASSERT_FALSE(step());
+        ASSERT_FALSE(step());
+        EXPECT_EQ((id->Count + 16 - count) % 16, c.carry ? 2u : 0u);
+        while (!step()) ASSERT_LT(clocks, 100);
+        EXPECT_EQ(clocks, c.period);
+        line = 0;
+    }
+}
+
+TEST_F(IDCounter, RisingEdgeTimesAreRecordedFromTheRunStart) {
+    p.SimulStepNo = 1000001;
+    p.TNextIDClock = 0.25f;
+    ClocksToRise();
+    EXPECT_EQ(p.DCOEdgeSeen, 1);
+    EXPECT_DOUBLE_EQ(p.TDCOEdge, 1000001.25);
+    p.TNextIDClock = 0.75f;
+    ClocksToRise();
+    // A second edge in the same period moves the first into TDCOEdgePrev.
+    EXPECT_DOUBLE_EQ(p.TDCOEdgePrev, 1000001.25);
+    EXPECT_DOUBLE_EQ(p.TDCOEdge, 1000001.75);
+}
+
+}  // namespace
+}  // namespace pw
