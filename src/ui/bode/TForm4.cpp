@@ -61,11 +61,12 @@ void TForm4::BuildControls() {
 void TForm4::Layout() {
     setGeometry(WorkAreaBelowToolBar(services_));
     resize(geometry().size());
-    ui::Place(stBodefMin, 0.8, 0.05, 0.05, 0.08);
+    // The labels reach up to their edits: at 0.05 W their bold captions would be cut.
+    ui::Place(stBodefMin, 0.8, 0.05, 0.07, 0.08);
     ui::Place(EditBodefMin, 0.87, 0.05, 0.08, 0.08);
-    ui::Place(stBodefMax, 0.8, 0.15, 0.05, 0.08);
+    ui::Place(stBodefMax, 0.8, 0.15, 0.07, 0.08);
     ui::Place(EditBodefMax, 0.87, 0.15, 0.08, 0.08);
-    ui::Place(stBodeNumPoints, 0.8, 0.25, 0.05, 0.08);
+    ui::Place(stBodeNumPoints, 0.8, 0.25, 0.07, 0.08);
     ui::Place(EditBodeNumPoints, 0.87, 0.25, 0.08, 0.08);
     ui::Place(ButtonBodeHelp, 0.8, 0.4, 0.1, 0.04);
     ui::Place(ButtonBodeRedraw, 0.8, 0.5, 0.1, 0.04);

@@ -165,10 +165,10 @@ void TForm3::Layout() {
     Place(Label2, 0.3, 0.1, 0.3, 0.3);
     Place(stFiltDesignLDPLLf3db, 0.03, 0.5, 0.05, 0.3);
     Place(EditFiltDesignLDPLLf3db, 0.08, 0.5, 0.12, 0.3);
-    Place(StaticText4, 0.24, 0.5, 0.12, 0.3);
-    Place(StaticText3, 0.36, 0.5, 0.08, 0.3);
-    Place(StaticText5, 0.47, 0.5, 0.11, 0.3);
-    Place(StaticText6, 0.58, 0.5, 0.08, 0.3);
+    Place(StaticText4, 0.22, 0.5, 0.14, 0.3);
+    Place(StaticText3, 0.36, 0.5, 0.07, 0.3);
+    Place(StaticText5, 0.46, 0.5, 0.13, 0.3);
+    Place(StaticText6, 0.59, 0.5, 0.07, 0.3);
     Place(ButtonFiltDesignCalcFilterParams, 0.7, 0.5, 0.25, 0.3);
 
     Place(Label3, 0.3, 0.02, 0.3, 0.1);
