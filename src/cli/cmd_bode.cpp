@@ -50,7 +50,9 @@ struct Options {
     bool csv = false;
 };
 
-std::string G(float v) { return FormatGeneral(v, 6); }
+std::string G(float v) {
+    return FormatGeneral(v, 6);
+}
 
 int Run(Context& ctx, const Options& o) {
     PLLParams p;

@@ -63,7 +63,8 @@ int Run(Context& ctx, const Options& o) {
     const ComponentsResult r = CalculateComponents(p, c, poles, c1, c4);
     auto text = [&](ComponentField f) {
         for (const ComponentValue& v : r.values) {
-            if (v.field == f) return v.text;
+            if (v.field == f)
+                return v.text;
         }
         return std::string();
     };
@@ -71,8 +72,10 @@ int Run(Context& ctx, const Options& o) {
     // Rows in the window's order, only those it shows.
     std::ostream& os = *ctx.out;
     os << "C1: " << p.ParamTexts[SlotC1Val] << " " << kCapacitorUnits[c1Unit] << "\n";
-    if (layout.c2Row) os << "C2: " << text(ComponentField::C2) << "\n";
-    if (layout.c3Row) os << "C3: " << text(ComponentField::C3) << "\n";
+    if (layout.c2Row)
+        os << "C2: " << text(ComponentField::C2) << "\n";
+    if (layout.c3Row)
+        os << "C3: " << text(ComponentField::C3) << "\n";
     os << "R1: " << text(ComponentField::R1) << "\n";
     os << "R2: " << text(ComponentField::R2) << "\n";
     if (layout.section2) {

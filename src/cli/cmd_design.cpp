@@ -21,7 +21,8 @@ namespace {
 std::string TerminalText(std::string s) {
     std::string out;
     for (char c : s) {
-        if (c != '\r') out += c;
+        if (c != '\r')
+            out += c;
     }
     return out;
 }

@@ -31,17 +31,21 @@ float ToDegrees(float rad) {
 // products drift above 10^-k (0.1f * 0.1f > 0.01f), so a typed limit of 0.01 would open the
 // axis a decade too low and the dB grid would miss its multiples of 20. Above 1 both agree
 // exactly (10^k is a float up to 10^10).
-float Pow10(int k) { return static_cast<float>(std::pow(10.0, k)); }
+float Pow10(int k) {
+    return static_cast<float>(std::pow(10.0, k));
+}
 constexpr int kMinExponent = -45;  // the smallest float is 1.4e-45
 constexpr int kMaxExponent = 39;   // 10^39 is beyond the float range
 
 float PowerOfTenAtOrAbove(float x) {
     int k = 0;
     if (!(1.0f < x)) {
-        while (!(Pow10(k) < x) && k > kMinExponent) --k;
+        while (!(Pow10(k) < x) && k > kMinExponent)
+            --k;
         ++k;
     } else {
-        while (Pow10(k) < x && k < kMaxExponent) ++k;
+        while (Pow10(k) < x && k < kMaxExponent)
+            ++k;
     }
     return Pow10(k);
 }
@@ -49,9 +53,11 @@ float PowerOfTenAtOrAbove(float x) {
 float PowerOfTenAtOrBelow(float x) {
     int k = 0;
     if (!(1.0f < x)) {
-        while (Pow10(k) > x && k > kMinExponent) --k;
+        while (Pow10(k) > x && k > kMinExponent)
+            --k;
     } else {
-        while (!(Pow10(k) > x) && k < kMaxExponent) ++k;
+        while (!(Pow10(k) > x) && k < kMaxExponent)
+            ++k;
         --k;
     }
     return Pow10(k);
@@ -113,9 +119,13 @@ std::optional<BodeEntryRule> CheckBodeEntries(const PLLParams& p) {
     return std::nullopt;
 }
 
-float DecadeBelow(float f) { return PowerOfTenAtOrBelow(f); }
+float DecadeBelow(float f) {
+    return PowerOfTenAtOrBelow(f);
+}
 
-float DecadeAbove(float f) { return PowerOfTenAtOrAbove(f); }
+float DecadeAbove(float f) {
+    return PowerOfTenAtOrAbove(f);
+}
 
 BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice poles,
                             const BodeRange& range) {

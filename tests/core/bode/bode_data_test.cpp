@@ -28,8 +28,8 @@ TEST(ComputeBodeTest, DefaultsGive151PointsOverThreeDecades) {
     EXPECT_EQ(d.DecadeEnd, 1.0e6f);
     EXPECT_EQ(d.NumDecades, 3);
     EXPECT_EQ(d.NumPoints, 151u);
-    for (const auto* v : {&d.BodeLogFreq, &d.BodeOpenDb, &d.BodeOpenPhase, &d.BodeClosedDb,
-                          &d.BodeClosedPhase}) {
+    for (const auto* v :
+         {&d.BodeLogFreq, &d.BodeOpenDb, &d.BodeOpenPhase, &d.BodeClosedDb, &d.BodeClosedPhase}) {
         EXPECT_EQ(v->size(), 151u);
     }
     EXPECT_EQ(d.BodeLogFreq.front(), 3.0f);
@@ -54,9 +54,8 @@ TEST(ComputeBodeTest, AxisLimitsComeFromTheEndPoints) {
     const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {1000.0f, 1.0e6f, 50});
     ASSERT_TRUE(b.ok);
     const BodeData& d = b.data;
-    const std::vector<float> mags = {
-        d.StartResponse.OpenLoopMag2, d.EndResponse.OpenLoopMag2, d.StartResponse.ClosedLoopMag2,
-        d.EndResponse.ClosedLoopMag2};
+    const std::vector<float> mags = {d.StartResponse.OpenLoopMag2, d.EndResponse.OpenLoopMag2,
+                                     d.StartResponse.ClosedLoopMag2, d.EndResponse.ClosedLoopMag2};
     for (float v : mags) {
         EXPECT_LE(v, d.MagMax);
         EXPECT_GE(v, d.MagMin);
@@ -130,8 +129,7 @@ TEST(FrequencyGridTest, LabelsDecadesByExponent) {
 TEST(GridLinesTest, MagnitudeLinesFrom40DownToMinus60) {
     const std::vector<BodeGridLine> lines = MagnitudeGridLines(40.0f, -60.0f);
     ASSERT_EQ(lines.size(), 11u);
-    const std::vector<std::string> labels = {"40", "", "20", "", "0", "", "-20", "", "-40", "",
-                                             ""};
+    const std::vector<std::string> labels = {"40", "", "20", "", "0", "", "-20", "", "-40", "", ""};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].label, labels[i]) << i;
         EXPECT_EQ(lines[i].thick, i % 2 == 0) << i;
@@ -146,7 +144,8 @@ TEST(GridLinesTest, PhaseLinesAllLabelled) {
     EXPECT_EQ(lines[0].label, "0");
     EXPECT_EQ(lines[1].label, "-90");
     EXPECT_EQ(lines[2].label, "-180");
-    for (const auto& l : lines) EXPECT_TRUE(l.labelled);
+    for (const auto& l : lines)
+        EXPECT_TRUE(l.labelled);
 }
 
 TEST(BodeMappingTest, MapsTheLimitsOntoThePlotEdges) {
@@ -259,8 +258,8 @@ TEST(BodeCalculatorTest, TooManyPointsAreRefusedAndTheOldPlotStays) {
 }
 
 TEST(ComputeBodeTest, DegenerateLoopFailsInsteadOfHanging) {
-    for (float k0 : {0.0f, std::numeric_limits<float>::quiet_NaN(),
-                     std::numeric_limits<float>::infinity()}) {
+    for (float k0 :
+         {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         Loop l;
         l.m.K0 = k0;
         const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {1000.0f, 1.0e6f, 50});

@@ -10,8 +10,8 @@
 
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
-#include "core/params/ParamFile.h"
 #include "core/params/PLLParams.h"
+#include "core/params/ParamFile.h"
 
 namespace pw::testing {
 
@@ -37,9 +37,12 @@ inline LoopConfig Config(int order, LoopFilterType filter,
 
 inline const char* FilterName(LoopFilterType f) {
     switch (f) {
-        case LoopFilterType::PassiveLL: return "PassiveLL";
-        case LoopFilterType::ActiveLL: return "ActiveLL";
-        case LoopFilterType::ActivePI: return "ActivePI";
+        case LoopFilterType::PassiveLL:
+            return "PassiveLL";
+        case LoopFilterType::ActiveLL:
+            return "ActiveLL";
+        case LoopFilterType::ActivePI:
+            return "ActivePI";
     }
     return "?";
 }
@@ -59,9 +62,12 @@ inline std::complex<double> ReferenceOpenLoop(const LoopModel& m, const LoopConf
         case 1:
             break;
         case 2:
-            if (passive) filter = (1.0 + s * t2) / (1.0 + s * (t1 + t2));
-            else if (pi_) filter = (1.0 + s * t2) / (s * t1);
-            else filter = ka * (1.0 + s * t2) / (1.0 + s * t1);
+            if (passive)
+                filter = (1.0 + s * t2) / (1.0 + s * (t1 + t2));
+            else if (pi_)
+                filter = (1.0 + s * t2) / (s * t1);
+            else
+                filter = ka * (1.0 + s * t2) / (1.0 + s * t1);
             break;
         case 3:
             if (passive) {
@@ -76,8 +82,10 @@ inline std::complex<double> ReferenceOpenLoop(const LoopModel& m, const LoopConf
         case 5: {
             const double tb = c.order == 4 ? t2 : t2 + t3;
             C first = c.order == 4 ? C(1.0) : 1.0 / (1.0 + s * t3);
-            if (pi_) first *= (1.0 + s * tb) / (s * t1);
-            else first *= ka * (1.0 + s * tb) / (1.0 + s * t1);
+            if (pi_)
+                first *= (1.0 + s * tb) / (s * t1);
+            else
+                first *= ka * (1.0 + s * tb) / (1.0 + s * t1);
             C second;
             if (poles == PoleChoice::Real) {
                 second = 1.0 / ((1.0 + s * t4) * (1.0 + s * t5));

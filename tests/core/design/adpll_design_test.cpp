@@ -48,12 +48,11 @@ TEST_P(ADPLLFrequencyTest, ShowsFHAndF3db) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedNumbers, ADPLLFrequencyTest,
-    ::testing::Values(FreqCase{"Defaults", 64, 8, 16, ADPLLDetector::Exor, "25000.0", "15915.5"},
-                      FreqCase{"DefaultsJK", 64, 8, 16, ADPLLDetector::JK, "25000.0", "7957.7"},
-                      FreqCase{"CappedAtF0Over3", 2000, 8, 16, ADPLLDetector::Exor, "33333.3",
-                               "497359.2"},
-                      FreqCase{"AfterCalcParams", 31, 8, 16, ADPLLDetector::Exor, "12109.4",
-                               "7709.1"}),
+    ::testing::Values(
+        FreqCase{"Defaults", 64, 8, 16, ADPLLDetector::Exor, "25000.0", "15915.5"},
+        FreqCase{"DefaultsJK", 64, 8, 16, ADPLLDetector::JK, "25000.0", "7957.7"},
+        FreqCase{"CappedAtF0Over3", 2000, 8, 16, ADPLLDetector::Exor, "33333.3", "497359.2"},
+        FreqCase{"AfterCalcParams", 31, 8, 16, ADPLLDetector::Exor, "12109.4", "7709.1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // K*N and 2*K*N of the largest entries do not wrap around in 32 bits.

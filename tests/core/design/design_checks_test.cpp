@@ -66,15 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "fH must be positive", "EditFiltDesignADPLLfH"},
         CheckCase{"MZero", DesignPanel::ADPLL, "EditFiltDesignM", "0", 2, "M must be positive",
                   "EditFiltDesignM"},
-        CheckCase{"MNegative", DesignPanel::ADPLL, "EditFiltDesignM", "-5", 2,
-                  "M must be positive", "EditFiltDesignM"},
+        CheckCase{"MNegative", DesignPanel::ADPLL, "EditFiltDesignM", "-5", 2, "M must be positive",
+                  "EditFiltDesignM"},
         CheckCase{"KZero", DesignPanel::ADPLL, "EditFiltDesignK", "0", 3, "K must be positive",
                   "EditFiltDesignK"},
         CheckCase{"K4", DesignPanel::ADPLL, "EditFiltDesignK", "4", 14, kPow2, "EditFiltDesignK"},
-        CheckCase{"K12", DesignPanel::ADPLL, "EditFiltDesignK", "12", 14, kPow2,
-                  "EditFiltDesignK"},
-        CheckCase{"K48", DesignPanel::ADPLL, "EditFiltDesignK", "48", 14, kPow2,
-                  "EditFiltDesignK"},
+        CheckCase{"K12", DesignPanel::ADPLL, "EditFiltDesignK", "12", 14, kPow2, "EditFiltDesignK"},
+        CheckCase{"K48", DesignPanel::ADPLL, "EditFiltDesignK", "48", 14, kPow2, "EditFiltDesignK"},
         CheckCase{"K262144", DesignPanel::ADPLL, "EditFiltDesignK", "262144", 14, kPow2,
                   "EditFiltDesignK"},
         CheckCase{"K8", DesignPanel::ADPLL, "EditFiltDesignK", "8", 0, "", ""},
@@ -83,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "EditFiltDesignN"},
         CheckCase{"f3dbNegative", DesignPanel::LDPLL, "EditFiltDesignLDPLLf3db", "-1", 5,
                   "f3db must be positive", "EditFiltDesignLDPLLf3db"},
-        CheckCase{"KaZero", DesignPanel::LDPLL, "EditFiltDesignKa", "0", 6,
-                  "Ka must be positive", "EditFiltDesignKa"},
+        CheckCase{"KaZero", DesignPanel::LDPLL, "EditFiltDesignKa", "0", 6, "Ka must be positive",
+                  "EditFiltDesignKa"},
         CheckCase{"Tau1Zero", DesignPanel::LDPLL, "EditFiltDesignTau1", "0", 7,
                   "Tau1 must be positive", "EditFiltDesignTau1"},
         CheckCase{"Tau2Zero", DesignPanel::LDPLL, "EditFiltDesignTau2", "0.000000000", 8,
@@ -95,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Tau4 must be positive", "EditFiltDesignTau4"},
         CheckCase{"Tau5Zero", DesignPanel::LDPLL, "EditFiltDesignTau5", "0", 11,
                   "Tau5 must be positive", "EditFiltDesignTau5"},
-        CheckCase{"fsZero", DesignPanel::LDPLL, "EditFiltDesignfs", "0", 12,
-                  "fs must be positive", "EditFiltDesignfs"},
+        CheckCase{"fsZero", DesignPanel::LDPLL, "EditFiltDesignfs", "0", 12, "fs must be positive",
+                  "EditFiltDesignfs"},
         CheckCase{"zetaZero", DesignPanel::LDPLL, "EditFiltDesignzeta", "0", 13,
                   "zeta must be positive", "EditFiltDesignzeta"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -107,7 +105,7 @@ TEST(CheckDesignEntriesTest, StopsAtTheFirstRuleInTableOrder) {
     p.Tau2 = 0.0f;
     EXPECT_EQ(CheckDesignEntries(p, DesignPanel::LDPLL)->code, 8u);
     PLLParams q = DefaultParams();
-    q.K = 12;      // code 14 comes before code 4
+    q.K = 12;  // code 14 comes before code 4
     q.ADPLLN = 0;
     EXPECT_EQ(CheckDesignEntries(q, DesignPanel::ADPLL)->code, 14u);
     q.M = 0;

@@ -89,8 +89,8 @@ TEST_P(DampingTest, FollowsTheFilterAndDetector) {
     const double gain = static_cast<double>(m.K0) * m.KdEff * m.KaEff;
     const double t = c.filter == LoopFilterType::PassiveLL ? p.Tau1 + p.Tau2 : p.Tau1;
     EXPECT_NEAR(m.wn, std::sqrt(gain / (3.0 * t)), 1e-4 * m.wn);
-    const double expected = GetParam().integratorRule ? m.wn * p.Tau2 / 2
-                                                      : m.wn / 2 * (p.Tau2 + 3.0 / gain);
+    const double expected =
+        GetParam().integratorRule ? m.wn * p.Tau2 / 2 : m.wn / 2 * (p.Tau2 + 3.0 / gain);
     EXPECT_NEAR(CalcDampingFactor(m, c), expected, 1e-5 * expected);
 }
 
@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         DampingCase{"LpllPassive", Config(2, LoopFilterType::PassiveLL), false},
         DampingCase{"LpllActiveLL", Config(2, LoopFilterType::ActiveLL), false},
         DampingCase{"LpllActivePI", Config(3, LoopFilterType::ActivePI), true},
-        DampingCase{"DpllExorPassive",
-                    Config(2, LoopFilterType::PassiveLL, LoopCategory::DPLL), false},
+        DampingCase{"DpllExorPassive", Config(2, LoopFilterType::PassiveLL, LoopCategory::DPLL),
+                    false},
         DampingCase{"DpllPFDPassive",
                     Config(2, LoopFilterType::PassiveLL, LoopCategory::DPLL, DPLLDetector::PFD),
                     true},
@@ -183,8 +183,8 @@ TEST(CalcFilterParamsTest, MaximumF3dbWarningStartsJustAboveTheLimit) {
 
 TEST(CalcFilterParamsTest, NoWarningForActiveFiltersOrHigherOrders) {
     const std::vector<LoopConfig> configs = {
-        Config(2, LoopFilterType::ActiveLL), Config(2, LoopFilterType::ActivePI),
-        Config(3, LoopFilterType::ActiveLL), Config(3, LoopFilterType::ActivePI),
+        Config(2, LoopFilterType::ActiveLL),  Config(2, LoopFilterType::ActivePI),
+        Config(3, LoopFilterType::ActiveLL),  Config(3, LoopFilterType::ActivePI),
         Config(4, LoopFilterType::PassiveLL), Config(5, LoopFilterType::PassiveLL)};
     for (const LoopConfig& c : configs) {
         PLLParams p = DefaultParams();

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "core/design/FilterDesign.h"
 #include "DesignTestSupport.h"
+#include "core/design/FilterDesign.h"
 
 namespace pw {
 namespace {
@@ -60,17 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"LpllActiveLL", Config(3, LoopFilterType::ActiveLL), 10.0f, 0.8f, 1},
         LoadCase{"ActiveLLOrder1", Config(1, LoopFilterType::ActiveLL), 1.0f, 0.8f, 1},
         LoadCase{"ActivePI", Config(4, LoopFilterType::ActivePI), 1.0f, 0.8f, 1},
-        LoadCase{"Scaler", Config(2, LoopFilterType::PassiveLL, LoopCategory::LPLL,
-                                  DPLLDetector::Exor, OscillatorType::VCOScaler),
+        LoadCase{"Scaler",
+                 Config(2, LoopFilterType::PassiveLL, LoopCategory::LPLL, DPLLDetector::Exor,
+                        OscillatorType::VCOScaler),
                  1.0f, 0.8f, 7},
-        LoadCase{"DpllExor", Config(2, LoopFilterType::PassiveLL, LoopCategory::DPLL),
-                 1.0f, kSat / static_cast<float>(kPiD), 1},
+        LoadCase{"DpllExor", Config(2, LoopFilterType::PassiveLL, LoopCategory::DPLL), 1.0f,
+                 kSat / static_cast<float>(kPiD), 1},
         LoadCase{"DpllJK",
-                 Config(2, LoopFilterType::PassiveLL, LoopCategory::DPLL, DPLLDetector::JK),
-                 1.0f, kSat / static_cast<float>(2 * kPiD), 1},
+                 Config(2, LoopFilterType::PassiveLL, LoopCategory::DPLL, DPLLDetector::JK), 1.0f,
+                 kSat / static_cast<float>(2 * kPiD), 1},
         LoadCase{"DpllPFD",
-                 Config(2, LoopFilterType::ActiveLL, LoopCategory::DPLL, DPLLDetector::PFD),
-                 10.0f, kSat / static_cast<float>(4 * kPiD), 1}),
+                 Config(2, LoopFilterType::ActiveLL, LoopCategory::DPLL, DPLLDetector::PFD), 10.0f,
+                 kSat / static_cast<float>(4 * kPiD), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The open loop against the closed form ------------------------------------------------------
@@ -97,7 +98,8 @@ std::vector<ModelCase> AllModelCases() {
         for (LoopFilterType f :
              {LoopFilterType::PassiveLL, LoopFilterType::ActiveLL, LoopFilterType::ActivePI}) {
             for (PoleChoice poles : {PoleChoice::Real, PoleChoice::Complex}) {
-                if (order < 4 && poles == PoleChoice::Complex) continue;
+                if (order < 4 && poles == PoleChoice::Complex)
+                    continue;
                 cases.push_back({order, f, poles});
             }
         }
@@ -124,7 +126,7 @@ LoopModel TypicalModel(const LoopConfig& c) {
 }
 
 class OpenLoopTest : public ::testing::TestWithParam<ModelCase> {
-protected:
+  protected:
     LoopConfig config() const { return Config(GetParam().order, GetParam().filter); }
 };
 
@@ -144,7 +146,8 @@ TEST_P(OpenLoopTest, AgreesWithTheClosedFormInDoublePrecision) {
         const std::complex<double> g = ReferenceOpenLoop(m, c, poles, f);
         refPhase += std::arg(g / prev);
         prev = g;
-        if (f < 1.0) continue;
+        if (f < 1.0)
+            continue;
         const LoopResponse r = CalcTransferFunctions(m, c, poles, static_cast<float>(f));
         const std::complex<double> gf(r.OpenLoop.real(), r.OpenLoop.imag());
         // The float frequency differs from f; evaluate the reference where the model was.
@@ -282,8 +285,7 @@ TEST(LoopModelTest, ComplexSectionContributesMinusHalfPiAtItsCorner) {
     const LoopModel m = LoadLoopModel(p, c);
     const LoopResponse r = CalcTransferFunctions(m, c, PoleChoice::Complex, p.fs);
     const double w = 2 * kPiD * p.fs;
-    const double expected =
-        -kPiD / 2 - std::atan(w * p.Tau1) + std::atan(w * p.Tau2) - kPiD / 2;
+    const double expected = -kPiD / 2 - std::atan(w * p.Tau1) + std::atan(w * p.Tau2) - kPiD / 2;
     EXPECT_NEAR(r.OpenLoopPhase, expected, 1e-5);
 }
 
@@ -310,7 +312,8 @@ TEST(LoopModelTest, PeakingLoopReportsTheFallAboveThePeak) {
     float peakF = 1.0f, peak = 0.0f;
     for (float f = 1.0f; f < 1.0e5f; f *= 1.01f) {
         const float h = CalcTransferFunctions(m, c, PoleChoice::Real, f).ClosedLoopMag2;
-        if (h > peak) peak = h, peakF = f;
+        if (h > peak)
+            peak = h, peakF = f;
     }
     ASSERT_GT(peak, 2.0f);
     const FreqSearch f3db = CalcF3db(m, c, PoleChoice::Real);

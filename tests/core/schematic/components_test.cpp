@@ -37,11 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{'R', 10.0f, "10.0 Ohm"}, TextCase{'R', 3.3e6f, "3.3 MOhm"},
                       TextCase{'R', 2.2e11f, "220.0 GOhm"},
                       TextCase{'R', 1.5e13f, "1.5E13 Ohm"},  // beyond GOhm: exponent form
-                      TextCase{'C', 1.0e-9f, "1000.0 pF"},    // just below the double 1e-9
+                      TextCase{'C', 1.0e-9f, "1000.0 pF"},   // just below the double 1e-9
                       TextCase{'C', 1.0e-6f, "1.0 uF"}, TextCase{'C', 4.7e-8f, "47.0 nF"},
                       TextCase{'C', 2.0e-12f, "2.0 pF"}, TextCase{'C', 0.33f, "330.0 mF"},
-                      TextCase{'C', 2.0f, "2.0 F"},
-                      TextCase{'R', 0.0f, "not positive"}, TextCase{'C', -1.0e-9f, "not positive"},
+                      TextCase{'C', 2.0f, "2.0 F"}, TextCase{'R', 0.0f, "not positive"},
+                      TextCase{'C', -1.0e-9f, "not positive"},
                       TextCase{'R', std::numeric_limits<float>::infinity(), "not finite"},
                       TextCase{'C', std::numeric_limits<float>::quiet_NaN(), "not finite"}));
 
@@ -76,13 +76,12 @@ TEST_P(ComponentFieldsTest, WritesExactlyTheShownFields) {
     const ComponentsResult r =
         CalculateComponents(p, Config(t.order, t.filter), PoleChoice::Real, 1.0e-8f, 1.0e-9f);
     std::vector<ComponentField> got;
-    for (const auto& v : r.values) got.push_back(v.field);
+    for (const auto& v : r.values)
+        got.push_back(v.field);
     EXPECT_EQ(got, t.fields);
     const SchematicLayout layout = SchematicFor(Config(t.order, t.filter));
     // The rows shown are exactly those computed.
-    auto has = [&](ComponentField f) {
-        return std::find(got.begin(), got.end(), f) != got.end();
-    };
+    auto has = [&](ComponentField f) { return std::find(got.begin(), got.end(), f) != got.end(); };
     EXPECT_EQ(layout.c2Row, has(F::C2));
     EXPECT_EQ(layout.c3Row, has(F::C3));
     EXPECT_EQ(layout.section2, has(F::R4));
@@ -90,25 +89,24 @@ TEST_P(ComponentFieldsTest, WritesExactlyTheShownFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Configurations, ComponentFieldsTest,
-    ::testing::Values(FieldsCase{1, LoopFilterType::PassiveLL, {}},
-                      FieldsCase{2, LoopFilterType::PassiveLL, {F::R1, F::R2}},
-                      FieldsCase{2, LoopFilterType::ActiveLL, {F::R1, F::R2, F::C2}},
-                      FieldsCase{2, LoopFilterType::ActivePI, {F::R1, F::R2}},
-                      FieldsCase{3, LoopFilterType::PassiveLL, {F::R1, F::R2, F::C2}},
-                      FieldsCase{3, LoopFilterType::ActiveLL, {F::R1, F::R2, F::C2, F::C3}},
-                      FieldsCase{3, LoopFilterType::ActivePI, {F::R1, F::R2, F::C2}},
-                      FieldsCase{4, LoopFilterType::ActiveLL,
-                                 {F::R1, F::R2, F::R4, F::R5, F::C5, F::C2}},
-                      FieldsCase{4, LoopFilterType::ActivePI, {F::R1, F::R2, F::R4, F::R5, F::C5}},
-                      FieldsCase{4, LoopFilterType::PassiveLL, {F::R1, F::R2, F::R4, F::R5, F::C5}},
-                      FieldsCase{5, LoopFilterType::ActiveLL,
-                                 {F::R1, F::R2, F::R4, F::R5, F::C5, F::C2, F::C3}},
-                      FieldsCase{5, LoopFilterType::ActivePI,
-                                 {F::R1, F::R2, F::R4, F::R5, F::C5, F::C2}}));
+    ::testing::Values(
+        FieldsCase{1, LoopFilterType::PassiveLL, {}},
+        FieldsCase{2, LoopFilterType::PassiveLL, {F::R1, F::R2}},
+        FieldsCase{2, LoopFilterType::ActiveLL, {F::R1, F::R2, F::C2}},
+        FieldsCase{2, LoopFilterType::ActivePI, {F::R1, F::R2}},
+        FieldsCase{3, LoopFilterType::PassiveLL, {F::R1, F::R2, F::C2}},
+        FieldsCase{3, LoopFilterType::ActiveLL, {F::R1, F::R2, F::C2, F::C3}},
+        FieldsCase{3, LoopFilterType::ActivePI, {F::R1, F::R2, F::C2}},
+        FieldsCase{4, LoopFilterType::ActiveLL, {F::R1, F::R2, F::R4, F::R5, F::C5, F::C2}},
+        FieldsCase{4, LoopFilterType::ActivePI, {F::R1, F::R2, F::R4, F::R5, F::C5}},
+        FieldsCase{4, LoopFilterType::PassiveLL, {F::R1, F::R2, F::R4, F::R5, F::C5}},
+        FieldsCase{5, LoopFilterType::ActiveLL, {F::R1, F::R2, F::R4, F::R5, F::C5, F::C2, F::C3}},
+        FieldsCase{5, LoopFilterType::ActivePI, {F::R1, F::R2, F::R4, F::R5, F::C5, F::C2}}));
 
 std::map<ComponentField, ComponentValue> ByField(const ComponentsResult& r) {
     std::map<ComponentField, ComponentValue> m;
-    for (const auto& v : r.values) m.emplace(v.field, v);
+    for (const auto& v : r.values)
+        m.emplace(v.field, v);
     return m;
 }
 
@@ -116,8 +114,8 @@ TEST(CalculateComponentsTest, DefaultPassiveFilterWithTenNanofarad) {
     const PLLParams p = DefaultParams();
     const float c1 = *CapacitorFarads(p.C1Val, p.C1Unit);
     EXPECT_FLOAT_EQ(c1, 1.0e-8f);
-    const auto v = ByField(CalculateComponents(p, Config(2, LoopFilterType::PassiveLL),
-                                               PoleChoice::Real, c1, 0.0f));
+    const auto v = ByField(
+        CalculateComponents(p, Config(2, LoopFilterType::PassiveLL), PoleChoice::Real, c1, 0.0f));
     EXPECT_EQ(v.at(F::R1).text, "51.0 kOhm");
     EXPECT_EQ(v.at(F::R2).text, "5.1 kOhm");
     EXPECT_NEAR(v.at(F::R1).value, 50000.0f, 0.5f);
@@ -133,8 +131,8 @@ TEST(CalculateComponentsTest, ActiveLeadLagRealizesItsTimeConstants) {
     p.fs = 25000.0f;
     p.zeta = 0.5f;
     const float c1 = 1.0e-8f, c4 = 2.0e-9f;
-    const auto v = ByField(CalculateComponents(p, Config(5, LoopFilterType::ActiveLL),
-                                               PoleChoice::Complex, c1, c4));
+    const auto v = ByField(
+        CalculateComponents(p, Config(5, LoopFilterType::ActiveLL), PoleChoice::Complex, c1, c4));
     const double r1 = v.at(F::R1).value, r2 = v.at(F::R2).value, c2 = v.at(F::C2).value,
                  c3 = v.at(F::C3).value;
     EXPECT_NEAR(c1 / c2, 4.0, 1e-5);
@@ -175,8 +173,8 @@ TEST(CalculateComponentsTest, BrokenDesignValuesShowAClearText) {
     PLLParams p = DefaultParams();
     p.Tau2 = 0.0f;
     p.Ka = 0.0f;  // C2 = C1/Ka is infinite
-    const auto v = ByField(CalculateComponents(p, Config(3, LoopFilterType::ActiveLL),
-                                               PoleChoice::Real, 1e-8f, 0.0f));
+    const auto v = ByField(
+        CalculateComponents(p, Config(3, LoopFilterType::ActiveLL), PoleChoice::Real, 1e-8f, 0.0f));
     EXPECT_EQ(v.at(F::C2).text, "not finite");
     EXPECT_EQ(v.at(F::R2).text, "not positive");
     EXPECT_EQ(v.at(F::R1).text, "51.0 kOhm");
@@ -224,8 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{4, LoopFilterType::PassiveLL, "ActivePI3.wmf", "Third-order active PI filter"},
         LayoutCase{5, LoopFilterType::ActiveLL, "ActiveLL4.wmf",
                    "Fourth-order active lead-lag filter"},
-        LayoutCase{5, LoopFilterType::ActivePI, "ActivePI4.wmf",
-                   "Fourth-order active PI filter"}));
+        LayoutCase{5, LoopFilterType::ActivePI, "ActivePI4.wmf", "Fourth-order active PI filter"}));
 
 TEST(SchemaEntriesTest, RulesAndReadingOrder) {
     PLLParams p = DefaultParams();
