@@ -1,6 +1,8 @@
 #include "ui/sim/DISPLAY.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/sim/Protocol.h"
 #include "platform/Canvas.h"
@@ -16,7 +18,7 @@ QRect ToQRect(const PlotRect& r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
-float Pow10f(int exp) { return static_cast<float>(std::pow(10.0, exp)); }
+float Pow10f(int exp) { return std::pow(10.0f, static_cast<float>(exp)); }
 
 // Qt draws text at a point on one line; the protocol's line ends are part of its texts but
 // are not something to draw.
@@ -31,47 +33,64 @@ QColor Item(const PLLParams& p, ItemColorIndex i) { return ColorFromRef(p.ItemCo
 
 }  // namespace
 
-std::vector<std::int64_t> ColumnRepresentatives(const FloatVectorType& trace, std::int64_t begin,
-                                                std::int64_t end, bool second) {
-    std::vector<std::int64_t> reps;
-    if (end <= begin) return reps;
-    std::int64_t lowIndex = begin;
-    std::int64_t highIndex = begin;
+ValueRange ColumnValueRange(const FloatVectorType& trace, std::int64_t begin, std::int64_t end,
+                            bool second) {
+    // Two plain loops over one member each, so that the compiler can keep them branch-free.
+    const FloatVector* r = trace.data();
+    float low = second ? r[begin].second : r[begin].first;
+    float high = low;
     if (second) {
-        float low = trace[begin].second;
-        float high = low;
         for (std::int64_t i = begin + 1; i < end; ++i) {
-            const float v = trace[i].second;
-            if (v < low) {
-                low = v;
-                lowIndex = i;
-            }
-            if (v > high) {
-                high = v;
-                highIndex = i;
-            }
+            const float v = r[i].second;
+            low = v < low ? v : low;
+            high = v > high ? v : high;
         }
     } else {
-        float low = trace[begin].first;
-        float high = low;
         for (std::int64_t i = begin + 1; i < end; ++i) {
-            const float v = trace[i].first;
-            if (v < low) {
-                low = v;
-                lowIndex = i;
-            }
-            if (v > high) {
-                high = v;
-                highIndex = i;
-            }
+            const float v = r[i].first;
+            low = v < low ? v : low;
+            high = v > high ? v : high;
         }
     }
-    const std::int64_t a = std::min(lowIndex, highIndex);
-    const std::int64_t b = std::max(lowIndex, highIndex);
-    for (std::int64_t i : {begin, a, b, end - 1})
-        if (reps.empty() || reps.back() != i) reps.push_back(i);
-    return reps;
+    return {low, high};
 }
+
+namespace {
+
+// Floats in the order of their values as integers, so that the values between two floats can
+// be bisected.
+std::int64_t OrderedBits(float v) {
+    std::int32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits >= 0 ? static_cast<std::int64_t>(bits) : -static_cast<std::int64_t>(bits & 0x7fffffff);
+}
+
+float FromOrderedBits(std::int64_t o) {
+    const std::int32_t bits = o >= 0 ? static_cast<std::int32_t>(o)
+                                     : static_cast<std::int32_t>(static_cast<std::uint32_t>(-o) |
+                                                                 0x80000000u);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// The last value, going from `inside` towards `outside`, for which `pred` still holds; `pred`
+// holds at `inside`, fails at `outside` and changes only once in between.
+template <class Pred>
+float LastValueWhere(float inside, float outside, const Pred& pred) {
+    std::int64_t in = OrderedBits(inside);
+    std::int64_t out = OrderedBits(outside);
+    while (in - out > 1 || out - in > 1) {
+        const std::int64_t mid = in + (out - in) / 2;
+        if (pred(FromOrderedBits(mid)))
+            in = mid;
+        else
+            out = mid;
+    }
+    return FromOrderedBits(in);
+}
+
+}  // namespace
 
 DISPLAY::DISPLAY(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
                  float trace2Max, int left, int top, int right, int bottom,
@@ -144,6 +163,13 @@ void DISPLAY::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
     }
 }
 
+// How the lines through every record of a pixel column look: vertical lines cover the pixels
+// from the upper end up to, not including, the lower end, whatever their direction; the lines
+// into and out of the column are the same whichever records are drawn in between; and a line
+// of length zero sets its one pixel (thin pens only). So the column shows the pixels from its
+// highest to its lowest point, the lowest one only when two consecutive records both lie on
+// it. Drawing first -> highest -> lowest -> last, and a dot where needed, gives that picture
+// from a few lines however many records the column holds.
 void DISPLAY::PaintCurve(Canvas& canvas, const PlotMapping& map, bool second,
                          bool decimate) const {
     const FloatVectorType& trace = *trace_;
@@ -151,9 +177,9 @@ void DISPLAY::PaintCurve(Canvas& canvas, const PlotMapping& map, bool second,
     if (vr.empty()) return;
     const float scale = Pow10f(second ? axes_.Y2Exp : axes_.Y1Exp);
     auto x = [&](std::int64_t i) { return map.X(static_cast<float>(i * vr.sdt)); };
-    auto y = [&](std::int64_t i) {
-        return second ? map.Y2(trace[i].second * scale) : map.Y1(trace[i].first * scale);
-    };
+    auto yOf = [&](float v) { return second ? map.Y2(v * scale) : map.Y1(v * scale); };
+    auto value = [&](std::int64_t i) { return second ? trace[i].second : trace[i].first; };
+    auto y = [&](std::int64_t i) { return yOf(value(i)); };
 
     canvas.MoveTo(x(vr.i0), y(vr.i0));
     if (!decimate) {
@@ -161,32 +187,73 @@ void DISPLAY::PaintCurve(Canvas& canvas, const PlotMapping& map, bool second,
         return;
     }
     const std::int64_t last = vr.i1;
-    std::int64_t i = vr.i0;
-    while (i <= last) {
-        // The column's records end where x first moves on; x never decreases with i, so a
-        // galloping search followed by bisection finds that record in a few evaluations.
-        const int column = x(i);
-        std::int64_t inside = i;  // known to be in the column
+    std::int64_t begin = vr.i0;
+    while (begin <= last) {
+        // The column's records end where x first moves on; x never decreases with the index,
+        // so a galloping search and a bisection find that record in a few evaluations.
+        const int column = x(begin);
+        std::int64_t inside = begin;
         std::int64_t step = 1;
-        std::int64_t beyond = last + 1;  // known to be past it (or the end)
+        std::int64_t end = last + 1;
         while (inside + step <= last) {
             if (x(inside + step) > column) {
-                beyond = inside + step;
+                end = inside + step;
                 break;
             }
             inside += step;
             step *= 2;
         }
-        while (beyond - inside > 1) {
-            const std::int64_t mid = inside + (beyond - inside) / 2;
+        while (end - inside > 1) {
+            const std::int64_t mid = inside + (end - inside) / 2;
             if (x(mid) > column)
-                beyond = mid;
+                end = mid;
             else
                 inside = mid;
         }
-        for (std::int64_t k : ColumnRepresentatives(trace, i, beyond, second))
-            canvas.LineTo(x(k), y(k));
-        i = beyond;
+
+        const int yFirst = y(begin);
+        const int yLast = y(end - 1);
+        const ValueRange range = ColumnValueRange(trace, begin, end, second);
+        const int yA = yOf(range.low);
+        const int yB = yOf(range.high);
+        const int yTop = std::min(yA, yB);
+        const int yBottom = std::max(yA, yB);
+
+        // The very first record is drawn as a line from itself to itself.
+        bool dot = begin == vr.i0 && yFirst == yBottom;
+        if (!dot && end - begin >= 2) {
+            if (yTop == yBottom) {
+                dot = true;
+            } else {
+                // The values that land on the bottom pixel form one interval at one end of the
+                // column's range; find its other end, then look for two in a row inside it.
+                const bool lowAtBottom = yA == yBottom;
+                const float edge = lowAtBottom ? range.low : range.high;
+                const float cut = LastValueWhere(edge, lowAtBottom ? range.high : range.low,
+                                                 [&](float v) { return yOf(v) == yBottom; });
+                const float lo = lowAtBottom ? edge : cut;
+                const float hi = lowAtBottom ? cut : edge;
+                bool previous = false;
+                for (std::int64_t i = begin; i < end && !dot; ++i) {
+                    const float v = value(i);
+                    const bool atBottom = v >= lo && v <= hi;
+                    dot = previous && atBottom;
+                    previous = atBottom;
+                }
+            }
+        }
+
+        if (begin != vr.i0) canvas.LineTo(column, yFirst);
+        int at = yFirst;
+        for (const int target : {yTop, yBottom, yLast}) {
+            if (target != at) canvas.LineTo(column, target);
+            at = target;
+            if (at == yBottom && dot) {
+                canvas.LineTo(column, yBottom);
+                dot = false;
+            }
+        }
+        begin = end;
     }
 }
 

@@ -5,9 +5,9 @@
 //
 // A run may hold millions of records while the plot is a few hundred pixels wide, and the
 // display is repainted with every paint of the main window. The curves are therefore drawn
-// through at most four records per pixel column (the first, the lowest, the highest and the
-// last); the lines between them cover exactly the pixels the lines through every record of
-// the column would cover, so the picture is the same.
+// with at most five short lines per pixel column (from its first point over its highest and
+// lowest to its last), chosen so that they cover exactly the pixels the lines through every
+// record of the column would cover: the picture is the same.
 
 #include <QColor>
 #include <QFont>
@@ -93,10 +93,12 @@ private:
     Printer& printer_;
 };
 
-// Records [begin, end) and the records that draw the same pixels as all of them when they
-// fall into one pixel column: indices of the first, lowest, highest and last value in the
-// order they occur, without repeats. Exposed for the tests.
-std::vector<std::int64_t> ColumnRepresentatives(const FloatVectorType& trace, std::int64_t begin,
-                                                std::int64_t end, bool second);
+// The lowest and highest value of one signal over the records [begin, end), begin < end.
+struct ValueRange {
+    float low;
+    float high;
+};
+ValueRange ColumnValueRange(const FloatVectorType& trace, std::int64_t begin, std::int64_t end,
+                            bool second);
 
 }  // namespace pw

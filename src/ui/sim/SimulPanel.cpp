@@ -23,6 +23,7 @@
 #include "ui/app/Guard.h"
 #include "ui/app/TForm1.h"
 #include "ui/config/TForm2.h"
+#include "ui/design/TForm3.h"
 #include "ui/sim/DISPLAY.h"
 
 namespace pw {
@@ -58,6 +59,15 @@ private:
 
 }  // namespace
 
+FreqSearch SimulF3db(TForm1& form) {
+    if (const TForm3* design = form.findChild<TForm3*>())
+        return CalcF3db(design->Model(), design->CurrentLoopConfig(),
+                        design->CurrentPoleChoice());
+    const LoopConfig config = form.CurrentLoopConfig();
+    return CalcF3db(LoadLoopModel(form.Params(), config), config,
+                    PoleChoiceFromFlags(form.Params()));
+}
+
 void PaintSimulProgress(Canvas& canvas, const QRect& plotRect, const QColor& background) {
     canvas.SetBrush(background);
     canvas.FillRect(plotRect);
@@ -87,11 +97,9 @@ SimulPanel::SimulPanel(TForm1& form, std::function<FreqSearch()> calcF3db)
     LoadFromParams();
 }
 
-SimulPanel::~SimulPanel() {
-    form_.PrepareSimulPanel = nullptr;
-    form_.LoadSimulPanel = nullptr;
-    form_.PaintSimulation = nullptr;
-}
+// The panel is a child of the main window and goes with it, after the window's own members:
+// nothing of the window may be touched here.
+SimulPanel::~SimulPanel() = default;
 
 void SimulPanel::BuildControls() {
     QWidget* panel = form_.Panel1;

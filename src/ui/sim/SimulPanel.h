@@ -117,6 +117,10 @@ private:
     RunOutcome lastOutcome_ = RunOutcome::None;
 };
 
+// The closed loop's -3 dB frequency from the filter design dialog's loop model (the one model
+// of the run); before that dialog exists, from the model it would load from the record.
+FreqSearch SimulF3db(TForm1& form);
+
 // Paints the progress note: the plot area in the frame background colour and the text in
 // black 12-point Arial two pixels in from its top-left corner.
 void PaintSimulProgress(Canvas& canvas, const QRect& plotRect, const QColor& background);

@@ -1,0 +1,72 @@
+#pragma once
+
+// The main window with its simulation panel on a 1024 x 768 screen, scripted dialogs and a
+// scratch PARAMS.TXT; helpers to pick the loop configuration and to run the panel.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "../app/MainWindowFixture.h"
+#include "../TestHelpers.h"
+#include "ui/config/TForm2.h"
+#include "ui/sim/DISPLAY.h"
+#include "ui/sim/SimulPanel.h"
+
+namespace pw::test {
+
+enum class Loop { LPLL, DPLLExor, DPLLJK, DPLLPFD, ADPLLExor, ADPLLJK };
+
+class SimulFixture : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        panel = form->findChild<SimulPanel*>(QStringLiteral("SimulPanel"));
+        ASSERT_NE(panel, nullptr);
+    }
+
+    // Checks the configuration dialog's radio buttons, which are what the panel reads.
+    void Configure(Loop loop) {
+        TForm2* c = form->Form2();
+        switch (loop) {
+            case Loop::LPLL:
+                c->rbConfigLPLL->setChecked(true);
+                break;
+            case Loop::DPLLExor:
+            case Loop::DPLLJK:
+            case Loop::DPLLPFD:
+                c->rbConfigDPLL->setChecked(true);
+                (loop == Loop::DPLLExor ? c->rbConfigDPLLExor
+                 : loop == Loop::DPLLJK ? c->rbConfigDPLLJK
+                                        : c->rbConfigDPLLPFD)
+                    ->setChecked(true);
+                break;
+            case Loop::ADPLLExor:
+            case Loop::ADPLLJK:
+                c->rbConfigADPLL->setChecked(true);
+                (loop == Loop::ADPLLExor ? c->rbConfigADPLLExor : c->rbConfigADPLLJK)
+                    ->setChecked(true);
+                break;
+        }
+    }
+
+    // "Run Simulation": shows and prepares the panel.
+    void Open() { form->RunSimulation1Click(); }
+
+    void Set(const char* edit, const QString& text) { SetEdit(form.get(), edit, text); }
+
+    // Presses "Run" and returns the messages it showed.
+    std::vector<ScriptedDialogs::Message> Run() {
+        dialogs.Clear();
+        panel->ButtonSimulRunClick();
+        return dialogs.messages;
+    }
+
+    QLineEdit* Edit(const char* name) { return Find<QLineEdit>(form.get(), name); }
+    PLLParams& P() { return form->Params(); }
+
+    SimulPanel* panel = nullptr;
+};
+
+}  // namespace pw::test

@@ -1,0 +1,489 @@
+// The simulation panel on the main window: layout, preparing it, reading and checking the
+// entries, the run's order (progress note, warning, cursor), Exit, noise entries and help.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <cmath>
+
+#include "SimulFixture.h"
+#include "core/design/LoopModel.h"
+#include "core/params/NumberFormat.h"
+#include "core/sim/SimulSetup.h"
+#include "platform/Canvas.h"
+#include "platform/Help.h"
+
+namespace pw::test {
+namespace {
+
+constexpr float kPi = 3.14159f;
+
+using SimulPanelTest = SimulFixture;
+
+TEST_F(SimulPanelTest, PanelAndControlsAreLaidOutFromTheScreen) {
+    // 1024 x 768: the panel starts at the middle of the screen and is 0.45 of it wide.
+    EXPECT_EQ(form->Panel1->x(), 512);
+    EXPECT_EQ(form->Panel1->width(), 460);
+    const int w = form->Panel1->width();
+    const int h = form->Panel1->height();
+    struct Case {
+        const char* name;
+        double left, top, width, height;
+    };
+    const Case cases[] = {
+        {"RadioGroup1", 0.1, 0.02, 0.4, 0.2},      {"rbSimulphistep", 0.14, 0.13, 0.3, 0.06},
+        {"EditSimulf0", 0.1, 0.25, 0.3, 0.06},     {"stSimulf0", 0.5, 0.25, 0.3, 0.06},
+        {"EditSimulZoomFact", 0.1, 0.6, 0.3, 0.06}, {"cbSimulAddNoise", 0.1, 0.66, 0.4, 0.06},
+        {"stSimulNoiseBW", 0.5, 0.78, 0.3, 0.06},  {"cbSimulFilter", 0.1, 0.84, 0.4, 0.06},
+        {"ButtonSimulHelp", 0.05, 0.91, 0.18, 0.05}, {"ButtonSimulExit", 0.74, 0.91, 0.18, 0.05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* widget = Find<QWidget>(form->Panel1, c.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(),
+                  QRect(static_cast<int>(std::floor(c.left * w)),
+                        static_cast<int>(std::floor(c.top * h)),
+                        static_cast<int>(std::floor(c.width * w)),
+                        static_cast<int>(std::floor(c.height * h))));
+    }
+}
+
+TEST_F(SimulPanelTest, CaptionsAndFonts) {
+    struct Case {
+        const char* name;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"rbSimulfstep", "f-step"},     {"rbSimulphistep", "phi-step"},
+        {"stSimulf0", "f0 (Hz)"},       {"stSimuldf", "df (Hz)"},
+        {"stSimuldphi", "dphi (deg)"},  {"stSimulnSamp", "nSamp"},
+        {"stSimulT", "T (s)"},          {"stSimulZoomFact", "ZoomFact"},
+        {"cbSimulAddNoise", "Add noise"}, {"stSimulSNR", "SNR (db)"},
+        {"stSimulNoiseBW", "NoiseBW (rel)"}, {"cbSimulFilter", "Filter"},
+        {"ButtonSimulHelp", "Help"},    {"ButtonSimulRun", "Run"},
+        {"ButtonSimulPrintProt", "Print Prot"}, {"ButtonSimulExit", "Exit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = Find<QWidget>(form->Panel1, c.name);
+        ASSERT_NE(w, nullptr);
+        const QString text = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
+                                                      : qobject_cast<QAbstractButton*>(w)->text();
+        EXPECT_EQ(text, QString::fromLatin1(c.caption));
+        EXPECT_EQ(w->font().family(), QStringLiteral("Arial"));
+        EXPECT_EQ(w->font().pixelSize(), 13);
+        EXPECT_TRUE(w->font().bold());
+    }
+}
+
+TEST_F(SimulPanelTest, StartsWithTheRecordsTextsAndStimulus) {
+    // Defaults: "100000", "2000", "90", "4", "0.001", "1", "20", "0.5" and "f-step".
+    EXPECT_EQ(Edit("EditSimulf0")->text(), "100000");
+    EXPECT_EQ(Edit("EditSimuldf")->text(), "2000");
+    EXPECT_EQ(Edit("EditSimulnSamp")->text(), "4");
+    EXPECT_EQ(Edit("EditSimulNoiseBW")->text(), "0.5");
+    EXPECT_TRUE(panel->rbSimulfstep->isChecked());
+    EXPECT_FALSE(panel->rbSimulphistep->isChecked());
+    EXPECT_FALSE(Shown(form->Panel1));
+}
+
+TEST_F(SimulPanelTest, OpeningForAnLPLLShowsNSampChecksFilterAndProposesT) {
+    SetSlotText(P(), SlotLDPLLf0, "25000");
+    panel->cbSimulFilter->setChecked(false);
+    panel->cbSimulAddNoise->setChecked(true);
+    Open();
+    EXPECT_TRUE(Shown(form->Panel1));
+    EXPECT_EQ(Edit("EditSimulf0")->text(), "25000");
+    EXPECT_STREQ(P().ParamTexts[SlotSimulf0], "25000");
+    EXPECT_TRUE(Shown(form.get(), "EditSimulnSamp"));
+    EXPECT_TRUE(Shown(form.get(), "stSimulnSamp"));
+    EXPECT_TRUE(Shown(panel->cbSimulFilter));
+    EXPECT_TRUE(panel->cbSimulFilter->isChecked());
+    EXPECT_FALSE(panel->cbSimulAddNoise->isChecked());
+    EXPECT_TRUE(Shown(panel->cbSimulAddNoise));
+    for (const char* name : {"EditSimulSNR", "stSimulSNR", "EditSimulNoiseBW", "stSimulNoiseBW"})
+        EXPECT_FALSE(Shown(form.get(), name)) << name;
+
+    // The defaults' loop has f3db of about 4055 Hz: T = 4 / f3db, three significant digits.
+    const LoopConfig c = form->CurrentLoopConfig();
+    const FreqSearch f3db = CalcF3db(LoadLoopModel(P(), c), c, PoleChoiceFromFlags(P()));
+    ASSERT_TRUE(f3db.ok);
+    EXPECT_NEAR(f3db.f, 4055.0f, 5.0f);
+    EXPECT_EQ(Edit("EditSimulT")->text().toStdString(), FormatFixed(4.0f / f3db.f, 3, 9));
+    EXPECT_EQ(Edit("EditSimulT")->text(), "0.000986000");
+    EXPECT_FLOAT_EQ(P().SimulT, 4.0f / f3db.f);
+}
+
+TEST_F(SimulPanelTest, OpeningForAnADPLLHidesNSampAndFilter) {
+    Configure(Loop::ADPLLExor);
+    SetSlotText(P(), SlotADPLLf0, "12345");
+    Open();
+    EXPECT_EQ(Edit("EditSimulf0")->text(), "12345");
+    EXPECT_FALSE(Shown(form.get(), "EditSimulnSamp"));
+    EXPECT_FALSE(Shown(form.get(), "stSimulnSamp"));
+    EXPECT_FALSE(Shown(panel->cbSimulFilter));
+}
+
+TEST_F(SimulPanelTest, ADPLLIgnoresAnInvalidHiddenNSamp) {
+    Configure(Loop::ADPLLJK);
+    Open();
+    Set("EditSimulnSamp", "rubbish");
+    const auto messages = Run();
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Done);
+    EXPECT_EQ(P().SimulnSamp, 1u);
+    EXPECT_STRNE(P().ParamTexts[SlotSimulnSamp], "rubbish");
+    EXPECT_TRUE(form->SimulResultsValid);
+}
+
+struct BoundaryCase {
+    const char* edit;
+    const char* text;
+};
+
+class SimulBoundaryTest : public SimulFixture,
+                          public ::testing::WithParamInterface<BoundaryCase> {};
+
+TEST_P(SimulBoundaryTest, BoundaryValueIsAccepted) {
+    Open();
+    Set("EditSimulT", "0.0002");
+    Set(GetParam().edit, QString::fromLatin1(GetParam().text));
+    const auto messages = Run();
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Done);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SimulBoundaryTest,
+                         ::testing::Values(BoundaryCase{"EditSimuldphi", "180"},
+                                           BoundaryCase{"EditSimuldphi", "-180"},
+                                           BoundaryCase{"EditSimulnSamp", "4"},
+                                           BoundaryCase{"EditSimulnSamp", "64"},
+                                           BoundaryCase{"EditSimulZoomFact", "1"},
+                                           BoundaryCase{"EditSimulZoomFact", "16"},
+                                           BoundaryCase{"EditSimulNoiseBW", "0.1"},
+                                           BoundaryCase{"EditSimulNoiseBW", "1"}));
+
+struct RefusalCase {
+    std::vector<std::pair<const char*, const char*>> entries;
+    const char* message;
+    const char* focus;
+};
+
+class SimulRefusalTest : public SimulFixture, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SimulRefusalTest, FirstBrokenRuleIsReportedAndNothingRuns) {
+    Open();
+    Set("EditSimulT", "0.0002");
+    // A first good run, so that a refusal visibly leaves the old result alone.
+    ASSERT_TRUE(Run().empty());
+    const DISPLAY* before = panel->Display();
+    const std::size_t records = panel->Engine().Trace().size();
+
+    for (const auto& [edit, text] : GetParam().entries) Set(edit, QString::fromLatin1(text));
+    const auto messages = Run();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromLatin1(GetParam().message));
+    EXPECT_EQ(messages[0].caption, "Illegal Entry");
+    EXPECT_EQ(form->focusWidget(), Edit(GetParam().focus));
+    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::IllegalEntry);
+    EXPECT_EQ(panel->Display(), before);
+    EXPECT_EQ(panel->Engine().Trace().size(), records);
+    EXPECT_TRUE(form->SimulResultsValid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SimulRefusalTest,
+    ::testing::Values(
+        RefusalCase{{{"EditSimulf0", "0"}}, "f0 must be > 0", "EditSimulf0"},
+        RefusalCase{{{"EditSimulf0", "-5"}}, "f0 must be > 0", "EditSimulf0"},
+        // The sum is checked before the phase range.
+        RefusalCase{{{"EditSimuldf", "-100000"}, {"EditSimuldphi", "500"}},
+                    "Sum f0 + df must be > 0", "EditSimuldf"},
+        RefusalCase{{{"EditSimuldphi", "180.5"}}, "dphi must be in range -180..180",
+                    "EditSimuldphi"},
+        RefusalCase{{{"EditSimuldphi", "-181"}}, "dphi must be in range -180..180",
+                    "EditSimuldphi"},
+        RefusalCase{{{"EditSimulnSamp", "3"}}, "nSamp must be in range 4..64", "EditSimulnSamp"},
+        RefusalCase{{{"EditSimulnSamp", "65"}}, "nSamp must be in range 4..64",
+                    "EditSimulnSamp"},
+        RefusalCase{{{"EditSimulT", "0"}}, "T must be > 0", "EditSimulT"},
+        RefusalCase{{{"EditSimulZoomFact", "0"}}, "ZoomFact must be in range 1..16",
+                    "EditSimulZoomFact"},
+        RefusalCase{{{"EditSimulZoomFact", "17"}}, "ZoomFact must be in range 1..16",
+                    "EditSimulZoomFact"},
+        RefusalCase{{{"EditSimulNoiseBW", "0.09"}}, "NoiseBWRel must be in range 0.1..1",
+                    "EditSimulNoiseBW"},
+        RefusalCase{{{"EditSimulNoiseBW", "1.01"}}, "NoiseBWRel must be in range 0.1..1",
+                    "EditSimulNoiseBW"}));
+
+TEST_F(SimulPanelTest, HiddenNoiseBandwidthIsCheckedAndShownForItsFocus) {
+    Open();
+    ASSERT_FALSE(panel->cbSimulAddNoise->isChecked());
+    Set("EditSimulNoiseBW", "2");
+    const auto messages = Run();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "NoiseBWRel must be in range 0.1..1");
+    EXPECT_TRUE(Shown(form.get(), "EditSimulNoiseBW"));
+    EXPECT_EQ(form->focusWidget(), Edit("EditSimulNoiseBW"));
+}
+
+TEST_F(SimulPanelTest, FormatErrorStopsTheReadingAtThatEntry) {
+    Open();
+    Set("EditSimuldf", "12x");
+    Set("EditSimulT", "0.5");
+    const auto messages = Run();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Invalid floating format");
+    EXPECT_EQ(messages[0].caption, "Format error");
+    EXPECT_EQ(form->focusWidget(), Edit("EditSimuldf"));
+    // Entries after the failing one are not read.
+    EXPECT_STRNE(P().ParamTexts[SlotSimulT], "0.5");
+    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::FormatError);
+    EXPECT_FALSE(form->SimulResultsValid);
+}
+
+TEST_F(SimulPanelTest, FiveSamplesUncheckTheFilterForGood) {
+    Open();
+    Set("EditSimulT", "0.0002");
+    Set("EditSimulnSamp", "5");
+    ASSERT_TRUE(panel->cbSimulFilter->isChecked());
+    ASSERT_TRUE(Run().empty());
+    EXPECT_FALSE(panel->cbSimulFilter->isChecked());
+    // Unfiltered: one record per sample, nSteps + 1 in all.
+    EXPECT_EQ(panel->Engine().Trace().size(), P().SimulnSteps + 1u);
+    Set("EditSimulnSamp", "4");
+    ASSERT_TRUE(Run().empty());
+    EXPECT_FALSE(panel->cbSimulFilter->isChecked());
+}
+
+TEST_F(SimulPanelTest, PFDPhaseStepOfPlus90StartsAtTwoPiMinusHalfPi) {
+    Configure(Loop::DPLLPFD);
+    Open();
+    panel->rbSimulphistep->setChecked(true);
+    Set("EditSimuldphi", "90");
+    // Shorter than one reference period: no step moves the oscillator phase after the set-up.
+    Set("EditSimulT", "0.000001");
+    ASSERT_TRUE(Run().empty());
+    EXPECT_EQ(P().SimulPDType, 4);
+    EXPECT_NEAR(P().Theta2Start, 2 * kPi - kPi / 2, 1e-5);
+    EXPECT_EQ(P().SimulnSteps, 0u);
+}
+
+TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
+    Open();
+    // A lag time constant far below the sampling interval cannot be represented.
+    SetSlotText(P(), SlotTau2, "1e-9");
+    P().Tau2 = 1e-9f;
+    Set("EditSimulT", "0.0002");
+    bool progressShownAtWarning = false;
+    Qt::CursorShape cursorAtWarning = Qt::BusyCursor;
+    dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
+        QWidget* progress = form->findChild<QWidget*>(QStringLiteral("SimulProgress"));
+        progressShownAtWarning = progress && progress->isVisibleTo(form.get());
+        cursorAtWarning = screen.Cursor();
+    };
+    const auto messages = Run();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "WARNING");
+    EXPECT_TRUE(messages[0].text.startsWith(
+        "For the specified values of Tau1 and Tau2 the ratio of\r\n"
+        "sampling frequency to center frequency should be chosen larger.\r\n"
+        "This ratio should be larger than "));
+    EXPECT_EQ(messages[0].text.toStdString(), SamplingRatioWarningText(P()));
+    EXPECT_TRUE(progressShownAtWarning);
+    EXPECT_EQ(cursorAtWarning, Qt::ArrowCursor) << "the hourglass comes after the warning";
+    // The run went on with the simplified filter.
+    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Done);
+    EXPECT_TRUE(form->SimulResultsValid);
+    EXPECT_EQ(screen.Cursor(), Qt::ArrowCursor);
+    EXPECT_EQ(form->SimulSavedCursor, Qt::ArrowCursor);
+    EXPECT_FALSE(form->findChild<QWidget*>(QStringLiteral("SimulProgress"))
+                     ->isVisibleTo(form.get()));
+}
+
+TEST_F(SimulPanelTest, ProgressNoteFillsThePlotAreaAndWritesInBlack) {
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter);
+        PaintSimulProgress(canvas, QRect(10, 20, 280, 170), QColor(0, 0, 255));
+    }
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(280, 180), QColor(0, 0, 255));
+    int black = 0;
+    for (int y = 20; y < 45; ++y)
+        for (int x = 10; x < 250; ++x) black += image.pixelColor(x, y) == QColor(Qt::black);
+    EXPECT_GT(black, 50) << "the note is written near the top-left corner";
+    EXPECT_STREQ(SimulPanel::kProgressText, "Hey boss, I'm working lide mad!");
+}
+
+TEST_F(SimulPanelTest, WhatTheEngineRefusesIsShownBeforeAnythingChanges) {
+    Open();
+    Set("EditSimulT", "0.0002");
+    ASSERT_TRUE(Run().empty());
+    const DISPLAY* before = panel->Display();
+    // Days of a 100 kHz loop at 64 samples a period do not fit into memory.
+    Set("EditSimulT", "100000");
+    Set("EditSimulnSamp", "64");
+    bool progressAtMessage = true;
+    dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
+        progressAtMessage =
+            form->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(form.get());
+    };
+    const auto messages = Run();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(messages[0].text.isEmpty());
+    EXPECT_FALSE(progressAtMessage);
+    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Refused);
+    EXPECT_EQ(panel->Display(), before);
+    EXPECT_TRUE(form->SimulResultsValid);
+}
+
+TEST_F(SimulPanelTest, CounterOfZeroFromTheRecordIsRefused) {
+    Configure(Loop::ADPLLExor);
+    Open();
+    P().M = 0;
+    const auto messages = Run();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Refused);
+    EXPECT_FALSE(form->SimulResultsValid);
+    EXPECT_EQ(panel->Display(), nullptr);
+}
+
+TEST_F(SimulPanelTest, ExitCopiesF0BackAndEndsTheResult) {
+    struct Case {
+        Loop loop;
+        int slot;
+        const char* configEdit;
+    };
+    for (const Case c : {Case{Loop::LPLL, SlotLDPLLf0, "EditConfigLDPLLf0"},
+                         Case{Loop::ADPLLExor, SlotADPLLf0, "EditConfigADPLLf0"}}) {
+        SCOPED_TRACE(c.configEdit);
+        Configure(c.loop);
+        Open();
+        Set("EditSimulf0", "54321");
+        Set("EditSimulT", "0.0002");
+        ASSERT_TRUE(Run().empty());
+        ASSERT_TRUE(form->SimulResultsValid);
+        Click(form->Panel1, "ButtonSimulExit");
+        EXPECT_STREQ(P().ParamTexts[c.slot], "54321");
+        EXPECT_EQ(EditText(form->Form2(), c.configEdit), "54321");
+        EXPECT_FALSE(Shown(form->Panel1));
+        EXPECT_FALSE(Shown(form->ScrollBar1));
+        EXPECT_FALSE(form->SimulResultsValid);
+    }
+}
+
+TEST_F(SimulPanelTest, AddNoiseShowsAndHidesItsEntries) {
+    Open();
+    const char* names[] = {"EditSimulSNR", "stSimulSNR", "EditSimulNoiseBW", "stSimulNoiseBW"};
+    Click(form->Panel1, "cbSimulAddNoise");
+    for (const char* n : names) EXPECT_TRUE(Shown(form.get(), n)) << n;
+    Click(form->Panel1, "cbSimulAddNoise");
+    for (const char* n : names) EXPECT_FALSE(Shown(form.get(), n)) << n;
+}
+
+TEST_F(SimulPanelTest, NoiseRunUsesTheNoiseEntries) {
+    Configure(Loop::DPLLExor);
+    Open();
+    Click(form->Panel1, "cbSimulAddNoise");
+    Set("EditSimulSNR", "6");
+    Set("EditSimulT", "0.0002");
+    ASSERT_TRUE(Run().empty());
+    EXPECT_FLOAT_EQ(P().SimulSNR, 6.0f);
+    EXPECT_TRUE(panel->Engine().Options().addNoise);
+    EXPECT_FALSE(panel->Engine().NoiseRaw().empty());
+}
+
+TEST_F(SimulPanelTest, ZoomShowsTheScrollBarAndScrollsTheWindow) {
+    Open();
+    Set("EditSimulT", "0.0004");
+    Set("EditSimulZoomFact", "4");
+    ASSERT_TRUE(Run().empty());
+    EXPECT_TRUE(Shown(form->ScrollBar1));
+    EXPECT_EQ(form->ScrollBar1->minimum(), 0);
+    EXPECT_EQ(form->ScrollBar1->maximum(), 100);
+    EXPECT_EQ(form->ScrollBar1->value(), 0);
+    const DISPLAY* d = panel->Display();
+    ASSERT_NE(d, nullptr);
+    const double duration =
+        P().SimulnSteps / (static_cast<double>(P().Simulf1) * P().SimulnSamp);
+    const double unit = std::pow(10.0, d->Axes().XExp);
+    EXPECT_NEAR(d->Axes().XLo, 0.0, 1e-6);
+    EXPECT_NEAR(d->Axes().XHi, duration * unit / 4, 1e-3 * duration * unit);
+    form->ScrollBar1->setValue(100);
+    EXPECT_NEAR(d->Axes().XLo, 0.75 * duration * unit, 1e-3 * duration * unit);
+    EXPECT_NEAR(d->Axes().XHi, duration * unit, 1e-3 * duration * unit);
+
+    // Without zoom the bar goes away again.
+    Set("EditSimulZoomFact", "1");
+    ASSERT_TRUE(Run().empty());
+    EXPECT_FALSE(Shown(form->ScrollBar1));
+}
+
+TEST_F(SimulPanelTest, ShortRunPaintsAnEmptyFrameWithANote) {
+    Open();
+    Set("EditSimulT", "0.000001");
+    ASSERT_TRUE(Run().empty());
+    ASSERT_NE(panel->Display(), nullptr);
+    EXPECT_TRUE(panel->Display()->EmptyRun());
+    EXPECT_EQ(panel->Engine().Trace().size(), 1u);
+    // The main window's paint draws it without trouble.
+    QImage image(form->ClientArea->size(), QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter);
+        form->FormPaint(canvas);
+    }
+    const QRect& r = form->SimulPlotRect;
+    EXPECT_EQ(image.pixelColor(r.right() - 3, r.center().y()),
+              ColorFromRef(P().ItemColor[ItemFrameBackground]));
+}
+
+TEST_F(SimulPanelTest, HelpOpensTheSimulationTopic) {
+    Open();
+    Click(form->Panel1, "ButtonSimulHelp");
+    EXPECT_EQ(form->HelpViewer().CurrentTopic(), "ParametersOfPLLSimulation");
+    if (QWidget* w = form->HelpViewer().Window()) w->close();
+}
+
+TEST_F(SimulPanelTest, PrintProtWithoutAResultSaysSo) {
+    Open();
+    Click(form->Panel1, "ButtonSimulPrintProt");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "There is nothing to print. Hit the RUN button first.");
+    EXPECT_EQ(dialogs.messages[0].caption, "No printing");
+    EXPECT_EQ(dialogs.printDialogCalls, 0);
+
+    Set("EditSimulT", "0.0002");
+    ASSERT_TRUE(Run().empty());
+    Click(form->Panel1, "ButtonSimulExit");
+    dialogs.Clear();
+    form->RunSimulation1Click();
+    Click(form->Panel1, "ButtonSimulPrintProt");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "No printing");
+    EXPECT_EQ(dialogs.printDialogCalls, 0);
+}
+
+TEST_F(SimulPanelTest, OptionsPanelEndsTheResult) {
+    Open();
+    Set("EditSimulT", "0.0002");
+    ASSERT_TRUE(Run().empty());
+    form->Preferences1Click();
+    EXPECT_FALSE(form->SimulResultsValid);
+    Click(form->Panel1, "ButtonSimulPrintProt");
+    EXPECT_EQ(dialogs.LastMessage().caption, "No printing");
+}
+
+}  // namespace
+}  // namespace pw::test
