@@ -26,6 +26,7 @@
 #include "ui/bode/TForm4.h"
 #include "ui/design/TForm3.h"
 #include "ui/schematic/TForm5.h"
+#include "ui/sim/SimulPanel.h"
 
 namespace pw {
 
@@ -107,6 +108,8 @@ TForm1::TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFil
 
     // The simulation panel module creates its controls inside Panel1 and sets the hooks
     // (PrepareSimulPanel, PaintSimulation, LoadSimulPanel) here, before the parameters load.
+    // Its proposed time evaluates the filter design dialog's loop model, created below.
+    new SimulPanel(*this, [this] { return SimulF3db(*this); });
 
     LoadParams(true);
 
