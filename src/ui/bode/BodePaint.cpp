@@ -16,7 +16,9 @@ QFont Arial(int pointSize) {
     return f;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 void Line(Canvas& c, int x1, int y1, int x2, int y2) {
     c.MoveTo(x1, y1);
@@ -25,7 +27,8 @@ void Line(Canvas& c, int x1, int y1, int x2, int y2) {
 
 void FillPlotArea(Canvas& canvas, const BodePlotRect& r) {
     canvas.SetBrush(Qt::white);
-    canvas.FillRect(QRect(r.PlotLeft, r.PlotTop, r.PlotRight - r.PlotLeft, r.PlotBottom - r.PlotTop));
+    canvas.FillRect(
+        QRect(r.PlotLeft, r.PlotTop, r.PlotRight - r.PlotLeft, r.PlotBottom - r.PlotTop));
 }
 
 void PaintFrame(Canvas& canvas, const BodePlotRect& r) {
@@ -61,9 +64,12 @@ void PaintPaneGrid(Canvas& canvas, const std::vector<BodeGridLine>& lines, float
 
 int BodePixel(float offset, float slope, float value) {
     const double v = static_cast<double>(offset) + static_cast<double>(slope) * value;
-    if (std::isnan(v)) return kBodePixelBound;
-    if (v > kBodePixelBound) return kBodePixelBound;
-    if (v < -kBodePixelBound) return -kBodePixelBound;
+    if (std::isnan(v))
+        return kBodePixelBound;
+    if (v > kBodePixelBound)
+        return kBodePixelBound;
+    if (v < -kBodePixelBound)
+        return -kBodePixelBound;
     return static_cast<int>(v);
 }
 
@@ -100,7 +106,8 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
         const int x = BodePixel(map.LogFreqOffset, map.LogFreqSlope, line.logFrequency);
         canvas.SetPen(kBodeGridColor, line.thick ? 2 : 1);
         Line(canvas, x, r.PlotBottom, x, r.PlotTop);
-        if (line.label.empty()) continue;
+        if (line.label.empty())
+            continue;
         const QString text = Q(line.label);
         if (line.m == 1) {
             canvas.SetFont(labelFont);
@@ -115,8 +122,8 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
         canvas.SetFont(labelFont);
         const QString text = Q(grid.endLabel);
         const int x = BodePixel(map.LogFreqOffset, map.LogFreqSlope, grid.endLogFrequency);
-        canvas.TextOut(x - canvas.TextWidth(text) / 2,
-                       r.PlotBottom + canvas.TextHeight(text) / 3, text);
+        canvas.TextOut(x - canvas.TextWidth(text) / 2, r.PlotBottom + canvas.TextHeight(text) / 3,
+                       text);
     }
 
     // 7. Axis title inside the lower right corner.
@@ -138,9 +145,9 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
     PaintFrame(canvas, r);
 
     // 10. Curves, segment by segment, not clipped to the panes.
-    const std::size_t n = std::min({d.BodeLogFreq.size(), d.BodeOpenDb.size(),
-                                    d.BodeOpenPhase.size(), d.BodeClosedDb.size(),
-                                    d.BodeClosedPhase.size()});
+    const std::size_t n =
+        std::min({d.BodeLogFreq.size(), d.BodeOpenDb.size(), d.BodeOpenPhase.size(),
+                  d.BodeClosedDb.size(), d.BodeClosedPhase.size()});
     auto x = [&](std::size_t k) {
         return BodePixel(map.LogFreqOffset, map.LogFreqSlope, d.BodeLogFreq[k]);
     };

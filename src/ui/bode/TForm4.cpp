@@ -96,22 +96,25 @@ bool TForm4::ReadBodeEntries() {
 bool TForm4::CheckBodeEntries(std::uint32_t& errorNumber) {
     const std::optional<BodeEntryRule> rule = pw::CheckBodeEntries(services_.params);
     errorNumber = rule ? rule->code : 0;
-    if (rule) lastRule_ = rule;
+    if (rule)
+        lastRule_ = rule;
     return rule.has_value();
 }
 
 void TForm4::ShowBodeEntryError(std::uint32_t errorNumber) {
-    if (!lastRule_ || lastRule_->code != errorNumber) return;
+    if (!lastRule_ || lastRule_->code != errorNumber)
+        return;
     services_.dialogs.MessageBox(QString::fromLatin1(lastRule_->message),
                                  QString::fromLatin1(kIllegalEntry));
-    if (QLineEdit* e = FindEntryEdit(this, lastRule_->focus)) FocusAndSelectAll(e);
+    if (QLineEdit* e = FindEntryEdit(this, lastRule_->focus))
+        FocusAndSelectAll(e);
 }
 
 void TForm4::CalculateBode() {
     const bool read = !ReadBodeEntries();
     const BodeCalculator::Outcome out =
-        calculator_.Calculate(read, services_.params, design_.Model(),
-                              design_.CurrentLoopConfig(), design_.CurrentPoleChoice());
+        calculator_.Calculate(read, services_.params, design_.Model(), design_.CurrentLoopConfig(),
+                              design_.CurrentPoleChoice());
     if (out.entryError) {
         BodeError = out.entryError->code;
         lastRule_ = out.entryError;
@@ -131,7 +134,8 @@ void TForm4::CalculateBode() {
 }
 
 void TForm4::ButtonBodeDoneClick() {
-    if (ReadBodeEntries()) return;
+    if (ReadBodeEntries())
+        return;
     if (CheckBodeEntries(BodeError)) {
         ShowBodeEntryError(BodeError);
         return;
@@ -140,7 +144,8 @@ void TForm4::ButtonBodeDoneClick() {
 }
 
 void TForm4::ButtonBodeRedrawClick() {
-    if (ReadBodeEntries()) return;
+    if (ReadBodeEntries())
+        return;
     if (CheckBodeEntries(BodeError)) {
         ShowBodeEntryError(BodeError);
         return;
@@ -148,7 +153,9 @@ void TForm4::ButtonBodeRedrawClick() {
     CalculateBode();
 }
 
-void TForm4::ButtonBodeHelpClick() { services_.help.ShowTopic("BodeDiagram"); }
+void TForm4::ButtonBodeHelpClick() {
+    services_.help.ShowTopic("BodeDiagram");
+}
 
 QRect TForm4::PrintSource() const {
     // The part left of the column of controls, over the full height.
@@ -157,12 +164,14 @@ QRect TForm4::PrintSource() const {
 
 void TForm4::ButtonBodePrintClick() {
     Printer& printer = services_.printer;
-    if (!services_.dialogs.PrintDialog(printer)) return;
+    if (!services_.dialogs.PrintDialog(printer))
+        return;
     const float sw = 0.79f * static_cast<float>(width());
     const float sh = static_cast<float>(height());
     const QRectF target = PrintTargetFloat(sw, sh, printer.PageWidth(), printer.PageHeight());
     const QString error = PrintWindowRegion(this, PrintSource(), target, printer);
-    if (!error.isEmpty()) services_.dialogs.MessageBox(error, QString::fromLatin1(kAppTitle));
+    if (!error.isEmpty())
+        services_.dialogs.MessageBox(error, QString::fromLatin1(kAppTitle));
 }
 
 void TForm4::FillMemos() {

@@ -26,14 +26,14 @@ class TForm3;
 class TForm4 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // The window is a child window of the design dialog so that it takes input while that
     // dialog is modal.
     TForm4(AppServices& services, const TForm3& design, QWidget* parent = nullptr);
     ~TForm4() override;
 
     void CalculateBode();
-    bool ReadBodeEntries();                         // true when an entry did not parse
+    bool ReadBodeEntries();                             // true when an entry did not parse
     bool CheckBodeEntries(std::uint32_t& errorNumber);  // true when a rule is broken
     void ShowBodeEntryError(std::uint32_t errorNumber);
 
@@ -69,10 +69,10 @@ public:
     QPlainTextEdit* Memo1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void Layout();
     void ConnectHandlers();

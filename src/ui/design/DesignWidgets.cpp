@@ -88,7 +88,8 @@ void SetMemoText(QPlainTextEdit* memo, const std::string& text) {
     QString t = QString::fromStdString(text);
     t.replace("\r\n", "\n");
     // A text that ends in a line break leaves no empty line behind it in the memo.
-    if (t.endsWith('\n')) t.chop(1);
+    if (t.endsWith('\n'))
+        t.chop(1);
     memo->setPlainText(t);
 }
 

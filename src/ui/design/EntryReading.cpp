@@ -19,7 +19,8 @@ bool ReadEntries(QWidget* window, std::span<const DesignEntry> entries, PLLParam
                  Dialogs& dialogs) {
     for (const DesignEntry& e : entries) {
         QLineEdit* edit = FindEntryEdit(window, e.editName);
-        if (!edit) throw std::logic_error(std::string("no entry named ") + e.editName);
+        if (!edit)
+            throw std::logic_error(std::string("no entry named ") + e.editName);
         const bool failed = std::visit(
             [&](auto member) {
                 using T = std::remove_reference_t<decltype(p.*member)>;
@@ -30,7 +31,8 @@ bool ReadEntries(QWidget* window, std::span<const DesignEntry> entries, PLLParam
                 }
             },
             e.value);
-        if (failed) return true;
+        if (failed)
+            return true;
     }
     return false;
 }

@@ -10,16 +10,16 @@
 
 #include <string>
 
-#include "platform/Dialogs.h"
-#include "platform/Help.h"
-#include "ui/app/EditEntry.h"
-#include "ui/app/Guard.h"
-#include "ui/design/DesignWidgets.h"
 #include "core/design/ADPLLDesign.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/DesignSummary.h"
 #include "core/design/FilterDesign.h"
+#include "platform/Dialogs.h"
+#include "platform/Help.h"
+#include "ui/app/EditEntry.h"
+#include "ui/app/Guard.h"
 #include "ui/bode/TForm4.h"
+#include "ui/design/DesignWidgets.h"
 #include "ui/design/EntryReading.h"
 #include "ui/schematic/TForm5.h"
 
@@ -178,7 +178,8 @@ void TForm3::Layout() {
 
     Place(Label4, 0.3, 0.04, 0.5, 0.14);
     const double rows[] = {0.23, 0.42, 0.61, 0.8};
-    QLabel* const labels1[] = {stFiltDesignKa, stFiltDesignTau1, stFiltDesignTau2, stFiltDesignTau3};
+    QLabel* const labels1[] = {stFiltDesignKa, stFiltDesignTau1, stFiltDesignTau2,
+                               stFiltDesignTau3};
     QLineEdit* const edits1[] = {EditFiltDesignKa, EditFiltDesignTau1, EditFiltDesignTau2,
                                  EditFiltDesignTau3};
     for (int i = 0; i < 4; ++i) {
@@ -190,15 +191,15 @@ void TForm3::Layout() {
     Place(RadioGroup1, 0.05, 0.25, 0.3, 0.3);
     Place(rbFiltDesignRealPoles, 0.1, 0.1, 0.85, 0.35);
     Place(rbFiltDesignComplexPoles, 0.1, 0.55, 0.85, 0.35);
-    // τ4 and fs share the upper row, τ5 and ζ the lower one; only one pair is shown at a time.
-    Place(stFiltDesignTau4, 0.05, 0.65, 0.1, 0.12);
-    Place(EditFiltDesignTau4, 0.15, 0.65, 0.2, 0.12);
-    Place(stFiltDesignTau5, 0.05, 0.82, 0.1, 0.12);
-    Place(EditFiltDesignTau5, 0.15, 0.82, 0.2, 0.12);
-    Place(stFiltDesignfs, 0.05, 0.65, 0.1, 0.12);
-    Place(EditFiltDesignfs, 0.15, 0.65, 0.2, 0.12);
-    Place(stFiltDesignzeta, 0.05, 0.82, 0.1, 0.12);
-    Place(EditFiltDesignzeta, 0.15, 0.82, 0.2, 0.12);
+    // τ4 and τ5 share the upper row, fs and ζ the lower one; one pair is shown at a time.
+    Place(stFiltDesignTau4, 0.05, 0.65, 0.08, 0.12);
+    Place(EditFiltDesignTau4, 0.13, 0.65, 0.3, 0.12);
+    Place(stFiltDesignTau5, 0.5, 0.65, 0.08, 0.12);
+    Place(EditFiltDesignTau5, 0.58, 0.65, 0.3, 0.12);
+    Place(stFiltDesignfs, 0.05, 0.82, 0.08, 0.12);
+    Place(EditFiltDesignfs, 0.13, 0.82, 0.3, 0.12);
+    Place(stFiltDesignzeta, 0.5, 0.82, 0.08, 0.12);
+    Place(EditFiltDesignzeta, 0.58, 0.82, 0.3, 0.12);
 
     Place(ButtonFiltDesignPlotBode, 0.05, 0.25, 0.15, 0.5);
     Place(ButtonFiltDesignSchematic, 0.25, 0.25, 0.15, 0.5);
@@ -237,7 +238,8 @@ void TForm3::Layout() {
 void TForm3::ConnectHandlers() {
     Dialogs& d = services_.dialogs;
     auto on = [&](QPushButton* b, void (TForm3::*handler)()) {
-        connect(b, &QPushButton::clicked, this, Guarded(d, [this, handler] { (this->*handler)(); }));
+        connect(b, &QPushButton::clicked, this,
+                Guarded(d, [this, handler] { (this->*handler)(); }));
     };
     on(ButtonFiltDesignCalcFilterParams, &TForm3::ButtonFiltDesignCalcFilterParamsClick);
     on(ButtonFiltDesignCalcFrequencyParams, &TForm3::ButtonFiltDesignCalcFrequencyParamsClick);
@@ -251,13 +253,13 @@ void TForm3::ConnectHandlers() {
     on(ButtonFiltDesignADPLLHelp, &TForm3::ButtonFiltDesignADPLLHelpClick);
     on(ButtonFiltDesignADPLLDone, &TForm3::ButtonFiltDesignADPLLDoneClick);
     // toggled, not clicked: checking a pole button from code must rearrange the controls too.
-    connect(rbFiltDesignRealPoles, &QRadioButton::toggled, this,
-            Guarded(d, [this] {
-                if (rbFiltDesignRealPoles->isChecked()) rbFiltDesignRealPolesClick();
+    connect(rbFiltDesignRealPoles, &QRadioButton::toggled, this, Guarded(d, [this] {
+                if (rbFiltDesignRealPoles->isChecked())
+                    rbFiltDesignRealPolesClick();
             }));
-    connect(rbFiltDesignComplexPoles, &QRadioButton::toggled, this,
-            Guarded(d, [this] {
-                if (rbFiltDesignComplexPoles->isChecked()) rbFiltDesignComplexPolesClick();
+    connect(rbFiltDesignComplexPoles, &QRadioButton::toggled, this, Guarded(d, [this] {
+                if (rbFiltDesignComplexPoles->isChecked())
+                    rbFiltDesignComplexPolesClick();
             }));
 }
 
@@ -295,12 +297,14 @@ void TForm3::UpdateDesignControls() {
     EditFiltDesignKa->setVisible(ka);
 
     const bool real = rbFiltDesignRealPoles->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(stFiltDesignTau4), static_cast<QWidget*>(EditFiltDesignTau4),
-                       static_cast<QWidget*>(stFiltDesignTau5), static_cast<QWidget*>(EditFiltDesignTau5)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(stFiltDesignTau4), static_cast<QWidget*>(EditFiltDesignTau4),
+          static_cast<QWidget*>(stFiltDesignTau5), static_cast<QWidget*>(EditFiltDesignTau5)}) {
         w->setVisible(real);
     }
-    for (QWidget* w : {static_cast<QWidget*>(stFiltDesignfs), static_cast<QWidget*>(EditFiltDesignfs),
-                       static_cast<QWidget*>(stFiltDesignzeta), static_cast<QWidget*>(EditFiltDesignzeta)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(stFiltDesignfs), static_cast<QWidget*>(EditFiltDesignfs),
+          static_cast<QWidget*>(stFiltDesignzeta), static_cast<QWidget*>(EditFiltDesignzeta)}) {
         w->setVisible(!real);
     }
 
@@ -312,18 +316,21 @@ void TForm3::UpdateDesignControls() {
     StaticText6->setVisible(!order1);
 
     // An entry that was reported stays in sight until the next reading of the entries.
-    if (QLineEdit* e = pendingErrorEntry_) RevealEntry(e);
+    if (QLineEdit* e = pendingErrorEntry_)
+        RevealEntry(e);
 }
 
 void TForm3::StoreDesignFlags() {
-    if (CurrentLoopConfig().category == LoopCategory::ADPLL) return;
+    if (CurrentLoopConfig().category == LoopCategory::ADPLL)
+        return;
     StorePoleChoiceFlags(services_.params, CurrentPoleChoice());
 }
 
-
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 DesignPanel PanelOf(const LoopConfig& c) {
     return c.category == LoopCategory::ADPLL ? DesignPanel::ADPLL : DesignPanel::LDPLL;
@@ -343,15 +350,22 @@ void TForm3::LoadDesignDialog() {
         ParamSlot slot;
     };
     const Text texts[] = {
-        {EditFiltDesignLDPLLf3db, Slotf3db}, {EditFiltDesignKa, SlotKa},
-        {EditFiltDesignTau1, SlotTau1},      {EditFiltDesignTau2, SlotTau2},
-        {EditFiltDesignTau3, SlotTau3},      {EditFiltDesignTau4, SlotTau4},
-        {EditFiltDesignTau5, SlotTau5},      {EditFiltDesignfs, Slotfs},
-        {EditFiltDesignzeta, Slotzeta},      {EditFiltDesignADPLLfH, SlotfH},
-        {EditFiltDesignM, SlotM},            {EditFiltDesignK, SlotK},
+        {EditFiltDesignLDPLLf3db, Slotf3db},
+        {EditFiltDesignKa, SlotKa},
+        {EditFiltDesignTau1, SlotTau1},
+        {EditFiltDesignTau2, SlotTau2},
+        {EditFiltDesignTau3, SlotTau3},
+        {EditFiltDesignTau4, SlotTau4},
+        {EditFiltDesignTau5, SlotTau5},
+        {EditFiltDesignfs, Slotfs},
+        {EditFiltDesignzeta, Slotzeta},
+        {EditFiltDesignADPLLfH, SlotfH},
+        {EditFiltDesignM, SlotM},
+        {EditFiltDesignK, SlotK},
         {EditFiltDesignN, SlotADPLLN},
     };
-    for (const Text& t : texts) t.edit->setText(QString::fromLatin1(p.ParamTexts[t.slot]));
+    for (const Text& t : texts)
+        t.edit->setText(QString::fromLatin1(p.ParamTexts[t.slot]));
 
     const LoopConfig c = CurrentLoopConfig();
     model_ = LoadLoopModel(p, c);
@@ -373,7 +387,8 @@ bool TForm3::ReadDesignEntries() {
 bool TForm3::CheckDesignEntries() {
     const std::optional<DesignCheckRule> rule =
         pw::CheckDesignEntries(services_.params, PanelOf(CurrentLoopConfig()));
-    if (!rule) return true;
+    if (!rule)
+        return true;
     DesignError = rule->code;
     return false;
 }
@@ -381,19 +396,19 @@ bool TForm3::CheckDesignEntries() {
 void TForm3::RevealEntry(QLineEdit* edit) {
     // The entry, its label and every hidden group around it, up to the panel.
     for (QWidget* w = edit; w && w != this; w = w->parentWidget()) {
-        if (w == Panel2 || w == Panel3) break;
+        if (w == Panel2 || w == Panel3)
+            break;
         w->setVisible(true);
     }
     const QString label = QStringLiteral("st") + edit->objectName().mid(4);
-    if (auto* l = findChild<QLabel*>(label)) l->setVisible(true);
-    // τ4/τ5 and fs/ζ share their places; the one reported goes on top.
-    edit->raise();
-    if (auto* l = findChild<QLabel*>(label)) l->raise();
+    if (auto* l = findChild<QLabel*>(label))
+        l->setVisible(true);
 }
 
 void TForm3::ShowDesignEntryError(std::uint32_t code) {
     const std::optional<DesignCheckRule> rule = DesignCheckRuleByCode(code);
-    if (!rule) return;
+    if (!rule)
+        return;
     QLineEdit* edit = FindEntryEdit(this, rule->focus);
     if (edit) {
         if (!edit->isVisibleTo(this)) {
@@ -403,12 +418,14 @@ void TForm3::ShowDesignEntryError(std::uint32_t code) {
     }
     services_.dialogs.MessageBox(QString::fromLatin1(rule->message),
                                  QString::fromLatin1(kIllegalEntryCaption));
-    if (edit) FocusAndSelectAll(edit);
+    if (edit)
+        FocusAndSelectAll(edit);
 }
 
 bool TForm3::AcceptLDPLLEntries() {
     StoreDesignFlags();
-    if (!ReadDesignEntries()) return false;
+    if (!ReadDesignEntries())
+        return false;
     if (!CheckDesignEntries()) {
         ShowDesignEntryError(DesignError);
         return false;
@@ -417,7 +434,8 @@ bool TForm3::AcceptLDPLLEntries() {
 }
 
 bool TForm3::AcceptADPLLEntries() {
-    if (!ReadDesignEntries()) return false;
+    if (!ReadDesignEntries())
+        return false;
     if (!CheckDesignEntries()) {
         ShowDesignEntryError(DesignError);
         return false;
@@ -431,7 +449,8 @@ void TForm3::ShowLoopFigures(const LoopFigures& f) {
 }
 
 bool TForm3::RunCalcFrequencyParams() {
-    if (!AcceptLDPLLEntries()) return false;
+    if (!AcceptLDPLLEntries())
+        return false;
     const FrequencyParamsResult r =
         CalcFrequencyParams(model_, services_.params, CurrentLoopConfig(), CurrentPoleChoice());
     if (!r.ok) {
@@ -444,7 +463,8 @@ bool TForm3::RunCalcFrequencyParams() {
 }
 
 bool TForm3::RunCalcADPLLFreqParams() {
-    if (!AcceptADPLLEntries()) return false;
+    if (!AcceptADPLLEntries())
+        return false;
     const ADPLLFrequencyResult r =
         CalcADPLLFrequencyParams(model_, services_.params, CurrentLoopConfig());
     EditFiltDesignADPLLfH->setText(Q(r.fHText));
@@ -453,14 +473,16 @@ bool TForm3::RunCalcADPLLFreqParams() {
 }
 
 void TForm3::OpenBode() {
-    if (!bode_) return;
+    if (!bode_)
+        return;
     bode_->show();
     bode_->raise();
     bode_->CalculateBode();
 }
 
 void TForm3::ButtonFiltDesignCalcFilterParamsClick() {
-    if (!AcceptLDPLLEntries()) return;
+    if (!AcceptLDPLLEntries())
+        return;
     const FilterParamsResult r =
         CalcFilterParams(model_, services_.params, CurrentLoopConfig(), CurrentPoleChoice());
     switch (r.outcome) {
@@ -484,27 +506,35 @@ void TForm3::ButtonFiltDesignCalcFilterParamsClick() {
     ShowLoopFigures(r.figures);
 }
 
-void TForm3::ButtonFiltDesignCalcFrequencyParamsClick() { RunCalcFrequencyParams(); }
+void TForm3::ButtonFiltDesignCalcFrequencyParamsClick() {
+    RunCalcFrequencyParams();
+}
 
 void TForm3::ButtonFiltDesignPlotBodeClick() {
-    if (RunCalcFrequencyParams()) OpenBode();
+    if (RunCalcFrequencyParams())
+        OpenBode();
 }
 
 void TForm3::ButtonFiltDesignSchematicClick() {
-    if (!schematic_) return;
+    if (!schematic_)
+        return;
     schematic_->show();
     schematic_->raise();
     schematic_->ShowSchematic();
 }
 
-void TForm3::ButtonFiltDesignLDPLLHelpClick() { services_.help.ShowTopic("PLLDesign"); }
+void TForm3::ButtonFiltDesignLDPLLHelpClick() {
+    services_.help.ShowTopic("PLLDesign");
+}
 
 void TForm3::ButtonFiltDesignLDPLLDoneClick() {
-    if (AcceptLDPLLEntries()) accept();
+    if (AcceptLDPLLEntries())
+        accept();
 }
 
 void TForm3::ButtonFiltDesignCalcADPLLParamsClick() {
-    if (!AcceptADPLLEntries()) return;
+    if (!AcceptADPLLEntries())
+        return;
     const ADPLLParamsResult r = CalcADPLLParams(model_, services_.params, CurrentLoopConfig());
     if (!r.ok) {
         services_.dialogs.MessageBox(Q(r.error), QString::fromLatin1(kAppTitle));
@@ -517,20 +547,30 @@ void TForm3::ButtonFiltDesignCalcADPLLParamsClick() {
     stFiltDesignADPLLf3dbValue->setText(Q(r.f3dbText));
 }
 
-void TForm3::ButtonFiltDesignCalcADPLLFreqParamsClick() { RunCalcADPLLFreqParams(); }
+void TForm3::ButtonFiltDesignCalcADPLLFreqParamsClick() {
+    RunCalcADPLLFreqParams();
+}
 
 void TForm3::ButtonFiltDesignBodeADPLLClick() {
-    if (RunCalcADPLLFreqParams()) OpenBode();
+    if (RunCalcADPLLFreqParams())
+        OpenBode();
 }
 
-void TForm3::ButtonFiltDesignADPLLHelpClick() { services_.help.ShowTopic("PLLDesign"); }
+void TForm3::ButtonFiltDesignADPLLHelpClick() {
+    services_.help.ShowTopic("PLLDesign");
+}
 
 void TForm3::ButtonFiltDesignADPLLDoneClick() {
-    if (AcceptADPLLEntries()) accept();
+    if (AcceptADPLLEntries())
+        accept();
 }
 
-void TForm3::rbFiltDesignRealPolesClick() { UpdateDesignControls(); }
+void TForm3::rbFiltDesignRealPolesClick() {
+    UpdateDesignControls();
+}
 
-void TForm3::rbFiltDesignComplexPolesClick() { UpdateDesignControls(); }
+void TForm3::rbFiltDesignComplexPolesClick() {
+    UpdateDesignControls();
+}
 
 }  // namespace pw

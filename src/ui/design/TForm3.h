@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/design/LoopConfig.h"
 #include "core/design/FilterDesign.h"
+#include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "ui/app/AppServices.h"
 
@@ -32,7 +32,7 @@ class TForm5;
 class TForm3 : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // `currentConfig` reads the configuration dialog's radio buttons at the moment it is called.
     TForm3(AppServices& services, std::function<LoopConfig()> currentConfig,
            QWidget* parent = nullptr);
@@ -148,7 +148,7 @@ public:
     QPushButton* ButtonFiltDesignADPLLHelp = nullptr;
     QPushButton* ButtonFiltDesignADPLLDone = nullptr;
 
-private:
+  private:
     void BuildControls();
     void Layout();
     void ConnectHandlers();

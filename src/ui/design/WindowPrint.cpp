@@ -43,8 +43,10 @@ QRect PrintTargetInt(int sourceWidth, int sourceHeight, int pageWidth, int pageH
 
 QString PrintWindowRegion(QWidget* window, const QRect& source, const QRectF& target,
                           Printer& printer) {
-    if (source.isEmpty() || target.isEmpty()) return QStringLiteral("Nothing to print");
-    if (!printer.BeginDoc()) return printer.ErrorText();
+    if (source.isEmpty() || target.isEmpty())
+        return QStringLiteral("Nothing to print");
+    if (!printer.BeginDoc())
+        return printer.ErrorText();
     QPainter& p = printer.Painter();
     p.save();
     p.setClipRect(target);

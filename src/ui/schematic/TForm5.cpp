@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "core/schematic/Components.h"
 #include "platform/Canvas.h"
 #include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
@@ -19,9 +20,8 @@
 #include "ui/app/EditEntry.h"
 #include "ui/app/Guard.h"
 #include "ui/design/DesignWidgets.h"
-#include "ui/design/WindowPrint.h"
-#include "core/schematic/Components.h"
 #include "ui/design/EntryReading.h"
+#include "ui/design/WindowPrint.h"
 
 namespace pw {
 
@@ -53,7 +53,8 @@ TForm5::TForm5(AppServices& services, std::function<LoopConfig()> currentConfig,
     // An index outside the list selects nothing; "Calculate" then asks for a unit.
     auto select = [](QListWidget* list, int index) {
         list->setCurrentRow(index >= 0 && index < list->count() ? index : -1);
-        if (index < 0 || index >= list->count()) list->clearSelection();
+        if (index < 0 || index >= list->count())
+            list->clearSelection();
     };
     select(lbSchemaC1Unit, p.C1Unit);
     select(lbSchemaC4Unit, p.C4Unit);
@@ -216,7 +217,8 @@ bool TForm5::CheckSchemaEntries(int& errorNumber) {
 }
 
 void TForm5::ShowSchemaEntryError(int errorNumber) {
-    if (!lastRule_ || static_cast<int>(lastRule_->code) != errorNumber) return;
+    if (!lastRule_ || static_cast<int>(lastRule_->code) != errorNumber)
+        return;
     services_.dialogs.MessageBox(QString::fromLatin1(lastRule_->message),
                                  QString::fromLatin1(kIllegalEntryCaption));
     QWidget* focus = findChild<QWidget*>(QString::fromLatin1(lastRule_->focus));
@@ -228,7 +230,8 @@ void TForm5::ShowSchemaEntryError(int errorNumber) {
 }
 
 void TForm5::CalculateSchematic() {
-    if (ReadSchemaEntries()) return;
+    if (ReadSchemaEntries())
+        return;
     if (CheckSchemaEntries(SchemaError)) {
         ShowSchemaEntryError(SchemaError);
         return;
@@ -245,9 +248,13 @@ void TForm5::CalculateSchematic() {
     }
 }
 
-void TForm5::ButtonSchemaHelpClick() { services_.help.ShowTopic("Schematic"); }
+void TForm5::ButtonSchemaHelpClick() {
+    services_.help.ShowTopic("Schematic");
+}
 
-void TForm5::ButtonSchemaDoneClick() { hide(); }
+void TForm5::ButtonSchemaDoneClick() {
+    hide();
+}
 
 QRect TForm5::PrintSource() const {
     const int cw = width();
@@ -258,16 +265,19 @@ QRect TForm5::PrintSource() const {
 
 void TForm5::ButtonSchemaPrintClick() {
     Printer& printer = services_.printer;
-    if (!services_.dialogs.PrintDialog(printer)) return;
+    if (!services_.dialogs.PrintDialog(printer))
+        return;
     const QRect source = PrintSource();
     const QRect target =
         PrintTargetInt(source.width(), source.height(), printer.PageWidth(), printer.PageHeight());
     const QString error = PrintWindowRegion(this, source, target, printer);
-    if (!error.isEmpty()) services_.dialogs.MessageBox(error, QString::fromLatin1(kAppTitle));
+    if (!error.isEmpty())
+        services_.dialogs.MessageBox(error, QString::fromLatin1(kAppTitle));
 }
 
 void TForm5::FormPaint(Canvas& canvas) {
-    if (!drawing_) return;
+    if (!drawing_)
+        return;
     drawing_->Play(canvas, drawRect_);
     if (!loadError_.isEmpty()) {
         canvas.SetFont(ui::FormFont());

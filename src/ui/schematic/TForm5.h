@@ -30,7 +30,7 @@ class Canvas;
 class TForm5 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // `currentConfig` reads the configuration dialog's radio buttons now; `currentPoles` the
     // design dialog's pole buttons now.
     TForm5(AppServices& services, std::function<LoopConfig()> currentConfig,
@@ -38,7 +38,7 @@ public:
     ~TForm5() override;
 
     void ShowSchematic();
-    bool ReadSchemaEntries();                 // true when an entry did not parse
+    bool ReadSchemaEntries();                   // true when an entry did not parse
     bool CheckSchemaEntries(int& errorNumber);  // true when a rule is broken
     void ShowSchemaEntryError(int errorNumber);
     void CalculateSchematic();
@@ -88,10 +88,10 @@ public:
     QPushButton* ButtonSchemaCalculate = nullptr;
     QPushButton* ButtonSchemaDone = nullptr;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void Layout();
     void ConnectHandlers();
@@ -105,7 +105,8 @@ private:
     QRect drawRect_;
     QString captionText_;
     QString loadError_;
-    std::optional<SchemaEntryRule> lastRule_;  // the rule ShowSchemaEntryError reports  // why the drawing is missing, shown in its place
+    std::optional<SchemaEntryRule> lastRule_;  // the rule ShowSchemaEntryError reports  // why the
+                                               // drawing is missing, shown in its place
     QFont captionFont_;
 };
 

@@ -19,7 +19,7 @@ namespace pw::test {
 namespace {
 
 class BodeWindow : public DesignWindows {
-protected:
+  protected:
     // "Plot Bode" of the design dialog with the window's entries as given.
     void PlotBode(const char* fMin, const char* fMax, const char* points = "50") {
         Create();
@@ -182,11 +182,15 @@ TEST_F(BodeWindow, MemosSummariseTheLoopAndTheADPLL) {
 
 // --- The picture at its pixels --------------------------------------------------------------
 
-bool IsGrid(const QColor& c) { return c == kBodeGridColor; }
-bool IsInk(const QColor& c) { return c.red() < 110 && c.green() < 110 && c.blue() < 110; }
+bool IsGrid(const QColor& c) {
+    return c == kBodeGridColor;
+}
+bool IsInk(const QColor& c) {
+    return c.red() < 110 && c.green() < 110 && c.blue() < 110;
+}
 
 class BodePicture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         data.DecadeStart = 1000.0f;
         data.DecadeEnd = 1000000.0f;
@@ -221,14 +225,16 @@ protected:
         const BodePlotRect& r = settings.rect;
         const int x = r.PlotLeft + static_cast<int>((r.PlotRight - r.PlotLeft) * 1.15 / 3);
         int rows = 0;
-        for (int yy = y - 3; yy <= y + 3; ++yy) rows += IsGrid(image.pixelColor(x, yy));
+        for (int yy = y - 3; yy <= y + 3; ++yy)
+            rows += IsGrid(image.pixelColor(x, yy));
         return rows;
     }
     // Dark pixels in a band left of the plot, from x0 to x1.
     int LabelInk(int y, int x0, int x1) const {
         int ink = 0;
         for (int yy = y - 4; yy <= y + 4; ++yy) {
-            for (int x = std::max(0, x0); x <= x1; ++x) ink += IsInk(image.pixelColor(x, yy));
+            for (int x = std::max(0, x0); x <= x1; ++x)
+                ink += IsInk(image.pixelColor(x, yy));
         }
         return ink;
     }
@@ -280,7 +286,8 @@ TEST_F(BodePicture, WhitePlotBlueFrameAndDecadeLabels) {
         const int x = static_cast<int>(m.LogFreqOffset + m.LogFreqSlope * lf);
         int ink = 0;
         for (int y = r.PlotBottom + 2; y < r.PlotBottom + 20; ++y) {
-            for (int dx = -10; dx <= 10; ++dx) ink += IsInk(image.pixelColor(x + dx, y));
+            for (int dx = -10; dx <= 10; ++dx)
+                ink += IsInk(image.pixelColor(x + dx, y));
         }
         EXPECT_GT(ink, 0) << lf;
     }
@@ -309,7 +316,8 @@ TEST_F(BodeWindow, DefaultLoopDrawsRedAndGreenCurves) {
 
 // --- Printing -------------------------------------------------------------------------------
 
-class BodePrint : public BodeWindow, public ::testing::WithParamInterface<QPageLayout::Orientation> {};
+class BodePrint : public BodeWindow,
+                  public ::testing::WithParamInterface<QPageLayout::Orientation> {};
 
 TEST_P(BodePrint, PageReceivesThePictureInsideItsCentral80Percent) {
     QTemporaryDir dir;
@@ -326,7 +334,8 @@ TEST_P(BodePrint, PageReceivesThePictureInsideItsCentral80Percent) {
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     ASSERT_TRUE(QFileInfo(pdf).size() > 0);
     const QImage page = RasterizePdf(pdf, dir);
-    if (page.isNull()) GTEST_SKIP() << "pdftoppm is not available";
+    if (page.isNull())
+        GTEST_SKIP() << "pdftoppm is not available";
     const QRect ink = InkBox(page);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_TRUE(InsideCentral80(ink, page.size()))

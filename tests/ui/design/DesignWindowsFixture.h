@@ -17,8 +17,8 @@
 #include <memory>
 
 #include "core/design/LoopConfig.h"
-#include "core/params/ParamFile.h"
 #include "core/params/PLLParams.h"
+#include "core/params/ParamFile.h"
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
@@ -32,7 +32,7 @@
 namespace pw::test {
 
 class DesignWindows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         screen.SetSize(1024, 768);
         LoadParams(params, false, {});
@@ -41,14 +41,14 @@ protected:
 
     // Creates the three windows, in the main window's order; call after adjusting the record.
     void Create() {
-        services = std::make_unique<AppServices>(
-            AppServices{params, dialogs, help, screen, printer, nullptr, nullptr, nullptr,
-                        MainWindowMetrics{0, 744, 724, 29}});
+        services = std::make_unique<AppServices>(AppServices{params, dialogs, help, screen, printer,
+                                                             nullptr, nullptr, nullptr,
+                                                             MainWindowMetrics{0, 744, 724, 29}});
         form3 = std::make_unique<TForm3>(*services, [this] { return config; });
         form4 = new TForm4(*services, *form3, form3.get());
         form5 = new TForm5(
-            *services, [this] { return config; },
-            [this] { return form3->CurrentPoleChoice(); }, form3.get());
+            *services, [this] { return config; }, [this] { return form3->CurrentPoleChoice(); },
+            form3.get());
         form3->SetBodeWindow(form4);
         form3->SetSchematicWindow(form5);
     }
@@ -77,11 +77,13 @@ protected:
 // pdftoppm is not installed or fails.
 inline QImage RasterizePdf(const QString& pdf, QTemporaryDir& dir) {
     const QString tool = QStandardPaths::findExecutable("pdftoppm");
-    if (tool.isEmpty()) return {};
+    if (tool.isEmpty())
+        return {};
     const QString base = dir.filePath("page");
     QProcess p;
     p.start(tool, {"-r", "40", "-png", "-singlefile", pdf, base});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
     return QImage(base + ".png");
 }
 
@@ -91,7 +93,8 @@ inline QRect InkBox(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.red() < 245 || c.green() < 245 || c.blue() < 245) box |= QRect(x, y, 1, 1);
+            if (c.red() < 245 || c.green() < 245 || c.blue() < 245)
+                box |= QRect(x, y, 1, 1);
         }
     }
     return box;

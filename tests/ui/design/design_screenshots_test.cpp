@@ -39,10 +39,11 @@ void Settle(int ms = 500) {
 }
 
 class DesignScreenshots : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* out = std::getenv("PW_SCREENSHOT_DIR");
-        if (!out) GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
+        if (!out)
+            GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
         outDir = QDir(QString::fromLocal8Bit(out)).absolutePath();
         QDir().mkpath(outDir);
         form = std::make_unique<TForm1>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
@@ -85,7 +86,8 @@ protected:
         print();
         ASSERT_TRUE(QFile::exists(pdf));
         const QString tool = QStandardPaths::findExecutable("pdftoppm");
-        if (tool.isEmpty()) GTEST_SKIP() << "pdftoppm is not available";
+        if (tool.isEmpty())
+            GTEST_SKIP() << "pdftoppm is not available";
         QProcess p;
         p.start(tool, {"-r", "60", "-png", "-singlefile", pdf, QDir(outDir).filePath(name)});
         ASSERT_TRUE(p.waitForFinished(60000));

@@ -26,9 +26,9 @@ TEST_F(DesignDialog, Order1ShowsOnlyTheFrequencyParamsAndStillPlotsBode) {
     config.order = 1;
     Create();
     Open();
-    for (const char* shown : {"EditFiltDesignLDPLLf3db", "StaticText3", "StaticText4",
-                              "ButtonFiltDesignPlotBode", "ButtonFiltDesignSchematic",
-                              "ButtonFiltDesignLDPLLHelp", "ButtonFiltDesignLDPLLDone"}) {
+    for (const char* shown :
+         {"EditFiltDesignLDPLLf3db", "StaticText3", "StaticText4", "ButtonFiltDesignPlotBode",
+          "ButtonFiltDesignSchematic", "ButtonFiltDesignLDPLLHelp", "ButtonFiltDesignLDPLLDone"}) {
         EXPECT_TRUE(Shown(form3.get(), shown)) << shown;
     }
     for (const char* hidden :
@@ -252,15 +252,14 @@ TEST_P(HiddenEntryError, IsShownBeforeItGetsTheFocus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, HiddenEntryError,
-    ::testing::Values(
-        HiddenEntryCase{4, LoopFilterType::ActivePI, true, "EditFiltDesignTau4",
-                        "stFiltDesignTau4", "Tau4 must be positive"},
-        HiddenEntryCase{5, LoopFilterType::ActivePI, false, "EditFiltDesignzeta",
-                        "stFiltDesignzeta", "zeta must be positive"},
-        HiddenEntryCase{2, LoopFilterType::PassiveLL, false, "EditFiltDesignKa",
-                        "stFiltDesignKa", "Ka must be positive"},
-        HiddenEntryCase{2, LoopFilterType::PassiveLL, false, "EditFiltDesignTau5",
-                        "stFiltDesignTau5", "Tau5 must be positive"}));
+    ::testing::Values(HiddenEntryCase{4, LoopFilterType::ActivePI, true, "EditFiltDesignTau4",
+                                      "stFiltDesignTau4", "Tau4 must be positive"},
+                      HiddenEntryCase{5, LoopFilterType::ActivePI, false, "EditFiltDesignzeta",
+                                      "stFiltDesignzeta", "zeta must be positive"},
+                      HiddenEntryCase{2, LoopFilterType::PassiveLL, false, "EditFiltDesignKa",
+                                      "stFiltDesignKa", "Ka must be positive"},
+                      HiddenEntryCase{2, LoopFilterType::PassiveLL, false, "EditFiltDesignTau5",
+                                      "stFiltDesignTau5", "Tau5 must be positive"}));
 
 TEST_F(DesignDialog, StoredValueThatFailsIsReportedWhileLoading) {
     SetSlotText(params, SlotTau1, "0");
@@ -326,7 +325,8 @@ TEST_F(DesignDialog, SchematicButtonOpensTheSchematicWithoutReadingEntries) {
     Open();
     SetEdit(form3.get(), "EditFiltDesignTau1", "nonsense");
     Click(form3.get(), "ButtonFiltDesignSchematic");
-    for (const auto& m : dialogs.messages) EXPECT_NE(m.caption, "Format error");
+    for (const auto& m : dialogs.messages)
+        EXPECT_NE(m.caption, "Format error");
     EXPECT_TRUE(form5->isVisible());
     EXPECT_EQ(form5->CaptionText(), "First-order passive lead-lag filter");
 }

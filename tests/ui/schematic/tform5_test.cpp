@@ -18,7 +18,7 @@ namespace pw::test {
 namespace {
 
 class SchematicWindow : public DesignWindows {
-protected:
+  protected:
     void SetUp() override {
         DesignWindows::SetUp();
         // The drawings are found in the working directory first.
@@ -62,7 +62,8 @@ TEST_P(SchematicRows, DrawingCaptionAndRowsFollowTheConfiguration) {
     EXPECT_EQ(Shown(form5, "stSchemaC2"), c.c2);
     EXPECT_EQ(Shown(form5, "stSchemaC3Val"), c.c3);
     if (c.order != 1) {
-        for (const char* row : {"EditSchemaC1Val", "lbSchemaC1Unit", "stSchemaR1Val", "stSchemaR2Val"}) {
+        for (const char* row :
+             {"EditSchemaC1Val", "lbSchemaC1Unit", "stSchemaR1Val", "stSchemaR2Val"}) {
             EXPECT_TRUE(Shown(form5, row)) << row;
         }
     }
@@ -83,40 +84,42 @@ TEST_P(SchematicRows, DrawingCaptionAndRowsFollowTheConfiguration) {
     const QRect r = form5->DrawingRect();
     int drawn = 0;
     for (int y = r.top(); y < r.top() + r.height(); y += 2) {
-        for (int x = r.left(); x < r.left() + r.width(); x += 2) drawn += image.pixelColor(x, y) != face;
+        for (int x = r.left(); x < r.left() + r.width(); x += 2)
+            drawn += image.pixelColor(x, y) != face;
     }
     EXPECT_EQ(drawn > 0, c.file != nullptr);
     int caption = 0;
     for (int y = r.top() + r.height() + 2; y < r.top() + r.height() + 30; ++y) {
-        for (int x = r.left(); x < r.left() + 200; ++x) caption += image.pixelColor(x, y).black() > 200;
+        for (int x = r.left(); x < r.left() + 200; ++x)
+            caption += image.pixelColor(x, y).black() > 200;
     }
     EXPECT_GT(caption, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AllFilters, SchematicRows,
-    ::testing::Values(
-        RowsCase{1, LoopFilterType::PassiveLL, nullptr, "No filter", false, false, false},
-        RowsCase{2, LoopFilterType::PassiveLL, "PassiveLL1.wmf",
-                 "First-order passive lead-lag filter", false, false, false},
-        RowsCase{2, LoopFilterType::ActiveLL, "ActiveLL1.wmf",
-                 "First-order active lead-lag filter", true, false, false},
-        RowsCase{2, LoopFilterType::ActivePI, "ActivePI1.wmf", "First-order active PI filter",
-                 false, false, false},
-        RowsCase{3, LoopFilterType::PassiveLL, "PassiveLL2.wmf",
-                 "Second-order passive lead-lag filter", true, false, false},
-        RowsCase{3, LoopFilterType::ActiveLL, "ActiveLL2.wmf",
-                 "Second-order active lead-lag filter", true, true, false},
-        RowsCase{3, LoopFilterType::ActivePI, "ActivePI2.wmf", "Second-order active PI filter",
-                 true, false, false},
-        RowsCase{4, LoopFilterType::ActiveLL, "ActiveLL3.wmf",
-                 "Third-order active lead-lag filter", true, false, true},
-        RowsCase{4, LoopFilterType::PassiveLL, "ActivePI3.wmf", "Third-order active PI filter",
-                 false, false, true},
-        RowsCase{5, LoopFilterType::ActiveLL, "ActiveLL4.wmf",
-                 "Fourth-order active lead-lag filter", true, true, true},
-        RowsCase{5, LoopFilterType::ActivePI, "ActivePI4.wmf", "Fourth-order active PI filter",
-                 true, false, true}));
+    ::testing::Values(RowsCase{1, LoopFilterType::PassiveLL, nullptr, "No filter", false, false,
+                               false},
+                      RowsCase{2, LoopFilterType::PassiveLL, "PassiveLL1.wmf",
+                               "First-order passive lead-lag filter", false, false, false},
+                      RowsCase{2, LoopFilterType::ActiveLL, "ActiveLL1.wmf",
+                               "First-order active lead-lag filter", true, false, false},
+                      RowsCase{2, LoopFilterType::ActivePI, "ActivePI1.wmf",
+                               "First-order active PI filter", false, false, false},
+                      RowsCase{3, LoopFilterType::PassiveLL, "PassiveLL2.wmf",
+                               "Second-order passive lead-lag filter", true, false, false},
+                      RowsCase{3, LoopFilterType::ActiveLL, "ActiveLL2.wmf",
+                               "Second-order active lead-lag filter", true, true, false},
+                      RowsCase{3, LoopFilterType::ActivePI, "ActivePI2.wmf",
+                               "Second-order active PI filter", true, false, false},
+                      RowsCase{4, LoopFilterType::ActiveLL, "ActiveLL3.wmf",
+                               "Third-order active lead-lag filter", true, false, true},
+                      RowsCase{4, LoopFilterType::PassiveLL, "ActivePI3.wmf",
+                               "Third-order active PI filter", false, false, true},
+                      RowsCase{5, LoopFilterType::ActiveLL, "ActiveLL4.wmf",
+                               "Fourth-order active lead-lag filter", true, true, true},
+                      RowsCase{5, LoopFilterType::ActivePI, "ActivePI4.wmf",
+                               "Fourth-order active PI filter", true, false, true}));
 
 TEST_F(SchematicWindow, CalculateShowsTheDefaultPassiveValues) {
     OpenSchematic();
@@ -262,7 +265,8 @@ TEST_P(SchematicPrint, PageReceivesThePictureInsideItsCentral80Percent) {
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     ASSERT_GT(QFileInfo(pdf).size(), 0);
     const QImage page = RasterizePdf(pdf, dir);
-    if (page.isNull()) GTEST_SKIP() << "pdftoppm is not available";
+    if (page.isNull())
+        GTEST_SKIP() << "pdftoppm is not available";
     const QRect ink = InkBox(page);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_TRUE(InsideCentral80(ink, page.size()))
@@ -277,7 +281,9 @@ TEST(PrintTarget, StaysInsideTheCentral80PercentOfAnyPage) {
     struct Case {
         int sw, sh, pw, ph;
     };
-    const Case cases[] = {{900, 500, 2480, 3508}, {900, 500, 3508, 2480}, {100, 900, 3508, 2480},
+    const Case cases[] = {{900, 500, 2480, 3508},
+                          {900, 500, 3508, 2480},
+                          {100, 900, 3508, 2480},
                           {1013, 693, 2400, 2400}};
     for (const Case& c : cases) {
         const QRect r = PrintTargetInt(c.sw, c.sh, c.pw, c.ph);
