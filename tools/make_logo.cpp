@@ -54,8 +54,10 @@ int main(int argc, char** argv) {
 
     // A faint oscilloscope grid.
     p.setPen(QPen(QColor(255, 255, 255, 28), 1));
-    for (int x = 0; x < kWidth; x += 40) p.drawLine(x, 0, x, kHeight);
-    for (int y = 0; y < kHeight; y += 40) p.drawLine(0, y, kWidth, y);
+    for (int x = 0; x < kWidth; x += 40)
+        p.drawLine(x, 0, x, kHeight);
+    for (int y = 0; y < kHeight; y += 40)
+        p.drawLine(0, y, kWidth, y);
 
     // The reference and the oscillator: the oscillator's phase error dies away and the two
     // traces end up on top of each other.

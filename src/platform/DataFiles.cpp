@@ -13,10 +13,13 @@ QStringList& TestDirs() {
 }
 }  // namespace
 
-void SetDataSearchDirsForTesting(const QStringList& dirs) { TestDirs() = dirs; }
+void SetDataSearchDirsForTesting(const QStringList& dirs) {
+    TestDirs() = dirs;
+}
 
 QStringList DataSearchDirs() {
-    if (!TestDirs().isEmpty()) return TestDirs();
+    if (!TestDirs().isEmpty())
+        return TestDirs();
     QStringList dirs{QDir::currentPath()};
     if (QCoreApplication::instance()) {
         const QDir exe(QCoreApplication::applicationDirPath());
@@ -30,7 +33,8 @@ QStringList DataSearchDirs() {
 QString FindDataFile(const QString& name) {
     for (const QString& dir : DataSearchDirs()) {
         const QFileInfo info(QDir(dir).filePath(name));
-        if (info.isFile()) return info.absoluteFilePath();
+        if (info.isFile())
+            return info.absoluteFilePath();
     }
     return {};
 }

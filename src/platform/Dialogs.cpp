@@ -16,12 +16,15 @@ namespace {
 // "ColorA=RRGGBB": the letter is the slot, the six hex digits the colour in the 0x00BBGGRR
 // layout. Texts that do not have that form leave the slot alone.
 bool ParseCustomText(const QString& text, int& slot, QColor& colour) {
-    if (text.size() < 8 || !text.startsWith("Color") || text[6] != QLatin1Char('=')) return false;
+    if (text.size() < 8 || !text.startsWith("Color") || text[6] != QLatin1Char('='))
+        return false;
     const int index = text[5].toUpper().unicode() - 'A';
-    if (index < 0 || index >= 16) return false;
+    if (index < 0 || index >= 16)
+        return false;
     bool ok = false;
     const uint ref = text.mid(7).toUInt(&ok, 16);
-    if (!ok || ref > 0xFFFFFF) return false;
+    if (!ok || ref > 0xFFFFFF)
+        return false;
     slot = index;
     colour = ColorFromRef(static_cast<std::int32_t>(ref));
     return true;
@@ -51,11 +54,13 @@ bool QtDialogs::ColorDialog(QColor& colour, QStringList& customColorTexts) {
     for (const QString& text : customColorTexts) {
         int slot = 0;
         QColor c;
-        if (ParseCustomText(text, slot, c)) QColorDialog::setCustomColor(slot, c);
+        if (ParseCustomText(text, slot, c))
+            QColorDialog::setCustomColor(slot, c);
     }
     QColorDialog dialog(colour, parent_);
     const bool accepted = dialog.exec() == QDialog::Accepted;
-    if (accepted) colour = dialog.selectedColor();
+    if (accepted)
+        colour = dialog.selectedColor();
     customColorTexts.clear();
     for (int i = 0; i < QColorDialog::customCount() && i < 16; ++i)
         customColorTexts << CustomText(i, QColorDialog::customColor(i));
@@ -66,7 +71,8 @@ bool QtDialogs::FontDialog(QFont& font, QColor& /*colour*/) {
     // Qt's font dialog has no colour choice; the colour is chosen with "SelectColor".
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, font, parent_);
-    if (ok) font = chosen;
+    if (ok)
+        font = chosen;
     return ok;
 }
 
@@ -77,13 +83,15 @@ bool QtDialogs::PrintDialog(Printer& printer) {
 
 void ScriptedDialogs::MessageBox(const QString& text, const QString& caption) {
     messages.push_back({text, caption});
-    if (onMessage) onMessage(messages.back());
+    if (onMessage)
+        onMessage(messages.back());
 }
 
 QString ScriptedDialogs::InputBox(const QString& caption, const QString& prompt,
                                   const QString& preset) {
     inputCalls.push_back({caption, prompt, preset});
-    if (inputAnswers.empty()) return preset;
+    if (inputAnswers.empty())
+        return preset;
     const std::optional<QString> answer = inputAnswers.front();
     inputAnswers.pop_front();
     return answer ? *answer : preset;
@@ -92,17 +100,21 @@ QString ScriptedDialogs::InputBox(const QString& caption, const QString& prompt,
 bool ScriptedDialogs::ColorDialog(QColor& colour, QStringList& customColorTexts) {
     colorPresets.push_back(colour);
     customColorPresets.push_back(customColorTexts);
-    if (colorAnswers.empty()) return false;
+    if (colorAnswers.empty())
+        return false;
     const ColorAnswer answer = colorAnswers.front();
     colorAnswers.pop_front();
-    if (answer.customColorTexts) customColorTexts = *answer.customColorTexts;
-    if (answer.accept) colour = answer.colour;
+    if (answer.customColorTexts)
+        customColorTexts = *answer.customColorTexts;
+    if (answer.accept)
+        colour = answer.colour;
     return answer.accept;
 }
 
 bool ScriptedDialogs::FontDialog(QFont& font, QColor& colour) {
     fontPresets.push_back(font);
-    if (fontAnswers.empty()) return false;
+    if (fontAnswers.empty())
+        return false;
     const FontAnswer answer = fontAnswers.front();
     fontAnswers.pop_front();
     if (answer.accept) {
@@ -114,7 +126,8 @@ bool ScriptedDialogs::FontDialog(QFont& font, QColor& colour) {
 
 bool ScriptedDialogs::PrintDialog(Printer& /*printer*/) {
     ++printDialogCalls;
-    if (printAnswers.empty()) return false;
+    if (printAnswers.empty())
+        return false;
     const bool answer = printAnswers.front();
     printAnswers.pop_front();
     return answer;

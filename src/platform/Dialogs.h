@@ -24,7 +24,7 @@ class Printer;
 inline constexpr const char* kAppTitle = "Phasewright";
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // A modal box with the text, the caption and an OK button only.
@@ -49,18 +49,17 @@ public:
 
 // The real dialogs. Boxes are owned by the given parent (the main window) when there is one.
 class QtDialogs : public Dialogs {
-public:
+  public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
 
     void MessageBox(const QString& text, const QString& caption) override;
-    QString InputBox(const QString& caption, const QString& prompt,
-                     const QString& preset) override;
+    QString InputBox(const QString& caption, const QString& prompt, const QString& preset) override;
     bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
     bool FontDialog(QFont& font, QColor& colour) override;
     bool PrintDialog(Printer& printer) override;
 
-private:
+  private:
     QWidget* parent_;
 };
 
@@ -68,7 +67,7 @@ private:
 // queue means the user cancelled (input box: the preset comes back; colour, font, print: false,
 // nothing changed).
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     struct Message {
         QString text;
         QString caption;
@@ -108,8 +107,7 @@ public:
     std::function<void(const Message&)> onMessage;
 
     void MessageBox(const QString& text, const QString& caption) override;
-    QString InputBox(const QString& caption, const QString& prompt,
-                     const QString& preset) override;
+    QString InputBox(const QString& caption, const QString& prompt, const QString& preset) override;
     bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
     bool FontDialog(QFont& font, QColor& colour) override;
     bool PrintDialog(Printer& printer) override;

@@ -49,9 +49,11 @@ QString InlineToHtml(const QString& text, const HelpDocument& doc) {
 }  // namespace
 
 const HelpPage* HelpDocument::Find(const QString& name) const {
-    if (name.isEmpty()) return &contents;
+    if (name.isEmpty())
+        return &contents;
     for (const HelpPage& t : topics)
-        if (t.name == name) return &t;
+        if (t.name == name)
+            return &t;
     return nullptr;
 }
 
@@ -61,17 +63,21 @@ std::optional<HelpDocument> HelpDocument::Parse(const QString& text, QString* er
     bool haveContents = false;
     const QStringList lines = text.split(QLatin1Char('\n'));
     auto fail = [&](int line, const QString& what) -> std::optional<HelpDocument> {
-        if (error) *error = QStringLiteral("line %1: %2").arg(line).arg(what);
+        if (error)
+            *error = QStringLiteral("line %1: %2").arg(line).arg(what);
         return std::nullopt;
     };
     // Pointers into topics must survive later push_backs.
     doc.topics.reserve(static_cast<size_t>(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        if (line.startsWith(QLatin1Char('#'))) continue;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
         if (line.startsWith(QStringLiteral("@contents"))) {
-            if (haveContents) return fail(i + 1, "a second @contents");
+            if (haveContents)
+                return fail(i + 1, "a second @contents");
             haveContents = true;
             doc.contents.title = line.mid(9).trimmed();
             current = &doc.contents;
@@ -79,7 +85,8 @@ std::optional<HelpDocument> HelpDocument::Parse(const QString& text, QString* er
         }
         if (line.startsWith(QStringLiteral("@topic"))) {
             const QString rest = line.mid(6).trimmed();
-            if (rest.isEmpty()) return fail(i + 1, "@topic without a name");
+            if (rest.isEmpty())
+                return fail(i + 1, "@topic without a name");
             const qsizetype blank = rest.indexOf(QLatin1Char(' '));
             HelpPage page;
             page.name = blank < 0 ? rest : rest.left(blank);
@@ -90,10 +97,13 @@ std::optional<HelpDocument> HelpDocument::Parse(const QString& text, QString* er
             current = &doc.topics.back();
             continue;
         }
-        if (current) current->body << line;
+        if (current)
+            current->body << line;
     }
-    if (!haveContents && doc.topics.empty()) return fail(1, "no @contents and no @topic");
-    if (!haveContents) doc.contents.title = QStringLiteral("Contents");
+    if (!haveContents && doc.topics.empty())
+        return fail(1, "no @contents and no @topic");
+    if (!haveContents)
+        doc.contents.title = QStringLiteral("Contents");
     return doc;
 }
 
@@ -104,21 +114,25 @@ QString HelpPageToHtml(const HelpPage& page, const HelpDocument& doc) {
     QString bullet;
     bool hasLink = false;
     auto flushParagraph = [&] {
-        if (!paragraph.isEmpty()) html += QStringLiteral("<p>%1</p>\n").arg(paragraph);
+        if (!paragraph.isEmpty())
+            html += QStringLiteral("<p>%1</p>\n").arg(paragraph);
         paragraph.clear();
     };
     auto flushBullet = [&] {
-        if (!bullet.isEmpty()) html += QStringLiteral("<li>%1</li>\n").arg(bullet);
+        if (!bullet.isEmpty())
+            html += QStringLiteral("<li>%1</li>\n").arg(bullet);
         bullet.clear();
     };
     auto closeList = [&] {
         flushBullet();
-        if (inList) html += QStringLiteral("</ul>\n");
+        if (inList)
+            html += QStringLiteral("</ul>\n");
         inList = false;
     };
     for (const QString& raw : page.body) {
         const QString line = raw.trimmed();
-        if (LinkPattern().match(line).hasMatch()) hasLink = true;
+        if (LinkPattern().match(line).hasMatch())
+            hasLink = true;
         if (line.isEmpty()) {
             flushParagraph();
             closeList();
@@ -129,14 +143,16 @@ QString HelpPageToHtml(const HelpPage& page, const HelpDocument& doc) {
         } else if (raw.startsWith(QStringLiteral("* "))) {
             flushParagraph();
             flushBullet();
-            if (!inList) html += QStringLiteral("<ul>\n");
+            if (!inList)
+                html += QStringLiteral("<ul>\n");
             inList = true;
             bullet = InlineToHtml(line.mid(2).trimmed(), doc);
         } else if (inList) {
             // A continuation line of the bullet above.
             bullet += QLatin1Char(' ') + InlineToHtml(line, doc);
         } else {
-            if (!paragraph.isEmpty()) paragraph += QLatin1Char(' ');
+            if (!paragraph.isEmpty())
+                paragraph += QLatin1Char(' ');
             paragraph += InlineToHtml(line, doc);
         }
     }
@@ -155,7 +171,9 @@ QString HelpPageToHtml(const HelpPage& page, const HelpDocument& doc) {
 }
 
 Help::Help(Dialogs& dialogs) : dialogs_(dialogs) {}
-Help::~Help() { delete window_.data(); }
+Help::~Help() {
+    delete window_.data();
+}
 
 void Help::SetHelpFile(const QString& fileName) {
     fileName_ = fileName;
@@ -164,7 +182,8 @@ void Help::SetHelpFile(const QString& fileName) {
 }
 
 bool Help::Load() {
-    if (doc_) return true;
+    if (doc_)
+        return true;
     const QString path = FindDataFile(fileName_);
     if (path.isEmpty()) {
         dialogs_.MessageBox(
@@ -175,9 +194,9 @@ bool Help::Load() {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        dialogs_.MessageBox(QStringLiteral("The help file %1 could not be read: %2")
-                                .arg(path, file.errorString()),
-                            kHelpCaption);
+        dialogs_.MessageBox(
+            QStringLiteral("The help file %1 could not be read: %2").arg(path, file.errorString()),
+            kHelpCaption);
         return false;
     }
     QString error;
@@ -194,7 +213,8 @@ bool Help::Load() {
 }
 
 void Help::EnsureWindow() {
-    if (window_) return;
+    if (window_)
+        return;
     window_ = new QWidget(nullptr, Qt::Window);
     window_->setObjectName("HelpWindow");
     window_->setWindowTitle(QStringLiteral("Phasewright Help"));
@@ -215,9 +235,11 @@ void Help::EnsureWindow() {
     window_->resize(620, 560);
     QObject::connect(contents, &QPushButton::clicked, window_.data(), [this] { ShowContents(); });
     QObject::connect(backButton_, &QPushButton::clicked, window_.data(), [this] { Back(); });
-    QObject::connect(browser_, &QTextBrowser::anchorClicked, window_.data(), [this](const QUrl& url) {
-        if (url.scheme() == QLatin1String("topic")) ShowTopic(url.path());
-    });
+    QObject::connect(browser_, &QTextBrowser::anchorClicked, window_.data(),
+                     [this](const QUrl& url) {
+                         if (url.scheme() == QLatin1String("topic"))
+                             ShowTopic(url.path());
+                     });
 }
 
 void Help::Show(const QString& name, bool remember) {
@@ -247,13 +269,15 @@ void Help::Show(const QString& name, bool remember) {
 }
 
 bool Help::ShowContents() {
-    if (!Load()) return false;
+    if (!Load())
+        return false;
     Show(QString(), true);
     return true;
 }
 
 bool Help::ShowTopic(const QString& name) {
-    if (!Load()) return false;
+    if (!Load())
+        return false;
     if (name.isEmpty() || !doc_->Find(name)) {
         dialogs_.MessageBox(
             QStringLiteral("The help topic \"%1\" is not in %2.").arg(name, fileName_),
@@ -265,15 +289,22 @@ bool Help::ShowTopic(const QString& name) {
 }
 
 bool Help::Back() {
-    if (history_.empty() || !doc_) return false;
+    if (history_.empty() || !doc_)
+        return false;
     const QString previous = history_.back();
     history_.pop_back();
     Show(previous, false);
     return true;
 }
 
-QString Help::CurrentTopic() const { return current_; }
-QWidget* Help::Window() const { return window_.data(); }
-QTextBrowser* Help::Browser() const { return window_ ? browser_ : nullptr; }
+QString Help::CurrentTopic() const {
+    return current_;
+}
+QWidget* Help::Window() const {
+    return window_.data();
+}
+QTextBrowser* Help::Browser() const {
+    return window_ ? browser_ : nullptr;
+}
 
 }  // namespace pw

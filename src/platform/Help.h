@@ -27,7 +27,7 @@ namespace pw {
 class Dialogs;
 
 struct HelpPage {
-    QString name;   // empty for the contents page
+    QString name;  // empty for the contents page
     QString title;
     QStringList body;  // the raw lines
 };
@@ -46,7 +46,7 @@ struct HelpDocument {
 QString HelpPageToHtml(const HelpPage& page, const HelpDocument& doc);
 
 class Help {
-public:
+  public:
     explicit Help(Dialogs& dialogs);
     ~Help();
     Help(const Help&) = delete;
@@ -69,7 +69,7 @@ public:
     QWidget* Window() const;
     QTextBrowser* Browser() const;
 
-private:
+  private:
     bool Load();
     void Show(const QString& name, bool remember);
     void EnsureWindow();

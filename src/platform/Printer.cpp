@@ -22,11 +22,13 @@ Printer::Printer() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolutio
     printer_->setFullPage(false);
     // Without any printer a job would fail silently; a PDF in the working folder is the useful
     // default until the print dialog chooses otherwise.
-    if (QPrinterInfo::availablePrinters().isEmpty()) SetOutputPdf("Phasewright-print.pdf");
+    if (QPrinterInfo::availablePrinters().isEmpty())
+        SetOutputPdf("Phasewright-print.pdf");
 }
 
 Printer::~Printer() {
-    if (Printing()) EndDoc();
+    if (Printing())
+        EndDoc();
 }
 
 void Printer::SetOutputPdf(const QString& path) {
@@ -40,9 +42,15 @@ QString Printer::OutputPdf() const {
     return printer_->outputFormat() == QPrinter::PdfFormat ? printer_->outputFileName() : QString();
 }
 
-int Printer::PageWidth() const { return printer_->width(); }
-int Printer::PageHeight() const { return printer_->height(); }
-int Printer::Resolution() const { return printer_->resolution(); }
+int Printer::PageWidth() const {
+    return printer_->width();
+}
+int Printer::PageHeight() const {
+    return printer_->height();
+}
+int Printer::Resolution() const {
+    return printer_->resolution();
+}
 
 bool Printer::BeginDoc() {
     if (Printing()) {
@@ -63,22 +71,26 @@ bool Printer::BeginDoc() {
 }
 
 void Printer::NewPage() {
-    if (Printing()) printer_->newPage();
+    if (Printing())
+        printer_->newPage();
 }
 
 void Printer::EndDoc() {
     canvas_.reset();
-    if (painter_) painter_->end();
+    if (painter_)
+        painter_->end();
     painter_.reset();
 }
 
 Canvas& Printer::GetCanvas() {
-    if (!canvas_) throw std::logic_error("Printer canvas used outside a print job");
+    if (!canvas_)
+        throw std::logic_error("Printer canvas used outside a print job");
     return *canvas_;
 }
 
 QPainter& Printer::Painter() {
-    if (!painter_) throw std::logic_error("Printer canvas used outside a print job");
+    if (!painter_)
+        throw std::logic_error("Printer canvas used outside a print job");
     return *painter_;
 }
 

@@ -16,7 +16,7 @@ namespace pw {
 class Canvas;
 
 class Printer {
-public:
+  public:
     Printer();
     ~Printer();
     Printer(const Printer&) = delete;
@@ -44,7 +44,7 @@ public:
     Canvas& GetCanvas();
     QPainter& Painter();
 
-private:
+  private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<Canvas> canvas_;

@@ -13,8 +13,12 @@ QSize PrimarySize() {
 }
 }  // namespace
 
-int Screen::Width() const { return sizeSet_ ? width_ : PrimarySize().width(); }
-int Screen::Height() const { return sizeSet_ ? height_ : PrimarySize().height(); }
+int Screen::Width() const {
+    return sizeSet_ ? width_ : PrimarySize().width();
+}
+int Screen::Height() const {
+    return sizeSet_ ? height_ : PrimarySize().height();
+}
 
 void Screen::SetSize(int width, int height) {
     width_ = width;
@@ -22,13 +26,18 @@ void Screen::SetSize(int width, int height) {
     sizeSet_ = true;
 }
 
-void Screen::ClearSize() { sizeSet_ = false; }
+void Screen::ClearSize() {
+    sizeSet_ = false;
+}
 
 void Screen::SetCursor(Qt::CursorShape shape) {
-    if (shape == cursor_) return;
+    if (shape == cursor_)
+        return;
     // One override at most, so that restoring never leaves a stale one on the stack.
-    if (cursor_ != Qt::ArrowCursor) QGuiApplication::restoreOverrideCursor();
-    if (shape != Qt::ArrowCursor) QGuiApplication::setOverrideCursor(QCursor(shape));
+    if (cursor_ != Qt::ArrowCursor)
+        QGuiApplication::restoreOverrideCursor();
+    if (shape != Qt::ArrowCursor)
+        QGuiApplication::setOverrideCursor(QCursor(shape));
     cursor_ = shape;
 }
 

@@ -8,7 +8,7 @@
 namespace pw {
 
 class Screen {
-public:
+  public:
     Screen() = default;
 
     // The primary screen's size unless a size was set.
@@ -21,7 +21,7 @@ public:
     Qt::CursorShape Cursor() const { return cursor_; }
     void SetCursor(Qt::CursorShape shape);
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
     bool sizeSet_ = false;
@@ -31,7 +31,7 @@ private:
 // Shows the hourglass for its lifetime and restores the previous cursor afterwards, also when
 // the work in between throws.
 class WaitCursor {
-public:
+  public:
     explicit WaitCursor(Screen& screen) : screen_(screen), saved_(screen.Cursor()) {
         screen_.SetCursor(Qt::WaitCursor);
     }
@@ -40,7 +40,7 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
     Qt::CursorShape Saved() const { return saved_; }
 
-private:
+  private:
     Screen& screen_;
     Qt::CursorShape saved_;
 };

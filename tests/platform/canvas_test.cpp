@@ -12,7 +12,7 @@ namespace pw {
 namespace {
 
 class CanvasTest : public ::testing::Test {
-protected:
+  protected:
     CanvasTest() : image(200, 100, QImage::Format_RGB32) { image.fill(Qt::white); }
     QColor At(int x, int y) const { return image.pixelColor(x, y); }
     QImage image;
@@ -50,7 +50,8 @@ TEST_F(CanvasTest, TextIsPlacedByItsTopLeftCornerOnTheBrush) {
     // Some ink of the glyphs lies inside the box.
     int dark = 0;
     for (int y = 30; y < 30 + height; ++y)
-        for (int x = 10; x < 10 + width; ++x) dark += At(x, y).lightness() < 100;
+        for (int x = 10; x < 10 + width; ++x)
+            dark += At(x, y).lightness() < 100;
     EXPECT_GT(dark, 10);
 }
 

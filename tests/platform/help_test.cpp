@@ -52,7 +52,8 @@ TEST(HelpDocument, RendersParagraphsHeadingsBulletsAndLinks) {
     const auto doc = HelpDocument::Parse(QString::fromLatin1(kSample));
     ASSERT_TRUE(doc);
     const QString html = HelpPageToHtml(doc->topics[0], *doc);
-    EXPECT_TRUE(html.contains("<p>A paragraph that goes over two lines.</p>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<p>A paragraph that goes over two lines.</p>"))
+        << html.toStdString();
     EXPECT_TRUE(html.contains("<h3>Entries</h3>"));
     EXPECT_TRUE(html.contains("<li>f0: centre frequency, in hertz</li>"));
     EXPECT_TRUE(html.contains("gain &lt; 10 &amp; &gt; 0")) << "text is escaped";
@@ -78,7 +79,8 @@ TEST(HelpDocument, RejectsWhatIsNotAHelpFile) {
 }
 
 TEST(HelpDocument, ContentsWithoutLinksListsEveryTopic) {
-    const auto doc = HelpDocument::Parse("@contents C\nWelcome.\n@topic A Alpha\nx\n@topic B Beta\n");
+    const auto doc =
+        HelpDocument::Parse("@contents C\nWelcome.\n@topic A Alpha\nx\n@topic B Beta\n");
     ASSERT_TRUE(doc);
     const QString html = HelpPageToHtml(doc->contents, *doc);
     EXPECT_TRUE(html.contains("topic:A"));
@@ -86,7 +88,7 @@ TEST(HelpDocument, ContentsWithoutLinksListsEveryTopic) {
 }
 
 class HelpViewerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QFile f(dir.File("sample.hlp"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -96,7 +98,8 @@ protected:
         help.SetHelpFile("sample.hlp");
     }
     void TearDown() override {
-        if (help.Window()) help.Window()->close();
+        if (help.Window())
+            help.Window()->close();
         SetDataSearchDirsForTesting({});
     }
     test::ScratchDir dir;
@@ -142,8 +145,8 @@ TEST(HelpFile, ShippedHelpHasEveryTopicTheWindowsOpen) {
     QString error;
     const auto doc = HelpDocument::Parse(QString::fromUtf8(f.readAll()), &error);
     ASSERT_TRUE(doc) << error.toStdString();
-    for (const char* name : {"PLLConfiguration", "PLLDesign", "BodeDiagram", "Schematic",
-                             "ParametersOfPLLSimulation"})
+    for (const char* name :
+         {"PLLConfiguration", "PLLDesign", "BodeDiagram", "Schematic", "ParametersOfPLLSimulation"})
         EXPECT_NE(doc->Find(QString::fromLatin1(name)), nullptr) << name;
     // Every link leads somewhere.
     auto check = [&](const HelpPage& page) {
@@ -152,11 +155,13 @@ TEST(HelpFile, ShippedHelpHasEveryTopicTheWindowsOpen) {
         while ((pos = html.indexOf("href=\"topic:", pos)) >= 0) {
             pos += 12;
             const QString name = html.mid(pos, html.indexOf('"', pos) - pos);
-            EXPECT_NE(doc->Find(name), nullptr) << page.name.toStdString() << " -> " << name.toStdString();
+            EXPECT_NE(doc->Find(name), nullptr)
+                << page.name.toStdString() << " -> " << name.toStdString();
         }
     };
     check(doc->contents);
-    for (const HelpPage& t : doc->topics) check(t);
+    for (const HelpPage& t : doc->topics)
+        check(t);
 }
 
 }  // namespace

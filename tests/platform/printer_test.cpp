@@ -41,8 +41,10 @@ TEST(Printer, PrintsTextIntoAPdf) {
     file.close();
     QProcess text;
     text.start("pdftotext", {pdf, "-"});
-    if (!text.waitForFinished(20000) || text.exitCode() != 0) GTEST_SKIP() << "pdftotext missing";
-    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Phase margin 45 degrees"));
+    if (!text.waitForFinished(20000) || text.exitCode() != 0)
+        GTEST_SKIP() << "pdftotext missing";
+    EXPECT_TRUE(
+        QString::fromUtf8(text.readAllStandardOutput()).contains("Phase margin 45 degrees"));
 }
 
 TEST(Printer, CanvasOnlyInsideAJob) {

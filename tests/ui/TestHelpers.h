@@ -27,11 +27,13 @@ T* Find(QObject* root, const QString& name) {
 
 // Clicks a button as a user would: radio buttons become checked, clicked() is emitted.
 inline void Click(QObject* root, const QString& name) {
-    if (auto* b = Find<QAbstractButton>(root, name)) b->click();
+    if (auto* b = Find<QAbstractButton>(root, name))
+        b->click();
 }
 
 inline void SetEdit(QObject* root, const QString& name, const QString& text) {
-    if (auto* e = Find<QLineEdit>(root, name)) e->setText(text);
+    if (auto* e = Find<QLineEdit>(root, name))
+        e->setText(text);
 }
 
 inline QString EditText(QObject* root, const QString& name) {
@@ -41,8 +43,12 @@ inline QString EditText(QObject* root, const QString& name) {
 
 // Whether the control would be on screen when its window is shown (tests rarely show
 // windows, so isVisible() alone says nothing).
-inline bool Shown(const QWidget* w) { return w && w->isVisibleTo(w->window()); }
-inline bool Shown(QObject* root, const QString& name) { return Shown(Find<QWidget>(root, name)); }
+inline bool Shown(const QWidget* w) {
+    return w && w->isVisibleTo(w->window());
+}
+inline bool Shown(QObject* root, const QString& name) {
+    return Shown(Find<QWidget>(root, name));
+}
 
 inline bool Checked(QObject* root, const QString& name) {
     auto* b = Find<QAbstractButton>(root, name);
@@ -51,12 +57,14 @@ inline bool Checked(QObject* root, const QString& name) {
 
 // The widget that has the keyboard focus within the control's window. Without a shown window
 // Qt keeps no application focus, so this asks the window.
-inline QWidget* FocusIn(QWidget* window) { return window ? window->focusWidget() : nullptr; }
+inline QWidget* FocusIn(QWidget* window) {
+    return window ? window->focusWidget() : nullptr;
+}
 
 // Runs a test inside a fresh temporary directory (PARAMS.TXT is read and written in the
 // working directory) and returns to the previous one afterwards.
 class ScratchDir {
-public:
+  public:
     ScratchDir() : previous_(QDir::currentPath()) {
         EXPECT_TRUE(dir_.isValid());
         QDir::setCurrent(dir_.path());
@@ -65,7 +73,7 @@ public:
     QString Path() const { return dir_.path(); }
     QString File(const QString& name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QString previous_;
     QTemporaryDir dir_;
 };

@@ -12,7 +12,8 @@
 int main(int argc, char** argv) {
     // Tests must never need a display, and must never open a real window on one. The one
     // exception is the screenshot run, which is started on a virtual X screen on purpose.
-    if (!std::getenv("PW_SCREENSHOT_DIR")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("PW_SCREENSHOT_DIR"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("LC_ALL", "C", 1);
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(QLocale::c());

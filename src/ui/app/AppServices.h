@@ -20,9 +20,9 @@ class TFont1;
 
 // The main window's geometry in screen coordinates, as the secondary windows need it.
 struct MainWindowMetrics {
-    int top = 0;            // top of the main window (its frame)
-    int height = 0;         // height of the main window (its frame)
-    int clientHeight = 0;   // height of the client area (below the menu)
+    int top = 0;           // top of the main window (its frame)
+    int height = 0;        // height of the main window (its frame)
+    int clientHeight = 0;  // height of the client area (below the menu)
     int toolBarHeight = 29;
 };
 

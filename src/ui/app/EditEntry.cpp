@@ -17,7 +17,8 @@ bool GetEdit(QLineEdit* edit, T& value, char (&slot)[kParamTextSize], Dialogs& d
     // Cut by characters before the bytes are handed on, so that a non-ASCII character is
     // never split.
     const std::string text = edit->text().left(kParamTextMax).toStdString();
-    if (!StoreEntry(text, value, slot)) return false;
+    if (!StoreEntry(text, value, slot))
+        return false;
     dialogs.MessageBox(QString::fromLatin1(InvalidFormatMessage(value)),
                        QString::fromLatin1(kFormatErrorCaption));
     FocusAndSelectAll(edit);

@@ -15,7 +15,8 @@ bool RunGuarded(Dialogs& dialogs, const std::function<void()>& fn) {
     } catch (const std::exception& e) {
         dialogs.MessageBox(QString::fromUtf8(e.what()), QStringLiteral("Error"));
     } catch (...) {
-        dialogs.MessageBox(QStringLiteral("An unexpected error occurred."), QStringLiteral("Error"));
+        dialogs.MessageBox(QStringLiteral("An unexpected error occurred."),
+                           QStringLiteral("Error"));
     }
     return false;
 }

@@ -54,8 +54,8 @@ OptionsPanel::OptionsPanel(PLLParams& params, Dialogs& dialogs, TFont1& axisFont
 
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName("ListBox1");
-    ListBox1->addItems({"AxisTickLabels", "Curve1", "Curve2", "FrameBackground", "Grid",
-                        "PrinterFont"});
+    ListBox1->addItems(
+        {"AxisTickLabels", "Curve1", "Curve2", "FrameBackground", "Grid", "PrinterFont"});
     ListBox1->setCurrentRow(0);
 
     Memo1 = new QPlainTextEdit(this);
@@ -75,7 +75,8 @@ OptionsPanel::OptionsPanel(PLLParams& params, Dialogs& dialogs, TFont1& axisFont
     ButtonOptionsOk = makeButton("ButtonOptionsOk", "Ok");
     ButtonOptionsCancel = makeButton("ButtonOptionsCancel", "Cancel");
 
-    connect(ListBox1, &QListWidget::itemClicked, this, Guarded(dialogs_, [this] { ListBox1Click(); }));
+    connect(ListBox1, &QListWidget::itemClicked, this,
+            Guarded(dialogs_, [this] { ListBox1Click(); }));
     connect(ListBox1, &QListWidget::currentRowChanged, this,
             Guarded(dialogs_, [this] { ListBox1Click(); }));
     connect(ButtonOptionsSelectColor, &QPushButton::clicked, this,
@@ -111,7 +112,8 @@ int OptionsPanel::SelectedItem() const {
 
 void OptionsPanel::ListBox1Click() {
     const int item = SelectedItem();
-    if (item < 0) return;
+    if (item < 0)
+        return;
     const bool curve = item == ItemCurve1 || item == ItemCurve2;
     const bool font = item == ItemAxisTickLabels || item == ItemPrinterFont;
     ButtonOptionsSelectColor->show();
@@ -121,10 +123,12 @@ void OptionsPanel::ListBox1Click() {
 
 void OptionsPanel::ButtonOptionsSelectColorClick() {
     const int item = SelectedItem();
-    if (item < 0) return;
+    if (item < 0)
+        return;
     QColor colour = ColorFromRef(params_.ItemColor[item]);
     const bool accepted = dialogs_.ColorDialog(colour, customColors_);
-    if (accepted) params_.ItemColor[item] = RefFromColor(colour);
+    if (accepted)
+        params_.ItemColor[item] = RefFromColor(colour);
     // The custom colours are taken back even from a cancelled dialog: the user may have
     // defined new ones before cancelling.
     for (int k = 0; k < kCustomColorCount && k < customColors_.size(); ++k) {
@@ -135,7 +139,8 @@ void OptionsPanel::ButtonOptionsSelectColorClick() {
 
 void OptionsPanel::ButtonOptionsSelectPenWidthClick() {
     const int item = SelectedItem();
-    if (item != ItemCurve1 && item != ItemCurve2) return;
+    if (item != ItemCurve1 && item != ItemCurve2)
+        return;
     std::int32_t& width = params_.PenWidth[item == ItemCurve1 ? 0 : 1];
     const QString answer = dialogs_.InputBox(QStringLiteral("Enter PenWidth"),
                                              QStringLiteral("PenWidth = "), QString::number(width));
@@ -150,16 +155,22 @@ void OptionsPanel::ButtonOptionsSelectPenWidthClick() {
 
 void OptionsPanel::ButtonOptionsSelectFontClick() {
     const int item = SelectedItem();
-    if (item < 0) return;
+    if (item < 0)
+        return;
     TFont1& target = item == ItemAxisTickLabels ? axisFont_ : printerFont_;
     QFont font = target;
     QColor colour = target.Color();
-    if (!dialogs_.FontDialog(font, colour)) return;
+    if (!dialogs_.FontDialog(font, colour))
+        return;
     static_cast<QFont&>(target) = font;
     target.SetColor(colour);
 }
 
-void OptionsPanel::ButtonOptionsOkClick() { hide(); }
-void OptionsPanel::ButtonOptionsCancelClick() { hide(); }
+void OptionsPanel::ButtonOptionsOkClick() {
+    hide();
+}
+void OptionsPanel::ButtonOptionsCancelClick() {
+    hide();
+}
 
 }  // namespace pw

@@ -24,7 +24,7 @@ extern const char* const kOptionsHelpText;
 class OptionsPanel : public QFrame {
     Q_OBJECT
 
-public:
+  public:
     OptionsPanel(PLLParams& params, Dialogs& dialogs, TFont1& axisFont, TFont1& printerFont,
                  QStringList& customColors, QWidget* parent);
 
@@ -46,7 +46,7 @@ public:
     QPushButton* ButtonOptionsOk = nullptr;
     QPushButton* ButtonOptionsCancel = nullptr;
 
-private:
+  private:
     int SelectedItem() const;
 
     PLLParams& params_;

@@ -2,7 +2,9 @@
 
 namespace pw {
 
-TFont1::TFont1() : QFont(QStringLiteral("Arial")) { setPointSize(10); }
+TFont1::TFont1() : QFont(QStringLiteral("Arial")) {
+    setPointSize(10);
+}
 
 void TFont1::SetStyles(const FontStyles& styles) {
     setBold(styles.bold);
@@ -19,7 +21,8 @@ void TFont1::SetFromPrefs(const FontPrefs& prefs) {
     // Styles first, built afresh, then face and size, as the preferences describe a font.
     SetStyles(FontStyles{prefs.styles[0], prefs.styles[1], prefs.styles[2], prefs.styles[3]});
     setFamily(QString::fromStdString(prefs.faceName));
-    if (prefs.size > 0) setPointSize(prefs.size);
+    if (prefs.size > 0)
+        setPointSize(prefs.size);
 }
 
 FontPrefs TFont1::ToPrefs() const {

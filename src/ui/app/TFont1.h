@@ -19,7 +19,7 @@ struct FontStyles {
 };
 
 class TFont1 : public QFont {
-public:
+  public:
     TFont1();
 
     void SetStyles(const FontStyles& styles);
@@ -32,7 +32,7 @@ public:
     void SetFromPrefs(const FontPrefs& prefs);
     FontPrefs ToPrefs() const;
 
-private:
+  private:
     QColor color_{Qt::black};
 };
 

@@ -42,10 +42,10 @@ class TForm2;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // `paramsFile` is where PARAMS.TXT is read at construction and written at destruction.
-    TForm1(Dialogs& dialogs, Screen& screen,
-           std::filesystem::path paramsFile = DefaultParamsFile(), QWidget* parent = nullptr);
+    TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile = DefaultParamsFile(),
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     static std::filesystem::path DefaultParamsFile() { return "PARAMS.TXT"; }
@@ -130,21 +130,21 @@ public:
     void SetModalRunner(std::function<int(QDialog&)> runner) { modalRunner_ = std::move(runner); }
 
     // Hooks for the modules that fill the design dialog and the simulation panel.
-    std::function<void()> OpenDesignDialog;       // body of "PLL Design"
-    std::function<void()> PrepareSimulPanel;      // after Panel1 is shown
-    std::function<void(Canvas&)> PaintSimulation; // redraw of the signal display
-    std::function<void()> BeforeParamsSaved;      // last moment to copy state into PLLParams
-    std::function<void()> LoadSimulPanel;         // copy PLLParams into the panel's entries
+    std::function<void()> OpenDesignDialog;        // body of "PLL Design"
+    std::function<void()> PrepareSimulPanel;       // after Panel1 is shown
+    std::function<void(Canvas&)> PaintSimulation;  // redraw of the signal display
+    std::function<void()> BeforeParamsSaved;       // last moment to copy state into PLLParams
+    std::function<void()> LoadSimulPanel;          // copy PLLParams into the panel's entries
 
     // Where PARAMS.TXT goes; "Set InitDefaults" never writes it, closing the window does.
     const std::filesystem::path& ParamsFile() const { return paramsFile_; }
     // Called by the destructor; public so that tests can look at the outcome without closing.
     bool SaveParamsNow();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void BuildMenu();
     void BuildToolBar();
     void BuildAboutPanel();

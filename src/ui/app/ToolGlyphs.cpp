@@ -100,14 +100,27 @@ QPixmap DrawToolGlyph(ToolGlyph glyph, int width, int height) {
     QPixmap pixmap(width, height);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing, glyph == ToolGlyph::Simulate || glyph == ToolGlyph::Help);
+    p.setRenderHint(QPainter::Antialiasing,
+                    glyph == ToolGlyph::Simulate || glyph == ToolGlyph::Help);
     switch (glyph) {
-        case ToolGlyph::Configure: DrawConfigure(p, width, height); break;
-        case ToolGlyph::Design: DrawDesign(p, width, height); break;
-        case ToolGlyph::Simulate: DrawSimulate(p, width, height); break;
-        case ToolGlyph::Options: DrawOptions(p, width, height); break;
-        case ToolGlyph::Help: DrawHelp(p, width, height); break;
-        case ToolGlyph::Quit: DrawQuit(p, width, height); break;
+        case ToolGlyph::Configure:
+            DrawConfigure(p, width, height);
+            break;
+        case ToolGlyph::Design:
+            DrawDesign(p, width, height);
+            break;
+        case ToolGlyph::Simulate:
+            DrawSimulate(p, width, height);
+            break;
+        case ToolGlyph::Options:
+            DrawOptions(p, width, height);
+            break;
+        case ToolGlyph::Help:
+            DrawHelp(p, width, height);
+            break;
+        case ToolGlyph::Quit:
+            DrawQuit(p, width, height);
+            break;
     }
     return pixmap;
 }

@@ -15,7 +15,7 @@ namespace {
 // Exceptions must not unwind through Qt's event delivery; whatever a handler lets escape is
 // shown here and the program goes on.
 class Application : public QApplication {
-public:
+  public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
         try {

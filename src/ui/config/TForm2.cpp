@@ -46,13 +46,15 @@ QFont BoldArial(int pixels) {
 
 const ConfigRule* FindConfigRule(int number) {
     for (const ConfigRule& r : kConfigRules)
-        if (r.number == number) return &r;
+        if (r.number == number)
+            return &r;
     return nullptr;
 }
 
 std::optional<int> CheckConfigRules(const PLLParams& p, bool adpll) {
     if (adpll) {
-        if (!(p.ADPLLf0 > 0)) return 16;
+        if (!(p.ADPLLf0 > 0))
+            return 16;
         return std::nullopt;
     }
     // Written as "holds" conditions so that a NaN breaks the rule instead of passing it.
@@ -77,7 +79,8 @@ std::optional<int> CheckConfigRules(const PLLParams& p, bool adpll) {
         {14, static_cast<std::int32_t>(p.N) >= 1},
     };
     for (const auto& r : rules)
-        if (!r.holds) return r.number;
+        if (!r.holds)
+            return r.number;
     return std::nullopt;
 }
 
@@ -96,8 +99,7 @@ TForm2::TForm2(AppServices& services, QWidget* parent)
 TForm2::~TForm2() = default;
 
 void TForm2::BuildControls() {
-    auto label = [](QWidget* parent, const char* name, const char* text, int pixels,
-                    bool sunken) {
+    auto label = [](QWidget* parent, const char* name, const char* text, int pixels, bool sunken) {
         auto* l = new QLabel(QString::fromLatin1(text), parent);
         l->setObjectName(name);
         l->setFont(BoldArial(pixels));
@@ -269,7 +271,8 @@ void TForm2::Layout() {
     const double orderLeft[] = {0.14, 0.3, 0.46, 0.62, 0.78};
     QRadioButton* orders[] = {rbConfigPLLOrder1, rbConfigPLLOrder2, rbConfigPLLOrder3,
                               rbConfigPLLOrder4, rbConfigPLLOrder5};
-    for (int i = 0; i < 5; ++i) in(GroupBox1, orders[i], orderLeft[i], 0.6, 0.12, 0.2);
+    for (int i = 0; i < 5; ++i)
+        in(GroupBox1, orders[i], orderLeft[i], 0.6, 0.12, 0.2);
 
     in(GroupBox2, LabelLDPLLCenter, 0.3, 0.15, 0.3, 0.35);
     in(GroupBox2, stConfigLDPLLf0, 0.1, 0.55, 0.1, 0.4);
@@ -333,7 +336,8 @@ void TForm2::ConnectHandlers() {
     // just as a user's click does.
     auto onCheck = [this, &d](QRadioButton* button, void (TForm2::*handler)()) {
         connect(button, &QRadioButton::toggled, this, [this, &d, handler](bool checked) {
-            if (checked) RunGuarded(d, [this, handler] { (this->*handler)(); });
+            if (checked)
+                RunGuarded(d, [this, handler] { (this->*handler)(); });
         });
     };
     onCheck(rbConfigLPLL, &TForm2::rbConfigLPLLClick);
@@ -387,13 +391,15 @@ void TForm2::LoadConfigDialog() {
          {categoryGroup_, orderGroup_, pdGroup_, lfGroup_, oscGroup_, adpllPdGroup_})
         g->setExclusive(false);
     for (const auto& f : flags) {
-        if (f.flag == 0) f.button->setChecked(false);
+        if (f.flag == 0)
+            f.button->setChecked(false);
     }
     for (const auto& f : flags) {
         if (f.flag != 0) {
             // Only one button per group ends up checked, as an exclusive group would have it.
             for (QAbstractButton* other : f.group->buttons())
-                if (other != f.button) other->setChecked(false);
+                if (other != f.button)
+                    other->setChecked(false);
             f.button->setChecked(true);
         }
     }
@@ -413,7 +419,8 @@ void TForm2::LoadConfigDialog() {
         {EditConfigADPLLf0, SlotADPLLf0}, {EditConfigUSupP, SlotUSupP},
         {EditConfigUSupN, SlotUSupN},
     };
-    for (const auto& t : texts) t.edit->setText(QString::fromLatin1(p.ParamTexts[t.slot]));
+    for (const auto& t : texts)
+        t.edit->setText(QString::fromLatin1(p.ParamTexts[t.slot]));
 }
 
 void TForm2::UpdateConfigControls() {
@@ -488,7 +495,8 @@ bool TForm2::ReadConfigEntries() {
     PLLParams& p = services_.params;
     Dialogs& d = services_.dialogs;
     auto& t = p.ParamTexts;
-    if (rbConfigADPLL->isChecked()) return GetEditFloat(EditConfigADPLLf0, p.ADPLLf0, t[SlotADPLLf0], d);
+    if (rbConfigADPLL->isChecked())
+        return GetEditFloat(EditConfigADPLLf0, p.ADPLLf0, t[SlotADPLLf0], d);
     // Hidden edits are read like visible ones; the first failure stops the reading.
     return GetEditFloat(EditConfigLDPLLf0, p.LDPLLf0, t[SlotLDPLLf0], d) ||
            GetEditFloat(EditConfigKd, p.Kd, t[SlotKd], d) ||
@@ -506,18 +514,21 @@ bool TForm2::ReadConfigEntries() {
 
 bool TForm2::CheckConfigEntries() {
     const auto broken = CheckConfigRules(services_.params, rbConfigADPLL->isChecked());
-    if (!broken) return false;
+    if (!broken)
+        return false;
     ConfigError = *broken;
     return true;
 }
 
 void TForm2::ShowConfigEntryError(int number) {
     const ConfigRule* rule = FindConfigRule(number);
-    if (!rule) return;
+    if (!rule)
+        return;
     services_.dialogs.MessageBox(QString::fromLatin1(rule->message),
                                  QStringLiteral("Illegal entry"));
     auto* edit = findChild<QLineEdit*>(QString::fromLatin1(rule->focusEdit));
-    if (!edit) return;
+    if (!edit)
+        return;
     switch (number) {
         case 3:
             if (!rbConfigLPLL->isChecked()) {
@@ -550,7 +561,8 @@ void TForm2::ShowConfigEntryError(int number) {
 
 void TForm2::ButtonConfigDoneClick() {
     StoreConfigFlags();
-    if (ReadConfigEntries()) return;
+    if (ReadConfigEntries())
+        return;
     if (CheckConfigEntries()) {
         ShowConfigEntryError(ConfigError);
         return;
@@ -558,7 +570,9 @@ void TForm2::ButtonConfigDoneClick() {
     accept();
 }
 
-void TForm2::ButtonConfigHelpClick() { services_.help.ShowTopic(QStringLiteral("PLLConfiguration")); }
+void TForm2::ButtonConfigHelpClick() {
+    services_.help.ShowTopic(QStringLiteral("PLLConfiguration"));
+}
 
 LoopConfig TForm2::CurrentLoopConfig() const {
     LoopConfig c;
@@ -568,7 +582,8 @@ LoopConfig TForm2::CurrentLoopConfig() const {
     const QRadioButton* orders[] = {rbConfigPLLOrder1, rbConfigPLLOrder2, rbConfigPLLOrder3,
                                     rbConfigPLLOrder4, rbConfigPLLOrder5};
     for (int i = 0; i < 5; ++i)
-        if (orders[i]->isChecked()) c.order = i + 1;
+        if (orders[i]->isChecked())
+            c.order = i + 1;
     c.detector = rbConfigDPLLPFD->isChecked()  ? DPLLDetector::PFD
                  : rbConfigDPLLJK->isChecked() ? DPLLDetector::JK
                                                : DPLLDetector::Exor;

@@ -39,15 +39,15 @@ std::optional<int> CheckConfigRules(const PLLParams& p, bool adpll);
 class TForm2 : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm2(AppServices& services, QWidget* parent = nullptr);
     ~TForm2() override;
 
     void LoadConfigDialog();
     void UpdateConfigControls();
     void StoreConfigFlags();
-    bool ReadConfigEntries();  // true on failure
-    bool CheckConfigEntries(); // true (and ConfigError set) when a rule is broken
+    bool ReadConfigEntries();   // true on failure
+    bool CheckConfigEntries();  // true (and ConfigError set) when a rule is broken
     void ShowConfigEntryError(int number);
 
     void ButtonConfigDoneClick();
@@ -156,7 +156,7 @@ public:
     QPushButton* ButtonConfigHelp = nullptr;
     QPushButton* ButtonConfigDone = nullptr;
 
-private:
+  private:
     void BuildControls();
     void Layout();
     void ConnectHandlers();

@@ -19,7 +19,7 @@
 namespace pw::test {
 
 class MainWindowFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         screen.SetSize(1024, 768);
         Create();
@@ -32,8 +32,10 @@ protected:
         form = std::make_unique<TForm1>(dialogs, screen, ParamsPath());
         form->SetModalRunner([this](QDialog& d) {
             modalShows.push_back(&d);
-            if (onModal) onModal(d);
-            if (modalResults.empty()) return static_cast<int>(QDialog::Accepted);
+            if (onModal)
+                onModal(d);
+            if (modalResults.empty())
+                return static_cast<int>(QDialog::Accepted);
             const int r = modalResults.front();
             modalResults.pop_front();
             return r;

@@ -16,7 +16,7 @@ namespace {
 
 // A shown window with two edits, so that focus and selection behave as on screen.
 class EditEntryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.resize(200, 80);
         edit = new QLineEdit(&window);
@@ -86,14 +86,14 @@ TEST_P(EntryRejected, ShowsFormatErrorKeepsOldValuesAndSelectsTheText) {
     EXPECT_EQ(edit->selectedText(), edit->text());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, EntryRejected,
-    ::testing::Values(RejectCase{"abc", false, "Invalid floating format"},
-                      RejectCase{"", false, "Invalid floating format"},
-                      RejectCase{"1e99", false, "Invalid floating format"},
-                      RejectCase{"4.5", true, "Invalid integer format"},
-                      RejectCase{"abc", true, "Invalid integer format"},
-                      RejectCase{"4294967296", true, "Invalid integer format"}));
+INSTANTIATE_TEST_SUITE_P(Texts, EntryRejected,
+                         ::testing::Values(RejectCase{"abc", false, "Invalid floating format"},
+                                           RejectCase{"", false, "Invalid floating format"},
+                                           RejectCase{"1e99", false, "Invalid floating format"},
+                                           RejectCase{"4.5", true, "Invalid integer format"},
+                                           RejectCase{"abc", true, "Invalid integer format"},
+                                           RejectCase{"4294967296", true,
+                                                      "Invalid integer format"}));
 
 TEST_F(EditEntryTest, NegativeUnsignedIsStoredAsItsTwosComplement) {
     std::uint32_t n = 1;

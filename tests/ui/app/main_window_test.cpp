@@ -4,19 +4,19 @@
 
 #include <QFile>
 #include <QFrame>
-#include <QListWidget>
-#include <QPushButton>
 #include <QImage>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QToolButton>
 
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "MainWindowFixture.h"
 #include "core/params/ParamFile.h"
@@ -73,8 +73,8 @@ TEST_F(MainWindowTest, OptionsPanelControlsAreLaidOutFromThePanelSize) {
 
 TEST_F(MainWindowTest, ToolButtonsHaveTheirSizesAndHints) {
     const char* hints[] = {"performs PLL configuration", "designs the filter parameters",
-                           "runs PLL simulation", "select colors, pen widths, fonts...",
-                           "Get help on Phasewright", "quit the program"};
+                           "runs PLL simulation",        "select colors, pen widths, fonts...",
+                           "Get help on Phasewright",    "quit the program"};
     for (int i = 0; i < 6; ++i) {
         auto* b = Find<QToolButton>(form.get(), QStringLiteral("SpeedButton%1").arg(i + 1));
         ASSERT_NE(b, nullptr);
@@ -88,13 +88,13 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
     QStringList captions;
     for (QAction* menu : form->MainMenu1->actions()) {
         captions << menu->text();
-        for (QAction* item : menu->menu()->actions()) captions << "  " + item->text();
+        for (QAction* item : menu->menu()->actions())
+            captions << "  " + item->text();
     }
     EXPECT_EQ(captions, (QStringList{"Config", "  Setup PLL", "  Show StartLogo",
                                      "  Set InitDefaults", "Design", "  PLL Design", "Simul",
-                                     "  Run Simulation", "Help", "  Get Help", "  About",
-                                     "Options", "  Preferences", "  Set Default Colors", "Exit",
-                                     "  Quit"}));
+                                     "  Run Simulation", "Help", "  Get Help", "  About", "Options",
+                                     "  Preferences", "  Set Default Colors", "Exit", "  Quit"}));
 }
 
 TEST_F(MainWindowTest, AboutStaysOverOtherPanelsUntilOk) {
@@ -256,7 +256,8 @@ TEST_F(MainWindowTest, DamagedParamsFileIsReportedAndTheDefaultsAreUsed) {
     dialogs.Clear();
     Create();
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.contains("PARAMS.TXT")) << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("PARAMS.TXT"))
+        << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.contains("defaults"));
     EXPECT_STREQ(form->Params().ParamTexts[SlotK0], "130000");
     EXPECT_FLOAT_EQ(form->Params().K0, 130000.0f);
@@ -277,7 +278,8 @@ TEST_F(MainWindowTest, FailedSaveIsReportedAndThePreviousFileStays) {
     dialogs.Clear();
     EXPECT_FALSE(form->SaveParamsNow());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.contains("Could not save")) << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("Could not save"))
+        << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(ReadAll(ParamsPath()), before);
     form.reset();  // already saved once; nothing more is written or said
     EXPECT_EQ(dialogs.messages.size(), 1u);

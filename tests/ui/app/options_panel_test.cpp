@@ -15,7 +15,7 @@ namespace pw::test {
 namespace {
 
 class OptionsPanelTest : public MainWindowFixture {
-protected:
+  protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         panel = form->Panel2;
@@ -30,7 +30,8 @@ protected:
 
 TEST_F(OptionsPanelTest, ListHasTheSixItemsWithTheFirstSelected) {
     QStringList items;
-    for (int i = 0; i < panel->ListBox1->count(); ++i) items << panel->ListBox1->item(i)->text();
+    for (int i = 0; i < panel->ListBox1->count(); ++i)
+        items << panel->ListBox1->item(i)->text();
     EXPECT_EQ(items, (QStringList{"AxisTickLabels", "Curve1", "Curve2", "FrameBackground", "Grid",
                                   "PrinterFont"}));
     EXPECT_EQ(panel->ListBox1->currentRow(), 0);
@@ -43,8 +44,8 @@ TEST_F(OptionsPanelTest, EachItemOffersItsButtons) {
         int row;
         bool penWidth;
         bool font;
-    } cases[] = {{4, false, false}, {2, true, false}, {0, false, true}, {1, true, false},
-                 {3, false, false}, {5, false, true}};
+    } cases[] = {{4, false, false}, {2, true, false},  {0, false, true},
+                 {1, true, false},  {3, false, false}, {5, false, true}};
     for (const auto& c : cases) {
         Select(c.row);
         EXPECT_TRUE(Shown(panel->ButtonOptionsSelectColor)) << c.row;

@@ -34,10 +34,11 @@ void Settle(int ms = 600) {
 }
 
 class Screenshots : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* out = std::getenv("PW_SCREENSHOT_DIR");
-        if (!out) GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
+        if (!out)
+            GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
         outDir = QDir(QString::fromLocal8Bit(out)).absolutePath();
         QDir().mkpath(outDir);
         form = std::make_unique<TForm1>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());

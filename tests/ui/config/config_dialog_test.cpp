@@ -18,7 +18,7 @@ namespace pw::test {
 namespace {
 
 class ConfigDialogTest : public MainWindowFixture {
-protected:
+  protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         dlg = form->Form2();
@@ -250,8 +250,12 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"defaults", [](PLLParams&) {}, false, std::nullopt},
         RuleCase{"defaults, ADPLL", [](PLLParams&) {}, true, std::nullopt},
         RuleCase{"ADPLL f0 0", [](PLLParams& p) { p.ADPLLf0 = 0; }, true, 16},
-        RuleCase{"ADPLL ignores the rest", [](PLLParams& p) { p.USupP = -9; p.K0 = 0; }, true,
-                 std::nullopt},
+        RuleCase{"ADPLL ignores the rest",
+                 [](PLLParams& p) {
+                     p.USupP = -9;
+                     p.K0 = 0;
+                 },
+                 true, std::nullopt},
         RuleCase{"f0 0", [](PLLParams& p) { p.LDPLLf0 = 0; }, false, 1},
         RuleCase{"Kd 0", [](PLLParams& p) { p.Kd = 0; }, false, 3},
         RuleCase{"PD sat order", [](PLLParams& p) { p.PDSatN = 4.6f; }, false, 4},
@@ -269,7 +273,12 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"N 2^31", [](PLLParams& p) { p.N = 2147483648u; }, false, 14},
         RuleCase{"N 2^31-1", [](PLLParams& p) { p.N = 2147483647u; }, false, std::nullopt},
         RuleCase{"NaN K0", [](PLLParams& p) { p.K0 = std::nanf(""); }, false, 13},
-        RuleCase{"supply first", [](PLLParams& p) { p.USupP = 4; p.USupN = 5; p.LDPLLf0 = 0; },
+        RuleCase{"supply first",
+                 [](PLLParams& p) {
+                     p.USupP = 4;
+                     p.USupN = 5;
+                     p.LDPLLf0 = 0;
+                 },
                  false, 15}));
 
 }  // namespace
