@@ -126,7 +126,10 @@ void TForm4::CalculateBode() {
         // Nothing valid has ever been entered: there is no range to fall back on.
         note_ = QStringLiteral("No plot: correct the entries and press Redraw");
     }
-    if (!out.computed && !out.error.empty() && !out.entryError) {
+    // A range that passed the rules but cannot be computed (too many points) is explained;
+    // without any valid range the entry routine or the rule has spoken and the note stands.
+    if (!out.computed && !out.error.empty() && !out.entryError && read &&
+        calculator_.LastValidRange()) {
         services_.dialogs.MessageBox(QString::fromStdString(out.error),
                                      QString::fromLatin1(kAppTitle));
     }

@@ -350,3 +350,29 @@ INSTANTIATE_TEST_SUITE_P(Orientations, BodePrint,
 
 }  // namespace
 }  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+TEST_F(BodeWindow, TooManyPointsIsExplainedAndThePlotKept) {
+    PlotBode("1000", "1000000");
+    ASSERT_NE(form4->Data(), nullptr);
+    SetEdit(form4, "EditBodeNumPoints", "1000000");
+    Click(form4, "ButtonBodeRedraw");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.LastMessage().text.contains("points"))
+        << dialogs.LastMessage().text.toStdString();
+    EXPECT_EQ(form4->Data()->NumPoints, 151u);
+}
+
+TEST_F(BodeWindow, UnreadableEntryAtTheFirstComputationGivesOneMessage) {
+    PlotBode("abc", "1000000");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage().caption, "Format error");
+    EXPECT_EQ(FocusIn(form4), Find<QLineEdit>(form4, "EditBodefMin"));
+    EXPECT_EQ(form4->Data(), nullptr);
+    EXPECT_FALSE(form4->Note().isEmpty());
+}
+
+}  // namespace
+}  // namespace pw::test
