@@ -297,8 +297,10 @@ public:
     // A capacitor on a horizontal wire (upright plates), named above it.
     void CapacitorH(int x1, int x2, int y, const std::string& name) {
         const int m = (x1 + x2) / 2;
-        Wire({{x1, y}, {m - kCapGap / 2, y}});
-        Wire({{m + kCapGap / 2, y}, {x2, y}});
+        // The leads end inside the plates, so that their round ends do not show in the gap.
+        const int lead = kCapGap / 2 + kCapThick / 2;
+        Wire({{x1, y}, {m - lead, y}});
+        Wire({{m + lead, y}, {x2, y}});
         Plate(m - kCapGap / 2 - kCapThick, y - kCapPlate / 2, m - kCapGap / 2, y + kCapPlate / 2);
         Plate(m + kCapGap / 2, y - kCapPlate / 2, m + kCapGap / 2 + kCapThick, y + kCapPlate / 2);
         Text(m, y - kCapPlate / 2 - 24 - kTextHeight, name, kTaCenter);
@@ -307,8 +309,9 @@ public:
     // A capacitor on a vertical wire (flat plates), named on its right (or its left).
     void CapacitorV(int x, int y1, int y2, const std::string& name, bool nameLeft = false) {
         const int m = (y1 + y2) / 2;
-        Wire({{x, y1}, {x, m - kCapGap / 2}});
-        Wire({{x, m + kCapGap / 2}, {x, y2}});
+        const int lead = kCapGap / 2 + kCapThick / 2;
+        Wire({{x, y1}, {x, m - lead}});
+        Wire({{x, m + lead}, {x, y2}});
         Plate(x - kCapPlate / 2, m - kCapGap / 2 - kCapThick, x + kCapPlate / 2, m - kCapGap / 2);
         Plate(x - kCapPlate / 2, m + kCapGap / 2, x + kCapPlate / 2, m + kCapGap / 2 + kCapThick);
         if (nameLeft) {
@@ -356,7 +359,7 @@ public:
         int top = w_.MinY() - kMargin, bottom = w_.MaxY() + kMargin;
         // The simple filters get room around them, so that their parts come out about as
         // large as those of the two-section filters.
-        constexpr int kMinWidth = 2900;
+        constexpr int kMinWidth = 2500;
         if (right - left < kMinWidth) {
             const int grow = kMinWidth - (right - left);
             left -= grow / 2;

@@ -30,8 +30,8 @@ void Canvas::ApplyPen() {
     }
     QPen pen(penColor_);
     pen.setWidth(penWidth_ < 1 ? 1 : penWidth_);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setCapStyle(penRound_ ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(penRound_ ? Qt::RoundJoin : Qt::MiterJoin);
     painter_.setPen(pen);
 }
 
@@ -44,6 +44,11 @@ void Canvas::SetPen(const QColor& color, int width) {
 
 void Canvas::SetPenColor(const QColor& color) { SetPen(color, penWidth_); }
 void Canvas::SetPenWidth(int width) { SetPen(penColor_, width); }
+
+void Canvas::SetPenRoundCaps(bool round) {
+    penRound_ = round;
+    ApplyPen();
+}
 
 void Canvas::SetPenNone() {
     penNone_ = true;

@@ -36,6 +36,9 @@ public:
     // No outline at all (for filled shapes).
     void SetPenNone();
     bool PenNone() const { return penNone_; }
+    // Round line ends and joins, as wide pens of metafiles have them (off by default).
+    void SetPenRoundCaps(bool round);
+    bool PenRoundCaps() const { return penRound_; }
 
     // Brush: fills rectangles and shapes and is the background of text. A clear brush leaves
     // the background of text and shapes untouched.
@@ -81,6 +84,7 @@ private:
     QColor penColor_{Qt::black};
     int penWidth_ = 1;
     bool penNone_ = false;
+    bool penRound_ = false;
     QColor brushColor_{Qt::white};
     bool brushClear_ = false;
     QFont font_;

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
 
 #include <algorithm>
@@ -705,7 +706,18 @@ public:
         } else {
             canvas_.SetBrushClear();
         }
-        canvas_.TextOut(x, y, text);
+        if (OutlineText()) {
+            // Drawn as outlines, which any transform can take, on the same background.
+            if (!canvas_.BrushClear()) {
+                painter_.fillRect(QRect(x, y, canvas_.TextWidth(text), metrics.height()),
+                                  canvas_.BrushColor());
+            }
+            QPainterPath path;
+            path.addText(QPointF(x, y + metrics.ascent()), canvas_.Font(), text);
+            painter_.fillPath(path, canvas_.FontColor());
+        } else {
+            canvas_.TextOut(x, y, text);
+        }
         if (brushClear) {
             canvas_.SetBrushClear();
         } else {
@@ -734,6 +746,14 @@ private:
         const QTransform map(sx_, 0, 0, sy_, target_.left() - org_.x() * sx_,
                              target_.top() - org_.y() * sy_);
         painter_.setWorldTransform(map * base_);
+    }
+
+    // Qt's glyph cache fails on glyphs stretched far more in one direction than in the other
+    // (it has crashed on a picture mapped 18 times wider and 80 times flatter); such text is
+    // drawn as outlines instead.
+    bool OutlineText() const {
+        const double ratio = std::abs(sx_) / std::max(std::abs(sy_), 1e-12);
+        return ratio > 2.0 || ratio < 0.5;
     }
 
     // Logical units that come out as about `pixels` device pixels.
@@ -813,6 +833,7 @@ void Metafile::Play(Canvas& canvas, const QRect& target) const {
     const QColor penColor = canvas.PenColor();
     const int penWidth = canvas.PenWidth();
     const bool penNone = canvas.PenNone();
+    const bool penRound = canvas.PenRoundCaps();
     const bool brushClear = canvas.BrushClear();
     const QColor brushColor = canvas.BrushColor();
     const QFont font = canvas.Font();
@@ -824,12 +845,15 @@ void Metafile::Play(Canvas& canvas, const QRect& target) const {
     painter.setClipRect(target, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // The device draws wide lines with round ends and joins, so wires that meet close up.
+    canvas.SetPenRoundCaps(true);
     {
         Player player(canvas, target, startOrg_, startExt_, objectTableSize_);
         for (const auto& record : records_) std::visit(player, record);
     }
     painter.restore();
 
+    canvas.SetPenRoundCaps(penRound);
     canvas.SetPen(penColor, penWidth);
     if (penNone) canvas.SetPenNone();
     if (brushClear) {

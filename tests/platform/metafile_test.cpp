@@ -533,6 +533,7 @@ TEST(MetafileTest, PlayLeavesTheCanvasAsItWas) {
     EXPECT_EQ(canvas.PenColor(), QColor(Qt::red));
     EXPECT_EQ(canvas.PenWidth(), 3);
     EXPECT_FALSE(canvas.PenNone());
+    EXPECT_FALSE(canvas.PenRoundCaps());
     EXPECT_FALSE(canvas.BrushClear());
     EXPECT_EQ(canvas.BrushColor(), QColor(Qt::blue));
     EXPECT_EQ(canvas.Font(), font);
@@ -540,6 +541,33 @@ TEST(MetafileTest, PlayLeavesTheCanvasAsItWas) {
     EXPECT_EQ(canvas.PenPos(), QPoint(7, 9));
     EXPECT_EQ(painter.worldTransform(), before);
     EXPECT_FALSE(painter.hasClipping());
+}
+
+// Found by fuzzing: text in a window mapped 18 times wider and 80 times flatter made Qt's glyph
+// cache read through a null pointer. Text stretched that unevenly is drawn as outlines.
+TEST(MetafileTest, UnevenlyStretchedTextIsDrawnSafely) {
+    struct Case {
+        std::int16_t extX, extY, height;
+        bool visible;  // whether a glyph of that shape can show inside the 56 x 42 target
+    };
+    for (const Case c : {Case{3, 3392, -92, false}, Case{56, 168, -40, true}}) {
+        SCOPED_TRACE(c.extX);
+        WmfBytes w;
+        w.Objects(1)
+            .Record(wmf::kSetWindowOrg, {0, 0})
+            .Record(wmf::kSetWindowExt, {c.extY, c.extX})
+            .Record(wmf::kCreateFontIndirect,
+                    {c.height, 0, 0, 0, 400, 0, 0, 0, 0, 0x7241, 0x6169, 0x006C})  // "Arial"
+            .Record(wmf::kSelectObject, {0})
+            .Record(wmf::kTextOut, {2, 0x6455, 0, 0});  // "Ud" at the origin
+        const MetafileLoadResult r = Metafile::FromBytes(w.Bytes(false));
+        ASSERT_TRUE(r.Ok()) << r.error.toStdString();
+        const QImage image = Render(r.metafile, QSize(64, 48), QRect(4, 3, 56, 42));
+        if (c.visible) {
+            EXPECT_GT(InkIn(image, QRect(4, 3, 56, 42)), 10);
+        }
+        EXPECT_EQ(InkIn(image, QRect(0, 45, 64, 3)), 0);  // clipped to the target
+    }
 }
 
 TEST(MetafileTest, EmptyDrawingPlaysNothing) {
