@@ -1,0 +1,197 @@
+// simulate: one time-domain run on the stored configuration, as the simulation panel runs it
+// when it has just been opened and "Run" is pressed. The parameter file is only read.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "cli/Cli.h"
+#include "core/design/LoopConfig.h"
+#include "core/design/LoopModel.h"
+#include "core/params/Convert.h"
+#include "core/sim/Protocol.h"
+#include "core/sim/SimulRun.h"
+#include "core/sim/SimulSetup.h"
+
+namespace pw::cli {
+namespace {
+
+struct SimulateArgs {
+    bool fStep = false;
+    bool phiStep = false;
+    bool noise = false;
+    bool filter = false;
+    bool noFilter = false;
+    std::string time;
+    std::string csv;
+    bool protocol = false;
+};
+
+// The message texts carry the panel's line ends; a terminal wants plain ones.
+std::string PlainLines(std::string s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\r') {
+            continue;
+        }
+        out += c;
+    }
+    while (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+    }
+    return out;
+}
+
+std::string Num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+bool WriteCsv(const std::string& file, const SimulEngine& engine, bool adpll,
+              std::ostream& err) {
+    std::ofstream out(file, std::ios::binary);
+    if (!out) {
+        err << file << ": cannot be written\n";
+        return false;
+    }
+    out << (adpll ? "t_s,Theta_E_deg,delta_f2_Hz\n" : "t_s,Ud_V,Uf_V\n");
+    const double dt = engine.RecordSpacing();
+    const FloatVectorType& t = engine.Trace();
+    char line[96];
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        std::snprintf(line, sizeof line, "%.9g,%.9g,%.9g\n", static_cast<double>(i) * dt,
+                      static_cast<double>(t[i].first), static_cast<double>(t[i].second));
+        out << line;
+    }
+    out.flush();
+    if (!out) {
+        err << file << ": writing failed\n";
+        return false;
+    }
+    return true;
+}
+
+int RunSimulate(Context& ctx, const SimulateArgs& a) {
+    PLLParams p;
+    if (!ctx.Load(p)) {
+        return kExitUsage;
+    }
+    const LoopConfig config = LoopConfigFromFlags(p);
+    const bool adpll = config.category == LoopCategory::ADPLL;
+
+    // The panel as it opens: the configuration's centre frequency, the filter box checked,
+    // noise off, and the proposed simulated time.
+    PrepareSimulSlots(p, config);
+    SimulOptions o;
+    o.phiStep = a.phiStep || (!a.fStep && p.Simulfstep == 0 && p.Simulphistep != 0);
+    o.addNoise = a.noise;
+    o.filter = !adpll && !a.noFilter;
+    if (!a.time.empty()) {
+        SetSlotText(p, SlotSimulT, a.time.c_str());
+    } else {
+        const SimulTProposal proposal =
+            ProposeSimulT(LoadLoopModel(p, config), config, PoleChoiceFromFlags(p));
+        if (proposal.ok) {
+            ApplySimulTProposal(p, proposal);
+        } else {
+            *ctx.err << "no simulated time proposed (" << proposal.error << "); using T = "
+                     << p.ParamTexts[SlotSimulT] << " s\n";
+        }
+    }
+
+    if (auto f = ReadSimulEntriesFromSlots(p, adpll)) {
+        *ctx.err << kFormatErrorCaption << ": " << f->message << " in " << f->entry->caption
+                 << " (\"" << p.ParamTexts[f->entry->slot] << "\")\n";
+        return kExitUsage;
+    }
+
+    SimulEngine engine(&p);
+    const SimulOutcome outcome =
+        engine.Run(config, o, [&](const std::string& text, const char* caption) {
+            *ctx.err << caption << ": " << PlainLines(text) << "\n";
+        });
+    if (!outcome.ok()) {
+        *ctx.err << outcome.refusal->caption << ": " << outcome.refusal->message << "\n";
+        return kExitUsage;
+    }
+
+    const FloatVectorType& trace = engine.Trace();
+    const TraceExtremes e = engine.Extremes();
+    const char* name1 = adpll ? "Theta_E" : "Ud";
+    const char* name2 = adpll ? "delta_f2" : "Uf";
+    const char* unit1 = adpll ? "deg" : "V";
+    const char* unit2 = adpll ? "Hz" : "V";
+    const double spacing = engine.RecordSpacing();
+    const std::size_t perPeriod = static_cast<std::size_t>(
+        std::max(1.0, std::round((1.0 / p.Simulf1) / spacing)));
+    const std::size_t periods = static_cast<std::size_t>(std::max(p.SimulnPeriods, 0));
+    const std::size_t lastPeriods = std::min<std::size_t>(periods, std::max<std::size_t>(10, periods / 10));
+
+    std::ostream& out = *ctx.out;
+    out << "loop: " << (adpll ? "ADPLL" : config.category == LoopCategory::LPLL ? "LPLL" : "DPLL")
+        << ", " << (o.phiStep ? "phase step " + std::string(p.ParamTexts[SlotSimuldphi]) + " deg"
+                              : "frequency step " + std::string(p.ParamTexts[SlotSimuldf]) +
+                                    " Hz")
+        << (o.addNoise ? ", noise" : "") << (o.filter ? ", filtered" : "") << "\n";
+    out << "T = " << p.ParamTexts[SlotSimulT] << " s, periods " << periods << ", steps "
+        << p.SimulnSteps << ", records " << trace.size() << "\n";
+    out << name1 << ": min " << Num(e.Trace1Min) << " " << unit1 << ", max " << Num(e.Trace1Max)
+        << " " << unit1 << "\n";
+    out << name2 << ": min " << Num(e.Trace2Min) << " " << unit2 << ", max " << Num(e.Trace2Max)
+        << " " << unit2 << "\n";
+    if (lastPeriods > 0) {
+        const std::size_t n = std::min(trace.size() - 1, lastPeriods * perPeriod);
+        double s1 = 0.0, s2 = 0.0;
+        for (std::size_t i = trace.size() - n; i < trace.size(); ++i) {
+            s1 += trace[i].first;
+            s2 += trace[i].second;
+        }
+        out << "mean over the last " << lastPeriods << " periods: " << name1 << " "
+            << Num(s1 / static_cast<double>(n)) << " " << unit1 << ", " << name2 << " "
+            << Num(s2 / static_cast<double>(n)) << " " << unit2 << "\n";
+    } else {
+        out << "the run is shorter than one reference period\n";
+    }
+
+    if (a.protocol) {
+        for (const std::string& line : ProtocolLines(p, !o.phiStep, o.addNoise, ProtocolNow())) {
+            out << PlainLines(line) << "\n";
+        }
+    }
+    if (!a.csv.empty() && !WriteCsv(a.csv, engine, adpll, *ctx.err)) {
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
+const CommandRegistrar kSimulate({
+    "simulate",
+    "Run one simulation on the stored configuration and the simulation texts; print a "
+    "summary, optionally the protocol and a CSV of the recorded signals",
+    [](CLI::App& sub) {
+        auto a = std::make_shared<SimulateArgs>();
+        auto* f = sub.add_flag("--f-step", a->fStep, "Frequency step of df (default: as stored)");
+        auto* ph = sub.add_flag("--phi-step", a->phiStep, "Phase step of dphi");
+        f->excludes(ph);
+        sub.add_flag("--noise", a->noise, "Add band-limited noise of the stored SNR and bandwidth");
+        auto* fi = sub.add_flag("--filter", a->filter,
+                                "Record 4-sample averages (the default for LPLL and DPLL; "
+                                "dropped from 5 samples per period)");
+        auto* nf = sub.add_flag("--no-filter", a->noFilter, "Record every sample");
+        fi->excludes(nf);
+        sub.add_option("--time", a->time,
+                       "Simulated time T in seconds (default: 4 / f3db of the designed loop)");
+        sub.add_option("--csv", a->csv, "Write time, signal 1 and signal 2 per record to FILE");
+        sub.add_flag("--protocol", a->protocol, "Print the protocol's lines");
+        return [a](Context& ctx) { return RunSimulate(ctx, *a); };
+    },
+});
+
+}  // namespace
+}  // namespace pw::cli

@@ -1,0 +1,146 @@
+// phasewright-cli simulate, run as a real process on parameter files in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CliRunner.h"
+
+namespace pw::testing {
+namespace {
+
+class SimulateCli : public CliTest {
+protected:
+    std::vector<std::string> CsvLines(const std::string& name) const {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadFile(Path(name)));
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+    void Set(const std::string& assignments) {
+        if (!std::filesystem::exists(Path("PARAMS.TXT"))) {
+            ASSERT_EQ(Run("init").exitCode, 0);
+        }
+        const CliResult r = Run("set " + assignments);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+};
+
+TEST_F(SimulateCli, DefaultsRunForTheProposedTimeWithTheFilter) {
+    const CliResult r = Run("simulate --csv out.csv");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // 4 / f3db of the default loop is just under 1 ms: 100 periods at 102 kHz, 4 samples
+    // each, averaged over 4.
+    EXPECT_NE(r.out.find("T = 0.000986000 s, periods 100, steps 400, records 101"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("mean over the last 10 periods"), std::string::npos);
+    const auto lines = CsvLines("out.csv");
+    ASSERT_EQ(lines.size(), 102u);
+    EXPECT_EQ(lines[0], "t_s,Ud_V,Uf_V");
+    EXPECT_EQ(lines[1], "0,2.5,2.5");
+    // One record per reference period of 1/102000 s.
+    EXPECT_EQ(lines[2].substr(0, lines[2].find(',')), "9.80392157e-06");
+    EXPECT_FALSE(std::filesystem::exists(Path("PARAMS.TXT")));  // only read, never written
+}
+
+TEST_F(SimulateCli, NoFilterTimeAndStimulusOptions) {
+    CliResult r = Run("simulate --no-filter --time 0.0002 --csv out.csv");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("periods 20, steps 80, records 81"), std::string::npos) << r.out;
+    EXPECT_EQ(CsvLines("out.csv").size(), 82u);
+    r = Run("simulate --phi-step --time 0.0002");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("phase step 90 deg"), std::string::npos) << r.out;
+    // With a phase step the reference stays at f0: 20 periods in 0.2 ms.
+    EXPECT_NE(r.out.find("periods 20,"), std::string::npos) << r.out;
+    EXPECT_NE(Run("simulate --filter --no-filter").exitCode, 0);
+}
+
+TEST_F(SimulateCli, LockedLoopSummaryShowsTheControlVoltageOffset) {
+    Set("order=2 filter=active-pi");
+    const CliResult r = Run("simulate --time 0.01");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // 2 pi 2000 / 130000 = 0.0967 V above the centre of 2.5 V.
+    EXPECT_NE(r.out.find("mean over the last 102 periods: Ud 2.5 V, Uf 2.5966"), std::string::npos)
+        << r.out;
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* set;      // assignments before the run, or ""
+    const char* options;  // options of simulate
+    const char* message;
+};
+
+class SimulateRefusal : public SimulateCli, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SimulateRefusal, ExitsWithTheMessage) {
+    const RefusalCase& c = GetParam();
+    if (*c.set) Set(c.set);
+    const CliResult r = Run(std::string("simulate ") + c.options + " --csv out.csv");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.csv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimulateRefusal,
+    ::testing::Values(
+        RefusalCase{"TZero", "", "--time 0", "Illegal Entry: T must be > 0"},
+        RefusalCase{"TText", "", "--time abc", "Format error: Invalid floating format in T (s)"},
+        RefusalCase{"Phase", "Simuldphi=200", "", "Illegal Entry: dphi must be in range -180..180"},
+        RefusalCase{"NSamp", "SimulnSamp=3", "", "nSamp must be in range 4..64"},
+        RefusalCase{"Sum", "LDPLLf0=1000 Simuldf=-1000", "", "Sum f0 + df must be > 0"},
+        RefusalCase{"AdpllM", "category=ADPLL M=0", "", "M must be positive"},
+        RefusalCase{"Huge", "SimulnSamp=64", "--time 100 --no-filter", "T = 100 s needs"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SimulateCli, SamplingRatioWarningIsPrintedAndTheRunGoesOn) {
+    Set("Tau2=1e-7");
+    const CliResult r = Run("simulate --time 0.0005");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("WARNING: For the specified values of Tau1 and Tau2 the ratio of\n"
+                         "sampling frequency to center frequency should be chosen larger.\n"
+                         "This ratio should be larger than 32\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("records"), std::string::npos);
+}
+
+TEST_F(SimulateCli, NoisyRunsOfFreshProcessesAreIdentical) {
+    ASSERT_EQ(Run("simulate --noise --time 0.0003 --csv a.csv").exitCode, 0);
+    ASSERT_EQ(Run("simulate --noise --time 0.0003 --csv b.csv").exitCode, 0);
+    ASSERT_EQ(Run("simulate --time 0.0003 --csv clean.csv").exitCode, 0);
+    EXPECT_EQ(ReadFile(Path("a.csv")), ReadFile(Path("b.csv")));
+    EXPECT_NE(ReadFile(Path("a.csv")), ReadFile(Path("clean.csv")));
+}
+
+TEST_F(SimulateCli, AdpllRunAndProtocol) {
+    Set("category=ADPLL adpll-detector=JK");
+    const CliResult r = Run("simulate --protocol --time 0.001 --csv out.csv");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("periods 102, steps 102, records 103"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ADPLL Simulation\n"), std::string::npos);
+    EXPECT_NE(r.out.find("PD = JK-Flipflop\n"), std::string::npos);
+    EXPECT_NE(r.out.find("LF = K-Counter\nOSC = I/D-Counter\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Center frequency = 100000 Hz\n"), std::string::npos);
+    EXPECT_NE(r.out.find("No noise added"), std::string::npos);
+    const auto lines = CsvLines("out.csv");
+    ASSERT_EQ(lines.size(), 104u);
+    EXPECT_EQ(lines[0], "t_s,Theta_E_deg,delta_f2_Hz");
+    EXPECT_EQ(lines[1], "0,0,0");
+}
+
+TEST_F(SimulateCli, RunShorterThanOnePeriodIsAnEmptyResult) {
+    const CliResult r = Run("simulate --time 0.000001 --csv out.csv");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("periods 0, steps 0, records 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("shorter than one reference period"), std::string::npos);
+    EXPECT_EQ(CsvLines("out.csv").size(), 2u);
+}
+
+}  // namespace
+}  // namespace pw::testing
