@@ -33,26 +33,48 @@ QColor Item(const PLLParams& p, ItemColorIndex i) { return ColorFromRef(p.ItemCo
 
 }  // namespace
 
-ValueRange ColumnValueRange(const FloatVectorType& trace, std::int64_t begin, std::int64_t end,
-                            bool second) {
-    // Two plain loops over one member each, so that the compiler can keep them branch-free.
-    const FloatVector* r = trace.data();
-    float low = second ? r[begin].second : r[begin].first;
-    float high = low;
-    if (second) {
-        for (std::int64_t i = begin + 1; i < end; ++i) {
-            const float v = r[i].second;
-            low = v < low ? v : low;
-            high = v > high ? v : high;
+ColumnRanges ColumnValueRanges(const FloatVectorType& trace, std::int64_t begin,
+                               std::int64_t end) {
+    static_assert(sizeof(FloatVector) == 2 * sizeof(float));
+    // The records as one run of floats, first and second values alternating: eight lanes of
+    // running minima and maxima, four per signal, which the compiler keeps in vector registers.
+    const float* v = &trace[static_cast<std::size_t>(begin)].first;
+    const std::int64_t n = 2 * (end - begin);
+    float low[8];
+    float high[8];
+    for (int k = 0; k < 8; ++k) low[k] = high[k] = v[k % 2];
+    std::int64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k) {
+            const float x = v[i + k];
+            low[k] = x < low[k] ? x : low[k];
+            high[k] = x > high[k] ? x : high[k];
         }
-    } else {
-        for (std::int64_t i = begin + 1; i < end; ++i) {
-            const float v = r[i].first;
-            low = v < low ? v : low;
-            high = v > high ? v : high;
-        }
+    for (; i < n; ++i) {
+        const int k = static_cast<int>(i % 2);
+        low[k] = v[i] < low[k] ? v[i] : low[k];
+        high[k] = v[i] > high[k] ? v[i] : high[k];
     }
-    return {low, high};
+    ColumnRanges r{{low[0], high[0]}, {low[1], high[1]}};
+    for (int k = 2; k < 8; ++k) {
+        ValueRange& s = k % 2 ? r.second : r.first;
+        s.low = low[k] < s.low ? low[k] : s.low;
+        s.high = high[k] > s.high ? high[k] : s.high;
+    }
+    return r;
+}
+
+bool TwoInARowWithin(const FloatVectorType& trace, std::int64_t begin, std::int64_t end,
+                     bool second, float lo, float hi) {
+    const float* v = (second ? &trace[0].second : &trace[0].first);
+    int found = 0;
+    // No early exit: a plain reduction the compiler can vectorise beats stopping early.
+    for (std::int64_t i = begin; i + 1 < end; ++i) {
+        const float a = v[2 * i];
+        const float b = v[2 * i + 2];
+        found |= (a >= lo) & (a <= hi) & (b >= lo) & (b <= hi);
+    }
+    return found != 0;
 }
 
 namespace {
@@ -149,11 +171,7 @@ void DISPLAY::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
         const int h = canvas.TextHeight(QStringLiteral("Hg"));
         canvas.TextOut(r.left + 2 + h, r.top + 2 + h, QString::fromLatin1(kEmptyRunNote));
     } else {
-        const PlotMapping map{r, axes_};
-        canvas.SetPen(Item(p, ItemCurve1), p.PenWidth[0]);
-        PaintCurve(canvas, map, false, style.decimate);
-        canvas.SetPen(Item(p, ItemCurve2), p.PenWidth[1]);
-        PaintCurve(canvas, map, true, style.decimate);
+        PaintCurves(canvas, PlotMapping{r, axes_}, style.decimate);
     }
 
     for (const PlotTitle* t : {&frame.timeTitle, &frame.leftTitle, &frame.rightTitle}) {
@@ -170,33 +188,47 @@ void DISPLAY::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
 // highest to its lowest point, the lowest one only when two consecutive records both lie on
 // it. Drawing first -> highest -> lowest -> last, and a dot where needed, gives that picture
 // from a few lines however many records the column holds.
-void DISPLAY::PaintCurve(Canvas& canvas, const PlotMapping& map, bool second,
-                         bool decimate) const {
-    const FloatVectorType& trace = *trace_;
-    const VisibleRecords vr = VisibleRange(axes_, recordSpacing_, trace.size());
-    if (vr.empty()) return;
-    const float scale = Pow10f(second ? axes_.Y2Exp : axes_.Y1Exp);
-    auto x = [&](std::int64_t i) { return map.X(static_cast<float>(i * vr.sdt)); };
-    auto yOf = [&](float v) { return second ? map.Y2(v * scale) : map.Y1(v * scale); };
-    auto value = [&](std::int64_t i) { return second ? trace[i].second : trace[i].first; };
-    auto y = [&](std::int64_t i) { return yOf(value(i)); };
+struct DISPLAY::CurveColumn {
+    int yFirst = 0;
+    int yLast = 0;
+    int yTop = 0;
+    int yBottom = 0;
+    bool dot = false;
+};
 
-    canvas.MoveTo(x(vr.i0), y(vr.i0));
-    if (!decimate) {
-        for (std::int64_t i = vr.i0; i <= vr.i1; ++i) canvas.LineTo(x(i), y(i));
-        return;
-    }
+struct DISPLAY::Column {
+    int x = 0;
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+    CurveColumn curve[2];
+};
+
+std::vector<DISPLAY::Column> DISPLAY::SummariseColumns(const PlotMapping& map,
+                                                      const VisibleRecords& vr) const {
+    const FloatVectorType& trace = *trace_;
+    const float scales[2] = {Pow10f(axes_.Y1Exp), Pow10f(axes_.Y2Exp)};
+    auto x = [&](std::int64_t i) { return map.X(static_cast<float>(i * vr.sdt)); };
+    auto yOf = [&](int curve, float v) {
+        return curve ? map.Y2(v * scales[1]) : map.Y1(v * scales[0]);
+    };
+    auto value = [&](int curve, std::int64_t i) {
+        return curve ? trace[i].second : trace[i].first;
+    };
+
+    std::vector<Column> columns;
     const std::int64_t last = vr.i1;
     std::int64_t begin = vr.i0;
     while (begin <= last) {
         // The column's records end where x first moves on; x never decreases with the index,
         // so a galloping search and a bisection find that record in a few evaluations.
-        const int column = x(begin);
+        Column col;
+        col.x = x(begin);
+        col.begin = begin;
         std::int64_t inside = begin;
         std::int64_t step = 1;
         std::int64_t end = last + 1;
         while (inside + step <= last) {
-            if (x(inside + step) > column) {
+            if (x(inside + step) > col.x) {
                 end = inside + step;
                 break;
             }
@@ -205,55 +237,85 @@ void DISPLAY::PaintCurve(Canvas& canvas, const PlotMapping& map, bool second,
         }
         while (end - inside > 1) {
             const std::int64_t mid = inside + (end - inside) / 2;
-            if (x(mid) > column)
+            if (x(mid) > col.x)
                 end = mid;
             else
                 inside = mid;
         }
+        col.end = end;
 
-        const int yFirst = y(begin);
-        const int yLast = y(end - 1);
-        const ValueRange range = ColumnValueRange(trace, begin, end, second);
-        const int yA = yOf(range.low);
-        const int yB = yOf(range.high);
-        const int yTop = std::min(yA, yB);
-        const int yBottom = std::max(yA, yB);
+        const ColumnRanges ranges = ColumnValueRanges(trace, begin, end);
+        for (int curve = 0; curve < 2; ++curve) {
+            CurveColumn& c = col.curve[curve];
+            const ValueRange range = curve ? ranges.second : ranges.first;
+            c.yFirst = yOf(curve, value(curve, begin));
+            c.yLast = yOf(curve, value(curve, end - 1));
+            const int yA = yOf(curve, range.low);
+            const int yB = yOf(curve, range.high);
+            c.yTop = std::min(yA, yB);
+            c.yBottom = std::max(yA, yB);
+            // The very first record is drawn as a line from itself to itself.
+            c.dot = begin == vr.i0 && c.yFirst == c.yBottom;
+            if (c.dot || end - begin < 2) continue;
+            if (c.yTop == c.yBottom) {
+                c.dot = true;
+                continue;
+            }
+            // The values that land on the bottom pixel form one interval at one end of the
+            // column's range; find its other end, then look for two in a row inside it.
+            const bool lowAtBottom = yA == c.yBottom;
+            const float edge = lowAtBottom ? range.low : range.high;
+            const float cut =
+                LastValueWhere(edge, lowAtBottom ? range.high : range.low,
+                               [&](float v) { return yOf(curve, v) == c.yBottom; });
+            c.dot = TwoInARowWithin(trace, begin, end, curve == 1, lowAtBottom ? edge : cut,
+                                    lowAtBottom ? cut : edge);
+        }
+        columns.push_back(col);
+        begin = end;
+    }
+    return columns;
+}
 
-        // The very first record is drawn as a line from itself to itself.
-        bool dot = begin == vr.i0 && yFirst == yBottom;
-        if (!dot && end - begin >= 2) {
-            if (yTop == yBottom) {
-                dot = true;
-            } else {
-                // The values that land on the bottom pixel form one interval at one end of the
-                // column's range; find its other end, then look for two in a row inside it.
-                const bool lowAtBottom = yA == yBottom;
-                const float edge = lowAtBottom ? range.low : range.high;
-                const float cut = LastValueWhere(edge, lowAtBottom ? range.high : range.low,
-                                                 [&](float v) { return yOf(v) == yBottom; });
-                const float lo = lowAtBottom ? edge : cut;
-                const float hi = lowAtBottom ? cut : edge;
-                bool previous = false;
-                for (std::int64_t i = begin; i < end && !dot; ++i) {
-                    const float v = value(i);
-                    const bool atBottom = v >= lo && v <= hi;
-                    dot = previous && atBottom;
-                    previous = atBottom;
+void DISPLAY::PaintCurves(Canvas& canvas, const PlotMapping& map, bool decimate) const {
+    const PLLParams& p = *params_;
+    const FloatVectorType& trace = *trace_;
+    const VisibleRecords vr = VisibleRange(axes_, recordSpacing_, trace.size());
+    if (vr.empty()) return;
+    const QColor colours[2] = {Item(p, ItemCurve1), Item(p, ItemCurve2)};
+    const int widths[2] = {p.PenWidth[0], p.PenWidth[1]};
+    const float scales[2] = {Pow10f(axes_.Y1Exp), Pow10f(axes_.Y2Exp)};
+    auto x = [&](std::int64_t i) { return map.X(static_cast<float>(i * vr.sdt)); };
+    auto y = [&](int curve, std::int64_t i) {
+        return curve ? map.Y2(trace[i].second * scales[1]) : map.Y1(trace[i].first * scales[0]);
+    };
+
+    if (!decimate) {
+        for (int curve = 0; curve < 2; ++curve) {
+            canvas.SetPen(colours[curve], widths[curve]);
+            canvas.MoveTo(x(vr.i0), y(curve, vr.i0));
+            for (std::int64_t i = vr.i0; i <= vr.i1; ++i) canvas.LineTo(x(i), y(curve, i));
+        }
+        return;
+    }
+    const std::vector<Column> columns = SummariseColumns(map, vr);
+    for (int curve = 0; curve < 2; ++curve) {
+        canvas.SetPen(colours[curve], widths[curve]);
+        canvas.MoveTo(x(vr.i0), y(curve, vr.i0));
+        for (const Column& col : columns) {
+            const CurveColumn& c = col.curve[curve];
+            if (col.begin != vr.i0) canvas.LineTo(col.x, c.yFirst);
+            int at = c.yFirst;
+            bool dot = c.dot;
+            for (const int target : {c.yTop, c.yBottom, c.yLast}) {
+                if (target != at) canvas.LineTo(col.x, target);
+                at = target;
+                if (dot && at == c.yBottom) {
+                    canvas.LineTo(col.x, at);
+                    dot = false;
                 }
             }
         }
-
-        if (begin != vr.i0) canvas.LineTo(column, yFirst);
-        int at = yFirst;
-        for (const int target : {yTop, yBottom, yLast}) {
-            if (target != at) canvas.LineTo(column, target);
-            at = target;
-            if (at == yBottom && dot) {
-                canvas.LineTo(column, yBottom);
-                dot = false;
-            }
-        }
-        begin = end;
     }
 }
 

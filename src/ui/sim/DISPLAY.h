@@ -80,7 +80,12 @@ public:
     Printer& ProtPrinter() const { return printer_; }
 
 private:
-    void PaintCurve(Canvas& canvas, const PlotMapping& map, bool second, bool decimate) const;
+    struct CurveColumn;
+    struct Column;
+    // What each pixel column of the visible records needs drawn, for both curves at once so
+    // that the records are read only once.
+    std::vector<Column> SummariseColumns(const PlotMapping& map, const VisibleRecords& vr) const;
+    void PaintCurves(Canvas& canvas, const PlotMapping& map, bool decimate) const;
 
     PLLParams* params_;  // live: colours and pen widths as the options panel leaves them
     PLLParams run_;      // the run's values the axes are scaled from
@@ -93,12 +98,21 @@ private:
     Printer& printer_;
 };
 
-// The lowest and highest value of one signal over the records [begin, end), begin < end.
+// The lowest and highest value of each signal over the records [begin, end), begin < end.
 struct ValueRange {
     float low;
     float high;
 };
-ValueRange ColumnValueRange(const FloatVectorType& trace, std::int64_t begin, std::int64_t end,
-                            bool second);
+struct ColumnRanges {
+    ValueRange first;
+    ValueRange second;
+};
+ColumnRanges ColumnValueRanges(const FloatVectorType& trace, std::int64_t begin,
+                               std::int64_t end);
+
+// Whether two consecutive records of [begin, end) both have their (second) value within
+// lo..hi.
+bool TwoInARowWithin(const FloatVectorType& trace, std::int64_t begin, std::int64_t end,
+                     bool second, float lo, float hi);
 
 }  // namespace pw
