@@ -22,8 +22,8 @@
 #include "ui/app/OptionsPanel.h"
 #include "ui/app/ToolGlyphs.h"
 #include "ui/app/Version.h"
-#include "ui/config/TForm2.h"
 #include "ui/bode/TForm4.h"
+#include "ui/config/TForm2.h"
 #include "ui/design/TForm3.h"
 #include "ui/schematic/TForm5.h"
 #include "ui/sim/SimulPanel.h"
@@ -39,13 +39,13 @@ constexpr int kSpeedButtonHeight = 22;
 
 // The client area: everything below the menu. Its paint handler is the main window's.
 class ClientWidget : public QWidget {
-public:
+  public:
     explicit ClientWidget(TForm1& form) : QWidget(&form), form_(form) {
         setObjectName("ClientArea");
         setAutoFillBackground(true);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         Canvas canvas(painter);
@@ -55,14 +55,13 @@ protected:
             QTimer::singleShot(0, &form_, [this] { form_.ShowPendingPaintMessage(); });
     }
 
-private:
+  private:
     TForm1& form_;
 };
 
 }  // namespace
 
-TForm1::TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile,
-               QWidget* parent)
+TForm1::TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile, QWidget* parent)
     : QMainWindow(parent),
       dialogs_(dialogs),
       screen_(screen),
@@ -119,7 +118,8 @@ TForm1::TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFil
 
     // The filter design dialog, and the Bode and schematic windows it opens: their parent is
     // the dialog, so that they take input while it is shown modally.
-    auto* form3 = new TForm3(services_, [this] { return CurrentLoopConfig(); }, this);
+    auto* form3 = new TForm3(
+        services_, [this] { return CurrentLoopConfig(); }, this);
     auto* form4 = new TForm4(services_, *form3, form3);
     auto* form5 = new TForm5(
         services_, [this] { return CurrentLoopConfig(); },
@@ -237,9 +237,8 @@ void TForm1::BuildAboutPanel() {
     const QString logo = FindDataFile(QStringLiteral("start.bmp"));
     QImage picture;
     if (!logo.isEmpty() && picture.load(logo))
-        image->setPixmap(QPixmap::fromImage(picture.scaled(image->size() - QSize(4, 4),
-                                                           Qt::IgnoreAspectRatio,
-                                                           Qt::SmoothTransformation)));
+        image->setPixmap(QPixmap::fromImage(picture.scaled(
+            image->size() - QSize(4, 4), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     else
         image->setPixmap(DrawToolGlyph(ToolGlyph::Simulate, 156, 96));
 
@@ -253,8 +252,8 @@ void TForm1::BuildAboutPanel() {
 
     QFont textFont(QStringLiteral("Arial"));
     textFont.setPixelSize(13);
-    auto* version = new QLabel(QStringLiteral("Version %1").arg(QString::fromLatin1(kVersionText)),
-                               Panel3);
+    auto* version =
+        new QLabel(QStringLiteral("Version %1").arg(QString::fromLatin1(kVersionText)), Panel3);
     version->setObjectName("stAboutVersion");
     version->setFont(textFont);
     version->setGeometry(212, 70, 390, 20);
@@ -307,9 +306,13 @@ void TForm1::LayoutFromScreen() {
                             ScrollBar1->sizeHint().height());
 }
 
-int TForm1::ToolBarHeight() const { return kToolBarHeight; }
+int TForm1::ToolBarHeight() const {
+    return kToolBarHeight;
+}
 
-int TForm1::ClientHeight() const { return ClientArea->height(); }
+int TForm1::ClientHeight() const {
+    return ClientArea->height();
+}
 
 void TForm1::UpdateMetrics() {
     services_.mainMetrics.top = frameGeometry().top();
@@ -332,14 +335,16 @@ void TForm1::LoadParams(bool fromFile) {
         // The program starts with the defaults; the user learns what was wrong with the file.
         const ParamProblem& e = *result.error;
         QString where = QString::fromStdString(paramsFile_.filename().string());
-        if (e.line > 0) where += QStringLiteral(", line %1").arg(e.line);
+        if (e.line > 0)
+            where += QStringLiteral(", line %1").arg(e.line);
         if (e.line > 0 && !e.found.empty())
             where += QStringLiteral(" (\"%1\")").arg(QString::fromStdString(e.found));
-        dialogs_.MessageBox(where + QStringLiteral(": ") + QString::fromStdString(e.message) +
-                                QLatin1Char('.'),
-                            QString::fromLatin1(kAppTitle));
+        dialogs_.MessageBox(
+            where + QStringLiteral(": ") + QString::fromStdString(e.message) + QLatin1Char('.'),
+            QString::fromLatin1(kAppTitle));
     }
-    if (LoadSimulPanel) LoadSimulPanel();
+    if (LoadSimulPanel)
+        LoadSimulPanel();
     AxisFont.SetFromPrefs(AxisFontPrefs(params_));
     PrinterFont.SetFromPrefs(PrinterFontPrefs(params_));
     ColorDialogCustomColors.clear();
@@ -352,9 +357,11 @@ void TForm1::StoreFontPrefs() {
 }
 
 bool TForm1::SaveParamsNow() {
-    if (saved_) return true;
+    if (saved_)
+        return true;
     saved_ = true;
-    if (BeforeParamsSaved) RunGuarded(dialogs_, BeforeParamsSaved);
+    if (BeforeParamsSaved)
+        RunGuarded(dialogs_, BeforeParamsSaved);
     StoreFontPrefs();
     if (const auto error = SaveParams(params_, paramsFile_)) {
         dialogs_.MessageBox(QString::fromStdString(*error), QString::fromLatin1(kAppTitle));
@@ -365,17 +372,21 @@ bool TForm1::SaveParamsNow() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // The help viewer is a window of its own; it must not keep the application alive.
-    if (QWidget* helpWindow = help_.Window()) helpWindow->close();
+    if (QWidget* helpWindow = help_.Window())
+        helpWindow->close();
     event->accept();
 }
 
 int TForm1::ShowModalTwice(QDialog& dialog) {
     const int result = modalRunner_(dialog);
-    if (result != QDialog::Accepted) modalRunner_(dialog);
+    if (result != QDialog::Accepted)
+        modalRunner_(dialog);
     return result;
 }
 
-void TForm1::LeaveStartLogo() { startLogoOnScreen_ = false; }
+void TForm1::LeaveStartLogo() {
+    startLogoOnScreen_ = false;
+}
 
 void TForm1::SetupPLL1Click() {
     LeaveStartLogo();
@@ -395,12 +406,14 @@ void TForm1::ShowStartLogo1Click() {
 
 void TForm1::SetInitDefaults1Click() {
     LoadParams(false);
+    LeaveStartLogo();
     ClientArea->update();
 }
 
 void TForm1::PLLDesign1Click() {
     // The filter design dialog's module provides the body; without it there is nothing to do.
-    if (!OpenDesignDialog) return;
+    if (!OpenDesignDialog)
+        return;
     LeaveStartLogo();
     ClientArea->update();
     OpenDesignDialog();
@@ -411,17 +424,22 @@ void TForm1::RunSimulation1Click() {
     ClientArea->update();
     Panel2->hide();
     Panel1->show();
-    if (PrepareSimulPanel) PrepareSimulPanel();
+    if (PrepareSimulPanel)
+        PrepareSimulPanel();
 }
 
-void TForm1::GetHelp1Click() { help_.ShowContents(); }
+void TForm1::GetHelp1Click() {
+    help_.ShowContents();
+}
 
 void TForm1::About1Click() {
     Panel3->show();
     Panel3->raise();
 }
 
-void TForm1::OkButtonClick() { Panel3->hide(); }
+void TForm1::OkButtonClick() {
+    Panel3->hide();
+}
 
 void TForm1::Preferences1Click() {
     LeaveStartLogo();
@@ -430,7 +448,8 @@ void TForm1::Preferences1Click() {
     ScrollBar1->hide();
     Panel2->show();
     Panel2->raise();
-    if (Panel3->isVisibleTo(this)) Panel3->raise();
+    if (Panel3->isVisibleTo(this))
+        Panel3->raise();
     SimulResultsValid = false;
     Panel2->ListBox1Click();
 }
@@ -444,7 +463,9 @@ void TForm1::SetDefaultColors1Click() {
         ColorDialogCustomColors << QString::fromStdString(text);
 }
 
-void TForm1::Quit1Click() { close(); }
+void TForm1::Quit1Click() {
+    close();
+}
 
 void TForm1::FormPaint(Canvas& canvas) {
     if (StartLogoPending) {
@@ -467,13 +488,15 @@ void TForm1::FormPaint(Canvas& canvas) {
         canvas.StretchDraw(StartLogoRect, startLogo_);
     }
     if (SimulResultsValid) {
-        if (PaintSimulation) PaintSimulation(canvas);
+        if (PaintSimulation)
+            PaintSimulation(canvas);
         screen_.SetCursor(SimulSavedCursor);
     }
 }
 
 void TForm1::ShowPendingPaintMessage() {
-    if (PendingPaintMessage.isEmpty()) return;
+    if (PendingPaintMessage.isEmpty())
+        return;
     const QString text = PendingPaintMessage;
     PendingPaintMessage.clear();
     dialogs_.MessageBox(text, QString::fromLatin1(kAppTitle));
