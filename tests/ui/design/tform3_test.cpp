@@ -340,3 +340,32 @@ TEST_F(DesignDialog, LayoutFillsTheWorkAreaOfA1024By768Screen) {
 
 }  // namespace
 }  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+TEST_F(DesignWindows, EachHelpButtonOpensItsTopic) {
+    help.SetHelpFile(QStringLiteral(PW_DATA_DIR "/modhelp.hlp"));
+    Create();
+    Open();
+    const struct {
+        QWidget* window;
+        const char* button;
+        const char* topic;
+    } cases[] = {
+        {form3.get(), "ButtonFiltDesignLDPLLHelp", "PLLDesign"},
+        {form3.get(), "ButtonFiltDesignADPLLHelp", "PLLDesign"},
+        {form4, "ButtonBodeHelp", "BodeDiagram"},
+        {form5, "ButtonSchemaHelp", "Schematic"},
+    };
+    for (const auto& c : cases) {
+        help.ShowContents();
+        Click(c.window, c.button);
+        EXPECT_EQ(help.CurrentTopic(), c.topic) << c.button;
+    }
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    if (help.Window()) help.Window()->close();
+}
+
+}  // namespace
+}  // namespace pw::test
