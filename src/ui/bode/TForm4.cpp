@@ -59,8 +59,11 @@ void TForm4::BuildControls() {
 }
 
 void TForm4::Layout() {
-    setGeometry(WorkAreaBelowToolBar(services_));
-    resize(geometry().size());
+    // The position places the window's frame, as the main window's metrics are frame values;
+    // the size is the window's own area, from which the controls are placed.
+    const QRect area = WorkAreaBelowToolBar(services_);
+    move(area.topLeft());
+    resize(area.size());
     // The labels reach up to their edits: at 0.05 W their bold captions would be cut.
     ui::Place(stBodefMin, 0.8, 0.05, 0.07, 0.08);
     ui::Place(EditBodefMin, 0.87, 0.05, 0.08, 0.08);

@@ -147,9 +147,11 @@ void TForm3::BuildControls() {
 }
 
 void TForm3::Layout() {
-    setGeometry(WorkAreaBelowToolBar(services_));
-    // Children are placed by the size just set, also while the dialog is not on screen.
-    resize(geometry().size());
+    // The position places the window's frame, as the main window's metrics are frame values;
+    // the size is the window's own area, from which the controls are placed.
+    const QRect area = WorkAreaBelowToolBar(services_);
+    move(area.topLeft());
+    resize(area.size());
 
     Place(Panel1, 0.01, 0.01, 0.98, 0.15);
     Place(Panel2, 0.01, 0.18, 0.98, 0.74);

@@ -114,8 +114,11 @@ void TForm5::BuildControls() {
 }
 
 void TForm5::Layout() {
-    setGeometry(WorkAreaBelowToolBar(services_));
-    resize(geometry().size());
+    // The position places the window's frame, as the main window's metrics are frame values;
+    // the size is the window's own area, from which the controls are placed.
+    const QRect area = WorkAreaBelowToolBar(services_);
+    move(area.topLeft());
+    resize(area.size());
     const int cw = width();
     const int ch = height();
 
