@@ -1,0 +1,152 @@
+// Screenshots of simulation results and of a printed protocol page for people to look at (they
+// are not compared). Only runs when PW_SCREENSHOT_DIR names the folder to write to, on a
+// 1024 x 768 virtual X screen, for example
+//   PW_SCREENSHOT_DIR=docs/screenshots xvfb-run -s "-screen 0 1024x768x24"
+//   build/tests/ui_tests --gtest_filter='SimScreenshots.*'
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "../TestHelpers.h"
+#include "platform/Dialogs.h"
+#include "platform/Printer.h"
+#include "platform/Screen.h"
+#include "ui/app/TForm1.h"
+#include "ui/config/TForm2.h"
+#include "ui/design/TForm3.h"
+#include "ui/sim/SimulPanel.h"
+
+namespace pw::test {
+namespace {
+
+void Settle(int ms = 600) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class SimScreenshots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* out = std::getenv("PW_SCREENSHOT_DIR");
+        if (!out) GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
+        outDir = QDir(QString::fromLocal8Bit(out)).absolutePath();
+        QDir().mkpath(outDir);
+        form = std::make_unique<TForm1>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
+        form->SetModalRunner([](QDialog&) { return static_cast<int>(QDialog::Accepted); });
+        panel = form->findChild<SimulPanel*>(QStringLiteral("SimulPanel"));
+        ASSERT_NE(panel, nullptr);
+        form->show();
+        Settle();
+    }
+    void TearDown() override { form.reset(); }
+
+    // Designs the filter of the configured loop for its default 3-dB frequency, as the user
+    // would before simulating it.
+    void Design() {
+        TForm3* design = form->findChild<TForm3*>();
+        ASSERT_NE(design, nullptr);
+        design->LoadDesignDialog();
+        design->UpdateDesignControls();
+        if (form->CurrentLoopConfig().category == LoopCategory::ADPLL)
+            design->ButtonFiltDesignCalcADPLLFreqParamsClick();
+        else
+            design->ButtonFiltDesignCalcFilterParamsClick();
+    }
+
+    void RunPanel() {
+        dialogs.Clear();
+        panel->ButtonSimulRunClick();
+        ASSERT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Done)
+            << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
+    }
+
+    void Save(const char* name) {
+        Settle();
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        EXPECT_EQ(shot.size(), QSize(1024, 768));
+        const QString path = QDir(outDir).filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+    }
+
+    ScratchDir dir;
+    QString outDir;
+    ScriptedDialogs dialogs;
+    Screen screen;
+    std::unique_ptr<TForm1> form;
+    SimulPanel* panel = nullptr;
+};
+
+TEST_F(SimScreenshots, LpllFrequencyStep) {
+    form->Form2()->rbConfigLPLL->setChecked(true);
+    Design();
+    form->RunSimulation1Click();
+    RunPanel();
+    Save("sim-lpll-fstep.png");
+
+    // The same run four times zoomed, scrolled to its middle.
+    SetEdit(form.get(), "EditSimulZoomFact", "4");
+    RunPanel();
+    form->ScrollBar1->setValue(40);
+    Save("sim-zoomed.png");
+}
+
+TEST_F(SimScreenshots, DpllPfdPhaseStepWithNoise) {
+    TForm2& c = *form->Form2();
+    c.rbConfigDPLL->setChecked(true);
+    c.rbConfigDPLLPFD->setChecked(true);
+    c.rbConfigActivePI->setChecked(true);
+    Design();
+    form->RunSimulation1Click();
+    panel->rbSimulphistep->setChecked(true);
+    panel->cbSimulAddNoise->setChecked(true);
+    SetEdit(form.get(), "EditSimulSNR", "10");
+    RunPanel();
+    Save("sim-dpll-pfd-phistep-noise.png");
+}
+
+TEST_F(SimScreenshots, AdpllFrequencyStep) {
+    form->Form2()->rbConfigADPLL->setChecked(true);
+    Design();
+    form->RunSimulation1Click();
+    RunPanel();
+    Save("sim-adpll-fstep.png");
+}
+
+TEST_F(SimScreenshots, PrintedProtocol) {
+    form->Form2()->rbConfigLPLL->setChecked(true);
+    Design();
+    form->RunSimulation1Click();
+    RunPanel();
+    const QString pdf = dir.File("protocol.pdf");
+    form->MainPrinter().SetOutputPdf(pdf);
+    dialogs.printAnswers.push_back(true);
+    panel->ButtonSimulPrintProtClick();
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty()) GTEST_SKIP() << "pdftoppm is not available";
+    QProcess p;
+    p.start(tool, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                   QStringLiteral("-singlefile"), pdf,
+                   QDir(outDir).filePath(QStringLiteral("protocol-print"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(QDir(outDir).filePath(QStringLiteral("protocol-print.png"))));
+}
+
+}  // namespace
+}  // namespace pw::test
