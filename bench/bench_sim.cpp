@@ -107,7 +107,8 @@ void BM_WholeRun(benchmark::State& state) {
         SimulOptions o;
         o.addNoise = state.range(1) != 0;
         const SimulOutcome out = engine.Run(c, o);
-        if (!out.ok()) state.SkipWithError("refused");
+        if (!out.ok())
+            state.SkipWithError("refused");
         benchmark::DoNotOptimize(engine.Trace().data());
     }
     const double bytes = engine.Trace().capacity() * sizeof(FloatVector) +

@@ -53,8 +53,7 @@ std::string Num(double v) {
     return buf;
 }
 
-bool WriteCsv(const std::string& file, const SimulEngine& engine, bool adpll,
-              std::ostream& err) {
+bool WriteCsv(const std::string& file, const SimulEngine& engine, bool adpll, std::ostream& err) {
     std::ofstream out(file, std::ios::binary);
     if (!out) {
         err << file << ": cannot be written\n";
@@ -100,8 +99,8 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         if (proposal.ok) {
             ApplySimulTProposal(p, proposal);
         } else {
-            *ctx.err << "no simulated time proposed (" << proposal.error << "); using T = "
-                     << p.ParamTexts[SlotSimulT] << " s\n";
+            *ctx.err << "no simulated time proposed (" << proposal.error
+                     << "); using T = " << p.ParamTexts[SlotSimulT] << " s\n";
         }
     }
 
@@ -128,16 +127,20 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     const char* unit1 = adpll ? "deg" : "V";
     const char* unit2 = adpll ? "Hz" : "V";
     const double spacing = engine.RecordSpacing();
-    const std::size_t perPeriod = static_cast<std::size_t>(
-        std::max(1.0, std::round((1.0 / p.Simulf1) / spacing)));
+    const std::size_t perPeriod =
+        static_cast<std::size_t>(std::max(1.0, std::round((1.0 / p.Simulf1) / spacing)));
     const std::size_t periods = static_cast<std::size_t>(std::max(p.SimulnPeriods, 0));
-    const std::size_t lastPeriods = std::min<std::size_t>(periods, std::max<std::size_t>(10, periods / 10));
+    const std::size_t lastPeriods =
+        std::min<std::size_t>(periods, std::max<std::size_t>(10, periods / 10));
 
     std::ostream& out = *ctx.out;
-    out << "loop: " << (adpll ? "ADPLL" : config.category == LoopCategory::LPLL ? "LPLL" : "DPLL")
-        << ", " << (o.phiStep ? "phase step " + std::string(p.ParamTexts[SlotSimuldphi]) + " deg"
-                              : "frequency step " + std::string(p.ParamTexts[SlotSimuldf]) +
-                                    " Hz")
+    out << "loop: "
+        << (adpll                                   ? "ADPLL"
+            : config.category == LoopCategory::LPLL ? "LPLL"
+                                                    : "DPLL")
+        << ", "
+        << (o.phiStep ? "phase step " + std::string(p.ParamTexts[SlotSimuldphi]) + " deg"
+                      : "frequency step " + std::string(p.ParamTexts[SlotSimuldf]) + " Hz")
         << (o.addNoise ? ", noise" : "") << (o.filter ? ", filtered" : "") << "\n";
     out << "T = " << p.ParamTexts[SlotSimulT] << " s, periods " << periods << ", steps "
         << p.SimulnSteps << ", records " << trace.size() << "\n";

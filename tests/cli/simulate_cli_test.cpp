@@ -12,11 +12,12 @@ namespace pw::testing {
 namespace {
 
 class SimulateCli : public CliTest {
-protected:
+  protected:
     std::vector<std::string> CsvLines(const std::string& name) const {
         std::vector<std::string> lines;
         std::istringstream in(ReadFile(Path(name)));
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
         return lines;
     }
     void Set(const std::string& assignments) {
@@ -79,7 +80,8 @@ class SimulateRefusal : public SimulateCli, public ::testing::WithParamInterface
 
 TEST_P(SimulateRefusal, ExitsWithTheMessage) {
     const RefusalCase& c = GetParam();
-    if (*c.set) Set(c.set);
+    if (*c.set)
+        Set(c.set);
     const CliResult r = Run(std::string("simulate ") + c.options + " --csv out.csv");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

@@ -27,27 +27,55 @@ std::vector<std::string> ProtocolLines(const PLLParams& p, bool fStep, bool addN
                                        const ProtocolDateTime& when) {
     std::vector<std::string> lines;
     switch (p.SimulLoopType) {
-        case 1: lines.emplace_back("LPLL Simulation\n\r"); break;
-        case 2: lines.emplace_back("DPLL Simulation\n\r"); break;
-        default: lines.emplace_back("ADPLL Simulation\n\r"); break;
+        case 1:
+            lines.emplace_back("LPLL Simulation\n\r");
+            break;
+        case 2:
+            lines.emplace_back("DPLL Simulation\n\r");
+            break;
+        default:
+            lines.emplace_back("ADPLL Simulation\n\r");
+            break;
     }
     lines.push_back(ProtocolDateLine(when));
     switch (p.SimulPDType) {
-        case 1: lines.emplace_back("PD = Multiplier\r\n"); break;
-        case 2: lines.emplace_back("PD = EXOR\r\n"); break;
-        case 3: lines.emplace_back("PD = JK-Flipflop\r\n"); break;
-        default: lines.emplace_back("PD = Phase-Frequency Detector\r\n"); break;
+        case 1:
+            lines.emplace_back("PD = Multiplier\r\n");
+            break;
+        case 2:
+            lines.emplace_back("PD = EXOR\r\n");
+            break;
+        case 3:
+            lines.emplace_back("PD = JK-Flipflop\r\n");
+            break;
+        default:
+            lines.emplace_back("PD = Phase-Frequency Detector\r\n");
+            break;
     }
     switch (p.SimulLFType) {
-        case 1: lines.emplace_back("LF = passive lag\r\n"); break;
-        case 2: lines.emplace_back("LF = active lag\r\n"); break;
-        case 3: lines.emplace_back("LF = active PI\r\n"); break;
-        default: lines.emplace_back("LF = K-Counter\r\n"); break;
+        case 1:
+            lines.emplace_back("LF = passive lag\r\n");
+            break;
+        case 2:
+            lines.emplace_back("LF = active lag\r\n");
+            break;
+        case 3:
+            lines.emplace_back("LF = active PI\r\n");
+            break;
+        default:
+            lines.emplace_back("LF = K-Counter\r\n");
+            break;
     }
     switch (p.SimulOSCType) {
-        case 1: lines.emplace_back("OSC = VCO\r\n"); break;
-        case 2: lines.emplace_back("OSC = VCO + prescaler\r\n"); break;
-        default: lines.emplace_back("OSC = I/D-Counter\r\n"); break;
+        case 1:
+            lines.emplace_back("OSC = VCO\r\n");
+            break;
+        case 2:
+            lines.emplace_back("OSC = VCO + prescaler\r\n");
+            break;
+        default:
+            lines.emplace_back("OSC = I/D-Counter\r\n");
+            break;
     }
     lines.push_back(std::string("Center frequency = ") + p.ParamTexts[SlotSimulf0] + " Hz\r\n");
     if (fStep) {
@@ -69,8 +97,8 @@ std::vector<std::string> ProtocolLines(const PLLParams& p, bool fStep, bool addN
 PlotRect ProtocolPrintRect(int pageWidth, int pageHeight, int hA, int hP) {
     const double W = pageWidth;
     const double H = pageHeight;
-    const int side = static_cast<int>(
-        std::min(std::floor(0.8 * H - 1.2 * hP - 2.4 * hA), std::floor(0.8 * W)));
+    const int side =
+        static_cast<int>(std::min(std::floor(0.8 * H - 1.2 * hP - 2.4 * hA), std::floor(0.8 * W)));
     PlotRect r;
     r.left = static_cast<int>(std::floor(0.1 * W));
     r.top = static_cast<int>(std::floor(0.1 * H + 1.2 * hA));
@@ -79,8 +107,8 @@ PlotRect ProtocolPrintRect(int pageWidth, int pageHeight, int hA, int hP) {
     return r;
 }
 
-std::vector<int> ProtocolLineTops(const PlotRect& printRect, int leftTitleHeight,
-                                  int lineHeight, int lineCount) {
+std::vector<int> ProtocolLineTops(const PlotRect& printRect, int leftTitleHeight, int lineHeight,
+                                  int lineCount) {
     std::vector<int> tops;
     int d = leftTitleHeight + 2;
     for (int i = 0; i < lineCount; ++i) {

@@ -30,7 +30,7 @@ PlotRect ProtocolPrintRect(int pageWidth, int pageHeight, int hA, int hP);
 
 // Top of each text line: the first at bottom + d with d = leftTitleHeight + 2, each further
 // one lower by lineHeight (the height of "Hg" in the printer font).
-std::vector<int> ProtocolLineTops(const PlotRect& printRect, int leftTitleHeight,
-                                  int lineHeight, int lineCount);
+std::vector<int> ProtocolLineTops(const PlotRect& printRect, int leftTitleHeight, int lineHeight,
+                                  int lineCount);
 
 }  // namespace pw

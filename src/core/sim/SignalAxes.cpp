@@ -47,36 +47,54 @@ NiceAxisResult NiceAxis(float lo, float hi, int nDiv, int pos) {
     }
     r.exp = exp;
     float tick;
-    if (span < 2.0f) tick = 0.2f;
-    else if (span < 5.0f) tick = 0.5f;
-    else if (span < 10.0f) tick = 1.0f;
-    else if (span < 20.0f) tick = 2.0f;
-    else if (span < 50.0f) tick = 5.0f;
-    else if (span < 100.0f) tick = 10.0f;
-    else if (span < 200.0f) tick = 20.0f;
-    else if (span < 500.0f) tick = 50.0f;
-    else tick = 100.0f;
+    if (span < 2.0f)
+        tick = 0.2f;
+    else if (span < 5.0f)
+        tick = 0.5f;
+    else if (span < 10.0f)
+        tick = 1.0f;
+    else if (span < 20.0f)
+        tick = 2.0f;
+    else if (span < 50.0f)
+        tick = 5.0f;
+    else if (span < 100.0f)
+        tick = 10.0f;
+    else if (span < 200.0f)
+        tick = 20.0f;
+    else if (span < 500.0f)
+        tick = 50.0f;
+    else
+        tick = 100.0f;
     r.tick = tick;
     if (nDiv <= 1) {
-        r.lo = (lo >= 0.0f) ? std::floor(r.lo / tick) * tick
-                            : (std::floor(r.lo / tick) - 1.0f) * tick;
-        r.hi = (hi >= 0.0f) ? (std::floor(r.hi / tick) + 1.0f) * tick
-                            : std::floor(r.hi / tick) * tick;
+        r.lo =
+            (lo >= 0.0f) ? std::floor(r.lo / tick) * tick : (std::floor(r.lo / tick) - 1.0f) * tick;
+        r.hi =
+            (hi >= 0.0f) ? (std::floor(r.hi / tick) + 1.0f) * tick : std::floor(r.hi / tick) * tick;
     }
     return r;
 }
 
 std::string UnitPrefix(int exp) {
     switch (exp) {
-        case -12: return "T";
-        case -9: return "G";
-        case -6: return "M";
-        case -3: return "k";
-        case 3: return "m";
-        case 6: return "u";
-        case 9: return "n";
-        case 12: return "p";
-        default: return "";
+        case -12:
+            return "T";
+        case -9:
+            return "G";
+        case -6:
+            return "M";
+        case -3:
+            return "k";
+        case 3:
+            return "m";
+        case 6:
+            return "u";
+        case 9:
+            return "n";
+        case 12:
+            return "p";
+        default:
+            return "";
     }
 }
 
@@ -139,7 +157,8 @@ namespace {
 // Truncation toward zero of a pixel coordinate, kept inside the int range for values far off
 // the picture.
 int Pixel(float v) {
-    if (!(v == v)) return 0;
+    if (!(v == v))
+        return 0;
     return static_cast<int>(std::clamp(v, -1.0e9f, 1.0e9f));
 }
 
@@ -173,10 +192,12 @@ int PlotMapping::Y2(float v) const {
                  (v - a.Y2Lo) * static_cast<float>(r.bottom - r.top) / (a.Y2Hi - a.Y2Lo));
 }
 
-std::string TickLabelText(float value) { return FormatGeneral(value, 4); }
+std::string TickLabelText(float value) {
+    return FormatGeneral(value, 4);
+}
 
-PlotFrame LayoutPlotFrame(const SignalAxes& a, const PlotRect& r, bool isADPLL,
-                          PlotTarget target, const TextMeasure& measure) {
+PlotFrame LayoutPlotFrame(const SignalAxes& a, const PlotRect& r, bool isADPLL, PlotTarget target,
+                          const TextMeasure& measure) {
     PlotFrame f;
     const PlotMapping map{r, a};
 
@@ -224,8 +245,8 @@ PlotFrame LayoutPlotFrame(const SignalAxes& a, const PlotRect& r, bool isADPLL,
     const std::string timeTitle = "t [" + UnitPrefix(a.XExp) + "s]";
     const std::string leftTitle =
         isADPLL ? std::string("Theta_E [deg]") : "Ud [" + UnitPrefix(a.Y1Exp) + "V]";
-    const std::string rightTitle = isADPLL ? "delta_f2 [" + UnitPrefix(a.Y2Exp) + "Hz]"
-                                           : "Uf [" + UnitPrefix(a.Y2Exp) + "V]";
+    const std::string rightTitle =
+        isADPLL ? "delta_f2 [" + UnitPrefix(a.Y2Exp) + "Hz]" : "Uf [" + UnitPrefix(a.Y2Exp) + "V]";
     const int hLeft = measure.height(leftTitle);
     f.timeTitle = {timeTitle, std::string(timeTitle.size(), ' '),
                    r.right - measure.width(timeTitle) - 2, r.bottom + 2, ItemAxisTickLabels};

@@ -92,10 +92,10 @@ struct PlotMapping {
 
 // The static parts of the picture: grid lines, tick labels and titles.
 struct PlotFrame {
-    std::vector<PlotLine> grid;          // vertical lines first, then left-axis, then right-axis
-    std::vector<PlotText> timeLabels;    // inside the frame above its bottom edge
+    std::vector<PlotLine> grid;        // vertical lines first, then left-axis, then right-axis
+    std::vector<PlotText> timeLabels;  // inside the frame above its bottom edge
     std::vector<PlotText> leftLabels;
-    std::vector<PlotText> rightLabels;   // ADPLL only, right-aligned
+    std::vector<PlotText> rightLabels;  // ADPLL only, right-aligned
     PlotTitle timeTitle;
     PlotTitle leftTitle;
     PlotTitle rightTitle;
@@ -104,8 +104,8 @@ struct PlotFrame {
 // Label texts: the general format with 4 significant digits.
 std::string TickLabelText(float value);
 
-PlotFrame LayoutPlotFrame(const SignalAxes& a, const PlotRect& r, bool isADPLL,
-                          PlotTarget target, const TextMeasure& measure);
+PlotFrame LayoutPlotFrame(const SignalAxes& a, const PlotRect& r, bool isADPLL, PlotTarget target,
+                          const TextMeasure& measure);
 
 // The records a curve shows in the visible time window: i0..i1 inclusive (empty when
 // i1 < i0). `spacing` is seconds per record.

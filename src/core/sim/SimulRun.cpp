@@ -36,8 +36,12 @@ std::uint32_t NoiseRandom() {
     gNoiseState = 22695477u * gNoiseState + 1u;
     return (gNoiseState >> 16) & 0x7fffu;
 }
-std::uint32_t NoiseGeneratorState() { return gNoiseState; }
-void SetNoiseGeneratorState(std::uint32_t x) { gNoiseState = x; }
+std::uint32_t NoiseGeneratorState() {
+    return gNoiseState;
+}
+void SetNoiseGeneratorState(std::uint32_t x) {
+    gNoiseState = x;
+}
 
 SimulEngine::SimulEngine(PLLParams* params) : params_(params) {}
 SimulEngine::~SimulEngine() = default;
@@ -115,10 +119,18 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
 
     // 8. Loop filter.
     switch (t.lf) {
-        case 1: Slot(lfPassive_, params_).Init(); break;
-        case 2: Slot(lfActive_, params_).Init(); break;
-        case 3: Slot(lfPI_, params_).Init(); break;
-        default: Slot(lfK_, params_).Init(); break;
+        case 1:
+            Slot(lfPassive_, params_).Init();
+            break;
+        case 2:
+            Slot(lfActive_, params_).Init();
+            break;
+        case 3:
+            Slot(lfPI_, params_).Init();
+            break;
+        default:
+            Slot(lfK_, params_).Init();
+            break;
     }
 
     // 9. Oscillator.
@@ -137,10 +149,22 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
     // 10. Detector and the oscillator's start phase.
     float theta = 0.0f;
     switch (t.pd) {
-        case 1: Slot(pdMul_, params_); theta = kPiPrime / 2.0f; break;
-        case 2: Slot(pdExor_, params_); theta = -kPiPrime / 2.0f; break;
-        case 3: Slot(pdJK_, params_); theta = kPiPrime; break;
-        default: Slot(pdPFD_, params_); theta = 0.0f; break;
+        case 1:
+            Slot(pdMul_, params_);
+            theta = kPiPrime / 2.0f;
+            break;
+        case 2:
+            Slot(pdExor_, params_);
+            theta = -kPiPrime / 2.0f;
+            break;
+        case 3:
+            Slot(pdJK_, params_);
+            theta = kPiPrime;
+            break;
+        default:
+            Slot(pdPFD_, params_);
+            theta = 0.0f;
+            break;
     }
 
     // 11. Signals and the averaging state.
@@ -160,9 +184,9 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
     P.Theta2Start = theta;
 
     // 13. The first sample runs at the centre frequency.
-    P.Theta2End = P.Theta2Start + static_cast<double>(2.0f * kPiPrime * P.Simulf0 /
-                                                      (static_cast<float>(P.SimulnSamp) *
-                                                       P.Simulf1));
+    P.Theta2End =
+        P.Theta2Start + static_cast<double>(2.0f * kPiPrime * P.Simulf0 /
+                                            (static_cast<float>(P.SimulnSamp) * P.Simulf1));
 }
 
 void SimulEngine::GenerateReference() {
@@ -194,11 +218,10 @@ void SimulEngine::GenerateReference() {
         const float bw = P.SimulNoiseBW;
         for (int i = -128; i <= 128; ++i) {
             const float e = static_cast<float>(i) + 0.000001f;
-            noiseFIR_[i + 128] =
-                (0.5f + 0.5f * std::cos(kPi * static_cast<float>(i) / 128.0f)) *
-                (std::sin(2.0f * kPi * (0.25f + bw / 4.0f) * e) -
-                 std::sin(2.0f * kPi * (0.25f - bw / 4.0f) * e)) /
-                (kPi * e);
+            noiseFIR_[i + 128] = (0.5f + 0.5f * std::cos(kPi * static_cast<float>(i) / 128.0f)) *
+                                 (std::sin(2.0f * kPi * (0.25f + bw / 4.0f) * e) -
+                                  std::sin(2.0f * kPi * (0.25f - bw / 4.0f) * e)) /
+                                 (kPi * e);
         }
         for (int j = -32; j <= 32; ++j) {
             const float e = static_cast<float>(j) + 0.000001f;
@@ -342,10 +365,18 @@ void SimulEngine::InitDetector() {
     run.PhiStep = options_.phiStep;
     PD* pd = nullptr;
     switch (P.SimulPDType) {
-        case 1: pd = pdMul_.get(); break;
-        case 2: pd = pdExor_.get(); break;
-        case 3: pd = pdJK_.get(); break;
-        default: pd = pdPFD_.get(); break;
+        case 1:
+            pd = pdMul_.get();
+            break;
+        case 2:
+            pd = pdExor_.get();
+            break;
+        case 3:
+            pd = pdJK_.get();
+            break;
+        default:
+            pd = pdPFD_.get();
+            break;
     }
     pd->Attach(run);
     pd->Init();
@@ -426,16 +457,30 @@ void SimulEngine::RunSampled() {
     };
     auto withLF = [&](auto& pd) {
         switch (P.SimulLFType) {
-            case 1: withOsc(pd, lfPassive_.get()); break;
-            case 2: withOsc(pd, lfActive_.get()); break;
-            default: withOsc(pd, lfPI_.get()); break;
+            case 1:
+                withOsc(pd, lfPassive_.get());
+                break;
+            case 2:
+                withOsc(pd, lfActive_.get());
+                break;
+            default:
+                withOsc(pd, lfPI_.get());
+                break;
         }
     };
     switch (P.SimulPDType) {
-        case 1: withLF(*pdMul_); break;
-        case 2: withLF(*pdExor_); break;
-        case 3: withLF(*pdJK_); break;
-        default: withLF(*pdPFD_); break;
+        case 1:
+            withLF(*pdMul_);
+            break;
+        case 2:
+            withLF(*pdExor_);
+            break;
+        case 3:
+            withLF(*pdJK_);
+            break;
+        default:
+            withLF(*pdPFD_);
+            break;
     }
 }
 

@@ -66,7 +66,7 @@ struct SimulOutcome {
 using SimulWarningHandler = std::function<void(const std::string& text, const char* caption)>;
 
 class SimulEngine {
-public:
+  public:
     explicit SimulEngine(PLLParams* params);
     ~SimulEngine();
     SimulEngine(const SimulEngine&) = delete;
@@ -120,7 +120,7 @@ public:
 
     PLLParams* Params() const { return params_; }
 
-private:
+  private:
     void RunSampled();
     void RunEvents();
     template <class PDT, class LFT, class OSCT>

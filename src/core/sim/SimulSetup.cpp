@@ -96,7 +96,9 @@ SimulRefusal Refusal(std::string message, const char* focusEdit = nullptr, int s
     return r;
 }
 
-bool IsADPLL(const LoopConfig& c) { return c.category == LoopCategory::ADPLL; }
+bool IsADPLL(const LoopConfig& c) {
+    return c.category == LoopCategory::ADPLL;
+}
 
 std::string FormatBytes(double bytes) {
     const double gib = bytes / (1024.0 * 1024.0 * 1024.0);
@@ -110,13 +112,20 @@ std::string FormatBytes(double bytes) {
 
 std::optional<SimulRefusal> CheckSimulEntries(const PLLParams& p, bool isADPLL) {
     const float f0 = p.Simulf0;
-    if (f0 <= 0.0f) return RefusalOf(kSimulRules[0]);
-    if (f0 + p.Simuldf <= 0.0f) return RefusalOf(kSimulRules[1]);
-    if (p.Simuldphi > 180.0f || p.Simuldphi < -180.0f) return RefusalOf(kSimulRules[2]);
-    if (!isADPLL && (p.SimulnSamp < 4 || p.SimulnSamp > 64)) return RefusalOf(kSimulRules[3]);
-    if (p.SimulT <= 0.0f) return RefusalOf(kSimulRules[4]);
-    if (p.SimulZoomFact < 1 || p.SimulZoomFact > 16) return RefusalOf(kSimulRules[5]);
-    if (p.SimulNoiseBW < 0.1f || p.SimulNoiseBW > 1.0f) return RefusalOf(kSimulRules[6]);
+    if (f0 <= 0.0f)
+        return RefusalOf(kSimulRules[0]);
+    if (f0 + p.Simuldf <= 0.0f)
+        return RefusalOf(kSimulRules[1]);
+    if (p.Simuldphi > 180.0f || p.Simuldphi < -180.0f)
+        return RefusalOf(kSimulRules[2]);
+    if (!isADPLL && (p.SimulnSamp < 4 || p.SimulnSamp > 64))
+        return RefusalOf(kSimulRules[3]);
+    if (p.SimulT <= 0.0f)
+        return RefusalOf(kSimulRules[4]);
+    if (p.SimulZoomFact < 1 || p.SimulZoomFact > 16)
+        return RefusalOf(kSimulRules[5]);
+    if (p.SimulNoiseBW < 0.1f || p.SimulNoiseBW > 1.0f)
+        return RefusalOf(kSimulRules[6]);
     return std::nullopt;
 }
 
@@ -134,9 +143,8 @@ SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const Simul
     if (IsADPLL(c)) {
         bytes += (4.0 * P + 2.0) * sizeof(double);  // the edge list
         records = P + 1.0;
-        const double perPeriod = 2.0 * (static_cast<double>(p.M) + p.ADPLLN) *
-                                     static_cast<double>(p.Simulf0) / f1 +
-                                 8.0;
+        const double perPeriod =
+            2.0 * (static_cast<double>(p.M) + p.ADPLLN) * static_cast<double>(p.Simulf0) / f1 + 8.0;
         s.events = P * perPeriod;
     } else {
         const double steps = P * p.SimulnSamp;
@@ -152,21 +160,24 @@ SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const Simul
 std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopConfig& c,
                                                const SimulOptions& o) {
     if (IsADPLL(c)) {
-        if (p.M < 1) return Refusal("M must be positive");
-        if (p.K < 1) return Refusal("K must be positive");
-        if (p.ADPLLN < 1) return Refusal("N must be positive");
+        if (p.M < 1)
+            return Refusal("M must be positive");
+        if (p.K < 1)
+            return Refusal("K must be positive");
+        if (p.ADPLLN < 1)
+            return Refusal("N must be positive");
     } else {
         // N is taken as a signed number by the configuration's check; a huge stored value
         // would make the prescaler's float arithmetic meaningless.
-        if (c.oscillator == OscillatorType::VCOScaler &&
-            (p.N < 1 || p.N > 2147483647u)) {
+        if (c.oscillator == OscillatorType::VCOScaler && (p.N < 1 || p.N > 2147483647u)) {
             return Refusal("N must be positive");
         }
         if (c.order != 1 && c.filter == LoopFilterType::ActivePI && !(p.Tau1 > 0.0f)) {
             return Refusal("Tau1 must be positive");
         }
         for (float v : {p.Tau1, p.Tau2, p.K0, p.Kd, p.Ka}) {
-            if (!std::isfinite(v)) return Refusal("The loop constants must be finite numbers");
+            if (!std::isfinite(v))
+                return Refusal("The loop constants must be finite numbers");
         }
     }
     const SimulSize s = EstimateSimulSize(p, c, o);
@@ -212,7 +223,9 @@ SimulTypes SimulTypesFromConfig(const LoopConfig& c) {
     return t;
 }
 
-int CenterFreqSlot(const LoopConfig& c) { return IsADPLL(c) ? SlotADPLLf0 : SlotLDPLLf0; }
+int CenterFreqSlot(const LoopConfig& c) {
+    return IsADPLL(c) ? SlotADPLLf0 : SlotLDPLLf0;
+}
 
 void PrepareSimulSlots(PLLParams& p, const LoopConfig& c) {
     SetSlotText(p, SlotSimulf0, p.ParamTexts[CenterFreqSlot(c)]);

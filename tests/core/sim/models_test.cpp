@@ -18,7 +18,7 @@ using simtest::DefaultParams;
 // ---- Detectors in sampled mode, driven by an oscillator phase 2 pi t + phi ----
 
 class DetectorBench : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         p = DefaultParams();
         p.USupMid = 2.5f;
@@ -49,7 +49,8 @@ protected:
             p.Theta2Start = 2.0 * M_PI * (k - 1) / n + phi;
             p.Theta2End = 2.0 * M_PI * k / n + phi;
             d.Step();
-            if (k > (periods - 1) * n) sum += p.Ud;
+            if (k > (periods - 1) * n)
+                sum += p.Ud;
         }
         return sum / n;
     }
@@ -117,9 +118,8 @@ TEST_F(DetectorBench, JkDutyFollowsTheDelayOfTheOscillatorEdge) {
     CleanTable(false, 3);
     // The oscillator's rising edge comes (-phi / 2pi mod 1) of a period after the reference's;
     // Q is high in between.
-    const PhaseCase cases[] = {{M_PI, 2.5},
-                               {M_PI / 2, 0.5 + 4.0 * 0.75},
-                               {-M_PI / 2, 0.5 + 4.0 * 0.25}};
+    const PhaseCase cases[] = {
+        {M_PI, 2.5}, {M_PI / 2, 0.5 + 4.0 * 0.75}, {-M_PI / 2, 0.5 + 4.0 * 0.25}};
     for (const PhaseCase& c : cases) {
         PD_JK d(&p);
         d.Attach(run);
@@ -155,7 +155,7 @@ TEST_F(DetectorBench, PfdWithoutEventsHoldsItsState) {
 TEST_F(DetectorBench, PfdOutputIsProportionalToThePhaseError) {
     CleanTable(false, 4);
     struct Case {
-        double phi;     // oscillator phase against the reference
+        double phi;  // oscillator phase against the reference
         int startState;
         double expected;
     };
@@ -261,7 +261,7 @@ TEST(DetectorEvents, ExorAndJkFollowTheLevels) {
 // ---- Loop filters ----
 
 class FilterBench : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         p = DefaultParams();
         p.USupMid = 2.5f;
@@ -413,8 +413,7 @@ TEST(SamplingRatioWarning, TextPiecesAndUnboundedRatio) {
               "\tTau2 = 0");
     p.LFMinRatio = kLFMinRatioUnbounded;
     const std::string t = SamplingRatioWarningText(p);
-    EXPECT_NE(t.find("larger than any finite value (a time constant is 0)\r\n"),
-              std::string::npos);
+    EXPECT_NE(t.find("larger than any finite value (a time constant is 0)\r\n"), std::string::npos);
     EXPECT_EQ(t.find("-1"), std::string::npos);
 }
 
@@ -433,8 +432,8 @@ TEST_F(FilterBench, PassiveLeadLagUnderPfdDriveChargesTowardTheUpLevel) {
         lf.Step();
         EXPECT_GT(lf.XIn, lastX);
         lastX = lf.XIn;
-        const float expected = lf.XIn + (p.PDSatP - lf.XIn) * 0.25f * 4.0f * p.Tau2 /
-                                            (p.Tau1 + p.Tau2);
+        const float expected =
+            lf.XIn + (p.PDSatP - lf.XIn) * 0.25f * 4.0f * p.Tau2 / (p.Tau1 + p.Tau2);
         EXPECT_FLOAT_EQ(p.Uf, expected);
     }
     // No pulses: the output is the capacitor voltage.
@@ -463,7 +462,8 @@ TEST(KCounter, CarryPatternForKEight) {
     EXPECT_EQ(p.KBorrow, 0);
     // The other counter runs on its own.
     p.PDState = 0;
-    for (int i = 0; i < 4; ++i) kc.Step();
+    for (int i = 0; i < 4; ++i)
+        kc.Step();
     EXPECT_EQ(p.KBorrow, 1);
     EXPECT_EQ(kc.DownCount, 4u);
     EXPECT_EQ(kc.UpCount, 0u);
@@ -499,7 +499,7 @@ TEST(Vco, AdvanceAtCentreSaturationAndFloor) {
 }
 
 class IDCounter : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         p = DefaultParams();
         p.ADPLLN = 16;
@@ -515,8 +515,10 @@ protected:
             const bool enabled = id->CountEnable;
             p.DCOEdgeFlag = 0;
             id->Step();
-            if (counts && enabled) ++*counts;
-            if (p.DCOEdgeFlag && p.DCOLevel == 1) return clock;
+            if (counts && enabled)
+                ++*counts;
+            if (p.DCOEdgeFlag && p.DCOLevel == 1)
+                return clock;
         }
         return -1;
     }
@@ -530,7 +532,8 @@ TEST_F(IDCounter, StartsFromTheExorValueAndRunsAtThirtyTwoClocks) {
     int counts = 0;
     ClocksToRise(&counts);
     EXPECT_EQ(counts, 5);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ClocksToRise(), 32);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ClocksToRise(), 32);
 }
 
 TEST_F(IDCounter, JkStartValue) {
@@ -556,7 +559,8 @@ TEST_F(IDCounter, CarryInsertsAndBorrowDeletesOneCount) {
             return p.DCOEdgeFlag && p.DCOLevel == 1;
         };
         line = 1;
-        for (int i = 0; i < 6; ++i) step();
+        for (int i = 0; i < 6; ++i)
+            step();
         line = 0;  // the counter wraps: a falling edge
         // The pulse comes on the clock whose toggle state admits it: 1 for an increment, 0 for
         // a decrement.
@@ -573,7 +577,8 @@ TEST_F(IDCounter, CarryInsertsAndBorrowDeletesOneCount) {
         ASSERT_FALSE(step());
         ASSERT_FALSE(step());
         EXPECT_EQ((id->Count + 16 - count) % 16, c.carry ? 2u : 0u);
-        while (!step()) ASSERT_LT(clocks, 100);
+        while (!step())
+            ASSERT_LT(clocks, 100);
         EXPECT_EQ(clocks, c.period);
         line = 0;
     }

@@ -31,23 +31,22 @@ TEST_P(NiceAxisRule, RangesTicksAndExponents) {
     EXPECT_EQ(r.exp, c.exp);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NiceAxisRule,
-    ::testing::Values(
-        // 0..5: tick 1, rounded out to 6 (cut back to the supply by ScaleY).
-        AxisCase{0.0f, 5.0f, 1, 1, 0.0f, 6.0f, 1.0f, 0},
-        // A span of exactly 1000 keeps exponent 0; just above it goes to -3.
-        AxisCase{0.0f, 1000.0f, 1, 1, 0.0f, 1100.0f, 100.0f, 0},
-        AxisCase{0.0f, 1001.0f, 1, 1, 0.0f, 1.2f, 0.2f, -3},
-        // Milliseconds: 0..0.001 s becomes 0..1.2 ms with exponent 3.
-        AxisCase{0.0f, 0.001f, 1, 1, 0.0f, 1.2f, 0.2f, 3},
-        // Negative ends round outward one tick further.
-        AxisCase{-3.0f, -1.0f, 1, 1, -3.5f, -1.0f, 0.5f, 0},
-        AxisCase{-3.0f, 7.0f, 1, 1, -6.0f, 8.0f, 2.0f, 0},
-        // Zoom 4: the first and the last quarter, not rounded.
-        AxisCase{0.0f, 8.0f, 4, 0, 0.0f, 2.0f, 0.5f, 0},
-        AxisCase{0.0f, 8.0f, 4, 100, 6.0f, 8.0f, 0.5f, 0},
-        AxisCase{0.0f, 8.0f, 4, 50, 3.0f, 5.0f, 0.5f, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, NiceAxisRule,
+                         ::testing::Values(
+                             // 0..5: tick 1, rounded out to 6 (cut back to the supply by ScaleY).
+                             AxisCase{0.0f, 5.0f, 1, 1, 0.0f, 6.0f, 1.0f, 0},
+                             // A span of exactly 1000 keeps exponent 0; just above it goes to -3.
+                             AxisCase{0.0f, 1000.0f, 1, 1, 0.0f, 1100.0f, 100.0f, 0},
+                             AxisCase{0.0f, 1001.0f, 1, 1, 0.0f, 1.2f, 0.2f, -3},
+                             // Milliseconds: 0..0.001 s becomes 0..1.2 ms with exponent 3.
+                             AxisCase{0.0f, 0.001f, 1, 1, 0.0f, 1.2f, 0.2f, 3},
+                             // Negative ends round outward one tick further.
+                             AxisCase{-3.0f, -1.0f, 1, 1, -3.5f, -1.0f, 0.5f, 0},
+                             AxisCase{-3.0f, 7.0f, 1, 1, -6.0f, 8.0f, 2.0f, 0},
+                             // Zoom 4: the first and the last quarter, not rounded.
+                             AxisCase{0.0f, 8.0f, 4, 0, 0.0f, 2.0f, 0.5f, 0},
+                             AxisCase{0.0f, 8.0f, 4, 100, 6.0f, 8.0f, 0.5f, 0},
+                             AxisCase{0.0f, 8.0f, 4, 50, 3.0f, 5.0f, 0.5f, 0}));
 
 TEST(NiceAxisRule, EmptyRangeDoesNotHang) {
     const NiceAxisResult r = NiceAxis(2.0f, 2.0f, 1, 1);
@@ -242,12 +241,15 @@ TEST(ProtocolText, LinesOfAnAdpllRunWithNoise) {
     p.SimulLFType = 4;
     p.SimulOSCType = 3;
     const auto lines = ProtocolLines(p, true, true, ProtocolDateTime{5, 3, 2002, 9, 7});
-    const std::vector<std::string> expected = {
-        "ADPLL Simulation\n\r",       "5-3-2002  9:7\r\n",
-        "PD = EXOR\r\n",              "LF = K-Counter\r\n",
-        "OSC = I/D-Counter\r\n",      "Center frequency = 100000 Hz\r\n",
-        "Response on frequency step 2000 Hz\r\n", "SNR(db) = 20 db",
-        "NoiseBW(rel) = 0.5"};
+    const std::vector<std::string> expected = {"ADPLL Simulation\n\r",
+                                               "5-3-2002  9:7\r\n",
+                                               "PD = EXOR\r\n",
+                                               "LF = K-Counter\r\n",
+                                               "OSC = I/D-Counter\r\n",
+                                               "Center frequency = 100000 Hz\r\n",
+                                               "Response on frequency step 2000 Hz\r\n",
+                                               "SNR(db) = 20 db",
+                                               "NoiseBW(rel) = 0.5"};
     EXPECT_EQ(lines, expected);
 }
 

@@ -28,7 +28,7 @@ struct LoopCase {
 
 std::string CaseName(const ::testing::TestParamInfo<LoopCase>& info) {
     const LoopCase& c = info.param;
-    std::string s = c.category == LoopCategory::LPLL ? "LPLL_Mul"
+    std::string s = c.category == LoopCategory::LPLL   ? "LPLL_Mul"
                     : c.detector == DPLLDetector::Exor ? "DPLL_Exor"
                     : c.detector == DPLLDetector::JK   ? "DPLL_JK"
                                                        : "DPLL_PFD";
@@ -64,7 +64,7 @@ std::vector<LoopCase> AllLoopCases() {
 }
 
 class LockedLoop : public ::testing::TestWithParam<LoopCase> {
-protected:
+  protected:
     void SetUp() override {
         p = DefaultParams();
         const LoopCase& lc = GetParam();

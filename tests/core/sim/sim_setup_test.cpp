@@ -129,17 +129,16 @@ TEST_P(SoundRun, ValuesTheModelsDivideByAreCheckedWhateverTheFileHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SoundRun,
-    ::testing::Values(
-        SoundCase{"M0", LoopCategory::ADPLL, OscillatorType::VCO, 0, 8, 16, 1,
-                  "M must be positive"},
-        SoundCase{"K0", LoopCategory::ADPLL, OscillatorType::VCO, 64, 0, 16, 1,
-                  "K must be positive"},
-        SoundCase{"N0", LoopCategory::ADPLL, OscillatorType::VCO, 64, 8, 0, 1,
-                  "N must be positive"},
-        SoundCase{"Prescaler0", LoopCategory::DPLL, OscillatorType::VCOScaler, 64, 8, 16, 0,
-                  "N must be positive"},
-        SoundCase{"PrescalerNegative", LoopCategory::LPLL, OscillatorType::VCOScaler, 64, 8,
-                  16, 4294967295u, "N must be positive"}),
+    ::testing::Values(SoundCase{"M0", LoopCategory::ADPLL, OscillatorType::VCO, 0, 8, 16, 1,
+                                "M must be positive"},
+                      SoundCase{"K0", LoopCategory::ADPLL, OscillatorType::VCO, 64, 0, 16, 1,
+                                "K must be positive"},
+                      SoundCase{"N0", LoopCategory::ADPLL, OscillatorType::VCO, 64, 8, 0, 1,
+                                "N must be positive"},
+                      SoundCase{"Prescaler0", LoopCategory::DPLL, OscillatorType::VCOScaler, 64, 8,
+                                16, 0, "N must be positive"},
+                      SoundCase{"PrescalerNegative", LoopCategory::LPLL, OscillatorType::VCOScaler,
+                                64, 8, 16, 4294967295u, "N must be positive"}),
     [](const ::testing::TestParamInfo<SoundCase>& i) { return std::string(i.param.name); });
 
 TEST(SoundRun, OversizedRunIsRefusedBeforeAllocatingAndNamesTimeAndSize) {
@@ -170,8 +169,7 @@ TEST(SoundRun, AdpllWithHugeCountersIsRefusedInsteadOfHanging) {
     SimulOptions o;
     const SimulOutcome out = engine.Run(Config(LoopCategory::ADPLL), o);
     ASSERT_FALSE(out.ok());
-    EXPECT_NE(out.refusal->message.find("T = 0.001 s"), std::string::npos)
-        << out.refusal->message;
+    EXPECT_NE(out.refusal->message.find("T = 0.001 s"), std::string::npos) << out.refusal->message;
 }
 
 // ---- Set-up ----
@@ -233,8 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{DPLLDetector::PFD, LoopCategory::DPLL, false, 0, 0.0},
                       StartCase{DPLLDetector::PFD, LoopCategory::DPLL, true, 90,
                                 2 * 3.14159 - 3.14159 / 2},
-                      StartCase{DPLLDetector::JK, LoopCategory::DPLL, true, -90,
-                                3.14159 * 1.5}));
+                      StartCase{DPLLDetector::JK, LoopCategory::DPLL, true, -90, 3.14159 * 1.5}));
 
 TEST(SimulSetUp, FilterIsUncheckedFromFiveSamplesAndStaysSo) {
     PLLParams p = DefaultParams();
@@ -255,9 +252,10 @@ TEST(SimulSetUp, ModelsAreCreatedOnFirstUseAndKept) {
     SimulEngine engine(&p);
     SimulOptions o;
     EXPECT_EQ(engine.SlotPD_JK(), nullptr);
-    ASSERT_TRUE(engine.Run(Config(LoopCategory::DPLL, 2, LoopFilterType::ActivePI,
-                                  OscillatorType::VCO, DPLLDetector::JK),
-                           o)
+    ASSERT_TRUE(engine
+                    .Run(Config(LoopCategory::DPLL, 2, LoopFilterType::ActivePI,
+                                OscillatorType::VCO, DPLLDetector::JK),
+                         o)
                     .ok());
     PD_JK* jk = engine.SlotPD_JK();
     ASSERT_NE(jk, nullptr);
@@ -265,9 +263,10 @@ TEST(SimulSetUp, ModelsAreCreatedOnFirstUseAndKept) {
     EXPECT_EQ(engine.SlotPD_EXOR(), nullptr);
     const FloatVectorType first = engine.Trace();
     ASSERT_TRUE(engine.Run(Config(LoopCategory::DPLL), o).ok());
-    ASSERT_TRUE(engine.Run(Config(LoopCategory::DPLL, 2, LoopFilterType::ActivePI,
-                                  OscillatorType::VCO, DPLLDetector::JK),
-                           o)
+    ASSERT_TRUE(engine
+                    .Run(Config(LoopCategory::DPLL, 2, LoopFilterType::ActivePI,
+                                OscillatorType::VCO, DPLLDetector::JK),
+                         o)
                     .ok());
     EXPECT_EQ(engine.SlotPD_JK(), jk);
     // A reused model starts every run afresh.
@@ -316,7 +315,8 @@ TEST_P(RecordCount, MatchesTheSteps) {
     const bool adpll = c.cat == LoopCategory::ADPLL;
     p.SimulnSamp = c.nSamp;
     p.SimulT = c.T;
-    if (adpll) p.SimulnSamp = 1;
+    if (adpll)
+        p.SimulnSamp = 1;
     SimulEngine engine(&p);
     SimulOptions o;
     o.filter = c.filter;
@@ -425,7 +425,8 @@ TEST(Reference, NoisyCrossingsAreOrderedInsideThePeriod) {
         float last = -1.0f;
         for (int i = 0; i < 4; ++i) {
             const float ct = rec[1 + i];
-            if (ct == -1.0f) continue;
+            if (ct == -1.0f)
+                continue;
             ++count;
             EXPECT_GE(ct, 0.0f);
             EXPECT_LT(ct, 1.0f);
@@ -436,7 +437,8 @@ TEST(Reference, NoisyCrossingsAreOrderedInsideThePeriod) {
             EXPECT_LT(rs[4u * per + q + 4] * rs[4u * per + q + 5], 0.0f);
         }
         EXPECT_EQ(rec[0], static_cast<float>(count));
-        for (int q = 0; q < 4; ++q) EXPECT_EQ(rec[5 + q], rs[4u * per + q + 4]);
+        for (int q = 0; q < 4; ++q)
+            EXPECT_EQ(rec[5 + q], rs[4u * per + q + 4]);
         crossings += count;
     }
     // Mostly the two crossings of the reference sine.
@@ -488,7 +490,8 @@ TEST(Reference, NoisyAdpllEdgesIncreaseAndCoverTheRun) {
         const std::vector<double>& e = engine.RefEdges();
         ASSERT_FALSE(e.empty());
         EXPECT_GE(e.front(), 0.0);
-        for (std::size_t i = 1; i < e.size(); ++i) ASSERT_GE(e[i], e[i - 1]);
+        for (std::size_t i = 1; i < e.size(); ++i)
+            ASSERT_GE(e[i], e[i - 1]);
         EXPECT_GE(e.back(), static_cast<double>(p.SimulnPeriods));
     }
 }

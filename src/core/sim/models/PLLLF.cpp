@@ -68,8 +68,8 @@ void LF::InitLeadLag() {
     if (r >= P.TauP) {
         // The pole cannot be represented: run without the filter.
         if (r >= P.Tau2) {
-            P.LFMinRatio = CombineRatios({RequiredRatio(P.Tau2, P.Simulf1, false),
-                                          RequiredRatio(P.Tau1, P.Simulf1, false)});
+            P.LFMinRatio = CombineRatios(
+                {RequiredRatio(P.Tau2, P.Simulf1, false), RequiredRatio(P.Tau1, P.Simulf1, false)});
         } else {
             P.LFMinRatio = CombineRatios({RequiredRatio(P.Tau1, P.Simulf1, false)});
         }

@@ -15,7 +15,7 @@ namespace pw {
 inline constexpr std::int32_t kLFMinRatioUnbounded = -1;
 
 class LF {
-public:
+  public:
     explicit LF(PLLParams* params) : Params(params) {}
     LF(const LF&) = delete;
     LF& operator=(const LF&) = delete;
@@ -28,35 +28,35 @@ public:
     float XIn = 0.0f;
     float YOut = 0.0f;
 
-protected:
+  protected:
     void InitLeadLag();
     // Uf from Ud/UdPrev by the difference equation (no limiting).
     void StepDifference();
 };
 
 class LF_PassiveLL : public LF {
-public:
+  public:
     using LF::LF;
     void Init();
     void Step();
 };
 
 class LF_ActiveLL : public LF {
-public:
+  public:
     using LF::LF;
     void Init();
     void Step();
 };
 
 class LF_ActivePI : public LF {
-public:
+  public:
     using LF::LF;
     void Init();
     void Step();
 };
 
 class LF_KCounter : public LF {
-public:
+  public:
     using LF::LF;
     void Init();
     void Step();

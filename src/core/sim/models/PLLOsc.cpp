@@ -27,8 +27,8 @@ void OSC_ID_Counter::Init() {
     CountEnable = true;
     OutLevel = (Count < n / 2) ? 1 : 0;
     P.DCOLevel = OutLevel;
-    for (ClockedFF* ff : {&CarrySync[0], &CarrySync[1], &CarrySync[2], &IncPulse,
-                          &BorrowSync[0], &BorrowSync[1], &BorrowSync[2], &DecPulse}) {
+    for (ClockedFF* ff : {&CarrySync[0], &CarrySync[1], &CarrySync[2], &IncPulse, &BorrowSync[0],
+                          &BorrowSync[1], &BorrowSync[2], &DecPulse}) {
         *ff = ClockedFF{};
     }
     ToggleQ = false;
@@ -79,8 +79,8 @@ void OSC_ID_Counter::Step() {
     }
     CountEnable = !ToggleQ;
 
-    for (ClockedFF* ff : {&CarrySync[0], &CarrySync[1], &CarrySync[2], &IncPulse,
-                          &BorrowSync[0], &BorrowSync[1], &BorrowSync[2], &DecPulse}) {
+    for (ClockedFF* ff : {&CarrySync[0], &CarrySync[1], &CarrySync[2], &IncPulse, &BorrowSync[0],
+                          &BorrowSync[1], &BorrowSync[2], &DecPulse}) {
         ff->Q = ff->D;
     }
 }

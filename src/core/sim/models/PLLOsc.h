@@ -10,7 +10,7 @@
 namespace pw {
 
 class OSC {
-public:
+  public:
     explicit OSC(PLLParams* params) : Params(params) {}
     OSC(const OSC&) = delete;
     OSC& operator=(const OSC&) = delete;
@@ -19,18 +19,18 @@ public:
     float UCtl = 0.0f;
     float Omega = 0.0f;
 
-protected:
+  protected:
     void StepVCO(std::uint32_t n);
 };
 
 class OSC_VCO : public OSC {
-public:
+  public:
     using OSC::OSC;
     void Step() { StepVCO(1); }
 };
 
 class OSC_VCO_N : public OSC {
-public:
+  public:
     using OSC::OSC;
     void Step() { StepVCO(Params->N); }
 };
@@ -42,7 +42,7 @@ struct ClockedFF {
 };
 
 class OSC_ID_Counter : public OSC {
-public:
+  public:
     using OSC::OSC;
     void Init();
     void Step();

@@ -19,7 +19,9 @@ inline float ParitySign(double m) {
 }
 
 // The first rising oscillator edge above phase theta.
-inline double NextEdgeAbove(double theta) { return kTwoPiD * (std::floor(theta / kTwoPiD) + 1.0); }
+inline double NextEdgeAbove(double theta) {
+    return kTwoPiD * (std::floor(theta / kTwoPiD) + 1.0);
+}
 
 inline float RefQuarter(const PDRunInputs& run, unsigned p, int q) {
     return run.RefTable[static_cast<std::size_t>(p) * kRefRecordSize + kRefQuarterSample + q];
@@ -41,8 +43,7 @@ unsigned PD::BeginSample() {
     const unsigned r = km1 - p * n;
     P.SampleTStart = static_cast<float>(r) / static_cast<float>(n);
     P.SampleTEnd = P.SampleTStart + 1.0f / static_cast<float>(n);
-    PhaseSlope =
-        static_cast<float>(P.Theta2End - P.Theta2Start) / (P.SampleTEnd - P.SampleTStart);
+    PhaseSlope = static_cast<float>(P.Theta2End - P.Theta2Start) / (P.SampleTEnd - P.SampleTStart);
     Out = 0.0f;
     return p;
 }
@@ -99,8 +100,7 @@ void PD_MUL::Step() {
     P.Ud = Out;
 }
 
-void PD_MUL::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, int q,
-                              unsigned p) {
+void PD_MUL::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, int q, unsigned p) {
     const PLLParams& P = *Params;
     const float noise = RefQuarter(Run, p, q);
     const float h = 0.05f;

@@ -34,7 +34,7 @@ struct PDRunInputs {
 };
 
 class PD {
-public:
+  public:
     explicit PD(PLLParams* params) : Params(params) {}
     virtual ~PD() = default;
     PD(const PD&) = delete;
@@ -53,7 +53,7 @@ public:
     float EdgeTol = 0.006f;
     int State = 0;
 
-protected:
+  protected:
     PDRunInputs Run;
 
     // Framing common to every sampled step: SampleTStart/End, the period and the slope.
@@ -70,22 +70,22 @@ protected:
 };
 
 class PD_MUL : public PD {
-public:
+  public:
     using PD::PD;
     void Step();
 
-private:
+  private:
     void IntegrateSegment(float ta, double thetaA, float tb, double thetaB, int q, unsigned p);
 };
 
 class PD_EXOR : public PD {
-public:
+  public:
     using PD::PD;
     void Init() override;
     void Step();       // sampled mode
     void StepEvent();  // event mode
 
-private:
+  private:
     void IntegrateSegment(float ta, double thetaA, float tb, double thetaB);
 };
 
@@ -101,18 +101,18 @@ struct EdgeEvents {
 
 // Common part of the two edge-triggered detectors.
 class PD_Edge : public PD {
-public:
+  public:
     using PD::PD;
 
     double NextOscEdge = 0.0;  // radians: the next rising oscillator edge still to be processed
 
-protected:
+  protected:
     // Steps 1 to 4 of an edge-triggered sample; advances RefSign and NextOscEdge.
     EdgeEvents FindEdgeEvents(unsigned p);
 };
 
 class PD_JK : public PD_Edge {
-public:
+  public:
     using PD_Edge::PD_Edge;
     void Init() override;
     void Step();       // sampled mode
@@ -120,7 +120,7 @@ public:
 };
 
 class PD_PFD : public PD_Edge {
-public:
+  public:
     using PD_Edge::PD_Edge;
     void Init() override;
     void Step();
