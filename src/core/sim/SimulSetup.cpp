@@ -1,5 +1,6 @@
 #include "core/sim/SimulSetup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -166,6 +167,17 @@ std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopCon
             return Refusal("K must be positive");
         if (p.ADPLLN < 1)
             return Refusal("N must be positive");
+        // The event loop advances its clock times in float steps of a fraction of a period; a
+        // step below ~1e-5 would stop advancing a time near 1 and the loop would never end.
+        const double f1 = o.phiStep ? p.Simulf0 : static_cast<double>(p.Simulf0) + p.Simuldf;
+        const double perPeriod =
+            std::max(static_cast<double>(p.M), 2.0 * p.ADPLLN) * p.Simulf0 / f1;
+        if (!(perPeriod <= kSimulMaxClocksPerPeriod)) {
+            return Refusal(
+                "The counter clocks are too fast for the simulation: M * f0 / f1 and "
+                "2 * N * f0 / f1 must not exceed " +
+                FormatGeneral(kSimulMaxClocksPerPeriod, 6) + " clocks per period");
+        }
     } else {
         // N is taken as a signed number by the configuration's check; a huge stored value
         // would make the prescaler's float arithmetic meaningless.

@@ -83,6 +83,8 @@ extern const std::array<SimulRule, 7> kSimulRules;
 // would need more than kSimulMaxEvents model events, is refused before anything is allocated.
 inline constexpr double kSimulMaxBytes = 2.0 * 1024.0 * 1024.0 * 1024.0;
 inline constexpr double kSimulMaxEvents = 4.0e9;
+// ADPLL: at most this many K-counter or I/D-counter clocks per reference period.
+inline constexpr double kSimulMaxClocksPerPeriod = 100000.0;
 
 // Stimulus and panel switches of a run.
 struct SimulOptions {

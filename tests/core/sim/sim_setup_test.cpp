@@ -162,14 +162,31 @@ TEST(SoundRun, OversizedRunIsRefusedBeforeAllocatingAndNamesTimeAndSize) {
 }
 
 TEST(SoundRun, AdpllWithHugeCountersIsRefusedInsteadOfHanging) {
-    PLLParams p = DefaultParams();
-    ASSERT_FALSE(ReadSimulEntriesFromSlots(p, true).has_value());
-    p.M = 2000000000u;
-    SimulEngine engine(&p);
-    SimulOptions o;
-    const SimulOutcome out = engine.Run(Config(LoopCategory::ADPLL), o);
-    ASSERT_FALSE(out.ok());
-    EXPECT_NE(out.refusal->message.find("T = 0.001 s"), std::string::npos) << out.refusal->message;
+    struct Case {
+        std::uint32_t M, N;
+        float T;
+        const char* message;
+    };
+    const Case cases[] = {
+        // So many clocks per period that a float clock time near 1 would stop advancing,
+        // however short the run.
+        {2000000000u, 16, 1e-5f, "M * f0 / f1 and 2 * N * f0 / f1 must not exceed 100000"},
+        {64, 1000000u, 1e-5f, "must not exceed 100000 clocks per period"},
+        // Fine per period, but far too many events in all.
+        {50000, 16, 1.0f, "The simulated time T = 1 s needs"},
+    };
+    for (const Case& c : cases) {
+        PLLParams p = DefaultParams();
+        ASSERT_FALSE(ReadSimulEntriesFromSlots(p, true).has_value());
+        p.M = c.M;
+        p.ADPLLN = c.N;
+        p.SimulT = c.T;
+        SimulEngine engine(&p);
+        SimulOptions o;
+        const SimulOutcome out = engine.Run(Config(LoopCategory::ADPLL), o);
+        ASSERT_FALSE(out.ok());
+        EXPECT_NE(out.refusal->message.find(c.message), std::string::npos) << out.refusal->message;
+    }
 }
 
 // ---- Set-up ----
