@@ -69,8 +69,8 @@ void Repaint(benchmark::State& state, std::size_t records, std::uint32_t zoom, b
     LongRun run(records);
     run.p.SimulZoomFact = zoom;
     Printer printer;
-    DISPLAY display(&run.p, run.e.Trace1Min, run.e.Trace1Max, run.e.Trace2Min, run.e.Trace2Max,
-                    0, 0, kPlotWidth, kPlotHeight, &run.trace, run.spacing, printer);
+    DISPLAY display(&run.p, run.e.Trace1Min, run.e.Trace1Max, run.e.Trace2Min, run.e.Trace2Max, 0,
+                    0, kPlotWidth, kPlotHeight, &run.trace, run.spacing, printer);
     display.ScaleY();
     display.ScaleX(50);
     QImage image(kPlotWidth, kPlotHeight, QImage::Format_RGB32);
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -18,7 +18,9 @@ QRect ToQRect(const PlotRect& r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
-float Pow10f(int exp) { return std::pow(10.0f, static_cast<float>(exp)); }
+float Pow10f(int exp) {
+    return std::pow(10.0f, static_cast<float>(exp));
+}
 
 // Qt draws text at a point on one line; the protocol's line ends are part of its texts but
 // are not something to draw.
@@ -29,12 +31,13 @@ QString Printable(const std::string& text) {
     return s;
 }
 
-QColor Item(const PLLParams& p, ItemColorIndex i) { return ColorFromRef(p.ItemColor[i]); }
+QColor Item(const PLLParams& p, ItemColorIndex i) {
+    return ColorFromRef(p.ItemColor[i]);
+}
 
 }  // namespace
 
-ColumnRanges ColumnValueRanges(const FloatVectorType& trace, std::int64_t begin,
-                               std::int64_t end) {
+ColumnRanges ColumnValueRanges(const FloatVectorType& trace, std::int64_t begin, std::int64_t end) {
     static_assert(sizeof(FloatVector) == 2 * sizeof(float));
     // The records as one run of floats, first and second values alternating: eight lanes of
     // running minima and maxima, four per signal, which the compiler keeps in vector registers.
@@ -42,7 +45,8 @@ ColumnRanges ColumnValueRanges(const FloatVectorType& trace, std::int64_t begin,
     const std::int64_t n = 2 * (end - begin);
     float low[8];
     float high[8];
-    for (int k = 0; k < 8; ++k) low[k] = high[k] = v[k % 2];
+    for (int k = 0; k < 8; ++k)
+        low[k] = high[k] = v[k % 2];
     std::int64_t i = 0;
     for (; i + 8 <= n; i += 8)
         for (int k = 0; k < 8; ++k) {
@@ -84,13 +88,14 @@ namespace {
 std::int64_t OrderedBits(float v) {
     std::int32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    return bits >= 0 ? static_cast<std::int64_t>(bits) : -static_cast<std::int64_t>(bits & 0x7fffffff);
+    return bits >= 0 ? static_cast<std::int64_t>(bits)
+                     : -static_cast<std::int64_t>(bits & 0x7fffffff);
 }
 
 float FromOrderedBits(std::int64_t o) {
-    const std::int32_t bits = o >= 0 ? static_cast<std::int32_t>(o)
-                                     : static_cast<std::int32_t>(static_cast<std::uint32_t>(-o) |
-                                                                 0x80000000u);
+    const std::int32_t bits =
+        o >= 0 ? static_cast<std::int32_t>(o)
+               : static_cast<std::int32_t>(static_cast<std::uint32_t>(-o) | 0x80000000u);
     float v;
     std::memcpy(&v, &bits, sizeof v);
     return v;
@@ -125,11 +130,17 @@ DISPLAY::DISPLAY(PLLParams* params, float trace1Min, float trace1Max, float trac
       screenRect_{left, top, right, bottom},
       printer_(printer) {}
 
-void DISPLAY::ScaleX(int scrollPos) { pw::ScaleX(axes_, run_, scrollPos); }
+void DISPLAY::ScaleX(int scrollPos) {
+    pw::ScaleX(axes_, run_, scrollPos);
+}
 
-void DISPLAY::ScaleY() { pw::ScaleY(axes_, run_, extremes_); }
+void DISPLAY::ScaleY() {
+    pw::ScaleY(axes_, run_, extremes_);
+}
 
-bool DISPLAY::EmptyRun() const { return !trace_ || trace_->size() <= 1 || run_.SimulnSteps == 0; }
+bool DISPLAY::EmptyRun() const {
+    return !trace_ || trace_->size() <= 1 || run_.SimulnSteps == 0;
+}
 
 void DISPLAY::Paint(Canvas& canvas, const DisplayStyle& style) const {
     PaintInto(canvas, screenRect_, PlotTarget::Screen, style);
@@ -159,7 +170,8 @@ void DISPLAY::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
     canvas.SetFontColor(Item(p, ItemAxisTickLabels));
     for (const PlotText& t : frame.timeLabels)
         canvas.TextOut(t.x, t.y, QString::fromStdString(t.text));
-    if (printing) canvas.SetBrush(Qt::white);
+    if (printing)
+        canvas.SetBrush(Qt::white);
     for (const PlotText& t : frame.leftLabels)
         canvas.TextOut(t.x, t.y, QString::fromStdString(t.text));
     for (const PlotText& t : frame.rightLabels)
@@ -204,7 +216,7 @@ struct DISPLAY::Column {
 };
 
 std::vector<DISPLAY::Column> DISPLAY::SummariseColumns(const PlotMapping& map,
-                                                      const VisibleRecords& vr) const {
+                                                       const VisibleRecords& vr) const {
     const FloatVectorType& trace = *trace_;
     const float scales[2] = {Pow10f(axes_.Y1Exp), Pow10f(axes_.Y2Exp)};
     auto x = [&](std::int64_t i) { return map.X(static_cast<float>(i * vr.sdt)); };
@@ -256,7 +268,8 @@ std::vector<DISPLAY::Column> DISPLAY::SummariseColumns(const PlotMapping& map,
             c.yBottom = std::max(yA, yB);
             // The very first record is drawn as a line from itself to itself.
             c.dot = begin == vr.i0 && c.yFirst == c.yBottom;
-            if (c.dot || end - begin < 2) continue;
+            if (c.dot || end - begin < 2)
+                continue;
             if (c.yTop == c.yBottom) {
                 c.dot = true;
                 continue;
@@ -265,9 +278,8 @@ std::vector<DISPLAY::Column> DISPLAY::SummariseColumns(const PlotMapping& map,
             // column's range; find its other end, then look for two in a row inside it.
             const bool lowAtBottom = yA == c.yBottom;
             const float edge = lowAtBottom ? range.low : range.high;
-            const float cut =
-                LastValueWhere(edge, lowAtBottom ? range.high : range.low,
-                               [&](float v) { return yOf(curve, v) == c.yBottom; });
+            const float cut = LastValueWhere(edge, lowAtBottom ? range.high : range.low,
+                                             [&](float v) { return yOf(curve, v) == c.yBottom; });
             c.dot = TwoInARowWithin(trace, begin, end, curve == 1, lowAtBottom ? edge : cut,
                                     lowAtBottom ? cut : edge);
         }
@@ -281,7 +293,8 @@ void DISPLAY::PaintCurves(Canvas& canvas, const PlotMapping& map, bool decimate)
     const PLLParams& p = *params_;
     const FloatVectorType& trace = *trace_;
     const VisibleRecords vr = VisibleRange(axes_, recordSpacing_, trace.size());
-    if (vr.empty()) return;
+    if (vr.empty())
+        return;
     const QColor colours[2] = {Item(p, ItemCurve1), Item(p, ItemCurve2)};
     const int widths[2] = {p.PenWidth[0], p.PenWidth[1]};
     const float scales[2] = {Pow10f(axes_.Y1Exp), Pow10f(axes_.Y2Exp)};
@@ -294,7 +307,8 @@ void DISPLAY::PaintCurves(Canvas& canvas, const PlotMapping& map, bool decimate)
         for (int curve = 0; curve < 2; ++curve) {
             canvas.SetPen(colours[curve], widths[curve]);
             canvas.MoveTo(x(vr.i0), y(curve, vr.i0));
-            for (std::int64_t i = vr.i0; i <= vr.i1; ++i) canvas.LineTo(x(i), y(curve, i));
+            for (std::int64_t i = vr.i0; i <= vr.i1; ++i)
+                canvas.LineTo(x(i), y(curve, i));
         }
         return;
     }
@@ -304,11 +318,13 @@ void DISPLAY::PaintCurves(Canvas& canvas, const PlotMapping& map, bool decimate)
         canvas.MoveTo(x(vr.i0), y(curve, vr.i0));
         for (const Column& col : columns) {
             const CurveColumn& c = col.curve[curve];
-            if (col.begin != vr.i0) canvas.LineTo(col.x, c.yFirst);
+            if (col.begin != vr.i0)
+                canvas.LineTo(col.x, c.yFirst);
             int at = c.yFirst;
             bool dot = c.dot;
             for (const int target : {c.yTop, c.yBottom, c.yLast}) {
-                if (target != at) canvas.LineTo(col.x, target);
+                if (target != at)
+                    canvas.LineTo(col.x, target);
                 at = target;
                 if (dot && at == c.yBottom) {
                     canvas.LineTo(col.x, at);
@@ -320,9 +336,11 @@ void DISPLAY::PaintCurves(Canvas& canvas, const PlotMapping& map, bool decimate)
 }
 
 bool DISPLAY::PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error) {
-    if (!dialogs.PrintDialog(printer_)) return true;
+    if (!dialogs.PrintDialog(printer_))
+        return true;
     if (!printer_.BeginDoc()) {
-        if (error) *error = printer_.ErrorText();
+        if (error)
+            *error = printer_.ErrorText();
         return false;
     }
     Canvas& canvas = printer_.GetCanvas();
@@ -341,7 +359,8 @@ bool DISPLAY::PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QStrin
     const int leftTitleHeight = hA;
     canvas.SetFont(style.printerFont);
     const int lineHeight = canvas.TextHeight(QStringLiteral("Hg"));
-    const std::vector<std::string> lines = ProtocolLines(p, style.fStep, style.addNoise, style.when);
+    const std::vector<std::string> lines =
+        ProtocolLines(p, style.fStep, style.addNoise, style.when);
     const std::vector<int> tops =
         ProtocolLineTops(printRect_, leftTitleHeight, lineHeight, static_cast<int>(lines.size()));
     canvas.SetFontColor(Item(p, ItemPrinterFont));

@@ -46,12 +46,12 @@ struct ProtocolStyle {
 };
 
 class DISPLAY {
-public:
+  public:
     // `trace` must outlive the display (the simulation state keeps it until the next run, which
     // replaces the display first). `recordSpacing` is the time between two records in seconds.
-    DISPLAY(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
-            float trace2Max, int left, int top, int right, int bottom,
-            const FloatVectorType* trace, double recordSpacing, Printer& printer);
+    DISPLAY(PLLParams* params, float trace1Min, float trace1Max, float trace2Min, float trace2Max,
+            int left, int top, int right, int bottom, const FloatVectorType* trace,
+            double recordSpacing, Printer& printer);
 
     void ScaleX(int scrollPos);
     void ScaleY();
@@ -79,7 +79,7 @@ public:
     const PLLParams& RunParams() const { return run_; }
     Printer& ProtPrinter() const { return printer_; }
 
-private:
+  private:
     struct CurveColumn;
     struct Column;
     // What each pixel column of the visible records needs drawn, for both curves at once so
@@ -107,8 +107,7 @@ struct ColumnRanges {
     ValueRange first;
     ValueRange second;
 };
-ColumnRanges ColumnValueRanges(const FloatVectorType& trace, std::int64_t begin,
-                               std::int64_t end);
+ColumnRanges ColumnValueRanges(const FloatVectorType& trace, std::int64_t begin, std::int64_t end);
 
 // Whether two consecutive records of [begin, end) both have their (second) value within
 // lo..hi.

@@ -11,9 +11,9 @@
 #include <QScrollBar>
 
 #include "core/params/NumberFormat.h"
+#include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
-#include "core/sim/Protocol.h"
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
@@ -40,20 +40,20 @@ QFont BoldArial13() {
 // Covers the plot area while a run is computed; the run blocks the event loop, so it is
 // painted synchronously once and then stays as it is until the run ends.
 class ProgressOverlay : public QWidget {
-public:
+  public:
     ProgressOverlay(QWidget* parent, const PLLParams& params) : QWidget(parent), params_(params) {
         setObjectName("SimulProgress");
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         Canvas canvas(painter);
-            PaintSimulProgress(canvas, rect(), ColorFromRef(params_.ItemColor[ItemFrameBackground]));
+        PaintSimulProgress(canvas, rect(), ColorFromRef(params_.ItemColor[ItemFrameBackground]));
     }
 
-private:
+  private:
     const PLLParams& params_;
 };
 
@@ -61,8 +61,7 @@ private:
 
 FreqSearch SimulF3db(TForm1& form) {
     if (const TForm3* design = form.findChild<TForm3*>())
-        return CalcF3db(design->Model(), design->CurrentLoopConfig(),
-                        design->CurrentPoleChoice());
+        return CalcF3db(design->Model(), design->CurrentLoopConfig(), design->CurrentPoleChoice());
     const LoopConfig config = form.CurrentLoopConfig();
     return CalcF3db(LoadLoopModel(form.Params(), config), config,
                     PoleChoiceFromFlags(form.Params()));
@@ -130,8 +129,7 @@ void SimulPanel::BuildControls() {
     edit(EditSimuldphi, stSimuldphi, "EditSimuldphi", "stSimuldphi", "dphi (deg)");
     edit(EditSimulnSamp, stSimulnSamp, "EditSimulnSamp", "stSimulnSamp", "nSamp");
     edit(EditSimulT, stSimulT, "EditSimulT", "stSimulT", "T (s)");
-    edit(EditSimulZoomFact, stSimulZoomFact, "EditSimulZoomFact", "stSimulZoomFact",
-         "ZoomFact");
+    edit(EditSimulZoomFact, stSimulZoomFact, "EditSimulZoomFact", "stSimulZoomFact", "ZoomFact");
 
     auto check = [&](const char* name, const char* caption) {
         auto* c = new QCheckBox(QString::fromLatin1(caption), panel);
@@ -141,8 +139,7 @@ void SimulPanel::BuildControls() {
     };
     cbSimulAddNoise = check("cbSimulAddNoise", "Add noise");
     edit(EditSimulSNR, stSimulSNR, "EditSimulSNR", "stSimulSNR", "SNR (db)");
-    edit(EditSimulNoiseBW, stSimulNoiseBW, "EditSimulNoiseBW", "stSimulNoiseBW",
-         "NoiseBW (rel)");
+    edit(EditSimulNoiseBW, stSimulNoiseBW, "EditSimulNoiseBW", "stSimulNoiseBW", "NoiseBW (rel)");
     cbSimulFilter = check("cbSimulFilter", "Filter");
 
     auto button = [&](const char* name, const char* caption) {
@@ -175,10 +172,10 @@ void SimulPanel::LayoutControls() {
         double top;
     };
     const Row rows[] = {
-        {EditSimulf0, stSimulf0, 0.25},         {EditSimuldf, stSimuldf, 0.32},
-        {EditSimuldphi, stSimuldphi, 0.39},     {EditSimulnSamp, stSimulnSamp, 0.46},
-        {EditSimulT, stSimulT, 0.53},           {EditSimulZoomFact, stSimulZoomFact, 0.6},
-        {EditSimulSNR, stSimulSNR, 0.72},       {EditSimulNoiseBW, stSimulNoiseBW, 0.78},
+        {EditSimulf0, stSimulf0, 0.25},     {EditSimuldf, stSimuldf, 0.32},
+        {EditSimuldphi, stSimuldphi, 0.39}, {EditSimulnSamp, stSimulnSamp, 0.46},
+        {EditSimulT, stSimulT, 0.53},       {EditSimulZoomFact, stSimulZoomFact, 0.6},
+        {EditSimulSNR, stSimulSNR, 0.72},   {EditSimulNoiseBW, stSimulNoiseBW, 0.78},
     };
     for (const Row& r : rows) {
         place(r.edit, 0.1, r.top, 0.3, 0.06);
@@ -221,9 +218,8 @@ void SimulPanel::LoadFromParams() {
     rbSimulphistep->setChecked(p.Simulphistep != 0);
     rbSimulfstep->setAutoExclusive(true);
     rbSimulphistep->setAutoExclusive(true);
-    QLineEdit* const edits[] = {EditSimulf0,       EditSimuldf,  EditSimuldphi,
-                                EditSimulnSamp,    EditSimulT,   EditSimulZoomFact,
-                                EditSimulSNR,      EditSimulNoiseBW};
+    QLineEdit* const edits[] = {EditSimulf0, EditSimuldf,       EditSimuldphi, EditSimulnSamp,
+                                EditSimulT,  EditSimulZoomFact, EditSimulSNR,  EditSimulNoiseBW};
     for (int slot = SlotSimulf0; slot <= SlotSimulNoiseBW; ++slot)
         edits[slot]->setText(QString::fromLatin1(p.ParamTexts[slot]));
 }
@@ -281,7 +277,8 @@ void SimulPanel::ButtonSimulExitClick() {
     if (TForm2* dialog = form_.Form2()) {
         QLineEdit* target = config.category == LoopCategory::ADPLL ? dialog->EditConfigADPLLf0
                                                                    : dialog->EditConfigLDPLLf0;
-        if (target) target->setText(QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
+        if (target)
+            target->setText(QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
     }
     form_.Panel1->hide();
     form_.ScrollBar1->hide();
@@ -293,29 +290,33 @@ bool SimulPanel::ReadEntries() {
     PLLParams& p = form_.Params();
     const bool adpll = IsADPLL();
     for (const SimulEntry& entry : kSimulEntries) {
-        if (adpll && !entry.readForADPLL) continue;
+        if (adpll && !entry.readForADPLL)
+            continue;
         QLineEdit* edit = EditByName(entry.editName);
         const bool failed =
             entry.floatValue
                 ? GetEditFloat(edit, p.*entry.floatValue, p.ParamTexts[entry.slot], form_.Dlg())
                 : GetEditUnsigned(edit, p.*entry.unsignedValue, p.ParamTexts[entry.slot],
                                   form_.Dlg());
-        if (failed) return true;
+        if (failed)
+            return true;
     }
-    if (adpll) p.SimulnSamp = 1;
+    if (adpll)
+        p.SimulnSamp = 1;
     return false;
 }
 
 void SimulPanel::ShowRefusal(const SimulRefusal& refusal) {
     form_.Dlg().MessageBox(QString::fromStdString(refusal.message),
                            QString::fromStdString(refusal.caption));
-    if (!refusal.focusEdit) return;
+    if (!refusal.focusEdit)
+        return;
     if (QLineEdit* edit = EditByName(refusal.focusEdit)) {
         // The rule's edit may be one that is hidden (the noise entries).
         if (!edit->isVisibleTo(form_.Panel1)) {
             edit->show();
-            if (QLabel* label = form_.Panel1->findChild<QLabel*>(
-                    QStringLiteral("st") + edit->objectName().mid(4)))
+            if (QLabel* label = form_.Panel1->findChild<QLabel*>(QStringLiteral("st") +
+                                                                 edit->objectName().mid(4)))
                 label->show();
         }
         FocusAndSelectAll(edit);
@@ -348,9 +349,15 @@ void SimulPanel::ButtonSimulRunClick() {
     }
 
     ShowProgress();
+    // The note goes away with the run, also when the run ends in an exception.
+    struct ProgressScope {
+        SimulPanel& panel;
+        ~ProgressScope() { panel.HideProgress(); }
+    } progressScope{*this};
     engine_->SetUpRun(config, options);
     form_.ScrollBar1->setVisible(p.SimulZoomFact != 1);
-    if (!adpll) cbSimulFilter->setChecked(options.filter);
+    if (!adpll)
+        cbSimulFilter->setChecked(options.filter);
     engine_->GenerateReference();
     engine_->InitDetector();
     if (p.LFWarning)
@@ -363,7 +370,6 @@ void SimulPanel::ButtonSimulRunClick() {
         engine_->RunLoop();
         CreateDisplay();
     }
-    HideProgress();
     lastOutcome_ = RunOutcome::Done;
 }
 
@@ -372,9 +378,9 @@ void SimulPanel::CreateDisplay() {
     display_.reset();
     const TraceExtremes e = engine_->Extremes();
     const QRect& r = form_.SimulPlotRect;
-    display_ = std::make_unique<DISPLAY>(&p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max,
-                                         r.left(), r.top(), r.right(), r.bottom(), &engine_->Trace(),
-                                         engine_->RecordSpacing(), form_.MainPrinter());
+    display_ = std::make_unique<DISPLAY>(
+        &p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, r.left(), r.top(), r.right(),
+        r.bottom(), &engine_->Trace(), engine_->RecordSpacing(), form_.MainPrinter());
     if (p.SimulZoomFact != 1) {
         const QSignalBlocker block(form_.ScrollBar1);
         form_.ScrollBar1->setMinimum(0);
@@ -388,16 +394,20 @@ void SimulPanel::CreateDisplay() {
 }
 
 void SimulPanel::ScrollBar1Change() {
-    if (!form_.SimulResultsValid || !display_) return;
+    if (!form_.SimulResultsValid || !display_)
+        return;
     display_->ScaleX(form_.ScrollBar1->value());
     form_.ClientArea->repaint();
 }
 
 void SimulPanel::PaintDisplay(Canvas& canvas) {
-    if (display_) display_->Paint(canvas, DisplayStyleOf());
+    if (display_)
+        display_->Paint(canvas, DisplayStyleOf());
 }
 
-DisplayStyle SimulPanel::DisplayStyleOf() const { return DisplayStyle{form_.AxisFont, true}; }
+DisplayStyle SimulPanel::DisplayStyleOf() const {
+    return DisplayStyle{form_.AxisFont, true};
+}
 
 void SimulPanel::ButtonSimulPrintProtClick() {
     if (!form_.SimulResultsValid || !display_) {
@@ -429,6 +439,8 @@ void SimulPanel::ShowProgress() {
     progress_->repaint();
 }
 
-void SimulPanel::HideProgress() { progress_->hide(); }
+void SimulPanel::HideProgress() {
+    progress_->hide();
+}
 
 }  // namespace pw

@@ -34,7 +34,7 @@ class TForm1;
 class SimulPanel : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Builds the controls inside form.Panel1, lays them out from the panel's size and sets the
     // main window's simulation hooks. `calcF3db` evaluates the filter design dialog's loop
     // model; the proposed simulated time is 4 / f3db.
@@ -96,7 +96,7 @@ public:
     enum class RunOutcome { None, FormatError, IllegalEntry, Refused, Done };
     RunOutcome LastRunOutcome() const { return lastOutcome_; }
 
-private:
+  private:
     void BuildControls();
     void LayoutControls();
     void ConnectHandlers();

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "../app/MainWindowFixture.h"
 #include "../TestHelpers.h"
+#include "../app/MainWindowFixture.h"
 #include "ui/config/TForm2.h"
 #include "ui/sim/DISPLAY.h"
 #include "ui/sim/SimulPanel.h"
@@ -19,7 +19,7 @@ namespace pw::test {
 enum class Loop { LPLL, DPLLExor, DPLLJK, DPLLPFD, ADPLLExor, ADPLLJK };
 
 class SimulFixture : public MainWindowFixture {
-protected:
+  protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         panel = form->findChild<SimulPanel*>(QStringLiteral("SimulPanel"));

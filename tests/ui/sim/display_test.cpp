@@ -69,11 +69,11 @@ struct Trial {
 };
 
 class Picture {
-public:
+  public:
     Picture(Trial& run, Printer& printer, int scrollPos = 0)
         : display_(&run.p, run.Extremes().Trace1Min, run.Extremes().Trace1Max,
-                   run.Extremes().Trace2Min, run.Extremes().Trace2Max, 51, 80, 460, 464,
-                   &run.trace, run.spacing, printer) {
+                   run.Extremes().Trace2Min, run.Extremes().Trace2Max, 51, 80, 460, 464, &run.trace,
+                   run.spacing, printer) {
         display_.ScaleY();
         display_.ScaleX(scrollPos);
     }
@@ -91,14 +91,15 @@ public:
 
     const DISPLAY& Display() const { return display_; }
 
-private:
+  private:
     DISPLAY display_;
 };
 
 int CountColour(const QImage& image, const QRect& area, const QColor& colour) {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y) == colour;
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixelColor(x, y) == colour;
     return n;
 }
 
@@ -110,9 +111,12 @@ int CountTinted(const QImage& image, const QRect& area, const QColor& colour) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
             const int r = c.red(), g = c.green(), b = c.blue();
-            if (colour == kCurve1) n += r > g + 60 && r > b + 60;
-            if (colour == kCurve2) n += b > r + 60 && b > g + 60;
-            if (colour == kLabels) n += r + g + b < 200;
+            if (colour == kCurve1)
+                n += r > g + 60 && r > b + 60;
+            if (colour == kCurve2)
+                n += b > r + 60 && b > g + 60;
+            if (colour == kLabels)
+                n += r + g + b < 200;
         }
     return n;
 }
@@ -154,7 +158,8 @@ FloatVectorType LongTrace(std::size_t n, bool adpll, Shape shape = Shape::Noisy)
         } else {
             t[i].first = 2.5f + 2.0f * s * std::sin(i * 0.0005f) + noise(rng);
             t[i].second = 2.5f + 1.0f * (1.0f - s);
-            if (spike(rng) == 0) t[i].first = spike(rng) % 2 ? 4.9f : 0.1f;
+            if (spike(rng) == 0)
+                t[i].first = spike(rng) % 2 ? 4.9f : 0.1f;
         }
     }
     return t;
@@ -186,7 +191,8 @@ TEST_P(ThinningTest, ThinnedCurvesDrawTheSamePictureAsEveryRecord) {
     const QImage plain = picture.Paint(false);
     int differing = 0;
     for (int y = 0; y < plain.height(); ++y)
-        for (int x = 0; x < plain.width(); ++x) differing += plain.pixel(x, y) != thinned.pixel(x, y);
+        for (int x = 0; x < plain.width(); ++x)
+            differing += plain.pixel(x, y) != thinned.pixel(x, y);
     EXPECT_EQ(differing, 0);
     // Both curves are really there.
     const QRect frame(51, 80, 409, 384);
@@ -205,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ThinningCase{"RailsZoomed", Shape::Rails, false, 300001, 1, 2, 8, 30},
                       ThinningCase{"StepsThinPen", Shape::Steps, false, 300001, 1, 1, 1, 0},
                       ThinningCase{"StepsAdpll", Shape::Steps, true, 300001, 1, 1, 2, 100},
-                      ThinningCase{"FewerRecordsThanPixels", Shape::Noisy, false, 150, 2, 2, 1,
-                                   0}),
+                      ThinningCase{"FewerRecordsThanPixels", Shape::Noisy, false, 150, 2, 2, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SignalDisplay, FrameGridCurvesAndTitles) {

@@ -22,7 +22,8 @@ namespace {
 // The text of a PDF as poppler reads it; empty when pdftotext is not installed.
 QString PdfText(const QString& pdf) {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (tool.isEmpty()) return {};
+    if (tool.isEmpty())
+        return {};
     QProcess p;
     p.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
@@ -30,7 +31,7 @@ QString PdfText(const QString& pdf) {
 }
 
 class ProtocolPrintTest : public SimulFixture {
-protected:
+  protected:
     // Runs a short simulation and prints its protocol into a PDF of the scratch folder.
     QString RunAndPrint(QPageLayout::Orientation orientation = QPageLayout::Portrait) {
         Open();
@@ -101,12 +102,12 @@ TEST_F(ProtocolPrintTest, ADPLLProtocolNamesItsModels) {
     const QString pdf = RunAndPrint();
     ASSERT_TRUE(QFile::exists(pdf));
     const QString text = PdfText(pdf);
-    if (text.isEmpty()) GTEST_SKIP() << "pdftotext is not available";
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext is not available";
     for (const char* line :
          {"ADPLL Simulation", "PD = JK-Flipflop", "LF = K-Counter", "OSC = I/D-Counter",
           "Response on frequency step 2000 Hz", "No noise added", "Theta_E [deg]"})
-        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n"
-                                                              << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Center frequency = %1 Hz")
                                   .arg(QString::fromLatin1(P().ParamTexts[SlotSimulf0]))));
 }
@@ -125,12 +126,12 @@ TEST_F(ProtocolPrintTest, PhaseStepWithNoiseLines) {
     dialogs.printAnswers.push_back(true);
     Click(form->Panel1, "ButtonSimulPrintProt");
     const QString text = PdfText(pdf);
-    if (text.isEmpty()) GTEST_SKIP() << "pdftotext is not available";
-    for (const char* line : {"DPLL Simulation", "PD = Phase-Frequency Detector",
-                             "Response on phase step 45 deg", "SNR(db) = 10 db",
-                             "NoiseBW(rel) = 0.5", "Ud [", "Uf ["})
-        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n"
-                                                              << text.toStdString();
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext is not available";
+    for (const char* line :
+         {"DPLL Simulation", "PD = Phase-Frequency Detector", "Response on phase step 45 deg",
+          "SNR(db) = 10 db", "NoiseBW(rel) = 0.5", "Ud [", "Uf ["})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("No noise added")));
 }
 

@@ -40,10 +40,11 @@ void Settle(int ms = 600) {
 }
 
 class SimScreenshots : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* out = std::getenv("PW_SCREENSHOT_DIR");
-        if (!out) GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
+        if (!out)
+            GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
         outDir = QDir(QString::fromLocal8Bit(out)).absolutePath();
         QDir().mkpath(outDir);
         form = std::make_unique<TForm1>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
@@ -138,7 +139,8 @@ TEST_F(SimScreenshots, PrintedProtocol) {
     panel->ButtonSimulPrintProtClick();
     ASSERT_TRUE(QFile::exists(pdf));
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    if (tool.isEmpty()) GTEST_SKIP() << "pdftoppm is not available";
+    if (tool.isEmpty())
+        GTEST_SKIP() << "pdftoppm is not available";
     QProcess p;
     p.start(tool, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
                    QStringLiteral("-singlefile"), pdf,

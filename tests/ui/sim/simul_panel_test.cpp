@@ -37,21 +37,20 @@ TEST_F(SimulPanelTest, PanelAndControlsAreLaidOutFromTheScreen) {
         double left, top, width, height;
     };
     const Case cases[] = {
-        {"RadioGroup1", 0.1, 0.02, 0.4, 0.2},      {"rbSimulphistep", 0.14, 0.13, 0.3, 0.06},
-        {"EditSimulf0", 0.1, 0.25, 0.3, 0.06},     {"stSimulf0", 0.5, 0.25, 0.3, 0.06},
-        {"EditSimulZoomFact", 0.1, 0.6, 0.3, 0.06}, {"cbSimulAddNoise", 0.1, 0.66, 0.4, 0.06},
-        {"stSimulNoiseBW", 0.5, 0.78, 0.3, 0.06},  {"cbSimulFilter", 0.1, 0.84, 0.4, 0.06},
+        {"RadioGroup1", 0.1, 0.02, 0.4, 0.2},        {"rbSimulphistep", 0.14, 0.13, 0.3, 0.06},
+        {"EditSimulf0", 0.1, 0.25, 0.3, 0.06},       {"stSimulf0", 0.5, 0.25, 0.3, 0.06},
+        {"EditSimulZoomFact", 0.1, 0.6, 0.3, 0.06},  {"cbSimulAddNoise", 0.1, 0.66, 0.4, 0.06},
+        {"stSimulNoiseBW", 0.5, 0.78, 0.3, 0.06},    {"cbSimulFilter", 0.1, 0.84, 0.4, 0.06},
         {"ButtonSimulHelp", 0.05, 0.91, 0.18, 0.05}, {"ButtonSimulExit", 0.74, 0.91, 0.18, 0.05},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget* widget = Find<QWidget>(form->Panel1, c.name);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(),
-                  QRect(static_cast<int>(std::floor(c.left * w)),
-                        static_cast<int>(std::floor(c.top * h)),
-                        static_cast<int>(std::floor(c.width * w)),
-                        static_cast<int>(std::floor(c.height * h))));
+        EXPECT_EQ(widget->geometry(), QRect(static_cast<int>(std::floor(c.left * w)),
+                                            static_cast<int>(std::floor(c.top * h)),
+                                            static_cast<int>(std::floor(c.width * w)),
+                                            static_cast<int>(std::floor(c.height * h))));
     }
 }
 
@@ -61,14 +60,22 @@ TEST_F(SimulPanelTest, CaptionsAndFonts) {
         const char* caption;
     };
     const Case cases[] = {
-        {"rbSimulfstep", "f-step"},     {"rbSimulphistep", "phi-step"},
-        {"stSimulf0", "f0 (Hz)"},       {"stSimuldf", "df (Hz)"},
-        {"stSimuldphi", "dphi (deg)"},  {"stSimulnSamp", "nSamp"},
-        {"stSimulT", "T (s)"},          {"stSimulZoomFact", "ZoomFact"},
-        {"cbSimulAddNoise", "Add noise"}, {"stSimulSNR", "SNR (db)"},
-        {"stSimulNoiseBW", "NoiseBW (rel)"}, {"cbSimulFilter", "Filter"},
-        {"ButtonSimulHelp", "Help"},    {"ButtonSimulRun", "Run"},
-        {"ButtonSimulPrintProt", "Print Prot"}, {"ButtonSimulExit", "Exit"},
+        {"rbSimulfstep", "f-step"},
+        {"rbSimulphistep", "phi-step"},
+        {"stSimulf0", "f0 (Hz)"},
+        {"stSimuldf", "df (Hz)"},
+        {"stSimuldphi", "dphi (deg)"},
+        {"stSimulnSamp", "nSamp"},
+        {"stSimulT", "T (s)"},
+        {"stSimulZoomFact", "ZoomFact"},
+        {"cbSimulAddNoise", "Add noise"},
+        {"stSimulSNR", "SNR (db)"},
+        {"stSimulNoiseBW", "NoiseBW (rel)"},
+        {"cbSimulFilter", "Filter"},
+        {"ButtonSimulHelp", "Help"},
+        {"ButtonSimulRun", "Run"},
+        {"ButtonSimulPrintProt", "Print Prot"},
+        {"ButtonSimulExit", "Exit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +193,8 @@ TEST_P(SimulRefusalTest, FirstBrokenRuleIsReportedAndNothingRuns) {
     const DISPLAY* before = panel->Display();
     const std::size_t records = panel->Engine().Trace().size();
 
-    for (const auto& [edit, text] : GetParam().entries) Set(edit, QString::fromLatin1(text));
+    for (const auto& [edit, text] : GetParam().entries)
+        Set(edit, QString::fromLatin1(text));
     const auto messages = Run();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromLatin1(GetParam().message));
@@ -205,22 +213,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{{"EditSimulf0", "-5"}}, "f0 must be > 0", "EditSimulf0"},
         // The sum is checked before the phase range.
         RefusalCase{{{"EditSimuldf", "-100000"}, {"EditSimuldphi", "500"}},
-                    "Sum f0 + df must be > 0", "EditSimuldf"},
-        RefusalCase{{{"EditSimuldphi", "180.5"}}, "dphi must be in range -180..180",
-                    "EditSimuldphi"},
-        RefusalCase{{{"EditSimuldphi", "-181"}}, "dphi must be in range -180..180",
-                    "EditSimuldphi"},
+                    "Sum f0 + df must be > 0",
+                    "EditSimuldf"},
+        RefusalCase{
+            {{"EditSimuldphi", "180.5"}}, "dphi must be in range -180..180", "EditSimuldphi"},
+        RefusalCase{
+            {{"EditSimuldphi", "-181"}}, "dphi must be in range -180..180", "EditSimuldphi"},
         RefusalCase{{{"EditSimulnSamp", "3"}}, "nSamp must be in range 4..64", "EditSimulnSamp"},
-        RefusalCase{{{"EditSimulnSamp", "65"}}, "nSamp must be in range 4..64",
-                    "EditSimulnSamp"},
+        RefusalCase{{{"EditSimulnSamp", "65"}}, "nSamp must be in range 4..64", "EditSimulnSamp"},
         RefusalCase{{{"EditSimulT", "0"}}, "T must be > 0", "EditSimulT"},
-        RefusalCase{{{"EditSimulZoomFact", "0"}}, "ZoomFact must be in range 1..16",
-                    "EditSimulZoomFact"},
-        RefusalCase{{{"EditSimulZoomFact", "17"}}, "ZoomFact must be in range 1..16",
-                    "EditSimulZoomFact"},
-        RefusalCase{{{"EditSimulNoiseBW", "0.09"}}, "NoiseBWRel must be in range 0.1..1",
+        RefusalCase{
+            {{"EditSimulZoomFact", "0"}}, "ZoomFact must be in range 1..16", "EditSimulZoomFact"},
+        RefusalCase{
+            {{"EditSimulZoomFact", "17"}}, "ZoomFact must be in range 1..16", "EditSimulZoomFact"},
+        RefusalCase{{{"EditSimulNoiseBW", "0.09"}},
+                    "NoiseBWRel must be in range 0.1..1",
                     "EditSimulNoiseBW"},
-        RefusalCase{{{"EditSimulNoiseBW", "1.01"}}, "NoiseBWRel must be in range 0.1..1",
+        RefusalCase{{{"EditSimulNoiseBW", "1.01"}},
+                    "NoiseBWRel must be in range 0.1..1",
                     "EditSimulNoiseBW"}));
 
 TEST_F(SimulPanelTest, HiddenNoiseBandwidthIsCheckedAndShownForItsFocus) {
@@ -304,8 +314,8 @@ TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
     EXPECT_TRUE(form->SimulResultsValid);
     EXPECT_EQ(screen.Cursor(), Qt::ArrowCursor);
     EXPECT_EQ(form->SimulSavedCursor, Qt::ArrowCursor);
-    EXPECT_FALSE(form->findChild<QWidget*>(QStringLiteral("SimulProgress"))
-                     ->isVisibleTo(form.get()));
+    EXPECT_FALSE(
+        form->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(form.get()));
 }
 
 TEST_F(SimulPanelTest, ProgressNoteFillsThePlotAreaAndWritesInBlack) {
@@ -320,7 +330,8 @@ TEST_F(SimulPanelTest, ProgressNoteFillsThePlotAreaAndWritesInBlack) {
     EXPECT_EQ(image.pixelColor(280, 180), QColor(0, 0, 255));
     int black = 0;
     for (int y = 20; y < 45; ++y)
-        for (int x = 10; x < 250; ++x) black += image.pixelColor(x, y) == QColor(Qt::black);
+        for (int x = 10; x < 250; ++x)
+            black += image.pixelColor(x, y) == QColor(Qt::black);
     EXPECT_GT(black, 50) << "the note is written near the top-left corner";
     EXPECT_STREQ(SimulPanel::kProgressText, "Hey boss, I'm working lide mad!");
 }
@@ -386,9 +397,11 @@ TEST_F(SimulPanelTest, AddNoiseShowsAndHidesItsEntries) {
     Open();
     const char* names[] = {"EditSimulSNR", "stSimulSNR", "EditSimulNoiseBW", "stSimulNoiseBW"};
     Click(form->Panel1, "cbSimulAddNoise");
-    for (const char* n : names) EXPECT_TRUE(Shown(form.get(), n)) << n;
+    for (const char* n : names)
+        EXPECT_TRUE(Shown(form.get(), n)) << n;
     Click(form->Panel1, "cbSimulAddNoise");
-    for (const char* n : names) EXPECT_FALSE(Shown(form.get(), n)) << n;
+    for (const char* n : names)
+        EXPECT_FALSE(Shown(form.get(), n)) << n;
 }
 
 TEST_F(SimulPanelTest, NoiseRunUsesTheNoiseEntries) {
@@ -414,8 +427,7 @@ TEST_F(SimulPanelTest, ZoomShowsTheScrollBarAndScrollsTheWindow) {
     EXPECT_EQ(form->ScrollBar1->value(), 0);
     const DISPLAY* d = panel->Display();
     ASSERT_NE(d, nullptr);
-    const double duration =
-        P().SimulnSteps / (static_cast<double>(P().Simulf1) * P().SimulnSamp);
+    const double duration = P().SimulnSteps / (static_cast<double>(P().Simulf1) * P().SimulnSamp);
     const double unit = std::pow(10.0, d->Axes().XExp);
     EXPECT_NEAR(d->Axes().XLo, 0.0, 1e-6);
     EXPECT_NEAR(d->Axes().XHi, duration * unit / 4, 1e-3 * duration * unit);
@@ -453,7 +465,8 @@ TEST_F(SimulPanelTest, HelpOpensTheSimulationTopic) {
     Open();
     Click(form->Panel1, "ButtonSimulHelp");
     EXPECT_EQ(form->HelpViewer().CurrentTopic(), "ParametersOfPLLSimulation");
-    if (QWidget* w = form->HelpViewer().Window()) w->close();
+    if (QWidget* w = form->HelpViewer().Window())
+        w->close();
 }
 
 TEST_F(SimulPanelTest, PrintProtWithoutAResultSaysSo) {
