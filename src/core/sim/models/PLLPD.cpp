@@ -65,6 +65,19 @@ void PD::CollectCrossings(unsigned p, float& c1, float& c2) const {
     }
 }
 
+double PD::StartHalfTurn() {
+    const PLLParams& P = *Params;
+    if (P.SimulStepNo != 1 && P.Theta2Start == HalfTurnTheta_) {
+        return HalfTurnAt_;
+    }
+    return std::floor(P.Theta2Start / kPiD);
+}
+
+void PD::EndHalfTurn(double m) {
+    HalfTurnAt_ = m;
+    HalfTurnTheta_ = Params->Theta2End;
+}
+
 double PD::PhaseAt(float t) const {
     return Params->Theta2Start + static_cast<double>(PhaseSlope * (t - Params->SampleTStart));
 }
@@ -87,20 +100,23 @@ void PD_MUL::Step() {
             break;
         }
     }
+    double m = StartHalfTurn();
     if (d > 0.0f) {
         const double thetaD = PhaseAt(d);
         const int q = static_cast<int>(std::floor(4.0f * d));
-        IntegrateSegment(t0, P.Theta2Start, d, thetaD, q - 1, p);
-        IntegrateSegment(d, thetaD, t1, P.Theta2End, q, p);
+        IntegrateSegment(t0, P.Theta2Start, d, thetaD, q - 1, p, m);
+        IntegrateSegment(d, thetaD, t1, P.Theta2End, q, p, m);
     } else {
         IntegrateSegment(t0, P.Theta2Start, t1, P.Theta2End,
-                         static_cast<int>(std::floor(4.0f * t0)), p);
+                         static_cast<int>(std::floor(4.0f * t0)), p, m);
     }
+    EndHalfTurn(m);
     P.UdPrev = P.Ud;
     P.Ud = Out;
 }
 
-void PD_MUL::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, int q, unsigned p) {
+void PD_MUL::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, int q, unsigned p,
+                              double& m) {
     const PLLParams& P = *Params;
     const float noise = RefQuarter(Run, p, q);
     const float h = 0.05f;
@@ -131,7 +147,6 @@ void PD_MUL::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, 
         sum += v * (b - s) / L;
     };
 
-    double m = std::floor(thetaA / kPiD);
     double b = (m + 1.0) * kPiD;
     while (thetaB > b) {
         OscSign = ParitySign(m);
@@ -159,10 +174,9 @@ void PD_EXOR::Init() {
     RefSign = (Run.AddNoise && FirstQuarterNonNegative(Run)) ? 1.0f : -1.0f;
 }
 
-void PD_EXOR::IntegrateSegment(float ta, double thetaA, float tb, double thetaB) {
+void PD_EXOR::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, double& m) {
     const PLLParams& P = *Params;
     const float L = P.SampleTEnd - P.SampleTStart;
-    double m = std::floor(thetaA / kPiD);
     double b = (m + 1.0) * kPiD;
     while (thetaB > b) {
         OscSign = ParitySign(m);
@@ -186,22 +200,24 @@ void PD_EXOR::Step() {
     CollectCrossings(p, c1, c2);
     const float t0 = P.SampleTStart;
     const float t1 = P.SampleTEnd;
+    double m = StartHalfTurn();
     if (c1 < 0.0f) {
-        IntegrateSegment(t0, P.Theta2Start, t1, P.Theta2End);
+        IntegrateSegment(t0, P.Theta2Start, t1, P.Theta2End, m);
     } else if (c2 < 0.0f) {
         const double th1 = PhaseAt(c1);
-        IntegrateSegment(t0, P.Theta2Start, c1, th1);
+        IntegrateSegment(t0, P.Theta2Start, c1, th1, m);
         RefSign = -RefSign;
-        IntegrateSegment(c1, th1, t1, P.Theta2End);
+        IntegrateSegment(c1, th1, t1, P.Theta2End, m);
     } else {
         const double th1 = PhaseAt(c1);
         const double th2 = PhaseAt(c2);
-        IntegrateSegment(t0, P.Theta2Start, c1, th1);
+        IntegrateSegment(t0, P.Theta2Start, c1, th1, m);
         RefSign = -RefSign;
-        IntegrateSegment(c1, th1, c2, th2);
+        IntegrateSegment(c1, th1, c2, th2, m);
         RefSign = -RefSign;
-        IntegrateSegment(c2, th2, t1, P.Theta2End);
+        IntegrateSegment(c2, th2, t1, P.Theta2End, m);
     }
+    EndHalfTurn(m);
     P.UdPrev = P.Ud;
     P.Ud = Out;
 }

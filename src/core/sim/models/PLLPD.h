@@ -67,6 +67,15 @@ class PD {
     float TimeAtPhase(double phi) const;
 
     float PhaseSlope = 0.0f;  // radians per reference period
+
+    // Half-turn number m of the oscillator phase at the sample start (m pi <= theta2 <
+    // (m+1) pi). A sample starts where the previous one ended, so m is carried over instead of
+    // being found by a division every sample; it is found afresh at step 1 or whenever the
+    // phase does not continue.
+    double StartHalfTurn();
+    void EndHalfTurn(double m);
+    double HalfTurnAt_ = 0.0;
+    double HalfTurnTheta_ = -1.0;
 };
 
 class PD_MUL : public PD {
@@ -75,7 +84,10 @@ class PD_MUL : public PD {
     void Step();
 
   private:
-    void IntegrateSegment(float ta, double thetaA, float tb, double thetaB, int q, unsigned p);
+    // Integrates from (ta, thetaA) to (tb, thetaB); m is the half-turn number at thetaA on
+    // entry and at thetaB on return.
+    void IntegrateSegment(float ta, double thetaA, float tb, double thetaB, int q, unsigned p,
+                          double& m);
 };
 
 class PD_EXOR : public PD {
@@ -86,7 +98,7 @@ class PD_EXOR : public PD {
     void StepEvent();  // event mode
 
   private:
-    void IntegrateSegment(float ta, double thetaA, float tb, double thetaB);
+    void IntegrateSegment(float ta, double thetaA, float tb, double thetaB, double& m);
 };
 
 // Shared by the JK flip-flop and the PFD: set event, reset events and the next oscillator edge.
