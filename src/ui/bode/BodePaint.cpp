@@ -81,7 +81,8 @@ void PaintBodeNote(Canvas& canvas, const BodePaintSettings& s, const QString& no
     canvas.SetBrushClear();
     const int w = canvas.TextWidth(note);
     const int h = canvas.TextHeight(note);
-    canvas.TextOut((s.rect.PlotLeft + s.rect.PlotRight - w) / 2, s.rect.PlotMiddle - h / 2, note);
+    canvas.TextOut((s.rect.PlotLeft + s.rect.PlotRight - w) / 2,
+                   (s.rect.PlotTop + s.rect.PlotMiddle - h) / 2, note);
 }
 
 void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {

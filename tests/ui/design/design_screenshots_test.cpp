@@ -134,6 +134,19 @@ TEST_F(DesignScreenshots, BodePlot) {
     form3->hide();
 }
 
+TEST_F(DesignScreenshots, BodePlotWithoutAValidRange) {
+    SetSlotText(form->Params(), SlotBodefMin, "0");
+    form->Params().BodefMin = 0;
+    // A fresh window reads its entries from the record.
+    auto* bode = new TForm4(form->Services(), *form3, form3);
+    form3->SetBodeWindow(bode);
+    Configure(&TForm2::rbConfigLPLL, &TForm2::rbConfigPLLOrder2, &TForm2::rbConfigPassiveLL);
+    form3->ButtonFiltDesignPlotBodeClick();
+    Save("bode-no-valid-range.png");
+    bode->hide();
+    form3->hide();
+}
+
 TEST_F(DesignScreenshots, SchematicWindow) {
     const struct {
         QRadioButton* TForm2::*order;
