@@ -461,6 +461,37 @@ TEST_F(SimulPanelTest, ShortRunPaintsAnEmptyFrameWithANote) {
               ColorFromRef(P().ItemColor[ItemFrameBackground]));
 }
 
+TEST_F(SimulPanelTest, EveryPaintOfTheMainWindowRedrawsTheResultUntilExit) {
+    Open();
+    Set("EditSimulT", "0.0002");
+    ASSERT_TRUE(Run().empty());
+    // A colour changed after the run shows at the next paint.
+    P().ItemColor[ItemCurve1] = RefFromColor(QColor(255, 0, 255));
+    auto paint = [&] {
+        QImage image(form->ClientArea->size(), QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QPainter painter(&image);
+        Canvas canvas(painter);
+        form->FormPaint(canvas);
+        return image;
+    };
+    auto count = [&](const QImage& image, const QColor& colour) {
+        int n = 0;
+        const QRect& r = form->SimulPlotRect;
+        for (int y = r.top(); y < r.bottom(); ++y)
+            for (int x = r.left(); x < r.right(); ++x)
+                n += image.pixelColor(x, y) == colour;
+        return n;
+    };
+    for (int i = 0; i < 2; ++i) {
+        const QImage image = paint();
+        EXPECT_GT(count(image, QColor(255, 0, 255)), 100);
+        EXPECT_GT(count(image, ColorFromRef(P().ItemColor[ItemFrameBackground])), 1000);
+    }
+    Click(form->Panel1, "ButtonSimulExit");
+    EXPECT_EQ(count(paint(), QColor(255, 0, 255)), 0);
+}
+
 TEST_F(SimulPanelTest, HelpOpensTheSimulationTopic) {
     Open();
     Click(form->Panel1, "ButtonSimulHelp");
