@@ -43,7 +43,10 @@ unsigned PD::BeginSample() {
     const unsigned r = km1 - p * n;
     P.SampleTStart = static_cast<float>(r) / static_cast<float>(n);
     P.SampleTEnd = P.SampleTStart + 1.0f / static_cast<float>(n);
-    PhaseSlope = static_cast<float>(P.Theta2End - P.Theta2Start) / (P.SampleTEnd - P.SampleTStart);
+    PowerOfTwoSamples_ = (n & (n - 1)) == 0;
+    SamplesF_ = static_cast<float>(n);
+    SampleL_ = P.SampleTEnd - P.SampleTStart;
+    PhaseSlope = PerSample(static_cast<float>(P.Theta2End - P.Theta2Start));
     Out = 0.0f;
     return p;
 }
@@ -120,7 +123,6 @@ void PD_MUL::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, 
     const PLLParams& P = *Params;
     const float noise = RefQuarter(Run, p, q);
     const float h = 0.05f;
-    const float L = P.SampleTEnd - P.SampleTStart;
     const float gain = P.Kd * kPi / 4.0f;
     const float twoPi = 2.0f * kPi;
     const float lo = P.PDSatN;
@@ -137,14 +139,14 @@ void PD_MUL::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, 
         while (s2 < b) {
             const float sinS2 = std::sin(twoPi * s2);
             const float v = std::clamp(((sinS + sinS2) * gain + noise) * OscSign + mid, lo, hi);
-            sum += v * h / L;
+            sum += PerSample(v * h);
             s += h;
             s2 += h;
             sinS = sinS2;
         }
         const float v =
             std::clamp(((sinS + std::sin(twoPi * b)) * gain + noise) * OscSign + mid, lo, hi);
-        sum += v * (b - s) / L;
+        sum += PerSample(v * (b - s));
     };
 
     double b = (m + 1.0) * kPiD;
@@ -176,13 +178,12 @@ void PD_EXOR::Init() {
 
 void PD_EXOR::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, double& m) {
     const PLLParams& P = *Params;
-    const float L = P.SampleTEnd - P.SampleTStart;
     double b = (m + 1.0) * kPiD;
     while (thetaB > b) {
         OscSign = ParitySign(m);
         const float tbEdge = ta + static_cast<float>(b - thetaA) / PhaseSlope;
         const float U = (RefSign != OscSign) ? P.PDSatP : P.PDSatN;
-        Out += (tbEdge - ta) * U / L;
+        Out += PerSample((tbEdge - ta) * U);
         ta = tbEdge;
         thetaA = b;
         b += kPiD;
@@ -190,7 +191,7 @@ void PD_EXOR::IntegrateSegment(float ta, double thetaA, float tb, double thetaB,
     }
     OscSign = ParitySign(m);
     const float U = (RefSign != OscSign) ? P.PDSatP : P.PDSatN;
-    Out += (tb - ta) * U / L;
+    Out += PerSample((tb - ta) * U);
 }
 
 void PD_EXOR::Step() {
@@ -335,7 +336,7 @@ void PD_JK::Step() {
     } else {
         H = q1 ? L : 0.0f;
     }
-    Out = (H * P.PDSatP + (L - H) * P.PDSatN) / L;
+    Out = PerSample(H * P.PDSatP + (L - H) * P.PDSatN);
     P.UdPrev = P.Ud;
     P.Ud = Out;
     P.PDState = State;

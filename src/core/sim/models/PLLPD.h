@@ -68,6 +68,13 @@ class PD {
 
     float PhaseSlope = 0.0f;  // radians per reference period
 
+    // x / (SampleTEnd - SampleTStart). With a power-of-two nSamp the sample length is exactly
+    // 1/nSamp, and the division is the exact multiplication by nSamp.
+    float PerSample(float x) const { return PowerOfTwoSamples_ ? x * SamplesF_ : x / SampleL_; }
+    bool PowerOfTwoSamples_ = false;
+    float SamplesF_ = 1.0f;
+    float SampleL_ = 1.0f;
+
     // Half-turn number m of the oscillator phase at the sample start (m pi <= theta2 <
     // (m+1) pi). A sample starts where the previous one ended, so m is carried over instead of
     // being found by a division every sample; it is found afresh at step 1 or whenever the
