@@ -17,12 +17,16 @@
 //   second section        R4, R5 in series, C5 from their junction to the output,
 //                         C4 from the amplifier input to ground    omega^2 = 1 / (R4 R5 C4 C5)
 //
+// With the calculation's ratios R5 = R4 / 2 and C5 = 2 C4 / zeta^2 the Sallen-Key section has
+// the wanted omega, but its damping is C4 (R4 + R5) omega / 2 = 0.75 zeta; no unity-gain section
+// of two resistors and two capacitors has both with those ratios. C4 is the capacitor to ground,
+// the only choice that gives complex poles at all.
+//
 // The program needs nothing but the standard library: the records are written byte by byte,
 // little-endian, as the format lays them down.
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -34,7 +38,7 @@ namespace {
 // The metafile writer: records as 16-bit words, an object table, and the two headers.
 
 class WmfWriter {
-public:
+  public:
     using Word = std::uint16_t;
 
     // Objects are created once at the start and live in these table places.
@@ -63,16 +67,15 @@ public:
         Record(0x02FB, p);
         return objects_++;
     }
-    void Select(int object) {
-        Record(0x012D, {Word(object)});
-    }
+    void Select(int object) { Record(0x012D, {Word(object)}); }
     void Delete(int object) { Record(0x01F0, {Word(object)}); }
     void SetWindowOrg(int x, int y) { Record(0x020B, {Word(y), Word(x)}); }
     void SetWindowExt(int x, int y) { Record(0x020C, {Word(y), Word(x)}); }
     void SetBkModeTransparent() { Record(0x0102, {1}); }
     void SetTextColor(std::uint32_t color) { Record(0x0209, {Lo(color), Hi(color)}); }
     void SetTextAlign(int align) {
-        if (align == align_) return;
+        if (align == align_)
+            return;
         align_ = align;
         Record(0x012E, {Word(align)});
     }
@@ -103,9 +106,8 @@ public:
         Touch(left, top);
         Touch(right, bottom);
     }
-    // `width` and `height` estimate the text's box for the picture's frame.
-    void TextOut(int x, int y, const std::string& text, int left, int top, int right,
-                 int bottom) {
+    // `left` ... `bottom` estimate the text's box, for the picture's frame.
+    void TextOut(int x, int y, const std::string& text, int left, int top, int right, int bottom) {
         std::vector<Word> p = {Word(text.size())};
         for (std::size_t i = 0; i < text.size(); i += 2) {
             const unsigned char a = static_cast<unsigned char>(text[i]);
@@ -147,18 +149,27 @@ public:
         track(2);
         body.insert(body.end(), records_.begin(), records_.end());
         maxRecord = std::max(maxRecord, maxRecord_);
-        for (int i = 0; i < objects_; ++i) put(0x01F0, {Word(i)});
+        for (int i = 0; i < objects_; ++i)
+            put(0x01F0, {Word(i)});
         put(0x0000, {});
 
         const std::uint32_t fileWords = 9 + static_cast<std::uint32_t>(body.size());
-        std::vector<Word> header = {1, 9, 0x0300, Lo(fileWords), Hi(fileWords),
-                                    Word(objects_), Lo(maxRecord), Hi(maxRecord), 0};
+        std::vector<Word> header = {1,
+                                    9,
+                                    0x0300,
+                                    Lo(fileWords),
+                                    Hi(fileWords),
+                                    Word(objects_),
+                                    Lo(maxRecord),
+                                    Hi(maxRecord),
+                                    0};
 
-        std::vector<Word> placeable = {Lo(0x9AC6CDD7u), Hi(0x9AC6CDD7u), 0, Word(left),
-                                       Word(top), Word(right), Word(bottom),
-                                       Word(unitsPerInch), 0, 0};
+        std::vector<Word> placeable = {
+            Lo(0x9AC6CDD7u), Hi(0x9AC6CDD7u),    0, Word(left), Word(top), Word(right),
+            Word(bottom),    Word(unitsPerInch), 0, 0};
         Word sum = 0;
-        for (Word w : placeable) sum ^= w;
+        for (Word w : placeable)
+            sum ^= w;
         placeable.push_back(sum);
 
         std::vector<unsigned char> bytes;
@@ -174,7 +185,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     static Word Lo(std::uint32_t v) { return Word(v & 0xFFFF); }
     static Word Hi(std::uint32_t v) { return Word(v >> 16); }
 
@@ -203,22 +214,21 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Circuit symbols in logical units (y grows downwards).
 
-constexpr int kWire = 11;         // wire and outline width
-constexpr int kTextHeight = 92;   // designators
-constexpr int kResLength = 240;   // resistor box
+constexpr int kWire = 11;        // wire and outline width
+constexpr int kTextHeight = 92;  // designators
+constexpr int kResLength = 240;  // resistor box
 constexpr int kResWidth = 84;
-constexpr int kCapGap = 44;       // between the plates
-constexpr int kCapPlate = 170;    // plate length
-constexpr int kCapThick = 18;     // plate thickness
-constexpr int kDot = 20;          // junction dot radius
-constexpr int kTerminal = 30;     // terminal circle radius
-constexpr int kSlot = 340;        // room for one component along a wire
+constexpr int kCapGap = 44;     // between the plates
+constexpr int kCapPlate = 170;  // plate length
+constexpr int kCapThick = 18;   // plate thickness
+constexpr int kDot = 20;        // junction dot radius
+constexpr int kTerminal = 30;   // terminal circle radius
+constexpr int kSlot = 340;      // room for one component along a wire
 
 constexpr int kTaLeft = 0, kTaRight = 2, kTaCenter = 6, kTaTop = 0;
 
-
 class Schematic {
-public:
+  public:
     Schematic() {
         wirePen_ = w_.CreatePen(kWire, 0x000000);
         nullPen_ = w_.CreatePen(0, 0, true);
@@ -241,7 +251,8 @@ public:
             return;
         }
         w_.MoveTo(points[0].first, points[0].second);
-        for (std::size_t i = 1; i < points.size(); ++i) w_.LineTo(points[i].first, points[i].second);
+        for (std::size_t i = 1; i < points.size(); ++i)
+            w_.LineTo(points[i].first, points[i].second);
     }
 
     void Dot(int x, int y) {
@@ -279,8 +290,7 @@ public:
         const int m = (x1 + x2) / 2;
         Wire({{x1, y}, {m - kResLength / 2, y}});
         Wire({{m + kResLength / 2, y}, {x2, y}});
-        w_.Rectangle(m - kResLength / 2, y - kResWidth / 2, m + kResLength / 2,
-                     y + kResWidth / 2);
+        w_.Rectangle(m - kResLength / 2, y - kResWidth / 2, m + kResLength / 2, y + kResWidth / 2);
         Text(m, y - kResWidth / 2 - 24 - kTextHeight, name, kTaCenter);
     }
 
@@ -289,8 +299,7 @@ public:
         const int m = (y1 + y2) / 2;
         Wire({{x, y1}, {x, m - kResLength / 2}});
         Wire({{x, m + kResLength / 2}, {x, y2}});
-        w_.Rectangle(x - kResWidth / 2, m - kResLength / 2, x + kResWidth / 2,
-                     m + kResLength / 2);
+        w_.Rectangle(x - kResWidth / 2, m - kResLength / 2, x + kResWidth / 2, m + kResLength / 2);
         Text(x + kResWidth / 2 + 34, m - kTextHeight / 2 - 8, name, kTaLeft);
     }
 
@@ -345,8 +354,10 @@ public:
         w_.SetTextAlign(align | kTaTop);
         const int width = static_cast<int>(text.size()) * kTextHeight * 6 / 10;
         int left = x;
-        if (align == kTaCenter) left = x - width / 2;
-        if (align == kTaRight) left = x - width;
+        if (align == kTaCenter)
+            left = x - width / 2;
+        if (align == kTaRight)
+            left = x - width;
         w_.TextOut(x, y, text, left, y, left + width, y + kTextHeight);
     }
 
@@ -385,7 +396,7 @@ public:
         return static_cast<bool>(out);
     }
 
-private:
+  private:
     void Plate(int left, int top, int right, int bottom) {
         w_.Select(nullPen_);
         w_.Select(blackBrush_);
@@ -418,8 +429,12 @@ int HorizontalChain(Schematic& s, int x1, int y, const std::vector<Part>& parts)
     for (const Part& p : parts) {
         const int x2 = x + p.Width();
         switch (p.kind) {
-            case Part::R: s.ResistorH(x, x2, y, p.name); break;
-            case Part::C: s.CapacitorH(x, x2, y, p.name); break;
+            case Part::R:
+                s.ResistorH(x, x2, y, p.name);
+                break;
+            case Part::C:
+                s.CapacitorH(x, x2, y, p.name);
+                break;
             case Part::RParallelC: {
                 const int a = x + 60, b = x2 - 60;
                 s.Wire({{x, y}, {a, y}});
@@ -448,9 +463,9 @@ struct Stage {
 // junction, the feedback parts from the output back to it, the plus input grounded.
 Stage InvertingStage(Schematic& s, const std::vector<Part>& input,
                      const std::vector<Part>& feedback) {
-    const int yc = 1000;                             // amplifier centre
-    const int yIn = yc - Schematic::kOpInput;        // minus input and the input wire
-    const int yFb = yIn - 520;                       // feedback wire, above the amplifier
+    const int yc = 1000;                       // amplifier centre
+    const int yIn = yc - Schematic::kOpInput;  // minus input and the input wire
+    const int yFb = yIn - 520;                 // feedback wire, above the amplifier
     const int xTerm = 0;
 
     s.Terminal(xTerm, yIn, "Ud", true);
@@ -459,7 +474,8 @@ Stage InvertingStage(Schematic& s, const std::vector<Part>& input,
     s.Wire({{xChainEnd, yIn}, {xSum, yIn}});
 
     int feedbackWidth = 0;
-    for (const Part& p : feedback) feedbackWidth += p.Width();
+    for (const Part& p : feedback)
+        feedbackWidth += p.Width();
     const int xOut = std::max(xSum + 150 + Schematic::kOpLength + 120, xSum + 80 + feedbackWidth);
     const int x0 = xOut - 120 - Schematic::kOpLength;
 
@@ -475,7 +491,8 @@ Stage InvertingStage(Schematic& s, const std::vector<Part>& input,
     s.Dot(xOut, yc);
     // The plus input goes to ground.
     const int xPlus = x0 - 110;
-    s.Wire({{x0, yc + Schematic::kOpInput}, {xPlus, yc + Schematic::kOpInput},
+    s.Wire({{x0, yc + Schematic::kOpInput},
+            {xPlus, yc + Schematic::kOpInput},
             {xPlus, yc + Schematic::kOpInput + 90}});
     s.Ground(xPlus, yc + Schematic::kOpInput + 90);
     return {xOut, yc};
@@ -507,8 +524,11 @@ Stage SallenKey(Schematic& s, Stage in) {
     // The follower's minus input takes the output.
     const int yLoop = yc + Schematic::kOpHalf + 90;
     const int xMinus = x0 - 70;
-    s.Wire({{x0, yc + Schematic::kOpInput}, {xMinus, yc + Schematic::kOpInput}, {xMinus, yLoop},
-            {xOut, yLoop}, {xOut, yc}});
+    s.Wire({{x0, yc + Schematic::kOpInput},
+            {xMinus, yc + Schematic::kOpInput},
+            {xMinus, yLoop},
+            {xOut, yLoop},
+            {xOut, yc}});
     return {xOut, yc};
 }
 
@@ -551,7 +571,8 @@ void PassiveLeadLag(Schematic& s, bool secondOrder) {
 }
 
 std::vector<Part> ActiveInput(bool leadLag) {
-    if (leadLag) return {{Part::R, "R1", ""}, {Part::C, "C1", ""}};
+    if (leadLag)
+        return {{Part::R, "R1", ""}, {Part::C, "C1", ""}};
     return {{Part::R, "R1", ""}};
 }
 
@@ -559,13 +580,15 @@ std::vector<Part> ActiveInput(bool leadLag) {
 // C1 + (R2 || C2).
 std::vector<Part> ActiveFeedback(bool leadLag, bool secondOrder) {
     const std::string c = leadLag ? "C2" : "C1";
-    if (!secondOrder) return {{Part::R, "R2", ""}, {Part::C, c, ""}};
+    if (!secondOrder)
+        return {{Part::R, "R2", ""}, {Part::C, c, ""}};
     return {{Part::C, c, ""}, {Part::RParallelC, "R2", leadLag ? "C3" : "C2"}};
 }
 
 void Active(Schematic& s, bool leadLag, bool secondOrder, bool secondSection) {
     Stage st = InvertingStage(s, ActiveInput(leadLag), ActiveFeedback(leadLag, secondOrder));
-    if (secondSection) st = SallenKey(s, st);
+    if (secondSection)
+        st = SallenKey(s, st);
     OutputTerminal(s, st);
 }
 

@@ -31,32 +31,58 @@ constexpr int kFaceNameBytes = 32;
 
 const char* FunctionName(std::uint16_t function) {
     switch (function) {
-        case wmf::kEof: return "EOF";
-        case wmf::kSetBkColor: return "SETBKCOLOR";
-        case wmf::kSetBkMode: return "SETBKMODE";
-        case wmf::kSetMapMode: return "SETMAPMODE";
-        case wmf::kSetTextAlign: return "SETTEXTALIGN";
-        case wmf::kSetTextColor: return "SETTEXTCOLOR";
-        case wmf::kSetWindowOrg: return "SETWINDOWORG";
-        case wmf::kSetWindowExt: return "SETWINDOWEXT";
-        case wmf::kCreatePenIndirect: return "CREATEPENINDIRECT";
-        case wmf::kCreateBrushIndirect: return "CREATEBRUSHINDIRECT";
-        case wmf::kCreateFontIndirect: return "CREATEFONTINDIRECT";
-        case wmf::kSelectObject: return "SELECTOBJECT";
-        case wmf::kDeleteObject: return "DELETEOBJECT";
-        case wmf::kMoveTo: return "MOVETO";
-        case wmf::kLineTo: return "LINETO";
-        case wmf::kPolyline: return "POLYLINE";
-        case wmf::kPolygon: return "POLYGON";
-        case wmf::kRectangle: return "RECTANGLE";
-        case wmf::kEllipse: return "ELLIPSE";
-        case wmf::kArc: return "ARC";
-        case wmf::kTextOut: return "TEXTOUT";
-        case wmf::kCreatePalette: return "CREATEPALETTE";
-        case wmf::kCreatePatternBrush: return "CREATEPATTERNBRUSH";
-        case wmf::kDibCreatePatternBrush: return "DIBCREATEPATTERNBRUSH";
-        case wmf::kCreateRegion: return "CREATEREGION";
-        default: return nullptr;
+        case wmf::kEof:
+            return "EOF";
+        case wmf::kSetBkColor:
+            return "SETBKCOLOR";
+        case wmf::kSetBkMode:
+            return "SETBKMODE";
+        case wmf::kSetMapMode:
+            return "SETMAPMODE";
+        case wmf::kSetTextAlign:
+            return "SETTEXTALIGN";
+        case wmf::kSetTextColor:
+            return "SETTEXTCOLOR";
+        case wmf::kSetWindowOrg:
+            return "SETWINDOWORG";
+        case wmf::kSetWindowExt:
+            return "SETWINDOWEXT";
+        case wmf::kCreatePenIndirect:
+            return "CREATEPENINDIRECT";
+        case wmf::kCreateBrushIndirect:
+            return "CREATEBRUSHINDIRECT";
+        case wmf::kCreateFontIndirect:
+            return "CREATEFONTINDIRECT";
+        case wmf::kSelectObject:
+            return "SELECTOBJECT";
+        case wmf::kDeleteObject:
+            return "DELETEOBJECT";
+        case wmf::kMoveTo:
+            return "MOVETO";
+        case wmf::kLineTo:
+            return "LINETO";
+        case wmf::kPolyline:
+            return "POLYLINE";
+        case wmf::kPolygon:
+            return "POLYGON";
+        case wmf::kRectangle:
+            return "RECTANGLE";
+        case wmf::kEllipse:
+            return "ELLIPSE";
+        case wmf::kArc:
+            return "ARC";
+        case wmf::kTextOut:
+            return "TEXTOUT";
+        case wmf::kCreatePalette:
+            return "CREATEPALETTE";
+        case wmf::kCreatePatternBrush:
+            return "CREATEPATTERNBRUSH";
+        case wmf::kDibCreatePatternBrush:
+            return "DIBCREATEPATTERNBRUSH";
+        case wmf::kCreateRegion:
+            return "CREATEREGION";
+        default:
+            return nullptr;
     }
 }
 
@@ -74,7 +100,9 @@ QString RecordLabel(int number, std::uint16_t function) {
 std::uint16_t U16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
-std::int16_t I16(const unsigned char* p) { return static_cast<std::int16_t>(U16(p)); }
+std::int16_t I16(const unsigned char* p) {
+    return static_cast<std::int16_t>(U16(p));
+}
 std::uint32_t U32(const unsigned char* p) {
     return static_cast<std::uint32_t>(U16(p)) | (static_cast<std::uint32_t>(U16(p + 2)) << 16);
 }
@@ -82,20 +110,23 @@ std::uint32_t U32(const unsigned char* p) {
 // The parameter bytes of one record. Every read is checked against the record's own length;
 // a read past it marks the cursor as short and yields zero, and the caller rejects the record.
 class Params {
-public:
+  public:
     Params(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
 
     std::uint16_t U16At(std::size_t offset) {
-        if (!Has(offset, 2)) return 0;
+        if (!Has(offset, 2))
+            return 0;
         return pw::U16(data_ + offset);
     }
     std::int16_t I16At(std::size_t offset) { return static_cast<std::int16_t>(U16At(offset)); }
     std::uint32_t U32At(std::size_t offset) {
-        if (!Has(offset, 4)) return 0;
+        if (!Has(offset, 4))
+            return 0;
         return pw::U32(data_ + offset);
     }
     std::uint8_t U8At(std::size_t offset) {
-        if (!Has(offset, 1)) return 0;
+        if (!Has(offset, 1))
+            return 0;
         return data_[offset];
     }
     wmf::Point PointYX(std::size_t offset) {  // most records store y before x
@@ -128,7 +159,7 @@ public:
     const unsigned char* Data() const { return data_; }
     bool Short() const { return shortRead_; }
 
-private:
+  private:
     const unsigned char* data_;
     std::size_t size_;
     bool shortRead_ = false;
@@ -160,7 +191,7 @@ struct Extent {
 }  // namespace
 
 class MetafileReader {
-public:
+  public:
     MetafileReader(const QByteArray& bytes, const QString& name)
         : data_(reinterpret_cast<const unsigned char*>(bytes.constData())),
           size_(static_cast<std::size_t>(bytes.size())),
@@ -168,7 +199,7 @@ public:
 
     MetafileLoadResult Read();
 
-private:
+  private:
     QString Fail(const QString& reason) const {
         if (name_.isEmpty()) {
             return QStringLiteral("Not a usable metafile: %1.").arg(reason);
@@ -202,8 +233,7 @@ QString MetafileReader::TakeSlot(int number, std::uint16_t function) {
     return {};
 }
 
-QString MetafileReader::CheckSlot(int number, std::uint16_t function,
-                                  std::uint16_t index) const {
+QString MetafileReader::CheckSlot(int number, std::uint16_t function, std::uint16_t index) const {
     if (index >= slots_.size()) {
         return QStringLiteral("%1 names object %2, but the object table has %3 places")
             .arg(RecordLabel(number, function))
@@ -227,14 +257,17 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
     switch (function) {
         case wmf::kSetWindowOrg: {
             const wmf::Point org = p.PointYX(0);
-            if (p.Short()) return tooShort();
-            if (!window_) org_ = org;
+            if (p.Short())
+                return tooShort();
+            if (!window_)
+                org_ = org;
             records.emplace_back(wmf::SetWindowOrg{org});
             return {};
         }
         case wmf::kSetWindowExt: {
             const wmf::Point ext = p.PointYX(0);
-            if (p.Short()) return tooShort();
+            if (p.Short())
+                return tooShort();
             if (ext.x == 0 || ext.y == 0) {
                 return QStringLiteral("%1 sets an empty window (%2 x %3)")
                     .arg(RecordLabel(number, function))
@@ -251,7 +284,8 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
         case wmf::kSetTextColor:
         case wmf::kSetBkColor: {
             const std::uint32_t color = p.U32At(0) & 0x00FFFFFFu;
-            if (p.Short()) return tooShort();
+            if (p.Short())
+                return tooShort();
             if (function == wmf::kSetTextColor) {
                 records.emplace_back(wmf::SetTextColor{color});
             } else {
@@ -261,13 +295,15 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
         }
         case wmf::kSetBkMode: {
             const std::uint16_t mode = p.U16At(0);
-            if (p.Short()) return tooShort();
+            if (p.Short())
+                return tooShort();
             records.emplace_back(wmf::SetBkMode{mode});
             return {};
         }
         case wmf::kSetTextAlign: {
             const std::uint16_t align = p.U16At(0);
-            if (p.Short()) return tooShort();
+            if (p.Short())
+                return tooShort();
             records.emplace_back(wmf::SetTextAlign{align});
             return {};
         }
@@ -276,8 +312,10 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
             pen.style = p.U16At(0);
             pen.width = p.I16At(2);  // the x of a point; its y is unused
             pen.color = p.U32At(6) & 0x00FFFFFFu;
-            if (p.Short()) return tooShort();
-            if (QString e = TakeSlot(number, function); !e.isEmpty()) return e;
+            if (p.Short())
+                return tooShort();
+            if (QString e = TakeSlot(number, function); !e.isEmpty())
+                return e;
             records.emplace_back(pen);
             return {};
         }
@@ -286,8 +324,10 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
             brush.style = p.U16At(0);
             brush.color = p.U32At(2) & 0x00FFFFFFu;
             brush.hatch = p.U16At(6);
-            if (p.Short()) return tooShort();
-            if (QString e = TakeSlot(number, function); !e.isEmpty()) return e;
+            if (p.Short())
+                return tooShort();
+            if (QString e = TakeSlot(number, function); !e.isEmpty())
+                return e;
             records.emplace_back(brush);
             return {};
         }
@@ -300,17 +340,19 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
             font.italic = p.U8At(10) != 0;
             font.underline = p.U8At(11) != 0;
             font.strikeOut = p.U8At(12) != 0;
-            if (p.Short()) return tooShort();
+            if (p.Short())
+                return tooShort();
             // The face name is up to 32 bytes ending at a zero; writers often store it shorter.
             const std::size_t faceStart = 18;
             if (p.Size() > faceStart) {
-                const std::size_t room = std::min<std::size_t>(p.Size() - faceStart,
-                                                                kFaceNameBytes);
+                const std::size_t room =
+                    std::min<std::size_t>(p.Size() - faceStart, kFaceNameBytes);
                 const unsigned char* face = p.Data() + faceStart;
                 const auto* end = std::find(face, face + room, 0);
                 font.faceName.assign(face, end);
             }
-            if (QString e = TakeSlot(number, function); !e.isEmpty()) return e;
+            if (QString e = TakeSlot(number, function); !e.isEmpty())
+                return e;
             records.emplace_back(std::move(font));
             return {};
         }
@@ -318,15 +360,18 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
         case wmf::kCreatePatternBrush:
         case wmf::kDibCreatePatternBrush:
         case wmf::kCreateRegion: {
-            if (QString e = TakeSlot(number, function); !e.isEmpty()) return e;
+            if (QString e = TakeSlot(number, function); !e.isEmpty())
+                return e;
             records.emplace_back(wmf::CreateOther{function});
             return {};
         }
         case wmf::kSelectObject:
         case wmf::kDeleteObject: {
             const std::uint16_t index = p.U16At(0);
-            if (p.Short()) return tooShort();
-            if (QString e = CheckSlot(number, function, index); !e.isEmpty()) return e;
+            if (p.Short())
+                return tooShort();
+            if (QString e = CheckSlot(number, function, index); !e.isEmpty())
+                return e;
             if (function == wmf::kSelectObject) {
                 records.emplace_back(wmf::SelectObject{index});
             } else {
@@ -338,7 +383,8 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
         case wmf::kMoveTo:
         case wmf::kLineTo: {
             const wmf::Point to = p.PointYX(0);
-            if (p.Short()) return tooShort();
+            if (p.Short())
+                return tooShort();
             extent_.Add(to);
             drawn_ = true;
             if (function == wmf::kMoveTo) {
@@ -351,7 +397,8 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
         case wmf::kPolyline:
         case wmf::kPolygon: {
             const std::int16_t count = p.I16At(0);
-            if (p.Short()) return tooShort();
+            if (p.Short())
+                return tooShort();
             if (count < 0) {
                 return QStringLiteral("%1 has a negative number of points")
                     .arg(RecordLabel(number, function));
@@ -378,7 +425,8 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
         case wmf::kRectangle:
         case wmf::kEllipse: {
             const wmf::Rect r = p.RectBRTL(0);
-            if (p.Short()) return tooShort();
+            if (p.Short())
+                return tooShort();
             extent_.Add(r);
             drawn_ = true;
             if (function == wmf::kRectangle) {
@@ -393,7 +441,8 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
             arc.end = p.PointYX(0);
             arc.start = p.PointYX(4);
             arc.bounds = p.RectBRTL(8);
-            if (p.Short()) return tooShort();
+            if (p.Short())
+                return tooShort();
             extent_.Add(arc.bounds);
             drawn_ = true;
             records.emplace_back(arc);
@@ -401,7 +450,8 @@ QString MetafileReader::ReadRecord(int number, std::uint16_t function, Params p)
         }
         case wmf::kTextOut: {
             const std::int16_t length = p.I16At(0);
-            if (p.Short()) return tooShort();
+            if (p.Short())
+                return tooShort();
             if (length < 0) {
                 return QStringLiteral("%1 has a negative text length")
                     .arg(RecordLabel(number, function));
@@ -443,7 +493,8 @@ MetafileLoadResult MetafileReader::Read() {
             return fail(QStringLiteral("the file ends inside its placeable header"));
         }
         std::uint16_t sum = 0;
-        for (int i = 0; i < 10; ++i) sum ^= U16(data_ + 2 * i);
+        for (int i = 0; i < 10; ++i)
+            sum ^= U16(data_ + 2 * i);
         if (sum != U16(data_ + 20)) {
             return fail(QStringLiteral("the checksum of its placeable header is wrong"));
         }
@@ -519,10 +570,10 @@ MetafileLoadResult MetafileReader::Read() {
             break;
         }
         const std::size_t bytes = static_cast<std::size_t>(words) * 2;
-        const QString error =
-            ReadRecord(number, function,
-                       Params(data_ + p + kRecordHeadBytes, bytes - kRecordHeadBytes));
-        if (!error.isEmpty()) return fail(error);
+        const QString error = ReadRecord(
+            number, function, Params(data_ + p + kRecordHeadBytes, bytes - kRecordHeadBytes));
+        if (!error.isEmpty())
+            return fail(error);
         p += bytes;
     }
     if (!sawEof) {
@@ -578,8 +629,8 @@ MetafileLoadResult Metafile::Load(const QString& path) {
 namespace {
 
 // One entry of the object table while playing.
-using PlayObject = std::variant<std::monostate, wmf::CreatePen, wmf::CreateBrush,
-                                wmf::CreateFont, wmf::CreateOther>;
+using PlayObject = std::variant<std::monostate, wmf::CreatePen, wmf::CreateBrush, wmf::CreateFont,
+                                wmf::CreateOther>;
 
 template <class... F>
 struct Overload : F... {
@@ -599,12 +650,13 @@ QRect NormalRect(const wmf::Rect& r) {
 QPolygon ToPolygon(const std::vector<wmf::Point>& points) {
     QPolygon poly;
     poly.reserve(static_cast<int>(points.size()));
-    for (const auto& pt : points) poly.append(QPoint(pt.x, pt.y));
+    for (const auto& pt : points)
+        poly.append(QPoint(pt.x, pt.y));
     return poly;
 }
 
 class Player {
-public:
+  public:
     Player(Canvas& canvas, const QRect& target, QPoint org, QSize ext, int tableSize)
         : canvas_(canvas),
           painter_(canvas.Painter()),
@@ -642,7 +694,8 @@ public:
     void operator()(const wmf::CreateOther& r) { Store(r); }
     void operator()(const wmf::SelectObject& r) {
         // The reader has checked the index against the table; stay safe all the same.
-        if (r.index >= table_.size()) return;
+        if (r.index >= table_.size())
+            return;
         std::visit(Overload{[](const std::monostate&) {},
                             [this](const wmf::CreatePen& pen) { SelectPen(pen); },
                             [this](const wmf::CreateBrush& brush) { SelectBrush(brush); },
@@ -651,51 +704,70 @@ public:
                    table_[r.index]);
     }
     void operator()(const wmf::DeleteObject& r) {
-        if (r.index < table_.size()) table_[r.index] = std::monostate{};
+        if (r.index < table_.size())
+            table_[r.index] = std::monostate{};
     }
     void operator()(const wmf::MoveTo& r) { canvas_.MoveTo(r.to.x, r.to.y); }
     void operator()(const wmf::LineTo& r) { canvas_.LineTo(r.to.x, r.to.y); }
     void operator()(const wmf::Polyline& r) {
-        if (r.points.size() >= 2) canvas_.Polyline(ToPolygon(r.points));
+        if (r.points.size() >= 2)
+            canvas_.Polyline(ToPolygon(r.points));
     }
     void operator()(const wmf::Polygon& r) {
-        if (r.points.size() >= 2) canvas_.Polygon(ToPolygon(r.points));
+        if (r.points.size() >= 2)
+            canvas_.Polygon(ToPolygon(r.points));
     }
     // The canvas leaves out the last device pixel of a box, as the device did; here the box is
     // in logical units, and the device's exclusive edge comes from the mapping instead, so the
     // canvas gets one unit more to take off.
     void operator()(const wmf::Rectangle& r) {
         const QRect rect = NormalRect(r.rect);
-        if (!rect.isEmpty()) canvas_.Rectangle(rect.adjusted(0, 0, 1, 1));
+        if (!rect.isEmpty())
+            canvas_.Rectangle(rect.adjusted(0, 0, 1, 1));
     }
     void operator()(const wmf::Ellipse& r) {
         const QRect rect = NormalRect(r.bounds);
-        if (!rect.isEmpty()) canvas_.Ellipse(rect.adjusted(0, 0, 1, 1));
+        if (!rect.isEmpty())
+            canvas_.Ellipse(rect.adjusted(0, 0, 1, 1));
     }
     void operator()(const wmf::Arc& r) {
         const QRect rect = NormalRect(r.bounds);
-        if (rect.isEmpty()) return;
+        if (rect.isEmpty())
+            return;
         QPoint start(r.start.x, r.start.y);
         QPoint end(r.end.x, r.end.y);
         // The arc runs counter-clockwise on the device; a mirrored window turns it round.
-        if ((ext_.width() < 0) != (ext_.height() < 0)) std::swap(start, end);
+        if ((ext_.width() < 0) != (ext_.height() < 0))
+            std::swap(start, end);
         canvas_.Arc(rect, start, end);
     }
     void operator()(const wmf::TextOut& r) {
-        const QString text = QString::fromLatin1(r.text.data(), static_cast<qsizetype>(r.text.size()));
-        if (text.isEmpty()) return;
+        const QString text =
+            QString::fromLatin1(r.text.data(), static_cast<qsizetype>(r.text.size()));
+        if (text.isEmpty())
+            return;
         const QFontMetrics metrics(canvas_.Font(), painter_.device());
         int x = r.at.x;
         int y = r.at.y;
         switch (align_ & wmf::kAlignCenter) {
-            case wmf::kAlignCenter: x -= canvas_.TextWidth(text) / 2; break;
-            case wmf::kAlignRight: x -= canvas_.TextWidth(text); break;
-            default: break;
+            case wmf::kAlignCenter:
+                x -= canvas_.TextWidth(text) / 2;
+                break;
+            case wmf::kAlignRight:
+                x -= canvas_.TextWidth(text);
+                break;
+            default:
+                break;
         }
         switch (align_ & wmf::kAlignBaseline) {
-            case wmf::kAlignBaseline: y -= metrics.ascent(); break;
-            case wmf::kAlignBottom: y -= metrics.height(); break;
-            default: break;
+            case wmf::kAlignBaseline:
+                y -= metrics.ascent();
+                break;
+            case wmf::kAlignBottom:
+                y -= metrics.height();
+                break;
+            default:
+                break;
         }
         // Text is drawn on the background colour unless the mode is transparent; the canvas
         // takes its text background from the brush.
@@ -725,7 +797,7 @@ public:
         }
     }
 
-private:
+  private:
     template <class T>
     void Store(const T& object) {
         // The lowest free place, as the reader counted them.
@@ -740,7 +812,8 @@ private:
     // Maps the current window onto the target rectangle, on top of the painter's own
     // transform (a printer's, for instance).
     void Map() {
-        if (ext_.width() == 0 || ext_.height() == 0) return;
+        if (ext_.width() == 0 || ext_.height() == 0)
+            return;
         sx_ = static_cast<double>(target_.width()) / ext_.width();
         sy_ = static_cast<double>(target_.height()) / ext_.height();
         const QTransform map(sx_, 0, 0, sy_, target_.left() - org_.x() * sx_,
@@ -759,13 +832,14 @@ private:
     // Logical units that come out as about `pixels` device pixels.
     int LogicalFor(double pixels) const {
         const double scale = std::min(std::abs(sx_), std::abs(sy_));
-        if (scale <= 0) return 1;
+        if (scale <= 0)
+            return 1;
         return static_cast<int>(std::clamp(std::ceil(pixels / scale), 1.0, 32767.0));
     }
 
     int DefaultFontHeight() const {
-        return static_cast<int>(std::clamp(std::round(12.0 / std::max(std::abs(sy_), 1e-6)),
-                                           1.0, 32767.0));
+        return static_cast<int>(
+            std::clamp(std::round(12.0 / std::max(std::abs(sy_), 1e-6)), 1.0, 32767.0));
     }
 
     void SelectPen(const wmf::CreatePen& pen) {
@@ -790,13 +864,16 @@ private:
     }
 
     void SelectFont(const wmf::CreateFont& f) {
-        QFont font(f.faceName.empty() ? QStringLiteral("Arial")
-                                      : QString::fromLatin1(f.faceName.data(),
-                                                            static_cast<qsizetype>(f.faceName.size())));
+        QFont font(f.faceName.empty()
+                       ? QStringLiteral("Arial")
+                       : QString::fromLatin1(f.faceName.data(),
+                                             static_cast<qsizetype>(f.faceName.size())));
         int height = std::abs(static_cast<int>(f.height));
         // A positive height is the cell height, which includes the internal leading.
-        if (f.height > 0) height = static_cast<int>(std::lround(height * 0.85));
-        if (height == 0) height = DefaultFontHeight();
+        if (f.height > 0)
+            height = static_cast<int>(std::lround(height * 0.85));
+        if (height == 0)
+            height = DefaultFontHeight();
         // A glyph far taller than the picture is damage, not a drawing; keep rendering cheap.
         const int maxHeight = LogicalFor(4.0 * std::max(1, target_.height()));
         font.setPixelSize(std::clamp(height, 1, std::max(1, maxHeight)));
@@ -825,8 +902,8 @@ private:
 }  // namespace
 
 void Metafile::Play(Canvas& canvas, const QRect& target) const {
-    if (records_.empty() || target.width() <= 0 || target.height() <= 0 ||
-        startExt_.width() == 0 || startExt_.height() == 0) {
+    if (records_.empty() || target.width() <= 0 || target.height() <= 0 || startExt_.width() == 0 ||
+        startExt_.height() == 0) {
         return;
     }
     // What the caller had set on the canvas comes back afterwards.
@@ -849,13 +926,15 @@ void Metafile::Play(Canvas& canvas, const QRect& target) const {
     canvas.SetPenRoundCaps(true);
     {
         Player player(canvas, target, startOrg_, startExt_, objectTableSize_);
-        for (const auto& record : records_) std::visit(player, record);
+        for (const auto& record : records_)
+            std::visit(player, record);
     }
     painter.restore();
 
     canvas.SetPenRoundCaps(penRound);
     canvas.SetPen(penColor, penWidth);
-    if (penNone) canvas.SetPenNone();
+    if (penNone)
+        canvas.SetPenNone();
     if (brushClear) {
         canvas.SetBrushClear();
     } else {

@@ -172,7 +172,7 @@ using Record =
 struct MetafileLoadResult;
 
 class Metafile {
-public:
+  public:
     // The largest file we read; the drawings are a few kilobytes.
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
@@ -202,7 +202,7 @@ public:
     // position are as before afterwards.
     void Play(Canvas& canvas, const QRect& target) const;
 
-private:
+  private:
     friend class MetafileReader;
     std::vector<wmf::Record> records_;
     QRect frame_;

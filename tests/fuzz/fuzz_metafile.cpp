@@ -19,7 +19,9 @@ QGuiApplication* app = nullptr;
 
 // Qt's font database keeps fontconfig's patterns for the life of the process; they are caches,
 // not leaks of ours, and would otherwise be reported when the run ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Text needs the font database, which needs an application; no display is wanted.
@@ -33,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const pw::MetafileLoadResult result = pw::Metafile::FromBytes(bytes, QStringLiteral("f.wmf"));
     if (!result.Ok()) {
         // Every refusal must say why.
-        if (result.error.isEmpty() || !result.metafile.IsEmpty()) std::abort();
+        if (result.error.isEmpty() || !result.metafile.IsEmpty())
+            std::abort();
         return 0;
     }
     QImage image(64, 48, QImage::Format_RGB32);

@@ -1,7 +1,7 @@
 // The metafile reader and player, and the ten schematic drawings in data/.
 
-#include "platform/Canvas.h"
 #include "platform/Metafile.h"
+#include "platform/Canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +29,20 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
-QString DataPath(const QString& name) { return QStringLiteral(PW_DATA_DIR "/") + name; }
+QString DataPath(const QString& name) {
+    return QStringLiteral(PW_DATA_DIR "/") + name;
+}
 
 QByteArray ReadFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     return f.readAll();
 }
 
-bool IsInk(QRgb c) { return qGray(c) < 160; }
+bool IsInk(QRgb c) {
+    return qGray(c) < 160;
+}
 
 // Number of dark pixels in the rectangle (clipped to the image).
 int InkIn(const QImage& image, QRect r) {
@@ -45,7 +50,8 @@ int InkIn(const QImage& image, QRect r) {
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
-            if (IsInk(image.pixel(x, y))) ++n;
+            if (IsInk(image.pixel(x, y)))
+                ++n;
     return n;
 }
 
@@ -53,7 +59,8 @@ QRect InkBounds(const QImage& image) {
     QRect bounds;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (IsInk(image.pixel(x, y))) bounds = bounds.united(QRect(x, y, 1, 1));
+            if (IsInk(image.pixel(x, y)))
+                bounds = bounds.united(QRect(x, y, 1, 1));
     return bounds;
 }
 
@@ -69,12 +76,13 @@ QImage Render(const Metafile& mf, QSize size, QRect target) {
 
 // Builds metafile bytes record by record, for the damage cases.
 class WmfBytes {
-public:
+  public:
     WmfBytes& Record(std::uint16_t function, std::vector<std::int16_t> params) {
         const std::uint32_t size = 3 + static_cast<std::uint32_t>(params.size());
         Put32(body_, size);
         Put16(body_, function);
-        for (auto p : params) Put16(body_, static_cast<std::uint16_t>(p));
+        for (auto p : params)
+            Put16(body_, static_cast<std::uint16_t>(p));
         maxRecord_ = std::max(maxRecord_, size);
         return *this;
     }
@@ -97,9 +105,11 @@ public:
                                             0,
                                             0};
             std::uint16_t sum = 0;
-            for (auto v : w) sum ^= v;
+            for (auto v : w)
+                sum ^= v;
             w.push_back(sum);
-            for (auto v : w) Put16(out, v);
+            for (auto v : w)
+                Put16(out, v);
         }
         std::vector<unsigned char> body = body_;
         Put32(body, 3);  // end-of-file record
@@ -117,7 +127,7 @@ public:
                           static_cast<qsizetype>(out.size()));
     }
 
-private:
+  private:
     static void Put16(std::vector<unsigned char>& v, std::uint16_t x) {
         v.push_back(static_cast<unsigned char>(x & 0xFF));
         v.push_back(static_cast<unsigned char>(x >> 8));
@@ -168,10 +178,12 @@ const DrawingCase kDrawings[] = {
     {"ActivePI4.wmf", {"R1", "R2", "C1", "C2", "R4", "R5", "C4", "C5"}},
 };
 
-void PrintTo(const DrawingCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const DrawingCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class DrawingTest : public testing::TestWithParam<DrawingCase> {
-protected:
+  protected:
     void SetUp() override {
         path_ = DataPath(QString::fromLatin1(GetParam().file));
         MetafileLoadResult r = Metafile::Load(path_);
@@ -194,7 +206,8 @@ TEST_P(DrawingTest, IsAPlaceableMetafileInTheDrawingRectanglesAspect) {
 TEST_P(DrawingTest, NamesExactlyTheFiltersComponentsAndTheTerminals) {
     std::set<std::string> texts;
     for (const auto& rec : mf_.Records()) {
-        if (const auto* t = std::get_if<wmf::TextOut>(&rec)) texts.insert(t->text);
+        if (const auto* t = std::get_if<wmf::TextOut>(&rec))
+            texts.insert(t->text);
     }
     std::set<std::string> expected = GetParam().designators;
     expected.insert("Ud");
@@ -213,8 +226,8 @@ TEST_P(DrawingTest, DrawsEveryComponentWhereTheFilePutsIt) {
     // Nothing outside the target, and the drawing spans it.
     const QRect ink = InkBounds(image);
     ASSERT_FALSE(ink.isEmpty());
-    EXPECT_TRUE(target.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x"
-                                      << ink.height();
+    EXPECT_TRUE(target.contains(ink))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     // The drawing is centred in its frame and takes a good part of it.
     EXPECT_GT(ink.width(), target.width() * 4 / 10);
     EXPECT_GT(ink.height(), target.height() * 3 / 10);
@@ -249,16 +262,16 @@ TEST_P(DrawingTest, DrawsEveryComponentWhereTheFilePutsIt) {
 // libwmf's converter is an independent reader; its error output marks a file it cannot read.
 TEST_P(DrawingTest, OpensInLibwmf) {
     const QString wmf2svg = QStandardPaths::findExecutable(QStringLiteral("wmf2svg"));
-    if (wmf2svg.isEmpty()) GTEST_SKIP() << "wmf2svg is not installed";
+    if (wmf2svg.isEmpty())
+        GTEST_SKIP() << "wmf2svg is not installed";
     // libwmf finds fonts through a Ghostscript font map; give it one that points at TrueType
     // faces of this machine so that its font errors do not hide the file's. It wants its
     // default serif face as well as the face the drawing names (Arial, read as Helvetica),
     // each from a file of its own.
     QString sans, serif;
-    for (const QString& root : {QStringLiteral("/usr/share/fonts"),
-                                QStringLiteral("/usr/local/share/fonts")}) {
-        QDirIterator it(root, {QStringLiteral("*.ttf")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+    for (const QString& root :
+         {QStringLiteral("/usr/share/fonts"), QStringLiteral("/usr/local/share/fonts")}) {
+        QDirIterator it(root, {QStringLiteral("*.ttf")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString f = it.next();
             const QString base = QFileInfo(f).fileName();
@@ -272,14 +285,14 @@ TEST_P(DrawingTest, OpensInLibwmf) {
             }
         }
     }
-    if (sans.isEmpty() || serif.isEmpty()) GTEST_SKIP() << "no TrueType faces for libwmf";
+    if (sans.isEmpty() || serif.isEmpty())
+        GTEST_SKIP() << "no TrueType faces for libwmf";
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     QFile fontmap(tmp.filePath(QStringLiteral("Fontmap")));
     ASSERT_TRUE(fontmap.open(QIODevice::WriteOnly));
-    fontmap.write(QStringLiteral("/Helvetica (%1) ;\n/Times-Roman (%2) ;\n")
-                      .arg(sans, serif)
-                      .toUtf8());
+    fontmap.write(
+        QStringLiteral("/Helvetica (%1) ;\n/Times-Roman (%2) ;\n").arg(sans, serif).toUtf8());
     fontmap.close();
     const QString svg = tmp.filePath(QStringLiteral("out.svg"));
     QProcess p;
@@ -326,19 +339,19 @@ TEST_P(DrawingTest, CorruptedBytesNeverCrashReaderOrPlayer) {
                 continue;
             }
             // Only play a sample of the survivors: playing every one is slow under ASan.
-            if (i % 7 == 0) Render(r.metafile, QSize(60, 50), QRect(2, 2, 56, 46));
+            if (i % 7 == 0)
+                Render(r.metafile, QSize(60, 50), QRect(2, 2, 56, 46));
         }
     }
     // Headers, sizes and object indices are everywhere; a good part of the flips must show.
     EXPECT_GT(rejected, bytes.size() / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Schematics, DrawingTest, testing::ValuesIn(kDrawings),
-                         [](const testing::TestParamInfo<DrawingCase>& info) {
-                             return QFileInfo(QString::fromLatin1(info.param.file))
-                                 .completeBaseName()
-                                 .toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Schematics, DrawingTest, testing::ValuesIn(kDrawings),
+    [](const testing::TestParamInfo<DrawingCase>& info) {
+        return QFileInfo(QString::fromLatin1(info.param.file)).completeBaseName().toStdString();
+    });
 
 // ---------------------------------------------------------------------------------------------
 // Damaged files: each is refused with the reason it names.
@@ -356,33 +369,40 @@ QByteArray WithByte(QByteArray b, int at, char value) {
 
 std::vector<DamageCase> DamageCases() {
     const QByteArray good = FilledSquare().Bytes();
-    const int header = 22;        // the metafile header follows the placeable header
-    const int first = 22 + 18;    // the first record
+    const int header = 22;      // the metafile header follows the placeable header
+    const int first = 22 + 18;  // the first record
     std::vector<DamageCase> cases = {
         {"Empty", QByteArray(), "ends inside its header"},
         {"NotAMetafile", QByteArray("GIF89a this is not a metafile at all"),
          "not a metafile header"},
         {"PlaceableHeaderCut", good.left(20), "ends inside its placeable header"},
         {"BadChecksum", WithByte(good, 20, char(good[20] ^ 0x10)), "checksum"},
-        {"EmptyBoundingBox", [] {
+        {"EmptyBoundingBox",
+         [] {
              QByteArray b = FilledSquare().Bytes(true, QRect(0, 0, 0, 100));
              return b;
-         }(), "bounding box is empty"},
+         }(),
+         "bounding box is empty"},
         {"HeaderSizeTooLarge", WithByte(good, header + 7, 0x10), "announces"},
-        {"RecordSizeZero", [&] {
+        {"RecordSizeZero",
+         [&] {
              QByteArray b = good;
              b[first] = 0;
              return b;
-         }(), "impossible size"},
+         }(),
+         "impossible size"},
         {"RecordPastEnd", WithByte(good, first + 2, 0x01), "runs past the end"},
-        {"RecordLargerThanHeaderSays", [] {
+        {"RecordLargerThanHeaderSays",
+         [] {
              // The header's largest record is computed from the records; shrink it.
              QByteArray b = FilledSquare().Bytes();
              b[22 + 12] = 3;
              b[22 + 13] = 0;
              return b;
-         }(), "larger than the largest record"},
-        {"NoEndRecord", [] {
+         }(),
+         "larger than the largest record"},
+        {"NoEndRecord",
+         [] {
              QByteArray b = FilledSquare().Bytes();
              b.chop(6);
              // Make the header announce what is left, so only the missing end record shows.
@@ -390,10 +410,11 @@ std::vector<DamageCase> DamageCases() {
              b[22 + 6] = char(words & 0xFF);
              b[22 + 7] = char((words >> 8) & 0xFF);
              return b;
-         }(), "without its end-of-file record"},
+         }(),
+         "without its end-of-file record"},
         {"ZeroWindow", WmfBytes().Record(wmf::kSetWindowExt, {0, 100}).Bytes(), "empty window"},
-        {"PolylineCountBeyondRecord",
-         WmfBytes().Record(wmf::kPolyline, {5, 0, 0, 10, 10}).Bytes(), "fewer than its 5 points"},
+        {"PolylineCountBeyondRecord", WmfBytes().Record(wmf::kPolyline, {5, 0, 0, 10, 10}).Bytes(),
+         "fewer than its 5 points"},
         {"PolygonNegativeCount", WmfBytes().Record(wmf::kPolygon, {-1}).Bytes(),
          "negative number of points"},
         {"TextLongerThanRecord", WmfBytes().Record(wmf::kTextOut, {40, 0x4241, 0, 0}).Bytes(),
@@ -410,8 +431,7 @@ std::vector<DamageCase> DamageCases() {
              .Record(wmf::kCreateBrushIndirect, {0, 0, 0, 0})
              .Bytes(),
          "no free place in the object table of 1"},
-        {"SelectBeyondTable",
-         WmfBytes().Objects(2).Record(wmf::kSelectObject, {7}).Bytes(),
+        {"SelectBeyondTable", WmfBytes().Objects(2).Record(wmf::kSelectObject, {7}).Bytes(),
          "names object 7, but the object table has 2 places"},
         {"SelectDeletedObject",
          WmfBytes()
@@ -425,7 +445,9 @@ std::vector<DamageCase> DamageCases() {
     return cases;
 }
 
-void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DamageTest : public testing::TestWithParam<DamageCase> {};
 
@@ -510,8 +532,7 @@ TEST(MetafileTest, RecordsAreDecodedInTheFilesOrder) {
     const auto& text = std::get<wmf::TextOut>(recs[4]);
     EXPECT_EQ(text.text, "ABC");
     EXPECT_EQ(text.at, (wmf::Point{8, 9}));
-    EXPECT_EQ(std::get<wmf::Polyline>(recs[5]).points,
-              (std::vector<wmf::Point>{{1, 2}, {3, 4}}));
+    EXPECT_EQ(std::get<wmf::Polyline>(recs[5]).points, (std::vector<wmf::Point>{{1, 2}, {3, 4}}));
 }
 
 // The caller draws its caption right after the picture with its own pen, brush and font.
