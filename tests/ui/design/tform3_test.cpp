@@ -369,3 +369,20 @@ TEST_F(DesignWindows, EachHelpButtonOpensItsTopic) {
 
 }  // namespace
 }  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+TEST_F(DesignWindows, ADPLLDesignThatCannotBeEnteredIsRefusedWithTheEntriesKept) {
+    config.category = LoopCategory::ADPLL;
+    Create();
+    Open();
+    SetEdit(form3.get(), "EditFiltDesignADPLLfH", "1e12");
+    Click(form3.get(), "ButtonFiltDesignCalcADPLLParams");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignM"), "64");
+    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignADPLLfH"), "1e12");
+}
+
+}  // namespace
+}  // namespace pw::test
