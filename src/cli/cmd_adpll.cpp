@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "cli/Cli.h"
+#include "cli/DesignEntryCheck.h"
 #include "core/design/ADPLLDesign.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/LoopConfig.h"
@@ -15,21 +16,6 @@
 
 namespace pw::cli {
 namespace {
-
-bool ReadAndCheck(Context& ctx, PLLParams& p) {
-    if (const DesignEntry* bad = StoreEntriesFromSlots(p, DesignEntries(DesignPanel::ADPLL))) {
-        const char* message =
-            std::visit([&](auto member) { return InvalidFormatMessage(p.*member); }, bad->value);
-        *ctx.err << kFormatErrorCaption << ": " << message << " (" << bad->editName << ": \""
-                 << p.ParamTexts[bad->slot] << "\")\n";
-        return false;
-    }
-    if (auto rule = CheckDesignEntries(p, DesignPanel::ADPLL)) {
-        *ctx.err << kIllegalEntryCaption << ": " << rule->message << "\n";
-        return false;
-    }
-    return true;
-}
 
 struct Options {
     bool calcParams = false;
@@ -50,7 +36,7 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << "--save stores an ADPLL design: use it with --calc-params\n";
         return kExitUsage;
     }
-    if (!ReadAndCheck(ctx, p)) {
+    if (!ReadAndCheckDesignEntries(ctx, p, DesignPanel::ADPLL)) {
         return kExitUsage;
     }
     LoopModel m = LoadLoopModel(p, c);
@@ -80,7 +66,7 @@ int Run(Context& ctx, const Options& o) {
     SetSlotText(p, SlotM, r.MText.c_str());
     SetSlotText(p, SlotK, r.KText.c_str());
     SetSlotText(p, SlotADPLLN, r.NText.c_str());
-    if (!ReadAndCheck(ctx, p)) {
+    if (!ReadAndCheckDesignEntries(ctx, p, DesignPanel::ADPLL)) {
         *ctx.err << "Nothing was saved\n";
         return kExitUsage;
     }

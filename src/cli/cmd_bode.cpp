@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "cli/Cli.h"
+#include "cli/DesignEntryCheck.h"
 #include "core/bode/BodeData.h"
 #include "core/design/ADPLLDesign.h"
 #include "core/design/DesignChecks.h"
@@ -22,26 +23,6 @@
 
 namespace pw::cli {
 namespace {
-
-void ReportFormatError(Context& ctx, const PLLParams& p, const DesignEntry& bad,
-                       const std::string& text) {
-    const char* message =
-        std::visit([&](auto member) { return InvalidFormatMessage(p.*member); }, bad.value);
-    *ctx.err << kFormatErrorCaption << ": " << message << " (" << bad.editName << ": \"" << text
-             << "\")\n";
-}
-
-bool ReadAndCheckDesign(Context& ctx, PLLParams& p, DesignPanel panel) {
-    if (const DesignEntry* bad = StoreEntriesFromSlots(p, DesignEntries(panel))) {
-        ReportFormatError(ctx, p, *bad, p.ParamTexts[bad->slot]);
-        return false;
-    }
-    if (auto rule = CheckDesignEntries(p, panel)) {
-        *ctx.err << kIllegalEntryCaption << ": " << rule->message << "\n";
-        return false;
-    }
-    return true;
-}
 
 struct Options {
     std::optional<std::string> fMin;
@@ -62,7 +43,7 @@ int Run(Context& ctx, const Options& o) {
     const LoopConfig c = LoopConfigFromFlags(p);
     const PoleChoice poles = PoleChoiceFromFlags(p);
     const bool adpll = c.category == LoopCategory::ADPLL;
-    if (!ReadAndCheckDesign(ctx, p, adpll ? DesignPanel::ADPLL : DesignPanel::LDPLL)) {
+    if (!ReadAndCheckDesignEntries(ctx, p, adpll ? DesignPanel::ADPLL : DesignPanel::LDPLL)) {
         return kExitUsage;
     }
     LoopModel m = LoadLoopModel(p, c);
@@ -83,7 +64,7 @@ int Run(Context& ctx, const Options& o) {
         const DesignEntry& e = entries[i];
         const std::string text = *typed[i] ? **typed[i] : std::string(p.ParamTexts[e.slot]);
         if (StoreDesignEntry(p, e, text.c_str())) {
-            ReportFormatError(ctx, p, e, text);
+            ReportDesignFormatError(ctx, p, e, text);
             return kExitUsage;
         }
     }

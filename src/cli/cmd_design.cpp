@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "cli/DesignEntryCheck.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/FilterDesign.h"
 #include "core/design/LoopConfig.h"
@@ -25,20 +26,6 @@ std::string TerminalText(std::string s) {
             out += c;
     }
     return out;
-}
-
-// ReadDesignEntries and CheckDesignEntries of the dialog; reports on err.
-bool ReadAndCheck(Context& ctx, PLLParams& p) {
-    if (const DesignEntry* bad = StoreEntriesFromSlots(p, DesignEntries(DesignPanel::LDPLL))) {
-        *ctx.err << kFormatErrorCaption << ": " << kInvalidFloatFormat << " (" << bad->editName
-                 << ": \"" << p.ParamTexts[bad->slot] << "\")\n";
-        return false;
-    }
-    if (auto rule = CheckDesignEntries(p, DesignPanel::LDPLL)) {
-        *ctx.err << kIllegalEntryCaption << ": " << rule->message << "\n";
-        return false;
-    }
-    return true;
 }
 
 void PrintFigures(Context& ctx, const LoopConfig& c, const LoopFigures& f) {
@@ -74,7 +61,7 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << "A first-order loop has no loop filter to design\n";
         return kExitUsage;
     }
-    if (!ReadAndCheck(ctx, p)) {
+    if (!ReadAndCheckDesignEntries(ctx, p, DesignPanel::LDPLL)) {
         return kExitUsage;
     }
     // The dialog loads its model when it opens, from the values just read.
@@ -116,7 +103,8 @@ int Run(Context& ctx, const Options& o) {
     }
     // "Done": the entries as they now stand are read and checked, then kept.
     StorePoleChoiceFlags(p, poles);
-    if (StoreFilterEntryTexts(p, r.texts) || !ReadAndCheck(ctx, p)) {
+    if (StoreFilterEntryTexts(p, r.texts) ||
+        !ReadAndCheckDesignEntries(ctx, p, DesignPanel::LDPLL)) {
         *ctx.err << "Nothing was saved\n";
         return kExitUsage;
     }

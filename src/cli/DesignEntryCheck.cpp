@@ -1,0 +1,30 @@
+#include "cli/DesignEntryCheck.h"
+
+#include <ostream>
+#include <variant>
+
+#include "core/params/Convert.h"
+
+namespace pw::cli {
+
+void ReportDesignFormatError(Context& ctx, const PLLParams& p, const DesignEntry& bad,
+                             const std::string& text) {
+    const char* message =
+        std::visit([&](auto member) { return InvalidFormatMessage(p.*member); }, bad.value);
+    *ctx.err << kFormatErrorCaption << ": " << message << " (" << bad.editName << ": \"" << text
+             << "\")\n";
+}
+
+bool ReadAndCheckDesignEntries(Context& ctx, PLLParams& p, DesignPanel panel) {
+    if (const DesignEntry* bad = StoreEntriesFromSlots(p, DesignEntries(panel))) {
+        ReportDesignFormatError(ctx, p, *bad, p.ParamTexts[bad->slot]);
+        return false;
+    }
+    if (auto rule = CheckDesignEntries(p, panel)) {
+        *ctx.err << kIllegalEntryCaption << ": " << rule->message << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pw::cli

@@ -1,0 +1,19 @@
+#pragma once
+
+// Reading and checking the filter design dialog's entries for the commands that act as its
+// buttons do, with the dialog's messages on stderr.
+
+#include "cli/Cli.h"
+#include "core/design/DesignChecks.h"
+
+namespace pw::cli {
+
+// Converts the panel's entries from their stored texts, then applies the dialog's rules.
+// Reports the first failure on ctx.err and returns false.
+bool ReadAndCheckDesignEntries(Context& ctx, PLLParams& p, DesignPanel panel);
+
+// The "Format error" line for an entry whose text does not convert.
+void ReportDesignFormatError(Context& ctx, const PLLParams& p, const DesignEntry& bad,
+                             const std::string& text);
+
+}  // namespace pw::cli
