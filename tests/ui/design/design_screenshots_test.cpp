@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 
+#include "../ScreenshotSupport.h"
 #include "../TestHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
@@ -32,20 +33,12 @@
 namespace pw::test {
 namespace {
 
-void Settle(int ms = 500) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 class DesignScreenshots : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* out = std::getenv("PW_SCREENSHOT_DIR");
-        if (!out)
+        outDir = ScreenshotDir();
+        if (outDir.isEmpty())
             GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
-        outDir = QDir(QString::fromLocal8Bit(out)).absolutePath();
-        QDir().mkpath(outDir);
         form = std::make_unique<TForm1>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
         form->show();
         form3 = form->findChild<TForm3*>();
@@ -71,11 +64,7 @@ class DesignScreenshots : public ::testing::Test {
     }
 
     void Save(const QString& name) {
-        Settle();
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-        EXPECT_EQ(shot.size(), QSize(1024, 768));
-        const QString path = QDir(outDir).filePath(name);
-        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+        SaveScreenshot(outDir, QString(name), 500);
     }
 
     // Prints through `print` into a PDF and turns its page into a PNG beside the screenshots.

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 
+#include "../ScreenshotSupport.h"
 #include "../TestHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
@@ -33,20 +34,12 @@
 namespace pw::test {
 namespace {
 
-void Settle(int ms = 600) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 class SimScreenshots : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* out = std::getenv("PW_SCREENSHOT_DIR");
-        if (!out)
+        outDir = ScreenshotDir();
+        if (outDir.isEmpty())
             GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
-        outDir = QDir(QString::fromLocal8Bit(out)).absolutePath();
-        QDir().mkpath(outDir);
         form = std::make_unique<TForm1>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
         form->SetModalRunner([](QDialog&) { return static_cast<int>(QDialog::Accepted); });
         panel = form->findChild<SimulPanel*>(QStringLiteral("SimulPanel"));
@@ -77,11 +70,7 @@ class SimScreenshots : public ::testing::Test {
     }
 
     void Save(const char* name) {
-        Settle();
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-        EXPECT_EQ(shot.size(), QSize(1024, 768));
-        const QString path = QDir(outDir).filePath(QString::fromLatin1(name));
-        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+        SaveScreenshot(outDir, QString(name));
     }
 
     ScratchDir dir;
