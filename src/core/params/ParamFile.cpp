@@ -497,6 +497,7 @@ std::string CustomColorText(int index, ColorRef color) {
 
 std::vector<std::string> CustomColorTexts(const PLLParams& p) {
     std::vector<std::string> texts;
+    texts.reserve(kCustomColorCount);
     for (int i = 0; i < kCustomColorCount; ++i) {
         texts.push_back(CustomColorText(i, p.CustomColors[i]));
     }
