@@ -157,10 +157,47 @@ TEST_F(OptionsPanelTest, SetDefaultColorsResetsBoldFontsAndColours) {
 }
 
 TEST_F(OptionsPanelTest, HelpTextIsTheDocumentedOne) {
-    const QString text = QString::fromLatin1(kOptionsHelpText);
-    EXPECT_TRUE(text.startsWith("In this dialog you can set options for plotting and printing"));
-    EXPECT_TRUE(text.endsWith("* Select PrinterFont to set the font of the * printed protocol."));
+    // The pieces as the panel's help is written, joined without separators.
+    const char* const pieces[] = {
+        "In this dialog you can set options for ",
+        "plotting and printing simulation results.\r\n",
+        "* Select AxisTickLabels to set font and color ",
+        "of the tick labels.\r\n",
+        "* Select Curve1 to set the color of curve 1\r\n",
+        "* Select Curve2 to set the color of curve 2\r\n",
+        "* Select FrameBackground to set the background ",
+        "color. \r\n",
+        "* Select Grid to set the color of the grid.\r\n",
+        "* Select PrinterFont to set the font of the ",
+        "* printed protocol.",
+    };
+    QString expected;
+    for (const char* piece : pieces)
+        expected += QString::fromLatin1(piece);
+    EXPECT_EQ(QString::fromLatin1(kOptionsHelpText), expected);
+    EXPECT_EQ(panel->Memo1->toPlainText(), QString(expected).replace("\r\n", "\n"));
     EXPECT_TRUE(panel->Memo1->isReadOnly());
+}
+
+TEST_F(OptionsPanelTest, ButtonsHaveTheirCaptionsInBoldArial) {
+    const struct {
+        const char* name;
+        const char* caption;
+    } cases[] = {
+        {"ButtonOptionsSelectColor", "SelectColor"},
+        {"ButtonOptionsSelectPenWidth", "SelectPenWidth"},
+        {"ButtonOptionsSelectFont", "SelectFont"},
+        {"ButtonOptionsOk", "Ok"},
+        {"ButtonOptionsCancel", "Cancel"},
+    };
+    for (const auto& c : cases) {
+        auto* b = Find<QPushButton>(panel, QString::fromLatin1(c.name));
+        ASSERT_NE(b, nullptr) << c.name;
+        EXPECT_EQ(b->text(), QString::fromLatin1(c.caption)) << c.name;
+        EXPECT_TRUE(b->font().bold()) << c.name;
+        EXPECT_EQ(b->font().pixelSize(), 13) << c.name;
+        EXPECT_EQ(b->font().family(), QStringLiteral("Arial")) << c.name;
+    }
 }
 
 }  // namespace

@@ -51,6 +51,89 @@ TEST_F(ConfigDialogTest, DefaultsAreLoadedAndAccepted) {
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
 }
 
+TEST_F(ConfigDialogTest, CaptionsAreTheDocumentedOnes) {
+    const struct {
+        const char* name;
+        const char* caption;
+        int pixels;  // bold Arial of this height; 0 where the font is not fixed
+    } cases[] = {
+        {"LabelCategory", "PLL Category", 16},
+        {"rbConfigLPLL", "LPLL", 0},
+        {"rbConfigDPLL", "DPLL", 0},
+        {"rbConfigADPLL", "ADPLL", 0},
+        {"LabelOrder", "PLL Order", 16},
+        {"rbConfigPLLOrder1", "1", 0},
+        {"rbConfigPLLOrder2", "2", 0},
+        {"rbConfigPLLOrder3", "3", 0},
+        {"rbConfigPLLOrder4", "4", 0},
+        {"rbConfigPLLOrder5", "5", 0},
+        {"LabelLDPLLCenter", "Center frequency", 16},
+        {"stConfigLDPLLf0", "f0", 13},
+        {"LabelPDType", "PD Type", 13},
+        {"rbConfigDPLLExor", "Exor", 0},
+        {"rbConfigDPLLJK", "JK-FF", 0},
+        {"rbConfigDPLLPFD", "PFD", 0},
+        {"stConfigKd", "Kd", 13},
+        {"stConfigPDSatP", "USat+", 13},
+        {"stConfigPDSatN", "USat-", 13},
+        {"LabelLFType", "LF Type", 13},
+        {"rbConfigPassiveLL", "Passive LL", 0},
+        {"rbConfigActiveLL", "Active LL", 0},
+        {"rbConfigActivePI", "Active PI", 0},
+        {"stConfigLFSatP", "USat+", 13},
+        {"stConfigLFSatN", "USat-", 13},
+        {"LabelOscType", "Oscillator Type", 13},
+        {"rbConfigVCO", "VCO", 0},
+        {"rbConfigVCOScaler", "VCO + scaler", 0},
+        {"stConfigK0", "K0", 13},
+        {"stConfigN", "N", 13},
+        {"stConfigVCOSatP", "USat+", 13},
+        {"stConfigVCOSatN", "USat-", 13},
+        {"LabelSupply", "Supply Voltages", 16},
+        {"stConfigUSupP", "U+", 13},
+        {"stConfigUSupN", "U-", 13},
+        {"LabelADPLLCenter", "Center frequency", 16},
+        {"stConfigADPLLf0", "f0", 13},
+        {"LabelADPLLPDType", "PD Type", 16},
+        {"rbConfigADPLLExor", "Exor", 0},
+        {"rbConfigADPLLJK", "JK-FF", 0},
+        {"ButtonConfigHelp", "Help", 0},
+        {"ButtonConfigDone", "Done", 0},
+    };
+    for (const auto& c : cases) {
+        QWidget* w = Find<QWidget>(dlg, QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        EXPECT_EQ(text, QString::fromLatin1(c.caption)) << c.name;
+        if (c.pixels != 0) {
+            EXPECT_EQ(w->font().pixelSize(), c.pixels) << c.name;
+            EXPECT_TRUE(w->font().bold()) << c.name;
+        }
+    }
+    // Each edit sits in the group box of its quantity.
+    const struct {
+        const char* edit;
+        QGroupBox* box;
+    } edits[] = {
+        {"EditConfigLDPLLf0", dlg->GroupBox2}, {"EditConfigKd", dlg->GroupBox3},
+        {"EditConfigPDSatP", dlg->GroupBox3},  {"EditConfigPDSatN", dlg->GroupBox3},
+        {"EditConfigLFSatP", dlg->GroupBox4},  {"EditConfigLFSatN", dlg->GroupBox4},
+        {"EditConfigK0", dlg->GroupBox5},      {"EditConfigN", dlg->GroupBox5},
+        {"EditConfigVCOSatP", dlg->GroupBox5}, {"EditConfigVCOSatN", dlg->GroupBox5},
+        {"EditConfigUSupP", dlg->GroupBox6},   {"EditConfigUSupN", dlg->GroupBox6},
+        {"EditConfigADPLLf0", dlg->GroupBox7},
+    };
+    for (const auto& e : edits) {
+        QLineEdit* edit = Find<QLineEdit>(dlg, QString::fromLatin1(e.edit));
+        ASSERT_NE(edit, nullptr) << e.edit;
+        EXPECT_EQ(edit->parentWidget(), e.box) << e.edit;
+    }
+}
+
 TEST_F(ConfigDialogTest, LayoutCoversTheWorkAreaBelowTheToolBar) {
     const AppServices& s = form->Services();
     EXPECT_EQ(dlg->x(), 5);
@@ -120,7 +203,7 @@ TEST_F(ConfigDialogTest, OrderOneHidesTheLoopFilterGroupButItsValuesAreStillChec
     EXPECT_EQ(Focused(), dlg->EditConfigLFSatP);
 }
 
-TEST_F(ConfigDialogTest, HiddenKdEditIsShownForADPLLWithKdZero) {
+TEST_F(ConfigDialogTest, HiddenKdEditIsShownForDPLLWithKdZero) {
     dlg->EditConfigKd->setText("0");
     dlg->rbConfigDPLL->click();
     ASSERT_FALSE(Shown(dlg->EditConfigKd));
