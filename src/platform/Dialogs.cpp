@@ -13,7 +13,7 @@ namespace pw {
 
 namespace {
 
-// "ColorA=RRGGBB": the letter is the slot, the six hex digits the colour in the 0x00BBGGRR
+// "ColorA=BBGGRR": the letter is the slot, the six hex digits the colour in the 0x00BBGGRR
 // layout. Texts that do not have that form leave the slot alone.
 bool ParseCustomText(const QString& text, int& slot, QColor& colour) {
     if (text.size() < 8 || !text.startsWith("Color") || text[6] != QLatin1Char('='))

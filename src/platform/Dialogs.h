@@ -35,9 +35,10 @@ class Dialogs {
                              const QString& preset) = 0;
 
     // Runs the colour dialog preset with `colour` and the 16 custom colours given as
-    // "ColorA=RRGGBB" … "ColorP=RRGGBB" texts. On accept `colour` becomes the choice and true is
-    // returned. Either way `customColorTexts` holds the dialog's 16 custom colours afterwards in
-    // the same form, since the user may edit them and then cancel.
+    // "ColorA=BBGGRR" … "ColorP=BBGGRR" texts (the hex digits are the 0x00BBGGRR value). On
+    // accept `colour` becomes the choice and true is returned. Either way `customColorTexts`
+    // holds the dialog's 16 custom colours afterwards in the same form, since the user may edit
+    // them and then cancel.
     virtual bool ColorDialog(QColor& colour, QStringList& customColorTexts) = 0;
 
     // Runs the font dialog preset with the font and its colour; on accept both are replaced.

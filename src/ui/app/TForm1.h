@@ -58,7 +58,8 @@ class TForm1 : public QMainWindow {
     Printer& MainPrinter() { return printer_; }
     TFont1 AxisFont;
     TFont1 PrinterFont;
-    // The colour dialog's 16 custom colours, "ColorA=RRGGBB" … "ColorP=RRGGBB".
+    // The colour dialog's 16 custom colours, "ColorA=BBGGRR" … "ColorP=BBGGRR" (the hex digits
+    // are the 0x00BBGGRR colour value).
     QStringList ColorDialogCustomColors;
 
     // The configuration dialog and the configuration its radio buttons describe now.
