@@ -104,9 +104,8 @@ class TForm5 : public QWidget {
     std::unique_ptr<Metafile> drawing_;
     QRect drawRect_;
     QString captionText_;
-    QString loadError_;
-    std::optional<SchemaEntryRule> lastRule_;  // the rule ShowSchemaEntryError reports  // why the
-                                               // drawing is missing, shown in its place
+    QString loadError_;                        // why the drawing is missing, shown in its place
+    std::optional<SchemaEntryRule> lastRule_;  // the rule ShowSchemaEntryError reports
     QFont captionFont_;
 };
 
