@@ -8,7 +8,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -230,6 +232,34 @@ TEST_F(MainWindowTest, ClosingWritesParamsButSetInitDefaultsDoesNot) {
     EXPECT_STREQ(back.ParamTexts[SlotK0], "12345");
     EXPECT_EQ(back.AxisFontStyle[StyleBold], 1u) << "fonts are stored before writing";
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(MainWindowTest, SetInitDefaultsResetsStimulusFontsColoursAndEntries) {
+    auto* fstep = Find<QRadioButton>(form.get(), "rbSimulfstep");
+    auto* phistep = Find<QRadioButton>(form.get(), "rbSimulphistep");
+    auto* df = Find<QLineEdit>(form.get(), "EditSimuldf");
+    ASSERT_TRUE(fstep && phistep && df);
+    phistep->setChecked(true);
+    df->setText("777");
+    form->AxisFont.setBold(true);
+    form->PrinterFont.setItalic(true);
+    form->Params().ItemColor[ItemGrid] = 0x010203;
+    form->Params().PenWidth[1] = 6;
+    form->ColorDialogCustomColors[4] = QStringLiteral("ColorE=ABCDEF");
+
+    form->SetInitDefaults1Click();
+
+    EXPECT_TRUE(fstep->isChecked());
+    EXPECT_FALSE(phistep->isChecked());
+    EXPECT_EQ(df->text(), QStringLiteral("2000"));
+    EXPECT_FALSE(form->AxisFont.bold());
+    EXPECT_FALSE(form->PrinterFont.italic());
+    EXPECT_EQ(form->AxisFont.pointSize(), 10);
+    EXPECT_EQ(form->PrinterFont.pointSize(), 12);
+    EXPECT_EQ(form->Params().ItemColor[ItemGrid], 0x808080);
+    EXPECT_EQ(form->Params().PenWidth[1], 2);
+    EXPECT_EQ(form->ColorDialogCustomColors.value(4), QStringLiteral("ColorE=404040"));
+    EXPECT_FALSE(std::filesystem::exists(ParamsPath())) << "the file waits for the end of the run";
 }
 
 TEST_F(MainWindowTest, ParamsAreReadAtStartAndPresetTheFontsAndColours) {
