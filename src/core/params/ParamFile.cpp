@@ -469,6 +469,18 @@ std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem:
         return "Could not save the parameters to " + target.string() + ": " + why +
                ". The previous file is unchanged.";
     };
+    // The rename below would replace a file that cannot be written (one the user made
+    // read-only, or another user's) instead of failing as writing into it does.
+    std::error_code statusError;
+    const fs::file_status status = fs::status(target, statusError);
+    if (!statusError && fs::exists(status)) {
+        const fs::perms writeBits =
+            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        if ((status.permissions() & writeBits) == fs::perms::none ||
+            ::access(target.c_str(), W_OK) != 0) {
+            return failure("the file is read-only");
+        }
+    }
     {
         std::ofstream out(tmp, std::ios::out | std::ios::binary | std::ios::trunc);
         if (!out.is_open()) {

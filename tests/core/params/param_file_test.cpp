@@ -322,6 +322,24 @@ TEST_F(LoadParamsTest, SaveReplacesTheFileAndFailureKeepsTheOldOne) {
     }
 }
 
+TEST_F(LoadParamsTest, ReadOnlyFileIsNotReplaced) {
+    PLLParams p = Defaults();
+    ASSERT_FALSE(SaveParams(p, file_));
+    const std::string before = ReadFile();
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    SetSlotText(p, SlotKd, "2");
+    const auto err = SaveParams(p, file_);
+    fs::permissions(file_, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->find("read-only"), std::string::npos) << *err;
+    EXPECT_EQ(ReadFile(), before);
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(e.path().filename(), "PARAMS.TXT") << "temporary file left behind";
+    }
+    ASSERT_FALSE(SaveParams(p, file_)) << "writable again, it is saved";
+    EXPECT_NE(ReadFile(), before);
+}
+
 TEST(CustomColors, TextsRunFromColorAToColorP) {
     const auto texts = CustomColorTexts(Defaults());
     ASSERT_EQ(texts.size(), 16u);
