@@ -51,7 +51,8 @@ std::optional<ParamProblem> DeriveValues(PLLParams& p);
 int SlotFileLine(int slot);
 
 // Saves the record so that a failure never destroys the previous file: a temporary file beside
-// it is written, flushed and renamed over it. Returns the error message on failure.
+// it is written, flushed and renamed over it. A file that cannot be written (read-only) is left
+// as it is and reported. Returns the error message on failure.
 std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file);
 
 // Custom colour texts of the colour dialog: "Color", the letter A + index, "=", six upper-case
