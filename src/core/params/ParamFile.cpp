@@ -460,13 +460,17 @@ LoadResult LoadParams(PLLParams& p, bool fromFile, const std::filesystem::path& 
 
 std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file) {
     namespace fs = std::filesystem;
-    const fs::path target = file.empty() ? fs::path(kParamsFileName) : file;
+    const fs::path given = file.empty() ? fs::path(kParamsFileName) : file;
+    // A link to the file is kept: the file it points to is the one replaced.
+    std::error_code linkError;
+    const fs::path target =
+        fs::is_symlink(given, linkError) ? fs::weakly_canonical(given, linkError) : given;
     fs::path tmp = target;
     tmp += ".tmp-" + std::to_string(::getpid());
     const auto failure = [&](const std::string& why) -> std::optional<std::string> {
         std::error_code ec;
         fs::remove(tmp, ec);
-        return "Could not save the parameters to " + target.string() + ": " + why +
+        return "Could not save the parameters to " + given.string() + ": " + why +
                ". The previous file is unchanged.";
     };
     // The rename below would replace a file that cannot be written (one the user made
@@ -491,6 +495,11 @@ std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem:
         if (!out) {
             return failure("writing failed");
         }
+    }
+    if (!statusError && fs::exists(status)) {
+        // The new file keeps the permissions of the one it replaces.
+        std::error_code permError;
+        fs::permissions(tmp, status.permissions(), permError);
     }
     std::error_code ec;
     fs::rename(tmp, target, ec);

@@ -340,6 +340,20 @@ TEST_F(LoadParamsTest, ReadOnlyFileIsNotReplaced) {
     EXPECT_NE(ReadFile(), before);
 }
 
+TEST_F(LoadParamsTest, SaveKeepsPermissionsAndLinks) {
+    PLLParams p = Defaults();
+    const fs::path real = dir_ / "real.txt";
+    ASSERT_FALSE(SaveParams(p, real));
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(real, file_);
+    SetSlotText(p, SlotKd, "3");
+    ASSERT_FALSE(SaveParams(p, file_));
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(ReadFile().find("\r\n3\r\n4.5\r\n"), std::string::npos);
+}
+
 TEST(CustomColors, TextsRunFromColorAToColorP) {
     const auto texts = CustomColorTexts(Defaults());
     ASSERT_EQ(texts.size(), 16u);
