@@ -44,6 +44,10 @@ struct AppServices {
 // height − 2.
 QRect WorkAreaBelowToolBar(const AppServices& services);
 
+// Places a dialog or secondary window at the top-left of the work area whenever it is shown,
+// so that a window manager's title bar above the main window never pushes it over the tool bar.
+void KeepBelowToolBar(QWidget& window, const AppServices& services);
+
 // floor(fraction × size), the one rounding every proportional layout uses.
 int Frac(double fraction, int size);
 

@@ -124,6 +124,10 @@ TForm1::TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFil
     auto* form5 = new TForm5(
         services_, [this] { return CurrentLoopConfig(); },
         [form3] { return form3->CurrentPoleChoice(); }, form3);
+    for (QWidget* w : {static_cast<QWidget*>(form2_.get()), static_cast<QWidget*>(form3),
+                       static_cast<QWidget*>(form4), static_cast<QWidget*>(form5)}) {
+        KeepBelowToolBar(*w, services_);
+    }
     form3->SetBodeWindow(form4);
     form3->SetSchematicWindow(form5);
     OpenDesignDialog = [this, form3] {
