@@ -27,4 +27,12 @@ bool ReadAndCheckDesignEntries(Context& ctx, PLLParams& p, DesignPanel panel) {
     return true;
 }
 
+int SaveDesignEntries(Context& ctx, PLLParams& p, DesignPanel panel) {
+    if (!ReadAndCheckDesignEntries(ctx, p, panel)) {
+        *ctx.err << "Nothing was saved\n";
+        return kExitUsage;
+    }
+    return ctx.Save(p) ? kExitOk : kExitUsage;
+}
+
 }  // namespace pw::cli

@@ -12,6 +12,10 @@ namespace pw::cli {
 // Reports the first failure on ctx.err and returns false.
 bool ReadAndCheckDesignEntries(Context& ctx, PLLParams& p, DesignPanel panel);
 
+// What the dialog's "Done" does after a calculation: reads and checks the entries as they now
+// stand and saves the record. Returns the command's exit code; nothing is saved on a failure.
+int SaveDesignEntries(Context& ctx, PLLParams& p, DesignPanel panel);
+
 // The "Format error" line for an entry whose text does not convert.
 void ReportDesignFormatError(Context& ctx, const PLLParams& p, const DesignEntry& bad,
                              const std::string& text);

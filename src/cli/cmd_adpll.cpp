@@ -66,11 +66,7 @@ int Run(Context& ctx, const Options& o) {
     SetSlotText(p, SlotM, r.MText.c_str());
     SetSlotText(p, SlotK, r.KText.c_str());
     SetSlotText(p, SlotADPLLN, r.NText.c_str());
-    if (!ReadAndCheckDesignEntries(ctx, p, DesignPanel::ADPLL)) {
-        *ctx.err << "Nothing was saved\n";
-        return kExitUsage;
-    }
-    return ctx.Save(p) ? kExitOk : kExitUsage;
+    return SaveDesignEntries(ctx, p, DesignPanel::ADPLL);
 }
 
 const CommandRegistrar kAdpll({

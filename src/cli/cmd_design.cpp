@@ -103,12 +103,11 @@ int Run(Context& ctx, const Options& o) {
     }
     // "Done": the entries as they now stand are read and checked, then kept.
     StorePoleChoiceFlags(p, poles);
-    if (StoreFilterEntryTexts(p, r.texts) ||
-        !ReadAndCheckDesignEntries(ctx, p, DesignPanel::LDPLL)) {
+    if (StoreFilterEntryTexts(p, r.texts)) {
         *ctx.err << "Nothing was saved\n";
         return kExitUsage;
     }
-    return ctx.Save(p) ? kExitOk : kExitUsage;
+    return SaveDesignEntries(ctx, p, DesignPanel::LDPLL);
 }
 
 const CommandRegistrar kDesign({

@@ -4,6 +4,9 @@
 // handler connected by our windows goes through Guarded(): an escaping exception is shown in
 // an error box and the program goes on.
 
+#include <QAbstractButton>
+#include <QObject>
+
 #include <functional>
 #include <utility>
 
@@ -19,6 +22,12 @@ bool RunGuarded(Dialogs& dialogs, const std::function<void()>& fn);
 template <class F>
 auto Guarded(Dialogs& dialogs, F fn) {
     return [&dialogs, fn = std::move(fn)](auto&&...) { RunGuarded(dialogs, fn); };
+}
+
+// Connects a button's click to `fn`, guarded, for as long as `context` lives.
+template <class F>
+void OnClicked(QAbstractButton* button, QObject* context, Dialogs& dialogs, F fn) {
+    QObject::connect(button, &QAbstractButton::clicked, context, Guarded(dialogs, std::move(fn)));
 }
 
 }  // namespace pw

@@ -79,16 +79,11 @@ OptionsPanel::OptionsPanel(PLLParams& params, Dialogs& dialogs, TFont1& axisFont
             Guarded(dialogs_, [this] { ListBox1Click(); }));
     connect(ListBox1, &QListWidget::currentRowChanged, this,
             Guarded(dialogs_, [this] { ListBox1Click(); }));
-    connect(ButtonOptionsSelectColor, &QPushButton::clicked, this,
-            Guarded(dialogs_, [this] { ButtonOptionsSelectColorClick(); }));
-    connect(ButtonOptionsSelectPenWidth, &QPushButton::clicked, this,
-            Guarded(dialogs_, [this] { ButtonOptionsSelectPenWidthClick(); }));
-    connect(ButtonOptionsSelectFont, &QPushButton::clicked, this,
-            Guarded(dialogs_, [this] { ButtonOptionsSelectFontClick(); }));
-    connect(ButtonOptionsOk, &QPushButton::clicked, this,
-            Guarded(dialogs_, [this] { ButtonOptionsOkClick(); }));
-    connect(ButtonOptionsCancel, &QPushButton::clicked, this,
-            Guarded(dialogs_, [this] { ButtonOptionsCancelClick(); }));
+    OnClicked(ButtonOptionsSelectColor, this, dialogs_, [this] { ButtonOptionsSelectColorClick(); });
+    OnClicked(ButtonOptionsSelectPenWidth, this, dialogs_, [this] { ButtonOptionsSelectPenWidthClick(); });
+    OnClicked(ButtonOptionsSelectFont, this, dialogs_, [this] { ButtonOptionsSelectFontClick(); });
+    OnClicked(ButtonOptionsOk, this, dialogs_, [this] { ButtonOptionsOkClick(); });
+    OnClicked(ButtonOptionsCancel, this, dialogs_, [this] { ButtonOptionsCancelClick(); });
 }
 
 void OptionsPanel::LayoutControls() {

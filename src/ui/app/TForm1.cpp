@@ -279,7 +279,7 @@ void TForm1::BuildAboutPanel() {
     OkButton = new QPushButton(QStringLiteral("Ok"), Panel3);
     OkButton->setObjectName("OkButton");
     OkButton->setGeometry(275, 292, 75, 28);
-    connect(OkButton, &QPushButton::clicked, this, Guarded(dialogs_, [this] { OkButtonClick(); }));
+    OnClicked(OkButton, this, dialogs_, [this] { OkButtonClick(); });
 }
 
 void TForm1::LayoutFromScreen() {

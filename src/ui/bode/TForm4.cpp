@@ -82,14 +82,10 @@ void TForm4::Layout() {
 
 void TForm4::ConnectHandlers() {
     Dialogs& d = services_.dialogs;
-    connect(ButtonBodeHelp, &QPushButton::clicked, this,
-            Guarded(d, [this] { ButtonBodeHelpClick(); }));
-    connect(ButtonBodeRedraw, &QPushButton::clicked, this,
-            Guarded(d, [this] { ButtonBodeRedrawClick(); }));
-    connect(ButtonBodePrint, &QPushButton::clicked, this,
-            Guarded(d, [this] { ButtonBodePrintClick(); }));
-    connect(ButtonBodeDone, &QPushButton::clicked, this,
-            Guarded(d, [this] { ButtonBodeDoneClick(); }));
+    OnClicked(ButtonBodeHelp, this, d, [this] { ButtonBodeHelpClick(); });
+    OnClicked(ButtonBodeRedraw, this, d, [this] { ButtonBodeRedrawClick(); });
+    OnClicked(ButtonBodePrint, this, d, [this] { ButtonBodePrintClick(); });
+    OnClicked(ButtonBodeDone, this, d, [this] { ButtonBodeDoneClick(); });
 }
 
 bool TForm4::ReadBodeEntries() {

@@ -353,10 +353,8 @@ void TForm2::ConnectHandlers() {
     onCheck(rbConfigActivePI, &TForm2::rbConfigActivePIClick);
     onCheck(rbConfigVCO, &TForm2::rbConfigVCOClick);
     onCheck(rbConfigVCOScaler, &TForm2::rbConfigVCOScalerClick);
-    connect(ButtonConfigDone, &QPushButton::clicked, this,
-            Guarded(d, [this] { ButtonConfigDoneClick(); }));
-    connect(ButtonConfigHelp, &QPushButton::clicked, this,
-            Guarded(d, [this] { ButtonConfigHelpClick(); }));
+    OnClicked(ButtonConfigDone, this, d, [this] { ButtonConfigDoneClick(); });
+    OnClicked(ButtonConfigHelp, this, d, [this] { ButtonConfigHelpClick(); });
 }
 
 void TForm2::LoadConfigDialog() {

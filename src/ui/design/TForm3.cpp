@@ -240,8 +240,7 @@ void TForm3::Layout() {
 void TForm3::ConnectHandlers() {
     Dialogs& d = services_.dialogs;
     auto on = [&](QPushButton* b, void (TForm3::*handler)()) {
-        connect(b, &QPushButton::clicked, this,
-                Guarded(d, [this, handler] { (this->*handler)(); }));
+        OnClicked(b, this, d, [this, handler] { (this->*handler)(); });
     };
     on(ButtonFiltDesignCalcFilterParams, &TForm3::ButtonFiltDesignCalcFilterParamsClick);
     on(ButtonFiltDesignCalcFrequencyParams, &TForm3::ButtonFiltDesignCalcFrequencyParamsClick);

@@ -154,14 +154,10 @@ void TForm5::Layout() {
 
 void TForm5::ConnectHandlers() {
     Dialogs& d = services_.dialogs;
-    connect(ButtonSchemaCalculate, &QPushButton::clicked, this,
-            Guarded(d, [this] { ButtonSchemaCalculateClick(); }));
-    connect(ButtonSchemaPrint, &QPushButton::clicked, this,
-            Guarded(d, [this] { ButtonSchemaPrintClick(); }));
-    connect(ButtonSchemaHelp, &QPushButton::clicked, this,
-            Guarded(d, [this] { ButtonSchemaHelpClick(); }));
-    connect(ButtonSchemaDone, &QPushButton::clicked, this,
-            Guarded(d, [this] { ButtonSchemaDoneClick(); }));
+    OnClicked(ButtonSchemaCalculate, this, d, [this] { ButtonSchemaCalculateClick(); });
+    OnClicked(ButtonSchemaPrint, this, d, [this] { ButtonSchemaPrintClick(); });
+    OnClicked(ButtonSchemaHelp, this, d, [this] { ButtonSchemaHelpClick(); });
+    OnClicked(ButtonSchemaDone, this, d, [this] { ButtonSchemaDoneClick(); });
 }
 
 void TForm5::ShowSchematic() {
