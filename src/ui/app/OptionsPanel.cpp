@@ -13,6 +13,7 @@
 #include "ui/app/AppServices.h"
 #include "ui/app/Guard.h"
 #include "ui/app/TFont1.h"
+#include "ui/app/Widgets.h"
 
 namespace pw {
 
@@ -28,17 +29,6 @@ const char* const kOptionsHelpText =
     "* Select Grid to set the color of the grid.\r\n"
     "* Select PrinterFont to set the font of the "
     "* printed protocol.";
-
-namespace {
-
-QFont BoldArial13() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(13);
-    f.setBold(true);
-    return f;
-}
-
-}  // namespace
 
 OptionsPanel::OptionsPanel(PLLParams& params, Dialogs& dialogs, TFont1& axisFont,
                            TFont1& printerFont, QStringList& customColors, QWidget* parent)
@@ -64,10 +54,7 @@ OptionsPanel::OptionsPanel(PLLParams& params, Dialogs& dialogs, TFont1& axisFont
     Memo1->setPlainText(QString::fromLatin1(kOptionsHelpText).replace("\r\n", "\n"));
 
     auto makeButton = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QString::fromLatin1(caption), this);
-        b->setObjectName(name);
-        b->setFont(BoldArial13());
-        return b;
+        return ui::MakeButton(this, name, QString::fromLatin1(caption));
     };
     ButtonOptionsSelectColor = makeButton("ButtonOptionsSelectColor", "SelectColor");
     ButtonOptionsSelectPenWidth = makeButton("ButtonOptionsSelectPenWidth", "SelectPenWidth");
@@ -79,8 +66,10 @@ OptionsPanel::OptionsPanel(PLLParams& params, Dialogs& dialogs, TFont1& axisFont
             Guarded(dialogs_, [this] { ListBox1Click(); }));
     connect(ListBox1, &QListWidget::currentRowChanged, this,
             Guarded(dialogs_, [this] { ListBox1Click(); }));
-    OnClicked(ButtonOptionsSelectColor, this, dialogs_, [this] { ButtonOptionsSelectColorClick(); });
-    OnClicked(ButtonOptionsSelectPenWidth, this, dialogs_, [this] { ButtonOptionsSelectPenWidthClick(); });
+    OnClicked(ButtonOptionsSelectColor, this, dialogs_,
+              [this] { ButtonOptionsSelectColorClick(); });
+    OnClicked(ButtonOptionsSelectPenWidth, this, dialogs_,
+              [this] { ButtonOptionsSelectPenWidthClick(); });
     OnClicked(ButtonOptionsSelectFont, this, dialogs_, [this] { ButtonOptionsSelectFontClick(); });
     OnClicked(ButtonOptionsOk, this, dialogs_, [this] { ButtonOptionsOkClick(); });
     OnClicked(ButtonOptionsCancel, this, dialogs_, [this] { ButtonOptionsCancelClick(); });

@@ -22,6 +22,7 @@
 #include "ui/app/OptionsPanel.h"
 #include "ui/app/ToolGlyphs.h"
 #include "ui/app/Version.h"
+#include "ui/app/Widgets.h"
 #include "ui/bode/TForm4.h"
 #include "ui/config/TForm2.h"
 #include "ui/design/TForm3.h"
@@ -72,9 +73,7 @@ TForm1::TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFil
       modalRunner_([](QDialog& d) { return d.exec(); }) {
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("Phasewright"));
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setPixelSize(11);
-    setFont(windowFont);
+    setFont(ui::FormFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);

@@ -14,7 +14,7 @@
 #include "ui/app/EditEntry.h"
 #include "ui/app/Guard.h"
 #include "ui/bode/BodePaint.h"
-#include "ui/design/DesignWidgets.h"
+#include "ui/app/Widgets.h"
 #include "ui/design/EntryReading.h"
 #include "ui/design/TForm3.h"
 #include "ui/design/WindowPrint.h"

@@ -12,6 +12,7 @@
 #include "platform/Help.h"
 #include "ui/app/EditEntry.h"
 #include "ui/app/Guard.h"
+#include "ui/app/Widgets.h"
 
 namespace pw {
 
@@ -34,13 +35,6 @@ constexpr ConfigRule kConfigRules[] = {
     {13, "K0 must be positive", "EditConfigK0"},
     {14, "N must be positive", "EditConfigN"},
 };
-
-QFont BoldArial(int pixels) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(true);
-    return f;
-}
 
 }  // namespace
 
@@ -102,7 +96,7 @@ void TForm2::BuildControls() {
     auto label = [](QWidget* parent, const char* name, const char* text, int pixels, bool sunken) {
         auto* l = new QLabel(QString::fromLatin1(text), parent);
         l->setObjectName(name);
-        l->setFont(BoldArial(pixels));
+        l->setFont(ui::ArialBold(pixels));
         if (sunken) {
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -134,11 +128,7 @@ void TForm2::BuildControls() {
         p->setFrameStyle(QFrame::Panel | QFrame::Raised);
         return p;
     };
-    auto group = [](QWidget* parent, const char* name) {
-        auto* g = new QGroupBox(parent);
-        g->setObjectName(name);
-        return g;
-    };
+    auto group = ui::MakeGroup;
 
     categoryGroup_ = new QButtonGroup(this);
     orderGroup_ = new QButtonGroup(this);

@@ -19,7 +19,7 @@
 #include "ui/app/EditEntry.h"
 #include "ui/app/Guard.h"
 #include "ui/bode/TForm4.h"
-#include "ui/design/DesignWidgets.h"
+#include "ui/app/Widgets.h"
 #include "ui/design/EntryReading.h"
 #include "ui/schematic/TForm5.h"
 

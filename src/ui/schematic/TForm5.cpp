@@ -19,7 +19,7 @@
 #include "platform/Printer.h"
 #include "ui/app/EditEntry.h"
 #include "ui/app/Guard.h"
-#include "ui/design/DesignWidgets.h"
+#include "ui/app/Widgets.h"
 #include "ui/design/EntryReading.h"
 #include "ui/design/WindowPrint.h"
 

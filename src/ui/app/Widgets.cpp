@@ -1,4 +1,4 @@
-#include "ui/design/DesignWidgets.h"
+#include "ui/app/Widgets.h"
 
 #include <QFrame>
 #include <QGroupBox>

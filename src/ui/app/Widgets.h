@@ -1,6 +1,6 @@
 #pragma once
 
-// Small builders the design, Bode and schematic windows share: named controls in the fonts of
+// Small builders every window shares: named controls in the fonts of
 // the old forms, placed by fractions of their container.
 
 #include <QFont>
