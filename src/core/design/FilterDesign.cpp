@@ -100,20 +100,28 @@ FreqSearch DesignFilterAt(LoopModel& m, const LoopConfig& c, PoleChoice poles, f
     // The passive filter sees the loop gain through the divider too.
     const float gPassive = g0 / n;
     const bool activeLL = c.filter == LoopFilterType::ActiveLL;
-    auto activeGain = [&] { m.KaEff = 20.0f * kPi * n * x / g0; };
-    auto piIntegrator = [&] { m.Tau1 = tz * tz * g0 / (kSqrt10 * n); };
+    // Tau1 of the active filters, and the gain of the active lead-lag.
+    auto integrator = [&] {
+        if (activeLL) {
+            m.KaEff = 20.0f * kPi * n * x / g0;
+            m.Tau1 = 10.0f * tz;
+        } else {
+            m.Tau1 = tz * tz * g0 / (kSqrt10 * n);
+        }
+    };
+    // Tau2 and Tau3 of the active filters with the extra pole tp.
+    auto zeroAndPole = [&] {
+        m.Tau3 = tp;
+        m.Tau2 = tz - tp;
+    };
 
     switch (c.order) {
         case 2:
             if (c.filter == LoopFilterType::PassiveLL) {
                 m.Tau2 = tz;
                 m.Tau1 = tz * gPassive / wx - tz;
-            } else if (activeLL) {
-                activeGain();
-                m.Tau1 = 10.0f * tz;
-                m.Tau2 = tz;
             } else {
-                piIntegrator();
+                integrator();
                 m.Tau2 = tz;
             }
             break;
@@ -123,26 +131,14 @@ FreqSearch DesignFilterAt(LoopModel& m, const LoopConfig& c, PoleChoice poles, f
                 m.Tau1 = s + tp - tz;
                 m.Tau2 = tz - s * tp / (s + tp - tz);
                 m.Tau3 = tz - m.Tau2;
-            } else if (activeLL) {
-                activeGain();
-                m.Tau1 = 10.0f * tz;
-                m.Tau3 = tp;
-                m.Tau2 = tz - tp;
             } else {
-                piIntegrator();
-                m.Tau3 = tp;
-                m.Tau2 = tz - tp;
+                integrator();
+                zeroAndPole();
             }
             break;
         case 4:
-            if (activeLL) {
-                activeGain();
-                m.Tau2 = tz;
-                m.Tau1 = 10.0f * tz;
-            } else {
-                m.Tau2 = tz;
-                piIntegrator();
-            }
+            integrator();
+            m.Tau2 = tz;
             if (poles == PoleChoice::Real) {
                 m.Tau4 = tp;
                 m.Tau5 = 0.2f * tp;
@@ -152,16 +148,8 @@ FreqSearch DesignFilterAt(LoopModel& m, const LoopConfig& c, PoleChoice poles, f
             }
             break;
         case 5:
-            if (activeLL) {
-                activeGain();
-                m.Tau1 = 10.0f * tz;
-                m.Tau3 = tp;
-                m.Tau2 = tz - tp;
-            } else {
-                piIntegrator();
-                m.Tau3 = tp;
-                m.Tau2 = tz - tp;
-            }
+            integrator();
+            zeroAndPole();
             if (poles == PoleChoice::Real) {
                 m.Tau4 = 0.2f * tp;
                 m.Tau5 = 0.2f * m.Tau4;

@@ -218,20 +218,13 @@ std::uint32_t EffectiveN(const PLLParams& p, const LoopConfig& c) {
 LoopModel LoadLoopModel(const PLLParams& p, const LoopConfig& c) {
     LoopModel m;
     m.NEff = EffectiveN(p, c);
-    m.KaEff = EffectiveKa(p, c);
     m.KdEff = EffectiveKd(p, c);
     m.ADPLLf0 = p.ADPLLf0;
     m.M = p.M;
     m.K = p.K;
     m.ADPLLN = p.ADPLLN;
-    m.Tau1 = p.Tau1;
-    m.Tau2 = p.Tau2;
-    m.Tau3 = p.Tau3;
-    m.Tau4 = p.Tau4;
-    m.Tau5 = p.Tau5;
-    m.zeta = p.zeta;
-    m.fs = p.fs;
     m.K0 = p.K0;
+    RefreshFilterConstants(m, p, c);
     return m;
 }
 
