@@ -172,17 +172,19 @@ ComponentsResult CalculateComponents(const PLLParams& p, const LoopConfig& c, Po
     // Orders 4 and 5 are built as active PI unless the filter is the active lead-lag.
     const bool activeLL = c.filter == LoopFilterType::ActiveLL;
 
-    float r1 = 0.0f, r2 = 0.0f, c2 = 0.0f, c3 = 0.0f;
+    // Orders 3 and 5 have the extra pole tau3.
+    const bool extraPole = c.order == 3 || c.order == 5;
+
+    const float r1 = tau1 / c1;
+    float r2 = 0.0f, c2 = 0.0f, c3 = 0.0f;
     if (activeLL) {
         c2 = c1 / ka;
-        r1 = tau1 / c1;
         r2 = tau2 / c2;
-        if (c.order == 3 || c.order == 5)
+        if (extraPole)
             c3 = tau3 / r2;
     } else {
-        r1 = tau1 / c1;
         r2 = tau2 / c1;
-        if (c.order == 3 || c.order == 5)
+        if (extraPole)
             c2 = tau3 / r2;
     }
 
@@ -212,9 +214,9 @@ ComponentsResult CalculateComponents(const PLLParams& p, const LoopConfig& c, Po
     }
     if (activeLL) {
         show(ComponentField::C2, c2);
-        if (c.order == 3 || c.order == 5)
+        if (extraPole)
             show(ComponentField::C3, c3);
-    } else if (c.order == 3 || c.order == 5) {
+    } else if (extraPole) {
         show(ComponentField::C2, c2);
     }
     return r;
