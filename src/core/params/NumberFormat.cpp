@@ -57,6 +57,11 @@ Rounded RoundToSignificant(double value, int digits) {
     return r;
 }
 
+// The rounded number itself, read back from its mantissa and exponent.
+double ValueOf(const Rounded& r) {
+    return std::atof((r.mantissa + "e" + std::to_string(r.exponent)).c_str());
+}
+
 std::string DropTrailingZeros(std::string s) {
     if (s.find('.') == std::string::npos) {
         return s;
@@ -113,7 +118,7 @@ std::string FormatGeneral(double value, int digits) {
     }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", std::max(0, digits - 1 - r.exponent),
-                  std::atof((r.mantissa + "e" + std::to_string(r.exponent)).c_str()));
+                  ValueOf(r));
     return NoNegativeZero(DropTrailingZeros(buf));
 }
 
@@ -130,7 +135,7 @@ std::string FormatFixed(double value, int digits, int decimals) {
     if (value != 0.0 && r.exponent >= digits) {
         return r.mantissa + ExponentText(r.exponent, true);
     }
-    double rounded = std::atof((r.mantissa + "e" + std::to_string(r.exponent)).c_str());
+    double rounded = ValueOf(r);
     // Then to `decimals` decimals, again with halves away from zero: printf alone would round
     // an exact half (2.5) to even.
     const int kept = r.exponent + 1 + decimals;
@@ -141,7 +146,7 @@ std::string FormatFixed(double value, int digits, int decimals) {
                                                  : 0.0;
         } else {
             const Rounded r2 = RoundToSignificant(rounded, kept);
-            rounded = std::atof((r2.mantissa + "e" + std::to_string(r2.exponent)).c_str());
+            rounded = ValueOf(r2);
         }
     }
     char buf[64];
