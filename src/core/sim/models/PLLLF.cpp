@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <initializer_list>
 
 #include "core/sim/models/PLLPD.h"
 
@@ -51,6 +51,28 @@ std::int32_t CombineRatios(std::initializer_list<RatioTerm> terms) {
         any = true;
     }
     return any ? best : kLFMinRatioUnbounded;
+}
+
+// One half (UP or DOWN) of a PFD sample through an active section. While the response v that
+// the on-time t would give stays inside the rail sat, the output y takes the charge inc and v
+// is held; otherwise the rail is held and y approaches it with Tau2 (or jumps to it without a
+// zero). y never passes the rail. Returns the response held during t.
+template <bool Up>
+inline float ChargeActive(float& y, float v, float inc, float t, float sat, float tau2, float f1) {
+    float held;
+    if (Up ? v <= sat : v >= sat) {
+        y += inc;
+        held = v;
+    } else {
+        held = sat;
+        if (tau2 != 0.0f) {
+            y += t * (sat - y) / (tau2 * f1);
+        } else {
+            y = sat;
+        }
+    }
+    y = Up ? std::min(y, sat) : std::max(y, sat);
+    return held;
 }
 
 }  // namespace
@@ -161,36 +183,15 @@ void LF_ActiveLL::Step() {
     if (A > 0.0f) {
         x += A * (P.PDSatP - x) / (P.Tau1 * f1);
         x = std::min(x, 0.95f * P.PDSatP + 0.05f * P.PDSatN);
-        const float v = y + (P.PDSatP - x) * P.Ka * P.Tau2 / P.Tau1;
-        if (v <= P.LFSatP) {
-            y += P.Ka * (P.PDSatP - x) * A / (P.Tau1 * f1);
-            dU = v;
-        } else {
-            dU = P.LFSatP;
-            if (P.Tau2 != 0.0f) {
-                y += A * (P.LFSatP - y) / (P.Tau2 * f1);
-            } else {
-                y = P.LFSatP;
-            }
-        }
-        y = std::min(y, P.LFSatP);
+        dU = ChargeActive<true>(y, y + (P.PDSatP - x) * P.Ka * P.Tau2 / P.Tau1,
+                                P.Ka * (P.PDSatP - x) * A / (P.Tau1 * f1), A, P.LFSatP, P.Tau2, f1);
     }
     if (B > 0.0f) {
         x += B * (P.PDSatN - x) / (P.Tau1 * f1);
         x = std::max(x, 0.95f * P.PDSatN + 0.05f * P.PDSatP);
-        const float v = y + (P.PDSatN - x) * P.Ka * P.Tau2 / P.Tau1;
-        if (v >= P.LFSatN) {
-            y += P.Ka * (P.PDSatN - x) * B / (P.Tau1 * f1);
-            dD = v;
-        } else {
-            dD = P.LFSatN;
-            if (P.Tau2 != 0.0f) {
-                y += B * (P.LFSatN - y) / (P.Tau2 * f1);
-            } else {
-                y = P.LFSatN;
-            }
-        }
-        y = std::max(y, P.LFSatN);
+        dD =
+            ChargeActive<false>(y, y + (P.PDSatN - x) * P.Ka * P.Tau2 / P.Tau1,
+                                P.Ka * (P.PDSatN - x) * B / (P.Tau1 * f1), B, P.LFSatN, P.Tau2, f1);
     }
     XIn = x;
     YOut = y;
@@ -240,34 +241,14 @@ void LF_ActivePI::Step() {
     float dU = 0.0f;
     float dD = 0.0f;
     if (A > 0.0f) {
-        const float v = y + (P.PDSatP - P.USupMid) * P.Tau2 / P.Tau1;
-        if (v <= P.LFSatP) {
-            y += A * (P.PDSatP - P.USupMid) / (P.Tau1 * f1);
-            dU = v;
-        } else {
-            dU = P.LFSatP;
-            if (P.Tau2 != 0.0f) {
-                y += A * (P.LFSatP - y) / (P.Tau2 * f1);
-            } else {
-                y = P.LFSatP;
-            }
-        }
-        y = std::min(y, P.LFSatP);
+        dU =
+            ChargeActive<true>(y, y + (P.PDSatP - P.USupMid) * P.Tau2 / P.Tau1,
+                               A * (P.PDSatP - P.USupMid) / (P.Tau1 * f1), A, P.LFSatP, P.Tau2, f1);
     }
     if (B > 0.0f) {
-        const float v = y + (P.PDSatN - P.USupMid) * P.Tau2 / P.Tau1;
-        if (v >= P.LFSatN) {
-            y += B * (P.PDSatN - P.USupMid) / (P.Tau1 * f1);
-            dD = v;
-        } else {
-            dD = P.LFSatN;
-            if (P.Tau2 != 0.0f) {
-                y += B * (P.LFSatN - y) / (P.Tau2 * f1);
-            } else {
-                y = P.LFSatN;
-            }
-        }
-        y = std::max(y, P.LFSatN);
+        dD = ChargeActive<false>(y, y + (P.PDSatN - P.USupMid) * P.Tau2 / P.Tau1,
+                                 B * (P.PDSatN - P.USupMid) / (P.Tau1 * f1), B, P.LFSatN, P.Tau2,
+                                 f1);
     }
     YOut = y;
     P.Uf = y + (dU * A + dD * B - (A + B) * y) * static_cast<float>(P.SimulnSamp);
