@@ -57,10 +57,7 @@ struct LongRun {
         }
         e = {trace[0].first, trace[0].first, trace[0].second, trace[0].second};
         for (const FloatVector& v : trace) {
-            e.Trace1Min = std::min(e.Trace1Min, v.first);
-            e.Trace1Max = std::max(e.Trace1Max, v.first);
-            e.Trace2Min = std::min(e.Trace2Min, v.second);
-            e.Trace2Max = std::max(e.Trace2Max, v.second);
+            e.Widen(v);
         }
     }
 };

@@ -427,10 +427,7 @@ void SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc) {
         } else {
             v = {P.Ud, P.Uf};
         }
-        ex.Trace1Min = std::min(ex.Trace1Min, v.first);
-        ex.Trace1Max = std::max(ex.Trace1Max, v.first);
-        ex.Trace2Min = std::min(ex.Trace2Min, v.second);
-        ex.Trace2Max = std::max(ex.Trace2Max, v.second);
+        ex.Widen(v);
         *out++ = v;
     }
     udAvg_ = udAvg;
@@ -544,10 +541,7 @@ void SimulEngine::EventLoop(PDT& pd) {
             P.TDCOEdgePrev = P.TDCOEdge;
         }
         P.DCOEdgeSeen = 0;
-        ex.Trace1Min = std::min(ex.Trace1Min, v.first);
-        ex.Trace1Max = std::max(ex.Trace1Max, v.first);
-        ex.Trace2Min = std::min(ex.Trace2Min, v.second);
-        ex.Trace2Max = std::max(ex.Trace2Max, v.second);
+        ex.Widen(v);
         *out++ = v;
     }
     extremes_ = ex;

@@ -5,6 +5,7 @@
 // SimulEngine is the simulation state the main window holds: the model slots (created on first
 // use and kept), the per-run arrays, the trace and its extremes.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,14 @@ struct TraceExtremes {
     float Trace1Max = 0.0f;
     float Trace2Min = 0.0f;
     float Trace2Max = 0.0f;
+
+    // Widens the extremes to take in record v.
+    void Widen(const FloatVector& v) {
+        Trace1Min = std::min(Trace1Min, v.first);
+        Trace1Max = std::max(Trace1Max, v.first);
+        Trace2Min = std::min(Trace2Min, v.second);
+        Trace2Max = std::max(Trace2Max, v.second);
+    }
 };
 
 // The process-wide noise generator: x <- 22695477 x + 1 mod 2^32, returning bits 16..30.
