@@ -22,6 +22,7 @@
 #include "ui/app/EditEntry.h"
 #include "ui/app/Guard.h"
 #include "ui/app/TForm1.h"
+#include "ui/app/Widgets.h"
 #include "ui/config/TForm2.h"
 #include "ui/design/TForm3.h"
 #include "ui/sim/DISPLAY.h"
@@ -29,13 +30,6 @@
 namespace pw {
 
 namespace {
-
-QFont BoldArial13() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(13);
-    f.setBold(true);
-    return f;
-}
 
 // Covers the plot area while a run is computed; the run blocks the event loop, so it is
 // painted synchronously once and then stays as it is until the run ends.
@@ -102,7 +96,7 @@ SimulPanel::~SimulPanel() = default;
 
 void SimulPanel::BuildControls() {
     QWidget* panel = form_.Panel1;
-    const QFont bold = BoldArial13();
+    const QFont bold = ui::ArialBold(13);
 
     RadioGroup1 = new QGroupBox(panel);
     RadioGroup1->setObjectName("RadioGroup1");
