@@ -24,27 +24,6 @@ LoopConfig LoopConfigFromFlags(const PLLParams& p) {
     return c;
 }
 
-void StoreLoopConfigFlags(PLLParams& p, const LoopConfig& c) {
-    p.ConfigLPLL = c.category == LoopCategory::LPLL;
-    p.ConfigDPLL = c.category == LoopCategory::DPLL;
-    p.ConfigADPLL = c.category == LoopCategory::ADPLL;
-    p.ConfigPLLOrder1 = c.order == 1;
-    p.ConfigPLLOrder2 = c.order == 2;
-    p.ConfigPLLOrder3 = c.order == 3;
-    p.ConfigPLLOrder4 = c.order == 4;
-    p.ConfigPLLOrder5 = c.order == 5;
-    p.ConfigDPLLExor = c.detector == DPLLDetector::Exor;
-    p.ConfigDPLLJK = c.detector == DPLLDetector::JK;
-    p.ConfigDPLLPFD = c.detector == DPLLDetector::PFD;
-    p.ConfigPassiveLL = c.filter == LoopFilterType::PassiveLL;
-    p.ConfigActiveLL = c.filter == LoopFilterType::ActiveLL;
-    p.ConfigActivePI = c.filter == LoopFilterType::ActivePI;
-    p.ConfigVCO = c.oscillator == OscillatorType::VCO;
-    p.ConfigVCOScaler = c.oscillator == OscillatorType::VCOScaler;
-    p.ConfigADPLLExor = c.adpllDetector == ADPLLDetector::Exor;
-    p.ConfigADPLLJK = c.adpllDetector == ADPLLDetector::JK;
-}
-
 PoleChoice PoleChoiceFromFlags(const PLLParams& p) {
     return p.FiltDesignRealPoles ? PoleChoice::Real : PoleChoice::Complex;
 }

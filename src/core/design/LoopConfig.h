@@ -30,9 +30,6 @@ struct LoopConfig {
 // record) the first choice of the group is taken.
 LoopConfig LoopConfigFromFlags(const PLLParams& p);
 
-// Writes flags 2 to 19 from the configuration, one flag per group.
-void StoreLoopConfigFlags(PLLParams& p, const LoopConfig& c);
-
 PoleChoice PoleChoiceFromFlags(const PLLParams& p);
 void StorePoleChoiceFlags(PLLParams& p, PoleChoice poles);
 

@@ -34,13 +34,6 @@ PLLParams ZeroParams() {
     return p;
 }
 
-const char* DefaultSlotText(int slot) {
-    if (slot < 0 || slot >= kParamSlotCount) {
-        return "";
-    }
-    return kDefaultTexts[slot];
-}
-
 void SetSlotText(PLLParams& p, int slot, const char* text) {
     if (slot < 0 || slot >= kParamSlotCount) {
         return;

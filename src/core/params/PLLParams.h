@@ -217,9 +217,6 @@ enum FontStyleIndex : int { StyleBold = 0, StyleItalic = 1, StyleUnderline = 2, 
 // A record with every member zero and every text empty, as the main window starts with.
 PLLParams ZeroParams();
 
-// The built-in default text of a slot ("" for slot 32).
-const char* DefaultSlotText(int slot);
-
 // Puts the defaults of the flags, of slots 0-31 and 33-43 and of all display preferences into
 // the record. Slot 32 and the numeric values are not touched.
 void ApplyDefaults(PLLParams& p);

@@ -133,26 +133,6 @@ const char* ComponentFieldName(ComponentField f) {
     return "";
 }
 
-const char* ComponentDesignator(ComponentField f) {
-    switch (f) {
-        case ComponentField::R1:
-            return "R1";
-        case ComponentField::R2:
-            return "R2";
-        case ComponentField::R4:
-            return "R4";
-        case ComponentField::R5:
-            return "R5";
-        case ComponentField::C2:
-            return "C2";
-        case ComponentField::C3:
-            return "C3";
-        case ComponentField::C5:
-            return "C5";
-    }
-    return "";
-}
-
 ComponentsResult CalculateComponents(const PLLParams& p, const LoopConfig& c, PoleChoice poles,
                                      float c1, float c4) {
     ComponentsResult r;

@@ -48,8 +48,6 @@ enum class ComponentField { R1, R2, R4, R5, C2, C3, C5 };
 
 // Object name of the field ("stSchemaR1Val").
 const char* ComponentFieldName(ComponentField f);
-// The designator ("R1").
-const char* ComponentDesignator(ComponentField f);
 
 struct ComponentValue {
     ComponentField field;
