@@ -18,7 +18,7 @@
 #include "core/sim/SimulRun.h"
 #include "platform/Canvas.h"
 #include "platform/Printer.h"
-#include "ui/sim/DISPLAY.h"
+#include "ui/sim/SignalDisplay.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void Repaint(benchmark::State& state, std::size_t records, std::uint32_t zoom, b
     LongRun run(records);
     run.p.SimulZoomFact = zoom;
     Printer printer;
-    DISPLAY display(&run.p, run.e.Trace1Min, run.e.Trace1Max, run.e.Trace2Min, run.e.Trace2Max, 0,
+    SignalDisplay display(&run.p, run.e.Trace1Min, run.e.Trace1Max, run.e.Trace2Min, run.e.Trace2Max, 0,
                     0, kPlotWidth, kPlotHeight, &run.trace, run.spacing, printer);
     display.ScaleY();
     display.ScaleX(50);

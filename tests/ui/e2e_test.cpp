@@ -23,13 +23,13 @@
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
-#include "ui/app/TForm1.h"
-#include "ui/bode/TForm4.h"
-#include "ui/config/TForm2.h"
-#include "ui/design/TForm3.h"
-#include "ui/schematic/TForm5.h"
-#include "ui/sim/DISPLAY.h"
-#include "ui/sim/SimulPanel.h"
+#include "ui/app/MainWindow.h"
+#include "ui/bode/BodeWindow.h"
+#include "ui/config/ConfigDialog.h"
+#include "ui/design/FilterDesignDialog.h"
+#include "ui/schematic/SchematicWindow.h"
+#include "ui/sim/SignalDisplay.h"
+#include "ui/sim/SimulationPanel.h"
 
 namespace pw::test {
 namespace {
@@ -39,7 +39,7 @@ class EndToEnd : public ::testing::Test {
     void SetUp() override { screen.SetSize(1024, 768); }
 
     void Start() {
-        form = std::make_unique<TForm1>(dialogs, screen, ParamsFile());
+        form = std::make_unique<MainWindow>(dialogs, screen, ParamsFile());
         // The modal dialogs are driven by the step that opens them instead of a modal loop.
         form->SetModalRunner([this](QDialog& d) {
             if (onModal)
@@ -55,14 +55,14 @@ class EndToEnd : public ::testing::Test {
     ScratchDir dir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     std::function<void(QDialog&)> onModal;
 };
 
 TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     Start();
-    TForm2* config = form->Form2();
-    TForm3* design = form->findChild<TForm3*>();
+    ConfigDialog* config = form->Config();
+    FilterDesignDialog* design = form->findChild<FilterDesignDialog*>();
     ASSERT_NE(design, nullptr);
 
     // 1. Configure: a DPLL of order 2 with JK flip-flop, active PI filter and a VCO at 50 kHz.
@@ -86,8 +86,8 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     QString tau1;
     QString tau2;
     QString f3db;
-    TForm4* bode = form->findChild<TForm4*>();
-    TForm5* schematic = form->findChild<TForm5*>();
+    BodeWindow* bode = form->findChild<BodeWindow*>();
+    SchematicWindow* schematic = form->findChild<SchematicWindow*>();
     ASSERT_NE(bode, nullptr);
     ASSERT_NE(schematic, nullptr);
     onModal = [&](QDialog& d) {
@@ -117,7 +117,7 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
 
     // 3. Simulate a phase step, four times zoomed: the proposed time follows the design.
     form->SpeedButton3Click();
-    auto* panel = form->findChild<SimulPanel*>(QStringLiteral("SimulPanel"));
+    auto* panel = form->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(EditText(form->Panel1, "EditSimulf0"), "50000");
     const double proposedT = EditText(form->Panel1, "EditSimulT").toDouble();
@@ -127,7 +127,7 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     SetEdit(form->Panel1, "EditSimulnSamp", "16");
     SetEdit(form->Panel1, "EditSimulZoomFact", "4");
     Click(form->Panel1, "ButtonSimulRun");
-    ASSERT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Done)
+    ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
         << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
     EXPECT_TRUE(form->SimulResultsValid);
     EXPECT_EQ(form->Params().SimulPDType, 3);
@@ -138,7 +138,7 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
 
     // 4. Zoom and scroll to the end of the run.
     ASSERT_TRUE(Shown(form->ScrollBar1));
-    const DISPLAY* display = panel->Display();
+    const SignalDisplay* display = panel->Display();
     ASSERT_NE(display, nullptr);
     const float firstQuarterEnd = display->Axes().XHi;
     form->ScrollBar1->setValue(100);
@@ -168,7 +168,7 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     // 6. Leave the panel with a new centre frequency and quit.
     SetEdit(form->Panel1, "EditSimulf0", "48000");
     Click(form->Panel1, "ButtonSimulRun");
-    ASSERT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Done);
+    ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
     Click(form->Panel1, "ButtonSimulExit");
     EXPECT_EQ(EditText(config, "EditConfigLDPLLf0"), "48000");
     form->SpeedButton6Click();
@@ -177,7 +177,7 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
 
     // 7. The next start finds every choice again.
     Start();
-    config = form->Form2();
+    config = form->Config();
     EXPECT_TRUE(config->rbConfigDPLL->isChecked());
     EXPECT_TRUE(config->rbConfigDPLLJK->isChecked());
     EXPECT_TRUE(config->rbConfigActivePI->isChecked());
@@ -191,13 +191,13 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     EXPECT_EQ(EditText(form->Panel1, "EditSimulZoomFact"), "4");
     EXPECT_EQ(EditText(form->Panel1, "EditSimulf0"), "48000");
     // The stimulus buttons are presets from the file, never written back: "f-step" again.
-    auto* panel2 = form->findChild<SimulPanel*>(QStringLiteral("SimulPanel"));
+    auto* panel2 = form->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
     ASSERT_NE(panel2, nullptr);
     EXPECT_TRUE(panel2->rbSimulfstep->isChecked());
     // And the restarted program simulates the stored loop straight away.
     form->SpeedButton3Click();
     Click(form->Panel1, "ButtonSimulRun");
-    EXPECT_EQ(panel2->LastRunOutcome(), SimulPanel::RunOutcome::Done);
+    EXPECT_EQ(panel2->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
     EXPECT_EQ(form->Params().SimulPDType, 3);
 }
 

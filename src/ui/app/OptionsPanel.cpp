@@ -10,10 +10,10 @@
 #include "core/params/ParamFile.h"
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
-#include "ui/app/AppServices.h"
-#include "ui/app/Guard.h"
-#include "ui/app/TFont1.h"
-#include "ui/app/Widgets.h"
+#include "ui/common/AppServices.h"
+#include "ui/common/Guard.h"
+#include "ui/common/FontChoice.h"
+#include "ui/common/Widgets.h"
 
 namespace pw {
 
@@ -30,8 +30,8 @@ const char* const kOptionsHelpText =
     "* Select PrinterFont to set the font of the "
     "* printed protocol.";
 
-OptionsPanel::OptionsPanel(PLLParams& params, Dialogs& dialogs, TFont1& axisFont,
-                           TFont1& printerFont, QStringList& customColors, QWidget* parent)
+OptionsPanel::OptionsPanel(PLLParams& params, Dialogs& dialogs, FontChoice& axisFont,
+                           FontChoice& printerFont, QStringList& customColors, QWidget* parent)
     : QFrame(parent),
       params_(params),
       dialogs_(dialogs),
@@ -141,7 +141,7 @@ void OptionsPanel::ButtonOptionsSelectFontClick() {
     const int item = SelectedItem();
     if (item < 0)
         return;
-    TFont1& target = item == ItemAxisTickLabels ? axisFont_ : printerFont_;
+    FontChoice& target = item == ItemAxisTickLabels ? axisFont_ : printerFont_;
     QFont font = target;
     QColor colour = target.Color();
     if (!dialogs_.FontDialog(font, colour))

@@ -16,7 +16,7 @@ class QPushButton;
 namespace pw {
 
 class Dialogs;
-class TFont1;
+class FontChoice;
 
 // The panel's help text, pieces joined without separators.
 extern const char* const kOptionsHelpText;
@@ -25,7 +25,7 @@ class OptionsPanel : public QFrame {
     Q_OBJECT
 
   public:
-    OptionsPanel(PLLParams& params, Dialogs& dialogs, TFont1& axisFont, TFont1& printerFont,
+    OptionsPanel(PLLParams& params, Dialogs& dialogs, FontChoice& axisFont, FontChoice& printerFont,
                  QStringList& customColors, QWidget* parent);
 
     // Sizes the controls from the panel's own size (call after the panel has its geometry).
@@ -51,8 +51,8 @@ class OptionsPanel : public QFrame {
 
     PLLParams& params_;
     Dialogs& dialogs_;
-    TFont1& axisFont_;
-    TFont1& printerFont_;
+    FontChoice& axisFont_;
+    FontChoice& printerFont_;
     QStringList& customColors_;
 };
 

@@ -8,7 +8,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
-#include "ui/app/TForm1.h"
+#include "ui/app/MainWindow.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     try {
         pw::QtDialogs dialogs;
         pw::Screen screen;
-        pw::TForm1 form(dialogs, screen);
+        pw::MainWindow form(dialogs, screen);
         dialogs.SetParent(&form);
         form.show();
         return app.exec();

@@ -515,7 +515,7 @@ TEST(Reference, NoisyAdpllEdgesIncreaseAndCoverTheRun) {
 
 // ---- Panel helpers ----
 
-TEST(SimulPanel, ProposedTimeFromTheLoopsThreeDbFrequency) {
+TEST(SimulationPanel, ProposedTimeFromTheLoopsThreeDbFrequency) {
     PLLParams p = DefaultParams();
     const LoopConfig c = Config(LoopCategory::LPLL, 1);
     const LoopModel m = LoadLoopModel(p, c);
@@ -535,7 +535,7 @@ TEST(SimulPanel, ProposedTimeFromTheLoopsThreeDbFrequency) {
     EXPECT_STREQ(p.ParamTexts[SlotSimulT], "0.000194000");
 }
 
-TEST(SimulPanel, CentreFrequencyTravelsBetweenConfigurationAndPanel) {
+TEST(SimulationPanel, CentreFrequencyTravelsBetweenConfigurationAndPanel) {
     PLLParams p = DefaultParams();
     SetSlotText(p, SlotADPLLf0, "250000");
     PrepareSimulSlots(p, Config(LoopCategory::ADPLL));

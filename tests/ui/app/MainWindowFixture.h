@@ -14,7 +14,7 @@
 #include "../TestHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
-#include "ui/app/TForm1.h"
+#include "ui/app/MainWindow.h"
 
 namespace pw::test {
 
@@ -29,7 +29,7 @@ class MainWindowFixture : public ::testing::Test {
     // (Re)creates the main window; the old one is destroyed first, which saves.
     void Create() {
         form.reset();
-        form = std::make_unique<TForm1>(dialogs, screen, ParamsPath());
+        form = std::make_unique<MainWindow>(dialogs, screen, ParamsPath());
         form->SetModalRunner([this](QDialog& d) {
             modalShows.push_back(&d);
             if (onModal)
@@ -49,7 +49,7 @@ class MainWindowFixture : public ::testing::Test {
     ScratchDir dir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     std::deque<int> modalResults;
     std::vector<QDialog*> modalShows;
     std::function<void(QDialog&)> onModal;

@@ -9,7 +9,7 @@
 
 #include "core/params/PLLParams.h"
 #include "platform/Dialogs.h"
-#include "ui/app/EditEntry.h"
+#include "ui/common/EditEntry.h"
 
 namespace pw {
 namespace {

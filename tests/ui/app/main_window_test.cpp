@@ -26,7 +26,7 @@
 #include "platform/DataFiles.h"
 #include "platform/Help.h"
 #include "ui/app/OptionsPanel.h"
-#include "ui/config/TForm2.h"
+#include "ui/config/ConfigDialog.h"
 
 namespace pw::test {
 namespace {
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, ConfigurationDialogIsShownOnceMoreWhenNotAccepted) {
     modalResults = {QDialog::Rejected, QDialog::Rejected};
     form->SetupPLL1Click();
     ASSERT_EQ(modalShows.size(), 2u);
-    EXPECT_EQ(modalShows[0], form->Form2());
+    EXPECT_EQ(modalShows[0], form->Config());
     modalShows.clear();
     modalResults = {QDialog::Accepted};
     form->SpeedButton1Click();
@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
 }
 
 // Paints the client area into an image the size of the window's client area.
-QImage PaintClient(TForm1& form) {
+QImage PaintClient(MainWindow& form) {
     QImage image(form.ClientArea->size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);

@@ -22,8 +22,8 @@
 #include "platform/Help.h"
 #include "platform/Screen.h"
 #include "ui/app/OptionsPanel.h"
-#include "ui/app/TForm1.h"
-#include "ui/config/TForm2.h"
+#include "ui/app/MainWindow.h"
+#include "ui/config/ConfigDialog.h"
 
 namespace pw::test {
 namespace {
@@ -34,7 +34,7 @@ class Screenshots : public ::testing::Test {
         outDir = ScreenshotDir();
         if (outDir.isEmpty())
             GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
-        form = std::make_unique<TForm1>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
+        form = std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
         form->show();
         Settle();
     }
@@ -48,7 +48,7 @@ class Screenshots : public ::testing::Test {
     QString outDir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 TEST_F(Screenshots, MainWindow) {
@@ -66,22 +66,22 @@ TEST_F(Screenshots, MainWindow) {
 }
 
 TEST_F(Screenshots, ConfigurationDialog) {
-    TForm2& dlg = *form->Form2();
+    ConfigDialog& dlg = *form->Config();
     const struct {
         const char* file;
-        QRadioButton* TForm2::*category;
-        QRadioButton* TForm2::*extra;
+        QRadioButton* ConfigDialog::*category;
+        QRadioButton* ConfigDialog::*extra;
     } cases[] = {
-        {"config-lpll.png", &TForm2::rbConfigLPLL, &TForm2::rbConfigPLLOrder2},
-        {"config-dpll.png", &TForm2::rbConfigDPLL, &TForm2::rbConfigVCOScaler},
-        {"config-adpll.png", &TForm2::rbConfigADPLL, &TForm2::rbConfigADPLLJK},
+        {"config-lpll.png", &ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2},
+        {"config-dpll.png", &ConfigDialog::rbConfigDPLL, &ConfigDialog::rbConfigVCOScaler},
+        {"config-adpll.png", &ConfigDialog::rbConfigADPLL, &ConfigDialog::rbConfigADPLLJK},
     };
     for (const auto& c : cases) {
         dlg.LoadConfigDialog();
         dlg.UpdateConfigControls();
         (dlg.*c.category)->setChecked(true);
         (dlg.*c.extra)->setChecked(true);
-        if (c.category == &TForm2::rbConfigDPLL) {
+        if (c.category == &ConfigDialog::rbConfigDPLL) {
             dlg.rbConfigDPLLPFD->setChecked(true);
             dlg.rbConfigActivePI->setChecked(true);
         }

@@ -12,7 +12,7 @@
 
 #include "../app/MainWindowFixture.h"
 #include "core/params/ParamFile.h"
-#include "ui/config/TForm2.h"
+#include "ui/config/ConfigDialog.h"
 
 namespace pw::test {
 namespace {
@@ -21,7 +21,7 @@ class ConfigDialogTest : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        dlg = form->Form2();
+        dlg = form->Config();
         dlg->LoadConfigDialog();
         dlg->UpdateConfigControls();
         // Shown (offscreen, not modally) so that focus and visibility are as on screen.
@@ -38,7 +38,7 @@ class ConfigDialogTest : public MainWindowFixture {
         return dlg->result() == QDialog::Accepted;
     }
     QWidget* Focused() const { return dlg->focusWidget(); }
-    TForm2* dlg = nullptr;
+    ConfigDialog* dlg = nullptr;
 };
 
 TEST_F(ConfigDialogTest, DefaultsAreLoadedAndAccepted) {
@@ -373,7 +373,7 @@ namespace {
 using ConfigDialogHelpTest = MainWindowFixture;
 
 TEST_F(ConfigDialogHelpTest, HelpButtonOpensItsTopic) {
-    Click(form->Form2(), "ButtonConfigHelp");
+    Click(form->Config(), "ButtonConfigHelp");
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     EXPECT_EQ(form->HelpViewer().CurrentTopic(), QStringLiteral("PLLConfiguration"));
     ASSERT_NE(form->HelpViewer().Window(), nullptr);
@@ -381,7 +381,7 @@ TEST_F(ConfigDialogHelpTest, HelpButtonOpensItsTopic) {
 }
 
 TEST_F(ConfigDialogHelpTest, DialogHasNoCloseButton) {
-    const Qt::WindowFlags flags = form->Form2()->windowFlags();
+    const Qt::WindowFlags flags = form->Config()->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
 }

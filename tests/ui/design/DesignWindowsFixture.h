@@ -24,10 +24,10 @@
 #include "platform/Help.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
-#include "ui/app/AppServices.h"
-#include "ui/bode/TForm4.h"
-#include "ui/design/TForm3.h"
-#include "ui/schematic/TForm5.h"
+#include "ui/common/AppServices.h"
+#include "ui/bode/BodeWindow.h"
+#include "ui/design/FilterDesignDialog.h"
+#include "ui/schematic/SchematicWindow.h"
 
 namespace pw::test {
 
@@ -44,9 +44,9 @@ class DesignWindows : public ::testing::Test {
         services = std::make_unique<AppServices>(AppServices{params, dialogs, help, screen, printer,
                                                              nullptr, nullptr, nullptr,
                                                              MainWindowMetrics{0, 744, 724, 29}});
-        form3 = std::make_unique<TForm3>(*services, [this] { return config; });
-        form4 = new TForm4(*services, *form3, form3.get());
-        form5 = new TForm5(
+        form3 = std::make_unique<FilterDesignDialog>(*services, [this] { return config; });
+        form4 = new BodeWindow(*services, *form3, form3.get());
+        form5 = new SchematicWindow(
             *services, [this] { return config; }, [this] { return form3->CurrentPoleChoice(); },
             form3.get());
         form3->SetBodeWindow(form4);
@@ -68,9 +68,9 @@ class DesignWindows : public ::testing::Test {
     PLLParams params = ZeroParams();
     LoopConfig config;
     std::unique_ptr<AppServices> services;
-    std::unique_ptr<TForm3> form3;
-    TForm4* form4 = nullptr;  // owned by form3
-    TForm5* form5 = nullptr;  // owned by form3
+    std::unique_ptr<FilterDesignDialog> form3;
+    BodeWindow* form4 = nullptr;  // owned by form3
+    SchematicWindow* form5 = nullptr;  // owned by form3
 };
 
 // A printed PDF's first page as an image (pdftoppm at a low resolution); a null image when

@@ -11,11 +11,11 @@
 #include "../TestHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
-#include "ui/app/TForm1.h"
-#include "ui/bode/TForm4.h"
-#include "ui/config/TForm2.h"
-#include "ui/design/TForm3.h"
-#include "ui/schematic/TForm5.h"
+#include "ui/app/MainWindow.h"
+#include "ui/bode/BodeWindow.h"
+#include "ui/config/ConfigDialog.h"
+#include "ui/design/FilterDesignDialog.h"
+#include "ui/schematic/SchematicWindow.h"
 
 namespace pw::test {
 namespace {
@@ -24,7 +24,7 @@ class DesignFromMain : public ::testing::Test {
   protected:
     void SetUp() override {
         screen.SetSize(1024, 768);
-        form = std::make_unique<TForm1>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
+        form = std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
         form->SetModalRunner([this](QDialog& d) {
             shows.push_back(&d);
             if (onShow)
@@ -34,22 +34,22 @@ class DesignFromMain : public ::testing::Test {
                 results.erase(results.begin());
             return r;
         });
-        form3 = form->findChild<TForm3*>();
+        form3 = form->findChild<FilterDesignDialog*>();
         ASSERT_NE(form3, nullptr);
     }
 
     ScratchDir dir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<TForm1> form;
-    TForm3* form3 = nullptr;
+    std::unique_ptr<MainWindow> form;
+    FilterDesignDialog* form3 = nullptr;
     std::vector<QDialog*> shows;
     std::vector<int> results;
     std::function<void(QDialog&)> onShow;
 };
 
 TEST_F(DesignFromMain, OpensWithTheConfigurationSelectedNow) {
-    form->Form2()->rbConfigADPLL->setChecked(true);
+    form->Config()->rbConfigADPLL->setChecked(true);
     bool adpllPanel = false;
     onShow = [&](QDialog&) { adpllPanel = Shown(form3, "Panel3") && !Shown(form3, "Panel2"); };
     form->PLLDesign1Click();
@@ -57,8 +57,8 @@ TEST_F(DesignFromMain, OpensWithTheConfigurationSelectedNow) {
     EXPECT_EQ(shows[0], form3);
     EXPECT_TRUE(adpllPanel);
 
-    form->Form2()->rbConfigLPLL->setChecked(true);
-    form->Form2()->rbConfigPLLOrder5->setChecked(true);
+    form->Config()->rbConfigLPLL->setChecked(true);
+    form->Config()->rbConfigPLLOrder5->setChecked(true);
     form->SpeedButton2Click();
     EXPECT_TRUE(Shown(form3, "Panel2"));
     EXPECT_TRUE(Shown(form3, "GroupBox4"));
@@ -80,8 +80,8 @@ TEST_F(DesignFromMain, RejectedDialogIsShownOnceMore) {
 
 TEST_F(DesignFromMain, BodeAndSchematicWindowsAreChildWindowsOfTheDialog) {
     // A window whose parent is the modal dialog is not blocked by it.
-    auto* bode = form3->findChild<TForm4*>();
-    auto* schematic = form3->findChild<TForm5*>();
+    auto* bode = form3->findChild<BodeWindow*>();
+    auto* schematic = form3->findChild<SchematicWindow*>();
     ASSERT_NE(bode, nullptr);
     ASSERT_NE(schematic, nullptr);
     EXPECT_TRUE(bode->isWindow());

@@ -24,11 +24,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
-#include "ui/app/TForm1.h"
-#include "ui/bode/TForm4.h"
-#include "ui/config/TForm2.h"
-#include "ui/design/TForm3.h"
-#include "ui/schematic/TForm5.h"
+#include "ui/app/MainWindow.h"
+#include "ui/bode/BodeWindow.h"
+#include "ui/config/ConfigDialog.h"
+#include "ui/design/FilterDesignDialog.h"
+#include "ui/schematic/SchematicWindow.h"
 
 namespace pw::test {
 namespace {
@@ -39,21 +39,21 @@ class DesignScreenshots : public ::testing::Test {
         outDir = ScreenshotDir();
         if (outDir.isEmpty())
             GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
-        form = std::make_unique<TForm1>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
+        form = std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
         form->show();
-        form3 = form->findChild<TForm3*>();
+        form3 = form->findChild<FilterDesignDialog*>();
         ASSERT_NE(form3, nullptr);
-        form4 = form3->findChild<TForm4*>();
-        form5 = form3->findChild<TForm5*>();
+        form4 = form3->findChild<BodeWindow*>();
+        form5 = form3->findChild<SchematicWindow*>();
         Settle();
     }
     void TearDown() override { form.reset(); }
 
     // Sets the configuration dialog's buttons and opens the design dialog as "PLL Design" does,
     // without its modal loop.
-    void Configure(QRadioButton* TForm2::*category, QRadioButton* TForm2::*order,
-                   QRadioButton* TForm2::*filter) {
-        TForm2& c = *form->Form2();
+    void Configure(QRadioButton* ConfigDialog::*category, QRadioButton* ConfigDialog::*order,
+                   QRadioButton* ConfigDialog::*filter) {
+        ConfigDialog& c = *form->Config();
         (c.*category)->setChecked(true);
         (c.*order)->setChecked(true);
         (c.*filter)->setChecked(true);
@@ -87,34 +87,34 @@ class DesignScreenshots : public ::testing::Test {
     QString outDir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<TForm1> form;
-    TForm3* form3 = nullptr;
-    TForm4* form4 = nullptr;
-    TForm5* form5 = nullptr;
+    std::unique_ptr<MainWindow> form;
+    FilterDesignDialog* form3 = nullptr;
+    BodeWindow* form4 = nullptr;
+    SchematicWindow* form5 = nullptr;
 };
 
 TEST_F(DesignScreenshots, DesignDialog) {
-    Configure(&TForm2::rbConfigLPLL, &TForm2::rbConfigPLLOrder2, &TForm2::rbConfigPassiveLL);
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2, &ConfigDialog::rbConfigPassiveLL);
     Save("design-lpll-order2.png");
 
-    Configure(&TForm2::rbConfigLPLL, &TForm2::rbConfigPLLOrder4, &TForm2::rbConfigActiveLL);
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder4, &ConfigDialog::rbConfigActiveLL);
     form3->rbFiltDesignComplexPoles->setChecked(true);
     form3->ButtonFiltDesignCalcFilterParamsClick();
     Save("design-order4-complex.png");
 
-    Configure(&TForm2::rbConfigADPLL, &TForm2::rbConfigPLLOrder2, &TForm2::rbConfigPassiveLL);
+    Configure(&ConfigDialog::rbConfigADPLL, &ConfigDialog::rbConfigPLLOrder2, &ConfigDialog::rbConfigPassiveLL);
     Save("design-adpll.png");
     form3->hide();
 }
 
 TEST_F(DesignScreenshots, BodePlot) {
-    Configure(&TForm2::rbConfigLPLL, &TForm2::rbConfigPLLOrder2, &TForm2::rbConfigPassiveLL);
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2, &ConfigDialog::rbConfigPassiveLL);
     form3->ButtonFiltDesignPlotBodeClick();
     Save("bode-defaults.png");
     SavePrint("bode-print", [&] { form4->ButtonBodePrintClick(); });
     form4->hide();
 
-    Configure(&TForm2::rbConfigLPLL, &TForm2::rbConfigPLLOrder5, &TForm2::rbConfigActivePI);
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder5, &ConfigDialog::rbConfigActivePI);
     form3->rbFiltDesignRealPoles->setChecked(true);
     form3->ButtonFiltDesignCalcFilterParamsClick();
     form3->ButtonFiltDesignPlotBodeClick();
@@ -127,9 +127,9 @@ TEST_F(DesignScreenshots, BodePlotWithoutAValidRange) {
     SetSlotText(form->Params(), SlotBodefMin, "0");
     form->Params().BodefMin = 0;
     // A fresh window reads its entries from the record.
-    auto* bode = new TForm4(form->Services(), *form3, form3);
+    auto* bode = new BodeWindow(form->Services(), *form3, form3);
     form3->SetBodeWindow(bode);
-    Configure(&TForm2::rbConfigLPLL, &TForm2::rbConfigPLLOrder2, &TForm2::rbConfigPassiveLL);
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2, &ConfigDialog::rbConfigPassiveLL);
     form3->ButtonFiltDesignPlotBodeClick();
     Save("bode-no-valid-range.png");
     bode->hide();
@@ -138,23 +138,23 @@ TEST_F(DesignScreenshots, BodePlotWithoutAValidRange) {
 
 TEST_F(DesignScreenshots, SchematicWindow) {
     const struct {
-        QRadioButton* TForm2::*order;
-        QRadioButton* TForm2::*filter;
+        QRadioButton* ConfigDialog::*order;
+        QRadioButton* ConfigDialog::*filter;
         const char* name;
     } cases[] = {
-        {&TForm2::rbConfigPLLOrder2, &TForm2::rbConfigPassiveLL, "PassiveLL1"},
-        {&TForm2::rbConfigPLLOrder2, &TForm2::rbConfigActiveLL, "ActiveLL1"},
-        {&TForm2::rbConfigPLLOrder2, &TForm2::rbConfigActivePI, "ActivePI1"},
-        {&TForm2::rbConfigPLLOrder3, &TForm2::rbConfigPassiveLL, "PassiveLL2"},
-        {&TForm2::rbConfigPLLOrder3, &TForm2::rbConfigActiveLL, "ActiveLL2"},
-        {&TForm2::rbConfigPLLOrder3, &TForm2::rbConfigActivePI, "ActivePI2"},
-        {&TForm2::rbConfigPLLOrder4, &TForm2::rbConfigActiveLL, "ActiveLL3"},
-        {&TForm2::rbConfigPLLOrder4, &TForm2::rbConfigActivePI, "ActivePI3"},
-        {&TForm2::rbConfigPLLOrder5, &TForm2::rbConfigActiveLL, "ActiveLL4"},
-        {&TForm2::rbConfigPLLOrder5, &TForm2::rbConfigActivePI, "ActivePI4"},
+        {&ConfigDialog::rbConfigPLLOrder2, &ConfigDialog::rbConfigPassiveLL, "PassiveLL1"},
+        {&ConfigDialog::rbConfigPLLOrder2, &ConfigDialog::rbConfigActiveLL, "ActiveLL1"},
+        {&ConfigDialog::rbConfigPLLOrder2, &ConfigDialog::rbConfigActivePI, "ActivePI1"},
+        {&ConfigDialog::rbConfigPLLOrder3, &ConfigDialog::rbConfigPassiveLL, "PassiveLL2"},
+        {&ConfigDialog::rbConfigPLLOrder3, &ConfigDialog::rbConfigActiveLL, "ActiveLL2"},
+        {&ConfigDialog::rbConfigPLLOrder3, &ConfigDialog::rbConfigActivePI, "ActivePI2"},
+        {&ConfigDialog::rbConfigPLLOrder4, &ConfigDialog::rbConfigActiveLL, "ActiveLL3"},
+        {&ConfigDialog::rbConfigPLLOrder4, &ConfigDialog::rbConfigActivePI, "ActivePI3"},
+        {&ConfigDialog::rbConfigPLLOrder5, &ConfigDialog::rbConfigActiveLL, "ActiveLL4"},
+        {&ConfigDialog::rbConfigPLLOrder5, &ConfigDialog::rbConfigActivePI, "ActivePI4"},
     };
     for (const auto& c : cases) {
-        Configure(&TForm2::rbConfigLPLL, c.order, c.filter);
+        Configure(&ConfigDialog::rbConfigLPLL, c.order, c.filter);
         form3->ButtonFiltDesignCalcFilterParamsClick();
         form3->ButtonFiltDesignSchematicClick();
         form5->ButtonSchemaCalculateClick();

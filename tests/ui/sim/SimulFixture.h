@@ -10,9 +10,9 @@
 
 #include "../TestHelpers.h"
 #include "../app/MainWindowFixture.h"
-#include "ui/config/TForm2.h"
-#include "ui/sim/DISPLAY.h"
-#include "ui/sim/SimulPanel.h"
+#include "ui/config/ConfigDialog.h"
+#include "ui/sim/SignalDisplay.h"
+#include "ui/sim/SimulationPanel.h"
 
 namespace pw::test {
 
@@ -22,13 +22,13 @@ class SimulFixture : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        panel = form->findChild<SimulPanel*>(QStringLiteral("SimulPanel"));
+        panel = form->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
         ASSERT_NE(panel, nullptr);
     }
 
     // Checks the configuration dialog's radio buttons, which are what the panel reads.
     void Configure(Loop loop) {
-        TForm2* c = form->Form2();
+        ConfigDialog* c = form->Config();
         switch (loop) {
             case Loop::LPLL:
                 c->rbConfigLPLL->setChecked(true);
@@ -66,7 +66,7 @@ class SimulFixture : public MainWindowFixture {
     QLineEdit* Edit(const char* name) { return Find<QLineEdit>(form.get(), name); }
     PLLParams& P() { return form->Params(); }
 
-    SimulPanel* panel = nullptr;
+    SimulationPanel* panel = nullptr;
 };
 
 }  // namespace pw::test

@@ -26,10 +26,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
-#include "ui/app/TForm1.h"
-#include "ui/config/TForm2.h"
-#include "ui/design/TForm3.h"
-#include "ui/sim/SimulPanel.h"
+#include "ui/app/MainWindow.h"
+#include "ui/config/ConfigDialog.h"
+#include "ui/design/FilterDesignDialog.h"
+#include "ui/sim/SimulationPanel.h"
 
 namespace pw::test {
 namespace {
@@ -40,9 +40,9 @@ class SimScreenshots : public ::testing::Test {
         outDir = ScreenshotDir();
         if (outDir.isEmpty())
             GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
-        form = std::make_unique<TForm1>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
+        form = std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
         form->SetModalRunner([](QDialog&) { return static_cast<int>(QDialog::Accepted); });
-        panel = form->findChild<SimulPanel*>(QStringLiteral("SimulPanel"));
+        panel = form->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
         ASSERT_NE(panel, nullptr);
         form->show();
         Settle();
@@ -52,7 +52,7 @@ class SimScreenshots : public ::testing::Test {
     // Designs the filter of the configured loop for its default 3-dB frequency, as the user
     // would before simulating it.
     void Design() {
-        TForm3* design = form->findChild<TForm3*>();
+        FilterDesignDialog* design = form->findChild<FilterDesignDialog*>();
         ASSERT_NE(design, nullptr);
         design->LoadDesignDialog();
         design->UpdateDesignControls();
@@ -65,7 +65,7 @@ class SimScreenshots : public ::testing::Test {
     void RunPanel() {
         dialogs.Clear();
         panel->ButtonSimulRunClick();
-        ASSERT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Done)
+        ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
             << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
     }
 
@@ -77,12 +77,12 @@ class SimScreenshots : public ::testing::Test {
     QString outDir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<TForm1> form;
-    SimulPanel* panel = nullptr;
+    std::unique_ptr<MainWindow> form;
+    SimulationPanel* panel = nullptr;
 };
 
 TEST_F(SimScreenshots, LpllFrequencyStep) {
-    form->Form2()->rbConfigLPLL->setChecked(true);
+    form->Config()->rbConfigLPLL->setChecked(true);
     Design();
     form->RunSimulation1Click();
     RunPanel();
@@ -96,7 +96,7 @@ TEST_F(SimScreenshots, LpllFrequencyStep) {
 }
 
 TEST_F(SimScreenshots, DpllPfdPhaseStepWithNoise) {
-    TForm2& c = *form->Form2();
+    ConfigDialog& c = *form->Config();
     c.rbConfigDPLL->setChecked(true);
     c.rbConfigDPLLPFD->setChecked(true);
     c.rbConfigActivePI->setChecked(true);
@@ -110,7 +110,7 @@ TEST_F(SimScreenshots, DpllPfdPhaseStepWithNoise) {
 }
 
 TEST_F(SimScreenshots, AdpllFrequencyStep) {
-    form->Form2()->rbConfigADPLL->setChecked(true);
+    form->Config()->rbConfigADPLL->setChecked(true);
     Design();
     form->RunSimulation1Click();
     RunPanel();
@@ -118,7 +118,7 @@ TEST_F(SimScreenshots, AdpllFrequencyStep) {
 }
 
 TEST_F(SimScreenshots, PrintedProtocol) {
-    form->Form2()->rbConfigLPLL->setChecked(true);
+    form->Config()->rbConfigLPLL->setChecked(true);
     Design();
     form->RunSimulation1Click();
     RunPanel();

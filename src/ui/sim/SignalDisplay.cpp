@@ -1,4 +1,4 @@
-#include "ui/sim/DISPLAY.h"
+#include "ui/sim/SignalDisplay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +119,7 @@ float LastValueWhere(float inside, float outside, const Pred& pred) {
 
 }  // namespace
 
-DISPLAY::DISPLAY(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
+SignalDisplay::SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
                  float trace2Max, int left, int top, int right, int bottom,
                  const FloatVectorType* trace, double recordSpacing, Printer& printer)
     : params_(params),
@@ -130,23 +130,23 @@ DISPLAY::DISPLAY(PLLParams* params, float trace1Min, float trace1Max, float trac
       screenRect_{left, top, right, bottom},
       printer_(printer) {}
 
-void DISPLAY::ScaleX(int scrollPos) {
+void SignalDisplay::ScaleX(int scrollPos) {
     pw::ScaleX(axes_, run_, scrollPos);
 }
 
-void DISPLAY::ScaleY() {
+void SignalDisplay::ScaleY() {
     pw::ScaleY(axes_, run_, extremes_);
 }
 
-bool DISPLAY::EmptyRun() const {
+bool SignalDisplay::EmptyRun() const {
     return !trace_ || trace_->size() <= 1 || run_.SimulnSteps == 0;
 }
 
-void DISPLAY::Paint(Canvas& canvas, const DisplayStyle& style) const {
+void SignalDisplay::Paint(Canvas& canvas, const DisplayStyle& style) const {
     PaintInto(canvas, screenRect_, PlotTarget::Screen, style);
 }
 
-void DISPLAY::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
+void SignalDisplay::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
                         const DisplayStyle& style) const {
     const PLLParams& p = *params_;
     const bool adpll = run_.SimulLoopType == 3;
@@ -200,7 +200,7 @@ void DISPLAY::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
 // highest to its lowest point, the lowest one only when two consecutive records both lie on
 // it. Drawing first -> highest -> lowest -> last, and a dot where needed, gives that picture
 // from a few lines however many records the column holds.
-struct DISPLAY::CurveColumn {
+struct SignalDisplay::CurveColumn {
     int yFirst = 0;
     int yLast = 0;
     int yTop = 0;
@@ -208,14 +208,14 @@ struct DISPLAY::CurveColumn {
     bool dot = false;
 };
 
-struct DISPLAY::Column {
+struct SignalDisplay::Column {
     int x = 0;
     std::int64_t begin = 0;
     std::int64_t end = 0;
     CurveColumn curve[2];
 };
 
-std::vector<DISPLAY::Column> DISPLAY::SummariseColumns(const PlotMapping& map,
+std::vector<SignalDisplay::Column> SignalDisplay::SummariseColumns(const PlotMapping& map,
                                                        const VisibleRecords& vr) const {
     const FloatVectorType& trace = *trace_;
     const float scales[2] = {Pow10f(axes_.Y1Exp), Pow10f(axes_.Y2Exp)};
@@ -289,7 +289,7 @@ std::vector<DISPLAY::Column> DISPLAY::SummariseColumns(const PlotMapping& map,
     return columns;
 }
 
-void DISPLAY::PaintCurves(Canvas& canvas, const PlotMapping& map, bool decimate) const {
+void SignalDisplay::PaintCurves(Canvas& canvas, const PlotMapping& map, bool decimate) const {
     const PLLParams& p = *params_;
     const FloatVectorType& trace = *trace_;
     const VisibleRecords vr = VisibleRange(axes_, recordSpacing_, trace.size());
@@ -335,7 +335,7 @@ void DISPLAY::PaintCurves(Canvas& canvas, const PlotMapping& map, bool decimate)
     }
 }
 
-bool DISPLAY::PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error) {
+bool SignalDisplay::PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error) {
     if (!dialogs.PrintDialog(printer_))
         return true;
     if (!printer_.BeginDoc()) {

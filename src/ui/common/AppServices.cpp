@@ -1,4 +1,4 @@
-#include "ui/app/AppServices.h"
+#include "ui/common/AppServices.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,23 +1,23 @@
-#include "ui/app/TFont1.h"
+#include "ui/common/FontChoice.h"
 
 namespace pw {
 
-TFont1::TFont1() : QFont(QStringLiteral("Arial")) {
+FontChoice::FontChoice() : QFont(QStringLiteral("Arial")) {
     setPointSize(10);
 }
 
-void TFont1::SetStyles(const FontStyles& styles) {
+void FontChoice::SetStyles(const FontStyles& styles) {
     setBold(styles.bold);
     setItalic(styles.italic);
     setUnderline(styles.underline);
     setStrikeOut(styles.strikeOut);
 }
 
-FontStyles TFont1::GetStyles() const {
+FontStyles FontChoice::GetStyles() const {
     return FontStyles{bold(), italic(), underline(), strikeOut()};
 }
 
-void TFont1::SetFromPrefs(const FontPrefs& prefs) {
+void FontChoice::SetFromPrefs(const FontPrefs& prefs) {
     // Styles first, built afresh, then face and size, as the preferences describe a font.
     SetStyles(FontStyles{prefs.styles[0], prefs.styles[1], prefs.styles[2], prefs.styles[3]});
     setFamily(QString::fromStdString(prefs.faceName));
@@ -25,7 +25,7 @@ void TFont1::SetFromPrefs(const FontPrefs& prefs) {
         setPointSize(prefs.size);
 }
 
-FontPrefs TFont1::ToPrefs() const {
+FontPrefs FontChoice::ToPrefs() const {
     FontPrefs prefs;
     prefs.faceName = family().toStdString();
     prefs.size = pointSize() > 0 ? pointSize() : 10;

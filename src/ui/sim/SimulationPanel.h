@@ -15,7 +15,7 @@
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/sim/SimulSetup.h"
-#include "ui/sim/DISPLAY.h"
+#include "ui/sim/SignalDisplay.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -29,17 +29,17 @@ namespace pw {
 
 class Canvas;
 class SimulEngine;
-class TForm1;
+class MainWindow;
 
-class SimulPanel : public QObject {
+class SimulationPanel : public QObject {
     Q_OBJECT
 
   public:
     // Builds the controls inside form.Panel1, lays them out from the panel's size and sets the
     // main window's simulation hooks. `calcF3db` evaluates the filter design dialog's loop
     // model; the proposed simulated time is 4 / f3db.
-    SimulPanel(TForm1& form, std::function<FreqSearch()> calcF3db);
-    ~SimulPanel() override;
+    SimulationPanel(MainWindow& form, std::function<FreqSearch()> calcF3db);
+    ~SimulationPanel() override;
 
     void SetCalcF3db(std::function<FreqSearch()> calcF3db) { calcF3db_ = std::move(calcF3db); }
 
@@ -56,7 +56,7 @@ class SimulPanel : public QObject {
     void ScrollBar1Change();
 
     // The display of the last run (nullptr before the first).
-    DISPLAY* Display() const { return display_.get(); }
+    SignalDisplay* Display() const { return display_.get(); }
     SimulEngine& Engine() { return *engine_; }
 
     // Redraws the signal display on the main window's canvas.
@@ -109,17 +109,17 @@ class SimulPanel : public QObject {
     void CreateDisplay();
     DisplayStyle DisplayStyleOf() const;
 
-    TForm1& form_;
+    MainWindow& form_;
     std::function<FreqSearch()> calcF3db_;
     std::unique_ptr<SimulEngine> engine_;
-    std::unique_ptr<DISPLAY> display_;
+    std::unique_ptr<SignalDisplay> display_;
     QWidget* progress_ = nullptr;
     RunOutcome lastOutcome_ = RunOutcome::None;
 };
 
 // The closed loop's -3 dB frequency from the filter design dialog's loop model (the one model
 // of the run); before that dialog exists, from the model it would load from the record.
-FreqSearch SimulF3db(TForm1& form);
+FreqSearch SimulF3db(MainWindow& form);
 
 // Paints the progress note: the plot area in the frame background colour and the text in
 // black 12-point Arial two pixels in from its top-left corner.

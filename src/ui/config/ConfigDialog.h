@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/design/LoopConfig.h"
-#include "ui/app/AppServices.h"
+#include "ui/common/AppServices.h"
 
 class QFrame;
 class QGroupBox;
@@ -36,12 +36,12 @@ const ConfigRule* FindConfigRule(int number);
 // 16 applies to an ADPLL; otherwise rules 15, 1, 3 … 14 in that order.
 std::optional<int> CheckConfigRules(const PLLParams& p, bool adpll);
 
-class TForm2 : public QDialog {
+class ConfigDialog : public QDialog {
     Q_OBJECT
 
   public:
-    explicit TForm2(AppServices& services, QWidget* parent = nullptr);
-    ~TForm2() override;
+    explicit ConfigDialog(AppServices& services, QWidget* parent = nullptr);
+    ~ConfigDialog() override;
 
     void LoadConfigDialog();
     void UpdateConfigControls();

@@ -12,7 +12,7 @@
 
 #include "../TestHelpers.h"
 #include "../design/DesignWindowsFixture.h"
-#include "ui/design/WindowPrint.h"
+#include "ui/common/WindowPrint.h"
 
 namespace pw::test {
 namespace {

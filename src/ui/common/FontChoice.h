@@ -18,9 +18,9 @@ struct FontStyles {
     bool operator==(const FontStyles&) const = default;
 };
 
-class TFont1 : public QFont {
+class FontChoice : public QFont {
   public:
-    TFont1();
+    FontChoice();
 
     void SetStyles(const FontStyles& styles);
     FontStyles GetStyles() const;

@@ -16,7 +16,7 @@ class Dialogs;
 class Help;
 class Screen;
 class Printer;
-class TFont1;
+class FontChoice;
 
 // The main window's geometry in screen coordinates, as the secondary windows need it.
 struct MainWindowMetrics {
@@ -33,8 +33,8 @@ struct AppServices {
     Screen& screen;
     Printer& printer;
     QWidget* mainWindow = nullptr;
-    TFont1* axisFont = nullptr;
-    TFont1* printerFont = nullptr;
+    FontChoice* axisFont = nullptr;
+    FontChoice* printerFont = nullptr;
     MainWindowMetrics mainMetrics;
 };
 

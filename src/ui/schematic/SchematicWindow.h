@@ -15,7 +15,7 @@
 #include "core/design/LoopConfig.h"
 #include "core/schematic/Components.h"
 #include "platform/Metafile.h"
-#include "ui/app/AppServices.h"
+#include "ui/common/AppServices.h"
 
 class QGroupBox;
 class QLabel;
@@ -27,15 +27,15 @@ namespace pw {
 
 class Canvas;
 
-class TForm5 : public QWidget {
+class SchematicWindow : public QWidget {
     Q_OBJECT
 
   public:
     // `currentConfig` reads the configuration dialog's radio buttons now; `currentPoles` the
     // design dialog's pole buttons now.
-    TForm5(AppServices& services, std::function<LoopConfig()> currentConfig,
+    SchematicWindow(AppServices& services, std::function<LoopConfig()> currentConfig,
            std::function<PoleChoice()> currentPoles, QWidget* parent = nullptr);
-    ~TForm5() override;
+    ~SchematicWindow() override;
 
     void ShowSchematic();
     bool ReadSchemaEntries();                   // true when an entry did not parse

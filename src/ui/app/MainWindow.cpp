@@ -1,4 +1,4 @@
-#include "ui/app/TForm1.h"
+#include "ui/app/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,16 +18,16 @@
 #include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
-#include "ui/app/Guard.h"
+#include "ui/common/Guard.h"
 #include "ui/app/OptionsPanel.h"
 #include "ui/app/ToolGlyphs.h"
 #include "ui/app/Version.h"
-#include "ui/app/Widgets.h"
-#include "ui/bode/TForm4.h"
-#include "ui/config/TForm2.h"
-#include "ui/design/TForm3.h"
-#include "ui/schematic/TForm5.h"
-#include "ui/sim/SimulPanel.h"
+#include "ui/common/Widgets.h"
+#include "ui/bode/BodeWindow.h"
+#include "ui/config/ConfigDialog.h"
+#include "ui/design/FilterDesignDialog.h"
+#include "ui/schematic/SchematicWindow.h"
+#include "ui/sim/SimulationPanel.h"
 
 namespace pw {
 
@@ -41,7 +41,7 @@ constexpr int kSpeedButtonHeight = 22;
 // The client area: everything below the menu. Its paint handler is the main window's.
 class ClientWidget : public QWidget {
   public:
-    explicit ClientWidget(TForm1& form) : QWidget(&form), form_(form) {
+    explicit ClientWidget(MainWindow& form) : QWidget(&form), form_(form) {
         setObjectName("ClientArea");
         setAutoFillBackground(true);
     }
@@ -57,12 +57,12 @@ class ClientWidget : public QWidget {
     }
 
   private:
-    TForm1& form_;
+    MainWindow& form_;
 };
 
 }  // namespace
 
-TForm1::TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile, QWidget* parent)
+MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile, QWidget* parent)
     : QMainWindow(parent),
       dialogs_(dialogs),
       screen_(screen),
@@ -107,23 +107,23 @@ TForm1::TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFil
     // The simulation panel module creates its controls inside Panel1 and sets the hooks
     // (PrepareSimulPanel, PaintSimulation, LoadSimulPanel) here, before the parameters load.
     // Its proposed time evaluates the filter design dialog's loop model, created below.
-    new SimulPanel(*this, [this] { return SimulF3db(*this); });
+    new SimulationPanel(*this, [this] { return SimulF3db(*this); });
 
     LoadParams(true);
 
     // The windows that read the record are created after it is loaded.
     UpdateMetrics();
-    form2_ = std::make_unique<TForm2>(services_, this);
+    config_ = std::make_unique<ConfigDialog>(services_, this);
 
     // The filter design dialog, and the Bode and schematic windows it opens: their parent is
     // the dialog, so that they take input while it is shown modally.
-    auto* form3 = new TForm3(
+    auto* form3 = new FilterDesignDialog(
         services_, [this] { return CurrentLoopConfig(); }, this);
-    auto* form4 = new TForm4(services_, *form3, form3);
-    auto* form5 = new TForm5(
+    auto* form4 = new BodeWindow(services_, *form3, form3);
+    auto* form5 = new SchematicWindow(
         services_, [this] { return CurrentLoopConfig(); },
         [form3] { return form3->CurrentPoleChoice(); }, form3);
-    for (QWidget* w : {static_cast<QWidget*>(form2_.get()), static_cast<QWidget*>(form3),
+    for (QWidget* w : {static_cast<QWidget*>(config_.get()), static_cast<QWidget*>(form3),
                        static_cast<QWidget*>(form4), static_cast<QWidget*>(form5)}) {
         KeepBelowToolBar(*w, services_);
     }
@@ -136,18 +136,18 @@ TForm1::TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFil
     };
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
     SaveParamsNow();
-    form2_.reset();
+    config_.reset();
     // The design windows use the services, which go before QObject deletes the children.
-    delete findChild<TForm3*>();
+    delete findChild<FilterDesignDialog*>();
 }
 
-void TForm1::BuildMenu() {
+void MainWindow::BuildMenu() {
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName("MainMenu1");
     setMenuBar(MainMenu1);
-    auto add = [this](QMenu* menu, const char* name, const char* caption, void (TForm1::*fn)()) {
+    auto add = [this](QMenu* menu, const char* name, const char* caption, void (MainWindow::*fn)()) {
         QAction* a = menu->addAction(QString::fromLatin1(caption));
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, Guarded(dialogs_, [this, fn] { (this->*fn)(); }));
@@ -155,29 +155,29 @@ void TForm1::BuildMenu() {
     };
     QMenu* config = MainMenu1->addMenu(QStringLiteral("Config"));
     config->setObjectName("Config1");
-    add(config, "SetupPLL1", "Setup PLL", &TForm1::SetupPLL1Click);
-    add(config, "ShowStartLogo1", "Show StartLogo", &TForm1::ShowStartLogo1Click);
-    add(config, "SetInitDefaults1", "Set InitDefaults", &TForm1::SetInitDefaults1Click);
+    add(config, "SetupPLL1", "Setup PLL", &MainWindow::SetupPLL1Click);
+    add(config, "ShowStartLogo1", "Show StartLogo", &MainWindow::ShowStartLogo1Click);
+    add(config, "SetInitDefaults1", "Set InitDefaults", &MainWindow::SetInitDefaults1Click);
     QMenu* design = MainMenu1->addMenu(QStringLiteral("Design"));
     design->setObjectName("Design1");
-    add(design, "PLLDesign1", "PLL Design", &TForm1::PLLDesign1Click);
+    add(design, "PLLDesign1", "PLL Design", &MainWindow::PLLDesign1Click);
     QMenu* simul = MainMenu1->addMenu(QStringLiteral("Simul"));
     simul->setObjectName("Simul1");
-    add(simul, "RunSimulation1", "Run Simulation", &TForm1::RunSimulation1Click);
+    add(simul, "RunSimulation1", "Run Simulation", &MainWindow::RunSimulation1Click);
     QMenu* help = MainMenu1->addMenu(QStringLiteral("Help"));
     help->setObjectName("Help1");
-    add(help, "GetHelp1", "Get Help", &TForm1::GetHelp1Click);
-    add(help, "About1", "About", &TForm1::About1Click);
+    add(help, "GetHelp1", "Get Help", &MainWindow::GetHelp1Click);
+    add(help, "About1", "About", &MainWindow::About1Click);
     QMenu* options = MainMenu1->addMenu(QStringLiteral("Options"));
     options->setObjectName("Options1");
-    add(options, "Preferences1", "Preferences", &TForm1::Preferences1Click);
-    add(options, "SetDefaultColors1", "Set Default Colors", &TForm1::SetDefaultColors1Click);
+    add(options, "Preferences1", "Preferences", &MainWindow::Preferences1Click);
+    add(options, "SetDefaultColors1", "Set Default Colors", &MainWindow::SetDefaultColors1Click);
     QMenu* exit = MainMenu1->addMenu(QStringLiteral("Exit"));
     exit->setObjectName("Exit1");
-    add(exit, "Quit1", "Quit", &TForm1::Quit1Click);
+    add(exit, "Quit1", "Quit", &MainWindow::Quit1Click);
 }
 
-void TForm1::BuildToolBar() {
+void MainWindow::BuildToolBar() {
     ToolBar1 = new QFrame(ClientArea);
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setGeometry(0, 0, kToolBarWidth, kToolBarHeight);
@@ -186,21 +186,21 @@ void TForm1::BuildToolBar() {
         const char* name;
         const char* hint;
         ToolGlyph glyph;
-        void (TForm1::*fn)();
+        void (MainWindow::*fn)();
     };
     const Button buttons[] = {
         {&SpeedButton1, "SpeedButton1", "performs PLL configuration", ToolGlyph::Configure,
-         &TForm1::SpeedButton1Click},
+         &MainWindow::SpeedButton1Click},
         {&SpeedButton2, "SpeedButton2", "designs the filter parameters", ToolGlyph::Design,
-         &TForm1::SpeedButton2Click},
+         &MainWindow::SpeedButton2Click},
         {&SpeedButton3, "SpeedButton3", "runs PLL simulation", ToolGlyph::Simulate,
-         &TForm1::SpeedButton3Click},
+         &MainWindow::SpeedButton3Click},
         {&SpeedButton4, "SpeedButton4", "select colors, pen widths, fonts...", ToolGlyph::Options,
-         &TForm1::SpeedButton4Click},
+         &MainWindow::SpeedButton4Click},
         {&SpeedButton5, "SpeedButton5", "Get help on Phasewright", ToolGlyph::Help,
-         &TForm1::SpeedButton5Click},
+         &MainWindow::SpeedButton5Click},
         {&SpeedButton6, "SpeedButton6", "quit the program", ToolGlyph::Quit,
-         &TForm1::SpeedButton6Click},
+         &MainWindow::SpeedButton6Click},
     };
     int x = 4;
     int index = 0;
@@ -221,7 +221,7 @@ void TForm1::BuildToolBar() {
     }
 }
 
-void TForm1::BuildAboutPanel() {
+void MainWindow::BuildAboutPanel() {
     Panel3 = new QFrame(ClientArea);
     Panel3->setObjectName("Panel3");
     Panel3->setGeometry(64, 56, 625, 337);
@@ -281,7 +281,7 @@ void TForm1::BuildAboutPanel() {
     OnClicked(OkButton, this, dialogs_, [this] { OkButtonClick(); });
 }
 
-void TForm1::LayoutFromScreen() {
+void MainWindow::LayoutFromScreen() {
     const int sw = screen_.Width();
     const int sh = screen_.Height();
     const int height = sh - kSpeedButtonHeight - 2;
@@ -309,15 +309,15 @@ void TForm1::LayoutFromScreen() {
                             ScrollBar1->sizeHint().height());
 }
 
-int TForm1::ToolBarHeight() const {
+int MainWindow::ToolBarHeight() const {
     return kToolBarHeight;
 }
 
-int TForm1::ClientHeight() const {
+int MainWindow::ClientHeight() const {
     return ClientArea->height();
 }
 
-void TForm1::UpdateMetrics() {
+void MainWindow::UpdateMetrics() {
     services_.mainMetrics.top = frameGeometry().top();
     services_.mainMetrics.height = frameGeometry().height();
     services_.mainMetrics.clientHeight = ClientHeight();
@@ -328,11 +328,11 @@ void TForm1::UpdateMetrics() {
         services_.mainMetrics.height = ClientHeight() + MainMenu1->sizeHint().height();
 }
 
-LoopConfig TForm1::CurrentLoopConfig() const {
-    return form2_ ? form2_->CurrentLoopConfig() : LoopConfigFromFlags(params_);
+LoopConfig MainWindow::CurrentLoopConfig() const {
+    return config_ ? config_->CurrentLoopConfig() : LoopConfigFromFlags(params_);
 }
 
-void TForm1::LoadParams(bool fromFile) {
+void MainWindow::LoadParams(bool fromFile) {
     const LoadResult result = pw::LoadParams(params_, fromFile, paramsFile_);
     if (result.error) {
         // The program starts with the defaults; the user learns what was wrong with the file.
@@ -355,11 +355,11 @@ void TForm1::LoadParams(bool fromFile) {
         ColorDialogCustomColors << QString::fromStdString(text);
 }
 
-void TForm1::StoreFontPrefs() {
+void MainWindow::StoreFontPrefs() {
     pw::StoreFontPrefs(params_, AxisFont.ToPrefs(), PrinterFont.ToPrefs());
 }
 
-bool TForm1::SaveParamsNow() {
+bool MainWindow::SaveParamsNow() {
     if (saved_)
         return true;
     saved_ = true;
@@ -373,33 +373,33 @@ bool TForm1::SaveParamsNow() {
     return true;
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // The help viewer is a window of its own; it must not keep the application alive.
     if (QWidget* helpWindow = help_.Window())
         helpWindow->close();
     event->accept();
 }
 
-int TForm1::ShowModalTwice(QDialog& dialog) {
+int MainWindow::ShowModalTwice(QDialog& dialog) {
     const int result = modalRunner_(dialog);
     if (result != QDialog::Accepted)
         modalRunner_(dialog);
     return result;
 }
 
-void TForm1::LeaveStartLogo() {
+void MainWindow::LeaveStartLogo() {
     startLogoOnScreen_ = false;
 }
 
-void TForm1::SetupPLL1Click() {
+void MainWindow::SetupPLL1Click() {
     LeaveStartLogo();
     ClientArea->update();
-    form2_->LoadConfigDialog();
-    form2_->UpdateConfigControls();
-    ShowModalTwice(*form2_);
+    config_->LoadConfigDialog();
+    config_->UpdateConfigControls();
+    ShowModalTwice(*config_);
 }
 
-void TForm1::ShowStartLogo1Click() {
+void MainWindow::ShowStartLogo1Click() {
     StartLogoPending = true;
     SimulResultsValid = false;
     Panel1->hide();
@@ -407,13 +407,13 @@ void TForm1::ShowStartLogo1Click() {
     ClientArea->update();
 }
 
-void TForm1::SetInitDefaults1Click() {
+void MainWindow::SetInitDefaults1Click() {
     LoadParams(false);
     LeaveStartLogo();
     ClientArea->update();
 }
 
-void TForm1::PLLDesign1Click() {
+void MainWindow::PLLDesign1Click() {
     // The filter design dialog's module provides the body; without it there is nothing to do.
     if (!OpenDesignDialog)
         return;
@@ -422,7 +422,7 @@ void TForm1::PLLDesign1Click() {
     OpenDesignDialog();
 }
 
-void TForm1::RunSimulation1Click() {
+void MainWindow::RunSimulation1Click() {
     LeaveStartLogo();
     ClientArea->update();
     Panel2->hide();
@@ -431,20 +431,20 @@ void TForm1::RunSimulation1Click() {
         PrepareSimulPanel();
 }
 
-void TForm1::GetHelp1Click() {
+void MainWindow::GetHelp1Click() {
     help_.ShowContents();
 }
 
-void TForm1::About1Click() {
+void MainWindow::About1Click() {
     Panel3->show();
     Panel3->raise();
 }
 
-void TForm1::OkButtonClick() {
+void MainWindow::OkButtonClick() {
     Panel3->hide();
 }
 
-void TForm1::Preferences1Click() {
+void MainWindow::Preferences1Click() {
     LeaveStartLogo();
     ClientArea->update();
     Panel1->hide();
@@ -457,7 +457,7 @@ void TForm1::Preferences1Click() {
     Panel2->ListBox1Click();
 }
 
-void TForm1::SetDefaultColors1Click() {
+void MainWindow::SetDefaultColors1Click() {
     ApplyDefaultDisplayPrefs(params_);
     AxisFont.SetFromPrefs(AxisFontPrefs(params_));
     PrinterFont.SetFromPrefs(PrinterFontPrefs(params_));
@@ -466,11 +466,11 @@ void TForm1::SetDefaultColors1Click() {
         ColorDialogCustomColors << QString::fromStdString(text);
 }
 
-void TForm1::Quit1Click() {
+void MainWindow::Quit1Click() {
     close();
 }
 
-void TForm1::FormPaint(Canvas& canvas) {
+void MainWindow::FormPaint(Canvas& canvas) {
     if (StartLogoPending) {
         StartLogoPending = false;
         startLogo_ = QImage();
@@ -497,7 +497,7 @@ void TForm1::FormPaint(Canvas& canvas) {
     }
 }
 
-void TForm1::ShowPendingPaintMessage() {
+void MainWindow::ShowPendingPaintMessage() {
     if (PendingPaintMessage.isEmpty())
         return;
     const QString text = PendingPaintMessage;

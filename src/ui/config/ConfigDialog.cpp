@@ -1,4 +1,4 @@
-#include "ui/config/TForm2.h"
+#include "ui/config/ConfigDialog.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -10,9 +10,9 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
-#include "ui/app/EditEntry.h"
-#include "ui/app/Guard.h"
-#include "ui/app/Widgets.h"
+#include "ui/common/EditEntry.h"
+#include "ui/common/Guard.h"
+#include "ui/common/Widgets.h"
 
 namespace pw {
 
@@ -78,7 +78,7 @@ std::optional<int> CheckConfigRules(const PLLParams& p, bool adpll) {
     return std::nullopt;
 }
 
-TForm2::TForm2(AppServices& services, QWidget* parent)
+ConfigDialog::ConfigDialog(AppServices& services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       services_(services) {
     setObjectName("Form2");
@@ -90,9 +90,9 @@ TForm2::TForm2(AppServices& services, QWidget* parent)
     LoadConfigDialog();
 }
 
-TForm2::~TForm2() = default;
+ConfigDialog::~ConfigDialog() = default;
 
-void TForm2::BuildControls() {
+void ConfigDialog::BuildControls() {
     auto label = [](QWidget* parent, const char* name, const char* text, int pixels, bool sunken) {
         auto* l = new QLabel(QString::fromLatin1(text), parent);
         l->setObjectName(name);
@@ -223,7 +223,7 @@ void TForm2::BuildControls() {
     ButtonConfigDone->setAutoDefault(false);
 }
 
-void TForm2::Layout() {
+void ConfigDialog::Layout() {
     // Left and top place the window's frame, as the main window's metrics are frame values;
     // the size is the dialog's own area.
     const QRect area = WorkAreaBelowToolBar(services_);
@@ -320,34 +320,34 @@ void TForm2::Layout() {
     in(GroupBox8, rbConfigADPLLJK, 0.15, 0.6, 0.2, 0.1);
 }
 
-void TForm2::ConnectHandlers() {
+void ConfigDialog::ConnectHandlers() {
     Dialogs& d = services_.dialogs;
     // toggled(true) rather than clicked(): a button checked from code must run its handler
     // just as a user's click does.
-    auto onCheck = [this, &d](QRadioButton* button, void (TForm2::*handler)()) {
+    auto onCheck = [this, &d](QRadioButton* button, void (ConfigDialog::*handler)()) {
         connect(button, &QRadioButton::toggled, this, [this, &d, handler](bool checked) {
             if (checked)
                 RunGuarded(d, [this, handler] { (this->*handler)(); });
         });
     };
-    onCheck(rbConfigLPLL, &TForm2::rbConfigLPLLClick);
-    onCheck(rbConfigDPLL, &TForm2::rbConfigDPLLClick);
-    onCheck(rbConfigADPLL, &TForm2::rbConfigADPLLClick);
-    onCheck(rbConfigPLLOrder1, &TForm2::rbConfigPLLOrder1Click);
-    onCheck(rbConfigPLLOrder2, &TForm2::rbConfigPLLOrder2Click);
-    onCheck(rbConfigPLLOrder3, &TForm2::rbConfigPLLOrder3Click);
-    onCheck(rbConfigPLLOrder4, &TForm2::rbConfigPLLOrder4Click);
-    onCheck(rbConfigPLLOrder5, &TForm2::rbConfigPLLOrder5Click);
-    onCheck(rbConfigPassiveLL, &TForm2::rbConfigPassiveLLClick);
-    onCheck(rbConfigActiveLL, &TForm2::rbConfigActiveLLClick);
-    onCheck(rbConfigActivePI, &TForm2::rbConfigActivePIClick);
-    onCheck(rbConfigVCO, &TForm2::rbConfigVCOClick);
-    onCheck(rbConfigVCOScaler, &TForm2::rbConfigVCOScalerClick);
+    onCheck(rbConfigLPLL, &ConfigDialog::rbConfigLPLLClick);
+    onCheck(rbConfigDPLL, &ConfigDialog::rbConfigDPLLClick);
+    onCheck(rbConfigADPLL, &ConfigDialog::rbConfigADPLLClick);
+    onCheck(rbConfigPLLOrder1, &ConfigDialog::rbConfigPLLOrder1Click);
+    onCheck(rbConfigPLLOrder2, &ConfigDialog::rbConfigPLLOrder2Click);
+    onCheck(rbConfigPLLOrder3, &ConfigDialog::rbConfigPLLOrder3Click);
+    onCheck(rbConfigPLLOrder4, &ConfigDialog::rbConfigPLLOrder4Click);
+    onCheck(rbConfigPLLOrder5, &ConfigDialog::rbConfigPLLOrder5Click);
+    onCheck(rbConfigPassiveLL, &ConfigDialog::rbConfigPassiveLLClick);
+    onCheck(rbConfigActiveLL, &ConfigDialog::rbConfigActiveLLClick);
+    onCheck(rbConfigActivePI, &ConfigDialog::rbConfigActivePIClick);
+    onCheck(rbConfigVCO, &ConfigDialog::rbConfigVCOClick);
+    onCheck(rbConfigVCOScaler, &ConfigDialog::rbConfigVCOScalerClick);
     OnClicked(ButtonConfigDone, this, d, [this] { ButtonConfigDoneClick(); });
     OnClicked(ButtonConfigHelp, this, d, [this] { ButtonConfigHelpClick(); });
 }
 
-void TForm2::LoadConfigDialog() {
+void ConfigDialog::LoadConfigDialog() {
     const PLLParams& p = services_.params;
     const struct {
         QButtonGroup* group;
@@ -411,7 +411,7 @@ void TForm2::LoadConfigDialog() {
         t.edit->setText(QString::fromLatin1(p.ParamTexts[t.slot]));
 }
 
-void TForm2::UpdateConfigControls() {
+void ConfigDialog::UpdateConfigControls() {
     const bool adpll = rbConfigADPLL->isChecked();
     Panel2->setVisible(!adpll);
     Panel3->setVisible(adpll);
@@ -456,7 +456,7 @@ void TForm2::UpdateConfigControls() {
     GroupBox4->setVisible(!rbConfigPLLOrder1->isChecked());
 }
 
-void TForm2::StoreConfigFlags() {
+void ConfigDialog::StoreConfigFlags() {
     PLLParams& p = services_.params;
     auto flag = [](const QRadioButton* b) -> std::uint32_t { return b->isChecked() ? 1 : 0; };
     p.ConfigLPLL = flag(rbConfigLPLL);
@@ -479,7 +479,7 @@ void TForm2::StoreConfigFlags() {
     p.ConfigADPLLJK = flag(rbConfigADPLLJK);
 }
 
-bool TForm2::ReadConfigEntries() {
+bool ConfigDialog::ReadConfigEntries() {
     PLLParams& p = services_.params;
     Dialogs& d = services_.dialogs;
     auto& t = p.ParamTexts;
@@ -500,7 +500,7 @@ bool TForm2::ReadConfigEntries() {
            GetEditFloat(EditConfigUSupN, p.USupN, t[SlotUSupN], d);
 }
 
-bool TForm2::CheckConfigEntries() {
+bool ConfigDialog::CheckConfigEntries() {
     const auto broken = CheckConfigRules(services_.params, rbConfigADPLL->isChecked());
     if (!broken)
         return false;
@@ -508,7 +508,7 @@ bool TForm2::CheckConfigEntries() {
     return true;
 }
 
-void TForm2::ShowConfigEntryError(int number) {
+void ConfigDialog::ShowConfigEntryError(int number) {
     const ConfigRule* rule = FindConfigRule(number);
     if (!rule)
         return;
@@ -547,7 +547,7 @@ void TForm2::ShowConfigEntryError(int number) {
     FocusAndSelectAll(edit);
 }
 
-void TForm2::ButtonConfigDoneClick() {
+void ConfigDialog::ButtonConfigDoneClick() {
     StoreConfigFlags();
     if (ReadConfigEntries())
         return;
@@ -558,11 +558,11 @@ void TForm2::ButtonConfigDoneClick() {
     accept();
 }
 
-void TForm2::ButtonConfigHelpClick() {
+void ConfigDialog::ButtonConfigHelpClick() {
     services_.help.ShowTopic(QStringLiteral("PLLConfiguration"));
 }
 
-LoopConfig TForm2::CurrentLoopConfig() const {
+LoopConfig ConfigDialog::CurrentLoopConfig() const {
     LoopConfig c;
     c.category = rbConfigADPLL->isChecked()  ? LoopCategory::ADPLL
                  : rbConfigDPLL->isChecked() ? LoopCategory::DPLL

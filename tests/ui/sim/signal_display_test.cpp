@@ -15,7 +15,7 @@
 #include "core/sim/SignalAxes.h"
 #include "platform/Canvas.h"
 #include "platform/Printer.h"
-#include "ui/sim/DISPLAY.h"
+#include "ui/sim/SignalDisplay.h"
 
 namespace pw::test {
 namespace {
@@ -86,10 +86,10 @@ class Picture {
         return image;
     }
 
-    const DISPLAY& Display() const { return display_; }
+    const SignalDisplay& Display() const { return display_; }
 
   private:
-    DISPLAY display_;
+    SignalDisplay display_;
 };
 
 int CountColour(const QImage& image, const QRect& area, const QColor& colour) {

@@ -1,4 +1,4 @@
-#include "ui/sim/SimulPanel.h"
+#include "ui/sim/SimulationPanel.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -18,14 +18,14 @@
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/Screen.h"
-#include "ui/app/AppServices.h"
-#include "ui/app/EditEntry.h"
-#include "ui/app/Guard.h"
-#include "ui/app/TForm1.h"
-#include "ui/app/Widgets.h"
-#include "ui/config/TForm2.h"
-#include "ui/design/TForm3.h"
-#include "ui/sim/DISPLAY.h"
+#include "ui/common/AppServices.h"
+#include "ui/common/EditEntry.h"
+#include "ui/common/Guard.h"
+#include "ui/app/MainWindow.h"
+#include "ui/common/Widgets.h"
+#include "ui/config/ConfigDialog.h"
+#include "ui/design/FilterDesignDialog.h"
+#include "ui/sim/SignalDisplay.h"
 
 namespace pw {
 
@@ -53,8 +53,8 @@ class ProgressOverlay : public QWidget {
 
 }  // namespace
 
-FreqSearch SimulF3db(TForm1& form) {
-    if (const TForm3* design = form.findChild<TForm3*>())
+FreqSearch SimulF3db(MainWindow& form) {
+    if (const FilterDesignDialog* design = form.findChild<FilterDesignDialog*>())
         return CalcF3db(design->Model(), design->CurrentLoopConfig(), design->CurrentPoleChoice());
     const LoopConfig config = form.CurrentLoopConfig();
     return CalcF3db(LoadLoopModel(form.Params(), config), config,
@@ -69,10 +69,10 @@ void PaintSimulProgress(Canvas& canvas, const QRect& plotRect, const QColor& bac
     canvas.SetFont(font);
     canvas.SetFontColor(Qt::black);
     canvas.TextOut(plotRect.left() + 2, plotRect.top() + 2,
-                   QString::fromLatin1(SimulPanel::kProgressText));
+                   QString::fromLatin1(SimulationPanel::kProgressText));
 }
 
-SimulPanel::SimulPanel(TForm1& form, std::function<FreqSearch()> calcF3db)
+SimulationPanel::SimulationPanel(MainWindow& form, std::function<FreqSearch()> calcF3db)
     : QObject(&form), form_(form), calcF3db_(std::move(calcF3db)) {
     setObjectName("SimulPanel");
     engine_ = std::make_unique<SimulEngine>(&form_.Params());
@@ -92,9 +92,9 @@ SimulPanel::SimulPanel(TForm1& form, std::function<FreqSearch()> calcF3db)
 
 // The panel is a child of the main window and goes with it, after the window's own members:
 // nothing of the window may be touched here.
-SimulPanel::~SimulPanel() = default;
+SimulationPanel::~SimulationPanel() = default;
 
-void SimulPanel::BuildControls() {
+void SimulationPanel::BuildControls() {
     QWidget* panel = form_.Panel1;
     const QFont bold = ui::ArialBold(13);
 
@@ -151,7 +151,7 @@ void SimulPanel::BuildControls() {
     RadioGroup1->lower();
 }
 
-void SimulPanel::LayoutControls() {
+void SimulationPanel::LayoutControls() {
     const int w = form_.Panel1->width();
     const int h = form_.Panel1->height();
     auto place = [&](QWidget* c, double left, double top, double width, double height) {
@@ -183,7 +183,7 @@ void SimulPanel::LayoutControls() {
     place(ButtonSimulExit, 0.74, 0.91, 0.18, 0.05);
 }
 
-void SimulPanel::ConnectHandlers() {
+void SimulationPanel::ConnectHandlers() {
     Dialogs& dialogs = form_.Dlg();
     connect(ButtonSimulRun, &QPushButton::clicked, this,
             Guarded(dialogs, [this] { ButtonSimulRunClick(); }));
@@ -200,11 +200,11 @@ void SimulPanel::ConnectHandlers() {
             Guarded(dialogs, [this] { ScrollBar1Change(); }));
 }
 
-bool SimulPanel::IsADPLL() const {
+bool SimulationPanel::IsADPLL() const {
     return form_.CurrentLoopConfig().category == LoopCategory::ADPLL;
 }
 
-void SimulPanel::LoadFromParams() {
+void SimulationPanel::LoadFromParams() {
     const PLLParams& p = form_.Params();
     rbSimulfstep->setAutoExclusive(false);
     rbSimulphistep->setAutoExclusive(false);
@@ -218,7 +218,7 @@ void SimulPanel::LoadFromParams() {
         edits[slot]->setText(QString::fromLatin1(p.ParamTexts[slot]));
 }
 
-void SimulPanel::PreparePanel() {
+void SimulationPanel::PreparePanel() {
     PLLParams& p = form_.Params();
     const LoopConfig config = form_.CurrentLoopConfig();
     PrepareSimulSlots(p, config);
@@ -252,7 +252,7 @@ void SimulPanel::PreparePanel() {
     }
 }
 
-void SimulPanel::cbSimulAddNoiseClick() {
+void SimulationPanel::cbSimulAddNoiseClick() {
     const bool on = cbSimulAddNoise->isChecked();
     EditSimulSNR->setVisible(on);
     stSimulSNR->setVisible(on);
@@ -260,15 +260,15 @@ void SimulPanel::cbSimulAddNoiseClick() {
     stSimulNoiseBW->setVisible(on);
 }
 
-void SimulPanel::ButtonSimulHelpClick() {
+void SimulationPanel::ButtonSimulHelpClick() {
     form_.HelpViewer().ShowTopic(QString::fromLatin1(kSimulHelpTopic));
 }
 
-void SimulPanel::ButtonSimulExitClick() {
+void SimulationPanel::ButtonSimulExitClick() {
     PLLParams& p = form_.Params();
     const LoopConfig config = form_.CurrentLoopConfig();
     StoreSimulf0Slot(p, config);
-    if (TForm2* dialog = form_.Form2()) {
+    if (ConfigDialog* dialog = form_.Config()) {
         QLineEdit* target = config.category == LoopCategory::ADPLL ? dialog->EditConfigADPLLf0
                                                                    : dialog->EditConfigLDPLLf0;
         if (target)
@@ -280,7 +280,7 @@ void SimulPanel::ButtonSimulExitClick() {
     form_.ClientArea->update();
 }
 
-bool SimulPanel::ReadEntries() {
+bool SimulationPanel::ReadEntries() {
     PLLParams& p = form_.Params();
     const bool adpll = IsADPLL();
     for (const SimulEntry& entry : kSimulEntries) {
@@ -300,7 +300,7 @@ bool SimulPanel::ReadEntries() {
     return false;
 }
 
-void SimulPanel::ShowRefusal(const SimulRefusal& refusal) {
+void SimulationPanel::ShowRefusal(const SimulRefusal& refusal) {
     form_.Dlg().MessageBox(QString::fromStdString(refusal.message),
                            QString::fromStdString(refusal.caption));
     if (!refusal.focusEdit)
@@ -317,7 +317,7 @@ void SimulPanel::ShowRefusal(const SimulRefusal& refusal) {
     }
 }
 
-void SimulPanel::ButtonSimulRunClick() {
+void SimulationPanel::ButtonSimulRunClick() {
     PLLParams& p = form_.Params();
     if (ReadEntries()) {
         lastOutcome_ = RunOutcome::FormatError;
@@ -345,7 +345,7 @@ void SimulPanel::ButtonSimulRunClick() {
     ShowProgress();
     // The note goes away with the run, also when the run ends in an exception.
     struct ProgressScope {
-        SimulPanel& panel;
+        SimulationPanel& panel;
         ~ProgressScope() { panel.HideProgress(); }
     } progressScope{*this};
     engine_->SetUpRun(config, options);
@@ -367,12 +367,12 @@ void SimulPanel::ButtonSimulRunClick() {
     lastOutcome_ = RunOutcome::Done;
 }
 
-void SimulPanel::CreateDisplay() {
+void SimulationPanel::CreateDisplay() {
     PLLParams& p = form_.Params();
     display_.reset();
     const TraceExtremes e = engine_->Extremes();
     const QRect& r = form_.SimulPlotRect;
-    display_ = std::make_unique<DISPLAY>(
+    display_ = std::make_unique<SignalDisplay>(
         &p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, r.left(), r.top(), r.right(),
         r.bottom(), &engine_->Trace(), engine_->RecordSpacing(), form_.MainPrinter());
     if (p.SimulZoomFact != 1) {
@@ -387,23 +387,23 @@ void SimulPanel::CreateDisplay() {
     form_.ClientArea->update();
 }
 
-void SimulPanel::ScrollBar1Change() {
+void SimulationPanel::ScrollBar1Change() {
     if (!form_.SimulResultsValid || !display_)
         return;
     display_->ScaleX(form_.ScrollBar1->value());
     form_.ClientArea->repaint();
 }
 
-void SimulPanel::PaintDisplay(Canvas& canvas) {
+void SimulationPanel::PaintDisplay(Canvas& canvas) {
     if (display_)
         display_->Paint(canvas, DisplayStyleOf());
 }
 
-DisplayStyle SimulPanel::DisplayStyleOf() const {
+DisplayStyle SimulationPanel::DisplayStyleOf() const {
     return DisplayStyle{form_.AxisFont, true};
 }
 
-void SimulPanel::ButtonSimulPrintProtClick() {
+void SimulationPanel::ButtonSimulPrintProtClick() {
     if (!form_.SimulResultsValid || !display_) {
         form_.Dlg().MessageBox(QString::fromLatin1(kSimulNothingToPrint),
                                QString::fromLatin1(kSimulNothingToPrintCaption));
@@ -421,11 +421,11 @@ void SimulPanel::ButtonSimulPrintProtClick() {
                                QString::fromLatin1(kAppTitle));
 }
 
-QLineEdit* SimulPanel::EditByName(const char* name) const {
+QLineEdit* SimulationPanel::EditByName(const char* name) const {
     return form_.Panel1->findChild<QLineEdit*>(QString::fromLatin1(name));
 }
 
-void SimulPanel::ShowProgress() {
+void SimulationPanel::ShowProgress() {
     const QRect& r = form_.SimulPlotRect;
     progress_->setGeometry(r.left(), r.top(), r.right() - r.left(), r.bottom() - r.top());
     progress_->show();
@@ -433,7 +433,7 @@ void SimulPanel::ShowProgress() {
     progress_->repaint();
 }
 
-void SimulPanel::HideProgress() {
+void SimulationPanel::HideProgress() {
     progress_->hide();
 }
 

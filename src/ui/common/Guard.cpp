@@ -1,4 +1,4 @@
-#include "ui/app/Guard.h"
+#include "ui/common/Guard.h"
 
 #include <QString>
 

@@ -144,7 +144,7 @@ TEST_F(SimulPanelTest, ADPLLIgnoresAnInvalidHiddenNSamp) {
     Set("EditSimulnSamp", "rubbish");
     const auto messages = Run();
     EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
-    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Done);
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
     EXPECT_EQ(P().SimulnSamp, 1u);
     EXPECT_STRNE(P().ParamTexts[SlotSimulnSamp], "rubbish");
     EXPECT_TRUE(form->SimulResultsValid);
@@ -164,7 +164,7 @@ TEST_P(SimulBoundaryTest, BoundaryValueIsAccepted) {
     Set(GetParam().edit, QString::fromLatin1(GetParam().text));
     const auto messages = Run();
     EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
-    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Done);
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, SimulBoundaryTest,
@@ -190,7 +190,7 @@ TEST_P(SimulRefusalTest, FirstBrokenRuleIsReportedAndNothingRuns) {
     Set("EditSimulT", "0.0002");
     // A first good run, so that a refusal visibly leaves the old result alone.
     ASSERT_TRUE(Run().empty());
-    const DISPLAY* before = panel->Display();
+    const SignalDisplay* before = panel->Display();
     const std::size_t records = panel->Engine().Trace().size();
 
     for (const auto& [edit, text] : GetParam().entries)
@@ -200,7 +200,7 @@ TEST_P(SimulRefusalTest, FirstBrokenRuleIsReportedAndNothingRuns) {
     EXPECT_EQ(messages[0].text, QString::fromLatin1(GetParam().message));
     EXPECT_EQ(messages[0].caption, "Illegal Entry");
     EXPECT_EQ(form->focusWidget(), Edit(GetParam().focus));
-    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::IllegalEntry);
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::IllegalEntry);
     EXPECT_EQ(panel->Display(), before);
     EXPECT_EQ(panel->Engine().Trace().size(), records);
     EXPECT_TRUE(form->SimulResultsValid);
@@ -255,7 +255,7 @@ TEST_F(SimulPanelTest, FormatErrorStopsTheReadingAtThatEntry) {
     EXPECT_EQ(form->focusWidget(), Edit("EditSimuldf"));
     // Entries after the failing one are not read.
     EXPECT_STRNE(P().ParamTexts[SlotSimulT], "0.5");
-    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::FormatError);
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::FormatError);
     EXPECT_FALSE(form->SimulResultsValid);
 }
 
@@ -310,7 +310,7 @@ TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
     EXPECT_TRUE(progressShownAtWarning);
     EXPECT_EQ(cursorAtWarning, Qt::ArrowCursor) << "the hourglass comes after the warning";
     // The run went on with the simplified filter.
-    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Done);
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
     EXPECT_TRUE(form->SimulResultsValid);
     EXPECT_EQ(screen.Cursor(), Qt::ArrowCursor);
     EXPECT_EQ(form->SimulSavedCursor, Qt::ArrowCursor);
@@ -333,14 +333,14 @@ TEST_F(SimulPanelTest, ProgressNoteFillsThePlotAreaAndWritesInBlack) {
         for (int x = 10; x < 250; ++x)
             black += image.pixelColor(x, y) == QColor(Qt::black);
     EXPECT_GT(black, 50) << "the note is written near the top-left corner";
-    EXPECT_STREQ(SimulPanel::kProgressText, "Hey boss, I'm working lide mad!");
+    EXPECT_STREQ(SimulationPanel::kProgressText, "Hey boss, I'm working lide mad!");
 }
 
 TEST_F(SimulPanelTest, WhatTheEngineRefusesIsShownBeforeAnythingChanges) {
     Open();
     Set("EditSimulT", "0.0002");
     ASSERT_TRUE(Run().empty());
-    const DISPLAY* before = panel->Display();
+    const SignalDisplay* before = panel->Display();
     // Days of a 100 kHz loop at 64 samples a period do not fit into memory.
     Set("EditSimulT", "100000");
     Set("EditSimulnSamp", "64");
@@ -353,7 +353,7 @@ TEST_F(SimulPanelTest, WhatTheEngineRefusesIsShownBeforeAnythingChanges) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_FALSE(messages[0].text.isEmpty());
     EXPECT_FALSE(progressAtMessage);
-    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Refused);
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Refused);
     EXPECT_EQ(panel->Display(), before);
     EXPECT_TRUE(form->SimulResultsValid);
 }
@@ -364,7 +364,7 @@ TEST_F(SimulPanelTest, CounterOfZeroFromTheRecordIsRefused) {
     P().M = 0;
     const auto messages = Run();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(panel->LastRunOutcome(), SimulPanel::RunOutcome::Refused);
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Refused);
     EXPECT_FALSE(form->SimulResultsValid);
     EXPECT_EQ(panel->Display(), nullptr);
 }
@@ -386,7 +386,7 @@ TEST_F(SimulPanelTest, ExitCopiesF0BackAndEndsTheResult) {
         ASSERT_TRUE(form->SimulResultsValid);
         Click(form->Panel1, "ButtonSimulExit");
         EXPECT_STREQ(P().ParamTexts[c.slot], "54321");
-        EXPECT_EQ(EditText(form->Form2(), c.configEdit), "54321");
+        EXPECT_EQ(EditText(form->Config(), c.configEdit), "54321");
         EXPECT_FALSE(Shown(form->Panel1));
         EXPECT_FALSE(Shown(form->ScrollBar1));
         EXPECT_FALSE(form->SimulResultsValid);
@@ -425,7 +425,7 @@ TEST_F(SimulPanelTest, ZoomShowsTheScrollBarAndScrollsTheWindow) {
     EXPECT_EQ(form->ScrollBar1->minimum(), 0);
     EXPECT_EQ(form->ScrollBar1->maximum(), 100);
     EXPECT_EQ(form->ScrollBar1->value(), 0);
-    const DISPLAY* d = panel->Display();
+    const SignalDisplay* d = panel->Display();
     ASSERT_NE(d, nullptr);
     const double duration = P().SimulnSteps / (static_cast<double>(P().Simulf1) * P().SimulnSamp);
     const double unit = std::pow(10.0, d->Axes().XExp);

@@ -1,4 +1,4 @@
-#include "ui/app/Widgets.h"
+#include "ui/common/Widgets.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "ui/app/AppServices.h"
+#include "ui/common/AppServices.h"
 
 namespace pw::ui {
 

@@ -45,11 +45,11 @@ struct ProtocolStyle {
     bool addNoise = false;
 };
 
-class DISPLAY {
+class SignalDisplay {
   public:
     // `trace` must outlive the display (the simulation state keeps it until the next run, which
     // replaces the display first). `recordSpacing` is the time between two records in seconds.
-    DISPLAY(PLLParams* params, float trace1Min, float trace1Max, float trace2Min, float trace2Max,
+    SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min, float trace2Max,
             int left, int top, int right, int bottom, const FloatVectorType* trace,
             double recordSpacing, Printer& printer);
 

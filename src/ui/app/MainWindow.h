@@ -19,8 +19,8 @@
 #include "core/params/PLLParams.h"
 #include "platform/Help.h"
 #include "platform/Printer.h"
-#include "ui/app/AppServices.h"
-#include "ui/app/TFont1.h"
+#include "ui/common/AppServices.h"
+#include "ui/common/FontChoice.h"
 
 class QAction;
 class QDialog;
@@ -37,16 +37,16 @@ class Canvas;
 class Dialogs;
 class Screen;
 class OptionsPanel;
-class TForm2;
+class ConfigDialog;
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
     // `paramsFile` is where PARAMS.TXT is read at construction and written at destruction.
-    TForm1(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile = DefaultParamsFile(),
+    MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile = DefaultParamsFile(),
            QWidget* parent = nullptr);
-    ~TForm1() override;
+    ~MainWindow() override;
 
     static std::filesystem::path DefaultParamsFile() { return "PARAMS.TXT"; }
 
@@ -56,14 +56,14 @@ class TForm1 : public QMainWindow {
     Dialogs& Dlg() { return dialogs_; }
     Help& HelpViewer() { return help_; }
     Printer& MainPrinter() { return printer_; }
-    TFont1 AxisFont;
-    TFont1 PrinterFont;
+    FontChoice AxisFont;
+    FontChoice PrinterFont;
     // The colour dialog's 16 custom colours, "ColorA=BBGGRR" … "ColorP=BBGGRR" (the hex digits
     // are the 0x00BBGGRR colour value).
     QStringList ColorDialogCustomColors;
 
     // The configuration dialog and the configuration its radio buttons describe now.
-    TForm2* Form2() const { return form2_.get(); }
+    ConfigDialog* Config() const { return config_.get(); }
     LoopConfig CurrentLoopConfig() const;
 
     // Controls (names as the rest of the program refers to them).
@@ -160,7 +160,7 @@ class TForm1 : public QMainWindow {
     Help help_;
     Printer printer_;
     AppServices services_;
-    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<ConfigDialog> config_;
     std::function<int(QDialog&)> modalRunner_;
     bool saved_ = false;
     bool startLogoOnScreen_ = false;

@@ -1,4 +1,4 @@
-#include "ui/bode/TForm4.h"
+#include "ui/bode/BodeWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,13 +11,13 @@
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/Printer.h"
-#include "ui/app/EditEntry.h"
-#include "ui/app/Guard.h"
+#include "ui/common/EditEntry.h"
+#include "ui/common/Guard.h"
 #include "ui/bode/BodePaint.h"
-#include "ui/app/Widgets.h"
-#include "ui/design/EntryReading.h"
-#include "ui/design/TForm3.h"
-#include "ui/design/WindowPrint.h"
+#include "ui/common/Widgets.h"
+#include "ui/common/EntryReading.h"
+#include "ui/design/FilterDesignDialog.h"
+#include "ui/common/WindowPrint.h"
 
 namespace pw {
 
@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kIllegalEntry = "Illegal entry";
 }  // namespace
 
-TForm4::TForm4(AppServices& services, const TForm3& design, QWidget* parent)
+BodeWindow::BodeWindow(AppServices& services, const FilterDesignDialog& design, QWidget* parent)
     : QWidget(parent, Qt::Window), services_(services), design_(design) {
     setObjectName("Form4");
     setWindowTitle("Bode Plot");
@@ -40,9 +40,9 @@ TForm4::TForm4(AppServices& services, const TForm3& design, QWidget* parent)
     EditBodeNumPoints->setText(QString::fromLatin1(p.ParamTexts[SlotBodeNumPoints]));
 }
 
-TForm4::~TForm4() = default;
+BodeWindow::~BodeWindow() = default;
 
-void TForm4::BuildControls() {
+void BodeWindow::BuildControls() {
     const QFont label = ui::ArialBold(13);
     stBodefMin = ui::MakeLabel(this, "stBodefMin", "fmin (Hz)", label);
     EditBodefMin = ui::MakeEdit(this, "EditBodefMin");
@@ -58,7 +58,7 @@ void TForm4::BuildControls() {
     Memo2 = ui::MakeMemo(this, "Memo2");
 }
 
-void TForm4::Layout() {
+void BodeWindow::Layout() {
     // The position places the window's frame, as the main window's metrics are frame values;
     // the size is the window's own area, from which the controls are placed.
     const QRect area = WorkAreaBelowToolBar(services_);
@@ -80,7 +80,7 @@ void TForm4::Layout() {
     plot_ = BodePlotRectFor(width(), height());
 }
 
-void TForm4::ConnectHandlers() {
+void BodeWindow::ConnectHandlers() {
     Dialogs& d = services_.dialogs;
     OnClicked(ButtonBodeHelp, this, d, [this] { ButtonBodeHelpClick(); });
     OnClicked(ButtonBodeRedraw, this, d, [this] { ButtonBodeRedrawClick(); });
@@ -88,11 +88,11 @@ void TForm4::ConnectHandlers() {
     OnClicked(ButtonBodeDone, this, d, [this] { ButtonBodeDoneClick(); });
 }
 
-bool TForm4::ReadBodeEntries() {
+bool BodeWindow::ReadBodeEntries() {
     return ReadEntries(this, BodeEntries(), services_.params, services_.dialogs);
 }
 
-bool TForm4::CheckBodeEntries(std::uint32_t& errorNumber) {
+bool BodeWindow::CheckBodeEntries(std::uint32_t& errorNumber) {
     const std::optional<BodeEntryRule> rule = pw::CheckBodeEntries(services_.params);
     errorNumber = rule ? rule->code : 0;
     if (rule)
@@ -100,7 +100,7 @@ bool TForm4::CheckBodeEntries(std::uint32_t& errorNumber) {
     return rule.has_value();
 }
 
-void TForm4::ShowBodeEntryError(std::uint32_t errorNumber) {
+void BodeWindow::ShowBodeEntryError(std::uint32_t errorNumber) {
     if (!lastRule_ || lastRule_->code != errorNumber)
         return;
     services_.dialogs.MessageBox(QString::fromLatin1(lastRule_->message),
@@ -109,7 +109,7 @@ void TForm4::ShowBodeEntryError(std::uint32_t errorNumber) {
         FocusAndSelectAll(e);
 }
 
-void TForm4::CalculateBode() {
+void BodeWindow::CalculateBode() {
     const bool read = !ReadBodeEntries();
     const BodeCalculator::Outcome out =
         calculator_.Calculate(read, services_.params, design_.Model(), design_.CurrentLoopConfig(),
@@ -135,7 +135,7 @@ void TForm4::CalculateBode() {
     update();
 }
 
-void TForm4::ButtonBodeDoneClick() {
+void BodeWindow::ButtonBodeDoneClick() {
     if (ReadBodeEntries())
         return;
     if (CheckBodeEntries(BodeError)) {
@@ -145,7 +145,7 @@ void TForm4::ButtonBodeDoneClick() {
     hide();
 }
 
-void TForm4::ButtonBodeRedrawClick() {
+void BodeWindow::ButtonBodeRedrawClick() {
     if (ReadBodeEntries())
         return;
     if (CheckBodeEntries(BodeError)) {
@@ -155,16 +155,16 @@ void TForm4::ButtonBodeRedrawClick() {
     CalculateBode();
 }
 
-void TForm4::ButtonBodeHelpClick() {
+void BodeWindow::ButtonBodeHelpClick() {
     services_.help.ShowTopic("BodeDiagram");
 }
 
-QRect TForm4::PrintSource() const {
+QRect BodeWindow::PrintSource() const {
     // The part left of the column of controls, over the full height.
     return QRect(0, 0, static_cast<int>(0.79f * static_cast<float>(width())), height());
 }
 
-void TForm4::ButtonBodePrintClick() {
+void BodeWindow::ButtonBodePrintClick() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
         return;
@@ -176,7 +176,7 @@ void TForm4::ButtonBodePrintClick() {
         services_.dialogs.MessageBox(error, QString::fromLatin1(kAppTitle));
 }
 
-void TForm4::FillMemos() {
+void BodeWindow::FillMemos() {
     const LoopConfig c = design_.CurrentLoopConfig();
     const QString m1 = QString::fromStdString(ConfigSummaryText(services_.params, c));
     const QString m2 = QString::fromStdString(FrequencySummaryText(services_.params, c));
@@ -191,7 +191,7 @@ void TForm4::FillMemos() {
     }
 }
 
-void TForm4::FormPaint(Canvas& canvas) {
+void BodeWindow::FormPaint(Canvas& canvas) {
     const BodePaintSettings settings{plot_, palette().color(QPalette::Button)};
     if (const BodeData* d = calculator_.Data()) {
         PaintBode(canvas, *d, settings);
@@ -200,7 +200,7 @@ void TForm4::FormPaint(Canvas& canvas) {
     }
 }
 
-void TForm4::paintEvent(QPaintEvent* event) {
+void BodeWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     FillMemos();
     QPainter painter(this);

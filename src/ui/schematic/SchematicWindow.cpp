@@ -1,4 +1,4 @@
-#include "ui/schematic/TForm5.h"
+#include "ui/schematic/SchematicWindow.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -17,11 +17,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/Printer.h"
-#include "ui/app/EditEntry.h"
-#include "ui/app/Guard.h"
-#include "ui/app/Widgets.h"
-#include "ui/design/EntryReading.h"
-#include "ui/design/WindowPrint.h"
+#include "ui/common/EditEntry.h"
+#include "ui/common/Guard.h"
+#include "ui/common/Widgets.h"
+#include "ui/common/EntryReading.h"
+#include "ui/common/WindowPrint.h"
 
 namespace pw {
 
@@ -31,7 +31,7 @@ const QString kBlankValue = QString::fromLatin1(kBlankValueText);
 
 }  // namespace
 
-TForm5::TForm5(AppServices& services, std::function<LoopConfig()> currentConfig,
+SchematicWindow::SchematicWindow(AppServices& services, std::function<LoopConfig()> currentConfig,
                std::function<PoleChoice()> currentPoles, QWidget* parent)
     : QWidget(parent, Qt::Window),
       services_(services),
@@ -60,9 +60,9 @@ TForm5::TForm5(AppServices& services, std::function<LoopConfig()> currentConfig,
     select(lbSchemaC4Unit, p.C4Unit);
 }
 
-TForm5::~TForm5() = default;
+SchematicWindow::~SchematicWindow() = default;
 
-void TForm5::BuildControls() {
+void SchematicWindow::BuildControls() {
     const QFont rowFont = ui::ArialBold(13);
     gbFilterSection1 = ui::MakeGroup(this, "gbFilterSection1");
     gbFilterSection2 = ui::MakeGroup(this, "gbFilterSection2");
@@ -113,7 +113,7 @@ void TForm5::BuildControls() {
     ButtonSchemaDone = ui::MakeButton(this, "ButtonSchemaDone", "Done");
 }
 
-void TForm5::Layout() {
+void SchematicWindow::Layout() {
     // The position places the window's frame, as the main window's metrics are frame values;
     // the size is the window's own area, from which the controls are placed.
     const QRect area = WorkAreaBelowToolBar(services_);
@@ -152,7 +152,7 @@ void TForm5::Layout() {
     drawRect_ = QRect(left, top, Frac(0.6, cw) - left, Frac(0.47, cw) - top);
 }
 
-void TForm5::ConnectHandlers() {
+void SchematicWindow::ConnectHandlers() {
     Dialogs& d = services_.dialogs;
     OnClicked(ButtonSchemaCalculate, this, d, [this] { ButtonSchemaCalculateClick(); });
     OnClicked(ButtonSchemaPrint, this, d, [this] { ButtonSchemaPrintClick(); });
@@ -160,7 +160,7 @@ void TForm5::ConnectHandlers() {
     OnClicked(ButtonSchemaDone, this, d, [this] { ButtonSchemaDoneClick(); });
 }
 
-void TForm5::ShowSchematic() {
+void SchematicWindow::ShowSchematic() {
     for (QLabel* v : {stSchemaR1Val, stSchemaR2Val, stSchemaR4Val, stSchemaR5Val, stSchemaC2Val,
                       stSchemaC3Val, stSchemaC5Val}) {
         v->setText(kBlankValue);
@@ -199,23 +199,23 @@ void TForm5::ShowSchematic() {
     update();
 }
 
-int TForm5::UnitIndex(const QListWidget* list) {
+int SchematicWindow::UnitIndex(const QListWidget* list) {
     // A list without a selection has no unit (index -1).
     return list->selectedItems().isEmpty() ? -1 : list->currentRow();
 }
 
-bool TForm5::ReadSchemaEntries() {
+bool SchematicWindow::ReadSchemaEntries() {
     return ReadEntries(this, SchemaEntries(currentConfig_()), services_.params, services_.dialogs);
 }
 
-bool TForm5::CheckSchemaEntries(int& errorNumber) {
+bool SchematicWindow::CheckSchemaEntries(int& errorNumber) {
     lastRule_ = pw::CheckSchemaEntries(services_.params, currentConfig_(),
                                        UnitIndex(lbSchemaC1Unit), UnitIndex(lbSchemaC4Unit));
     errorNumber = lastRule_ ? static_cast<int>(lastRule_->code) : 0;
     return lastRule_.has_value();
 }
 
-void TForm5::ShowSchemaEntryError(int errorNumber) {
+void SchematicWindow::ShowSchemaEntryError(int errorNumber) {
     if (!lastRule_ || static_cast<int>(lastRule_->code) != errorNumber)
         return;
     services_.dialogs.MessageBox(QString::fromLatin1(lastRule_->message),
@@ -228,7 +228,7 @@ void TForm5::ShowSchemaEntryError(int errorNumber) {
     }
 }
 
-void TForm5::CalculateSchematic() {
+void SchematicWindow::CalculateSchematic() {
     if (ReadSchemaEntries())
         return;
     if (CheckSchemaEntries(SchemaError)) {
@@ -247,22 +247,22 @@ void TForm5::CalculateSchematic() {
     }
 }
 
-void TForm5::ButtonSchemaHelpClick() {
+void SchematicWindow::ButtonSchemaHelpClick() {
     services_.help.ShowTopic("Schematic");
 }
 
-void TForm5::ButtonSchemaDoneClick() {
+void SchematicWindow::ButtonSchemaDoneClick() {
     hide();
 }
 
-QRect TForm5::PrintSource() const {
+QRect SchematicWindow::PrintSource() const {
     const int cw = width();
     const int ch = height();
     return QRect(static_cast<int>(0.05 * cw), static_cast<int>(0.05 * ch),
                  static_cast<int>(0.9 * cw), static_cast<int>(0.75 * ch));
 }
 
-void TForm5::ButtonSchemaPrintClick() {
+void SchematicWindow::ButtonSchemaPrintClick() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
         return;
@@ -274,7 +274,7 @@ void TForm5::ButtonSchemaPrintClick() {
         services_.dialogs.MessageBox(error, QString::fromLatin1(kAppTitle));
 }
 
-void TForm5::FormPaint(Canvas& canvas) {
+void SchematicWindow::FormPaint(Canvas& canvas) {
     if (!drawing_)
         return;
     drawing_->Play(canvas, drawRect_);
@@ -290,7 +290,7 @@ void TForm5::FormPaint(Canvas& canvas) {
     canvas.TextOut(drawRect_.left(), drawRect_.top() + drawRect_.height() + 2, captionText_);
 }
 
-void TForm5::paintEvent(QPaintEvent* event) {
+void SchematicWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     QPainter painter(this);
     Canvas canvas(painter);

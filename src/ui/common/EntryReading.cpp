@@ -1,4 +1,4 @@
-#include "ui/design/EntryReading.h"
+#include "ui/common/EntryReading.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "ui/app/EditEntry.h"
+#include "ui/common/EditEntry.h"
 
 namespace pw {
 

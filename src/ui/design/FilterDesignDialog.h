@@ -14,7 +14,7 @@
 #include "core/design/FilterDesign.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
-#include "ui/app/AppServices.h"
+#include "ui/common/AppServices.h"
 
 class QFrame;
 class QGroupBox;
@@ -26,21 +26,21 @@ class QRadioButton;
 
 namespace pw {
 
-class TForm4;
-class TForm5;
+class BodeWindow;
+class SchematicWindow;
 
-class TForm3 : public QDialog {
+class FilterDesignDialog : public QDialog {
     Q_OBJECT
 
   public:
     // `currentConfig` reads the configuration dialog's radio buttons at the moment it is called.
-    TForm3(AppServices& services, std::function<LoopConfig()> currentConfig,
+    FilterDesignDialog(AppServices& services, std::function<LoopConfig()> currentConfig,
            QWidget* parent = nullptr);
-    ~TForm3() override;
+    ~FilterDesignDialog() override;
 
     // The Bode and schematic windows are created after this dialog.
-    void SetBodeWindow(TForm4* bode) { bode_ = bode; }
-    void SetSchematicWindow(TForm5* schematic) { schematic_ = schematic; }
+    void SetBodeWindow(BodeWindow* bode) { bode_ = bode; }
+    void SetSchematicWindow(SchematicWindow* schematic) { schematic_ = schematic; }
 
     void LoadDesignDialog();
     void UpdateDesignControls();
@@ -166,8 +166,8 @@ class TForm3 : public QDialog {
     AppServices& services_;
     std::function<LoopConfig()> currentConfig_;
     LoopModel model_;
-    TForm4* bode_ = nullptr;
-    TForm5* schematic_ = nullptr;
+    BodeWindow* bode_ = nullptr;
+    SchematicWindow* schematic_ = nullptr;
     // The hidden entry a rule report has shown; kept in sight by UpdateDesignControls.
     QLineEdit* pendingErrorEntry_ = nullptr;
 };

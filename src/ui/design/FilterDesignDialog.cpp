@@ -1,4 +1,4 @@
-#include "ui/design/TForm3.h"
+#include "ui/design/FilterDesignDialog.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -16,12 +16,12 @@
 #include "core/design/FilterDesign.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
-#include "ui/app/EditEntry.h"
-#include "ui/app/Guard.h"
-#include "ui/bode/TForm4.h"
-#include "ui/app/Widgets.h"
-#include "ui/design/EntryReading.h"
-#include "ui/schematic/TForm5.h"
+#include "ui/common/EditEntry.h"
+#include "ui/common/Guard.h"
+#include "ui/bode/BodeWindow.h"
+#include "ui/common/Widgets.h"
+#include "ui/common/EntryReading.h"
+#include "ui/schematic/SchematicWindow.h"
 
 namespace pw {
 
@@ -34,7 +34,7 @@ using ui::MakePanel;
 using ui::MakeRadio;
 using ui::Place;
 
-TForm3::TForm3(AppServices& services, std::function<LoopConfig()> currentConfig, QWidget* parent)
+FilterDesignDialog::FilterDesignDialog(AppServices& services, std::function<LoopConfig()> currentConfig, QWidget* parent)
     : QDialog(parent), services_(services), currentConfig_(std::move(currentConfig)) {
     setObjectName("Form3");
     setWindowTitle("Filter Design");
@@ -48,9 +48,9 @@ TForm3::TForm3(AppServices& services, std::function<LoopConfig()> currentConfig,
     LoadDesignDialog();
 }
 
-TForm3::~TForm3() = default;
+FilterDesignDialog::~FilterDesignDialog() = default;
 
-void TForm3::BuildControls() {
+void FilterDesignDialog::BuildControls() {
     const QFont title = ArialBold(16);
     const QFont entry = ArialBold(13);
     QFont bold = ui::FormFont();
@@ -146,7 +146,7 @@ void TForm3::BuildControls() {
     }
 }
 
-void TForm3::Layout() {
+void FilterDesignDialog::Layout() {
     // The position places the window's frame, as the main window's metrics are frame values;
     // the size is the window's own area, from which the controls are placed.
     const QRect area = WorkAreaBelowToolBar(services_);
@@ -237,22 +237,22 @@ void TForm3::Layout() {
     Place(ButtonFiltDesignADPLLDone, 0.8, 0.4, 0.15, 0.2);
 }
 
-void TForm3::ConnectHandlers() {
+void FilterDesignDialog::ConnectHandlers() {
     Dialogs& d = services_.dialogs;
-    auto on = [&](QPushButton* b, void (TForm3::*handler)()) {
+    auto on = [&](QPushButton* b, void (FilterDesignDialog::*handler)()) {
         OnClicked(b, this, d, [this, handler] { (this->*handler)(); });
     };
-    on(ButtonFiltDesignCalcFilterParams, &TForm3::ButtonFiltDesignCalcFilterParamsClick);
-    on(ButtonFiltDesignCalcFrequencyParams, &TForm3::ButtonFiltDesignCalcFrequencyParamsClick);
-    on(ButtonFiltDesignPlotBode, &TForm3::ButtonFiltDesignPlotBodeClick);
-    on(ButtonFiltDesignSchematic, &TForm3::ButtonFiltDesignSchematicClick);
-    on(ButtonFiltDesignLDPLLHelp, &TForm3::ButtonFiltDesignLDPLLHelpClick);
-    on(ButtonFiltDesignLDPLLDone, &TForm3::ButtonFiltDesignLDPLLDoneClick);
-    on(ButtonFiltDesignCalcADPLLParams, &TForm3::ButtonFiltDesignCalcADPLLParamsClick);
-    on(ButtonFiltDesignCalcADPLLFreqParams, &TForm3::ButtonFiltDesignCalcADPLLFreqParamsClick);
-    on(ButtonFiltDesignBodeADPLL, &TForm3::ButtonFiltDesignBodeADPLLClick);
-    on(ButtonFiltDesignADPLLHelp, &TForm3::ButtonFiltDesignADPLLHelpClick);
-    on(ButtonFiltDesignADPLLDone, &TForm3::ButtonFiltDesignADPLLDoneClick);
+    on(ButtonFiltDesignCalcFilterParams, &FilterDesignDialog::ButtonFiltDesignCalcFilterParamsClick);
+    on(ButtonFiltDesignCalcFrequencyParams, &FilterDesignDialog::ButtonFiltDesignCalcFrequencyParamsClick);
+    on(ButtonFiltDesignPlotBode, &FilterDesignDialog::ButtonFiltDesignPlotBodeClick);
+    on(ButtonFiltDesignSchematic, &FilterDesignDialog::ButtonFiltDesignSchematicClick);
+    on(ButtonFiltDesignLDPLLHelp, &FilterDesignDialog::ButtonFiltDesignLDPLLHelpClick);
+    on(ButtonFiltDesignLDPLLDone, &FilterDesignDialog::ButtonFiltDesignLDPLLDoneClick);
+    on(ButtonFiltDesignCalcADPLLParams, &FilterDesignDialog::ButtonFiltDesignCalcADPLLParamsClick);
+    on(ButtonFiltDesignCalcADPLLFreqParams, &FilterDesignDialog::ButtonFiltDesignCalcADPLLFreqParamsClick);
+    on(ButtonFiltDesignBodeADPLL, &FilterDesignDialog::ButtonFiltDesignBodeADPLLClick);
+    on(ButtonFiltDesignADPLLHelp, &FilterDesignDialog::ButtonFiltDesignADPLLHelpClick);
+    on(ButtonFiltDesignADPLLDone, &FilterDesignDialog::ButtonFiltDesignADPLLDoneClick);
     // toggled, not clicked: checking a pole button from code must rearrange the controls too.
     connect(rbFiltDesignRealPoles, &QRadioButton::toggled, this, Guarded(d, [this] {
                 if (rbFiltDesignRealPoles->isChecked())
@@ -264,21 +264,21 @@ void TForm3::ConnectHandlers() {
             }));
 }
 
-LoopConfig TForm3::CurrentLoopConfig() const {
+LoopConfig FilterDesignDialog::CurrentLoopConfig() const {
     return currentConfig_ ? currentConfig_() : LoopConfigFromFlags(services_.params);
 }
 
-PoleChoice TForm3::CurrentPoleChoice() const {
+PoleChoice FilterDesignDialog::CurrentPoleChoice() const {
     return rbFiltDesignComplexPoles->isChecked() ? PoleChoice::Complex : PoleChoice::Real;
 }
 
-void TForm3::FillSummary() {
+void FilterDesignDialog::FillSummary() {
     const LoopConfig c = CurrentLoopConfig();
     ui::SetMemoText(Memo1, ConfigSummaryText(services_.params, c));
     ui::SetMemoText(Memo2, FrequencySummaryText(services_.params, c));
 }
 
-void TForm3::UpdateDesignControls() {
+void FilterDesignDialog::UpdateDesignControls() {
     const LoopConfig c = CurrentLoopConfig();
     const bool adpll = c.category == LoopCategory::ADPLL;
     Panel3->setVisible(adpll);
@@ -321,7 +321,7 @@ void TForm3::UpdateDesignControls() {
         RevealEntry(e);
 }
 
-void TForm3::StoreDesignFlags() {
+void FilterDesignDialog::StoreDesignFlags() {
     if (CurrentLoopConfig().category == LoopCategory::ADPLL)
         return;
     StorePoleChoiceFlags(services_.params, CurrentPoleChoice());
@@ -339,7 +339,7 @@ DesignPanel PanelOf(const LoopConfig& c) {
 
 }  // namespace
 
-void TForm3::LoadDesignDialog() {
+void FilterDesignDialog::LoadDesignDialog() {
     PLLParams& p = services_.params;
     // A record with neither flag set (damaged file) gets the real poles, the first choice.
     const bool complex = p.FiltDesignComplexPoles != 0 && p.FiltDesignRealPoles == 0;
@@ -379,13 +379,13 @@ void TForm3::LoadDesignDialog() {
     FillSummary();
 }
 
-bool TForm3::ReadDesignEntries() {
+bool FilterDesignDialog::ReadDesignEntries() {
     pendingErrorEntry_ = nullptr;
     return !ReadEntries(this, DesignEntries(PanelOf(CurrentLoopConfig())), services_.params,
                         services_.dialogs);
 }
 
-bool TForm3::CheckDesignEntries() {
+bool FilterDesignDialog::CheckDesignEntries() {
     const std::optional<DesignCheckRule> rule =
         pw::CheckDesignEntries(services_.params, PanelOf(CurrentLoopConfig()));
     if (!rule)
@@ -394,7 +394,7 @@ bool TForm3::CheckDesignEntries() {
     return false;
 }
 
-void TForm3::RevealEntry(QLineEdit* edit) {
+void FilterDesignDialog::RevealEntry(QLineEdit* edit) {
     // The entry, its label and every hidden group around it, up to the panel.
     for (QWidget* w = edit; w && w != this; w = w->parentWidget()) {
         if (w == Panel2 || w == Panel3)
@@ -406,7 +406,7 @@ void TForm3::RevealEntry(QLineEdit* edit) {
         l->setVisible(true);
 }
 
-void TForm3::ShowDesignEntryError(std::uint32_t code) {
+void FilterDesignDialog::ShowDesignEntryError(std::uint32_t code) {
     const std::optional<DesignCheckRule> rule = DesignCheckRuleByCode(code);
     if (!rule)
         return;
@@ -423,7 +423,7 @@ void TForm3::ShowDesignEntryError(std::uint32_t code) {
         FocusAndSelectAll(edit);
 }
 
-bool TForm3::AcceptLDPLLEntries() {
+bool FilterDesignDialog::AcceptLDPLLEntries() {
     StoreDesignFlags();
     if (!ReadDesignEntries())
         return false;
@@ -434,7 +434,7 @@ bool TForm3::AcceptLDPLLEntries() {
     return true;
 }
 
-bool TForm3::AcceptADPLLEntries() {
+bool FilterDesignDialog::AcceptADPLLEntries() {
     if (!ReadDesignEntries())
         return false;
     if (!CheckDesignEntries()) {
@@ -444,12 +444,12 @@ bool TForm3::AcceptADPLLEntries() {
     return true;
 }
 
-void TForm3::ShowLoopFigures(const LoopFigures& f) {
+void FilterDesignDialog::ShowLoopFigures(const LoopFigures& f) {
     StaticText3->setText(Q(f.phaseMarginText));
     StaticText6->setText(Q(f.zetaLoopText));
 }
 
-bool TForm3::RunCalcFrequencyParams() {
+bool FilterDesignDialog::RunCalcFrequencyParams() {
     if (!AcceptLDPLLEntries())
         return false;
     const FrequencyParamsResult r =
@@ -463,7 +463,7 @@ bool TForm3::RunCalcFrequencyParams() {
     return true;
 }
 
-bool TForm3::RunCalcADPLLFreqParams() {
+bool FilterDesignDialog::RunCalcADPLLFreqParams() {
     if (!AcceptADPLLEntries())
         return false;
     const ADPLLFrequencyResult r =
@@ -473,7 +473,7 @@ bool TForm3::RunCalcADPLLFreqParams() {
     return true;
 }
 
-void TForm3::OpenBode() {
+void FilterDesignDialog::OpenBode() {
     if (!bode_)
         return;
     bode_->show();
@@ -481,7 +481,7 @@ void TForm3::OpenBode() {
     bode_->CalculateBode();
 }
 
-void TForm3::ButtonFiltDesignCalcFilterParamsClick() {
+void FilterDesignDialog::ButtonFiltDesignCalcFilterParamsClick() {
     if (!AcceptLDPLLEntries())
         return;
     const FilterParamsResult r =
@@ -507,16 +507,16 @@ void TForm3::ButtonFiltDesignCalcFilterParamsClick() {
     ShowLoopFigures(r.figures);
 }
 
-void TForm3::ButtonFiltDesignCalcFrequencyParamsClick() {
+void FilterDesignDialog::ButtonFiltDesignCalcFrequencyParamsClick() {
     RunCalcFrequencyParams();
 }
 
-void TForm3::ButtonFiltDesignPlotBodeClick() {
+void FilterDesignDialog::ButtonFiltDesignPlotBodeClick() {
     if (RunCalcFrequencyParams())
         OpenBode();
 }
 
-void TForm3::ButtonFiltDesignSchematicClick() {
+void FilterDesignDialog::ButtonFiltDesignSchematicClick() {
     if (!schematic_)
         return;
     schematic_->show();
@@ -524,16 +524,16 @@ void TForm3::ButtonFiltDesignSchematicClick() {
     schematic_->ShowSchematic();
 }
 
-void TForm3::ButtonFiltDesignLDPLLHelpClick() {
+void FilterDesignDialog::ButtonFiltDesignLDPLLHelpClick() {
     services_.help.ShowTopic("PLLDesign");
 }
 
-void TForm3::ButtonFiltDesignLDPLLDoneClick() {
+void FilterDesignDialog::ButtonFiltDesignLDPLLDoneClick() {
     if (AcceptLDPLLEntries())
         accept();
 }
 
-void TForm3::ButtonFiltDesignCalcADPLLParamsClick() {
+void FilterDesignDialog::ButtonFiltDesignCalcADPLLParamsClick() {
     if (!AcceptADPLLEntries())
         return;
     const ADPLLParamsResult r = CalcADPLLParams(model_, services_.params, CurrentLoopConfig());
@@ -548,29 +548,29 @@ void TForm3::ButtonFiltDesignCalcADPLLParamsClick() {
     stFiltDesignADPLLf3dbValue->setText(Q(r.f3dbText));
 }
 
-void TForm3::ButtonFiltDesignCalcADPLLFreqParamsClick() {
+void FilterDesignDialog::ButtonFiltDesignCalcADPLLFreqParamsClick() {
     RunCalcADPLLFreqParams();
 }
 
-void TForm3::ButtonFiltDesignBodeADPLLClick() {
+void FilterDesignDialog::ButtonFiltDesignBodeADPLLClick() {
     if (RunCalcADPLLFreqParams())
         OpenBode();
 }
 
-void TForm3::ButtonFiltDesignADPLLHelpClick() {
+void FilterDesignDialog::ButtonFiltDesignADPLLHelpClick() {
     services_.help.ShowTopic("PLLDesign");
 }
 
-void TForm3::ButtonFiltDesignADPLLDoneClick() {
+void FilterDesignDialog::ButtonFiltDesignADPLLDoneClick() {
     if (AcceptADPLLEntries())
         accept();
 }
 
-void TForm3::rbFiltDesignRealPolesClick() {
+void FilterDesignDialog::rbFiltDesignRealPolesClick() {
     UpdateDesignControls();
 }
 
-void TForm3::rbFiltDesignComplexPolesClick() {
+void FilterDesignDialog::rbFiltDesignComplexPolesClick() {
     UpdateDesignControls();
 }
 

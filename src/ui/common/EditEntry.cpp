@@ -1,4 +1,4 @@
-#include "ui/app/EditEntry.h"
+#include "ui/common/EditEntry.h"
 
 #include <QLineEdit>
 

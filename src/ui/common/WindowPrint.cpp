@@ -1,4 +1,4 @@
-#include "ui/design/WindowPrint.h"
+#include "ui/common/WindowPrint.h"
 
 #include <QPainter>
 #include <QRegion>

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "core/bode/BodeData.h"
-#include "ui/app/AppServices.h"
+#include "ui/common/AppServices.h"
 
 class QLabel;
 class QLineEdit;
@@ -21,16 +21,16 @@ class QPushButton;
 namespace pw {
 
 class Canvas;
-class TForm3;
+class FilterDesignDialog;
 
-class TForm4 : public QWidget {
+class BodeWindow : public QWidget {
     Q_OBJECT
 
   public:
     // The window is a child window of the design dialog so that it takes input while that
     // dialog is modal.
-    TForm4(AppServices& services, const TForm3& design, QWidget* parent = nullptr);
-    ~TForm4() override;
+    BodeWindow(AppServices& services, const FilterDesignDialog& design, QWidget* parent = nullptr);
+    ~BodeWindow() override;
 
     void CalculateBode();
     bool ReadBodeEntries();                             // true when an entry did not parse
@@ -78,7 +78,7 @@ class TForm4 : public QWidget {
     void ConnectHandlers();
 
     AppServices& services_;
-    const TForm3& design_;
+    const FilterDesignDialog& design_;
     BodeCalculator calculator_;
     BodePlotRect plot_;
     QString note_;
