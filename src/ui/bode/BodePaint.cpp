@@ -89,15 +89,15 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
     const BodePlotRect& r = s.rect;
     const BodeMapping map = MapBodeAxes(d, r);
 
-    // 1. Plot area.
+    // The white plot area.
     FillPlotArea(canvas, r);
 
-    // 2.-4. Magnitude and phase grids with their labels.
+    // Magnitude and phase grids with their labels.
     PaintPaneGrid(canvas, MagnitudeGridLines(d.DbTop, d.DbBottom), map.DbOffset, map.DbSlope, s);
     PaintPaneGrid(canvas, PhaseGridLines(d.PhaseTop, d.PhaseBottom), map.DegOffset, map.DegSlope,
                   s);
 
-    // 5.-6. Frequency grid: m = 1 … 9 in every decade, "1e<n>" under the decade lines, "5" in
+    // Frequency grid: m = 1 … 9 in every decade, "1e<n>" under the decade lines, "5" in
     // a smaller size under the middle lines, and the end label under the right edge.
     const BodeFreqGrid grid = FrequencyGridLines(d);
     const QFont labelFont = Arial(8);
@@ -127,14 +127,14 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
                        text);
     }
 
-    // 7. Axis title inside the lower right corner.
+    // Axis title inside the lower right corner.
     canvas.SetFont(labelFont);
     canvas.SetBrush(Qt::white);
     const QString axis = "f [Hz]";
     canvas.TextOut(r.PlotRight - (canvas.TextWidth(axis) + 2),
                    r.PlotBottom - (canvas.TextHeight("f") + 2), axis);
 
-    // 8. Pane titles.
+    // Pane titles and the colour key.
     canvas.SetFont(Arial(10));
     const int h = canvas.TextHeight("Magnitude [db]");
     canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2, "Magnitude [db]");
@@ -142,10 +142,10 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
     canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2 * h + 2, "Green: closed loop");
     canvas.TextOut(r.PlotLeft + 2, r.PlotMiddle + 2, "Phase [deg]");
 
-    // 9. Frame and the border between the panes.
+    // Frame and the border between the panes.
     PaintFrame(canvas, r);
 
-    // 10. Curves, segment by segment, not clipped to the panes.
+    // Curves, segment by segment, not clipped to the panes.
     const std::size_t n =
         std::min({d.BodeLogFreq.size(), d.BodeOpenDb.size(), d.BodeOpenPhase.size(),
                   d.BodeClosedDb.size(), d.BodeClosedPhase.size()});

@@ -11,13 +11,13 @@
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/Printer.h"
-#include "ui/common/EditEntry.h"
-#include "ui/common/Guard.h"
 #include "ui/bode/BodePaint.h"
-#include "ui/common/Widgets.h"
+#include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
-#include "ui/design/FilterDesignDialog.h"
+#include "ui/common/Guard.h"
+#include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
+#include "ui/design/FilterDesignDialog.h"
 
 namespace pw {
 
@@ -54,8 +54,8 @@ void BodeWindow::BuildControls() {
     ButtonBodeRedraw = ui::MakeButton(this, "ButtonBodeRedraw", "Redraw");
     ButtonBodePrint = ui::MakeButton(this, "ButtonBodePrint", "Print");
     ButtonBodeDone = ui::MakeButton(this, "ButtonBodeDone", "Done");
-    Memo1 = ui::MakeMemo(this, "Memo1");
-    Memo2 = ui::MakeMemo(this, "Memo2");
+    configMemo = ui::MakeMemo(this, "Memo1");
+    frequencyMemo = ui::MakeMemo(this, "Memo2");
 }
 
 void BodeWindow::Layout() {
@@ -75,8 +75,8 @@ void BodeWindow::Layout() {
     ui::Place(ButtonBodeRedraw, 0.8, 0.5, 0.1, 0.04);
     ui::Place(ButtonBodePrint, 0.8, 0.6, 0.1, 0.04);
     ui::Place(ButtonBodeDone, 0.8, 0.8, 0.1, 0.04);
-    ui::Place(Memo1, 0.05, 0.8, 0.3, 0.12);
-    ui::Place(Memo2, 0.4, 0.8, 0.3, 0.12);
+    ui::Place(configMemo, 0.05, 0.8, 0.3, 0.12);
+    ui::Place(frequencyMemo, 0.4, 0.8, 0.3, 0.12);
     plot_ = BodePlotRectFor(width(), height());
 }
 
@@ -181,13 +181,13 @@ void BodeWindow::FillMemos() {
     const QString m1 = QString::fromStdString(ConfigSummaryText(services_.params, c));
     const QString m2 = QString::fromStdString(FrequencySummaryText(services_.params, c));
     // Only a changed text is set again: setting a memo repaints it.
-    if (Memo1->property("summary").toString() != m1) {
-        ui::SetMemoText(Memo1, m1.toStdString());
-        Memo1->setProperty("summary", m1);
+    if (configMemo->property("summary").toString() != m1) {
+        ui::SetMemoText(configMemo, m1.toStdString());
+        configMemo->setProperty("summary", m1);
     }
-    if (Memo2->property("summary").toString() != m2) {
-        ui::SetMemoText(Memo2, m2.toStdString());
-        Memo2->setProperty("summary", m2);
+    if (frequencyMemo->property("summary").toString() != m2) {
+        ui::SetMemoText(frequencyMemo, m2.toStdString());
+        frequencyMemo->setProperty("summary", m2);
     }
 }
 

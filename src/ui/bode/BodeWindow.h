@@ -42,9 +42,11 @@ class BodeWindow : public QWidget {
     void ButtonBodePrintClick();
     void ButtonBodeHelpClick();
 
-    // The picture (steps 1 to 10); the memos are refilled by the window's repaint.
+    // The picture: plot area, grids with their labels, titles, frame and curves, or the note
+    // while there is nothing to show. The memos are refilled by the window's repaint.
     void FormPaint(Canvas& canvas);
-    // Step 11: the summary memos from the configuration of this moment.
+    // The summary memos from the configuration of this moment; an unchanged text is not set
+    // again.
     void FillMemos();
 
     const BodeData* Data() const { return calculator_.Data(); }
@@ -66,8 +68,8 @@ class BodeWindow : public QWidget {
     QPushButton* ButtonBodeRedraw = nullptr;
     QPushButton* ButtonBodePrint = nullptr;
     QPushButton* ButtonBodeDone = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
+    QPlainTextEdit* configMemo = nullptr;
+    QPlainTextEdit* frequencyMemo = nullptr;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

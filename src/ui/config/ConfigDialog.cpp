@@ -132,88 +132,88 @@ void ConfigDialog::BuildControls() {
 
     categoryGroup_ = new QButtonGroup(this);
     orderGroup_ = new QButtonGroup(this);
-    pdGroup_ = new QButtonGroup(this);
-    lfGroup_ = new QButtonGroup(this);
-    oscGroup_ = new QButtonGroup(this);
-    adpllPdGroup_ = new QButtonGroup(this);
+    detectorGroup_ = new QButtonGroup(this);
+    filterGroup_ = new QButtonGroup(this);
+    oscillatorGroup_ = new QButtonGroup(this);
+    adpllDetectorGroup_ = new QButtonGroup(this);
 
-    Panel1 = panel("Panel1");
-    LabelCategory = label(Panel1, "LabelCategory", "PLL Category", 16, false);
-    RadioGroupCategory = frame(Panel1, "RadioGroupCategory");
-    rbConfigLPLL = radio(Panel1, "rbConfigLPLL", "LPLL", categoryGroup_);
-    rbConfigDPLL = radio(Panel1, "rbConfigDPLL", "DPLL", categoryGroup_);
-    rbConfigADPLL = radio(Panel1, "rbConfigADPLL", "ADPLL", categoryGroup_);
+    categoryPanel = panel("Panel1");
+    categoryTitle = label(categoryPanel, "LabelCategory", "PLL Category", 16, false);
+    categoryFrame = frame(categoryPanel, "RadioGroupCategory");
+    rbConfigLPLL = radio(categoryPanel, "rbConfigLPLL", "LPLL", categoryGroup_);
+    rbConfigDPLL = radio(categoryPanel, "rbConfigDPLL", "DPLL", categoryGroup_);
+    rbConfigADPLL = radio(categoryPanel, "rbConfigADPLL", "ADPLL", categoryGroup_);
 
-    Panel2 = panel("Panel2");
-    GroupBox1 = group(Panel2, "GroupBox1");
-    LabelOrder = label(GroupBox1, "LabelOrder", "PLL Order", 16, false);
-    RadioGroupOrder = frame(GroupBox1, "RadioGroupOrder");
-    rbConfigPLLOrder1 = radio(GroupBox1, "rbConfigPLLOrder1", "1", orderGroup_);
-    rbConfigPLLOrder2 = radio(GroupBox1, "rbConfigPLLOrder2", "2", orderGroup_);
-    rbConfigPLLOrder3 = radio(GroupBox1, "rbConfigPLLOrder3", "3", orderGroup_);
-    rbConfigPLLOrder4 = radio(GroupBox1, "rbConfigPLLOrder4", "4", orderGroup_);
-    rbConfigPLLOrder5 = radio(GroupBox1, "rbConfigPLLOrder5", "5", orderGroup_);
+    ldpllPanel = panel("Panel2");
+    orderBox = group(ldpllPanel, "GroupBox1");
+    orderTitle = label(orderBox, "LabelOrder", "PLL Order", 16, false);
+    orderFrame = frame(orderBox, "RadioGroupOrder");
+    rbConfigPLLOrder1 = radio(orderBox, "rbConfigPLLOrder1", "1", orderGroup_);
+    rbConfigPLLOrder2 = radio(orderBox, "rbConfigPLLOrder2", "2", orderGroup_);
+    rbConfigPLLOrder3 = radio(orderBox, "rbConfigPLLOrder3", "3", orderGroup_);
+    rbConfigPLLOrder4 = radio(orderBox, "rbConfigPLLOrder4", "4", orderGroup_);
+    rbConfigPLLOrder5 = radio(orderBox, "rbConfigPLLOrder5", "5", orderGroup_);
 
-    GroupBox2 = group(Panel2, "GroupBox2");
-    LabelLDPLLCenter = label(GroupBox2, "LabelLDPLLCenter", "Center frequency", 16, false);
-    stConfigLDPLLf0 = label(GroupBox2, "stConfigLDPLLf0", "f0", 13, true);
-    EditConfigLDPLLf0 = edit(GroupBox2, "EditConfigLDPLLf0");
+    ldpllCenterBox = group(ldpllPanel, "GroupBox2");
+    ldpllCenterTitle = label(ldpllCenterBox, "LabelLDPLLCenter", "Center frequency", 16, false);
+    stConfigLDPLLf0 = label(ldpllCenterBox, "stConfigLDPLLf0", "f0", 13, true);
+    EditConfigLDPLLf0 = edit(ldpllCenterBox, "EditConfigLDPLLf0");
 
-    GroupBox3 = group(Panel2, "GroupBox3");
-    LabelPDType = label(GroupBox3, "LabelPDType", "PD Type", 13, false);
-    RadioGroupPD = frame(GroupBox3, "RadioGroupPD");
-    rbConfigDPLLExor = radio(GroupBox3, "rbConfigDPLLExor", "Exor", pdGroup_);
-    rbConfigDPLLJK = radio(GroupBox3, "rbConfigDPLLJK", "JK-FF", pdGroup_);
-    rbConfigDPLLPFD = radio(GroupBox3, "rbConfigDPLLPFD", "PFD", pdGroup_);
-    EditConfigKd = edit(GroupBox3, "EditConfigKd");
-    EditConfigPDSatP = edit(GroupBox3, "EditConfigPDSatP");
-    EditConfigPDSatN = edit(GroupBox3, "EditConfigPDSatN");
-    stConfigKd = label(GroupBox3, "stConfigKd", "Kd", 13, true);
-    stConfigPDSatP = label(GroupBox3, "stConfigPDSatP", "USat+", 13, true);
-    stConfigPDSatN = label(GroupBox3, "stConfigPDSatN", "USat-", 13, true);
+    detectorBox = group(ldpllPanel, "GroupBox3");
+    detectorTitle = label(detectorBox, "LabelPDType", "PD Type", 13, false);
+    detectorFrame = frame(detectorBox, "RadioGroupPD");
+    rbConfigDPLLExor = radio(detectorBox, "rbConfigDPLLExor", "Exor", detectorGroup_);
+    rbConfigDPLLJK = radio(detectorBox, "rbConfigDPLLJK", "JK-FF", detectorGroup_);
+    rbConfigDPLLPFD = radio(detectorBox, "rbConfigDPLLPFD", "PFD", detectorGroup_);
+    EditConfigKd = edit(detectorBox, "EditConfigKd");
+    EditConfigPDSatP = edit(detectorBox, "EditConfigPDSatP");
+    EditConfigPDSatN = edit(detectorBox, "EditConfigPDSatN");
+    stConfigKd = label(detectorBox, "stConfigKd", "Kd", 13, true);
+    stConfigPDSatP = label(detectorBox, "stConfigPDSatP", "USat+", 13, true);
+    stConfigPDSatN = label(detectorBox, "stConfigPDSatN", "USat-", 13, true);
 
-    GroupBox4 = group(Panel2, "GroupBox4");
-    LabelLFType = label(GroupBox4, "LabelLFType", "LF Type", 13, false);
-    RadioGroupLF = frame(GroupBox4, "RadioGroupLF");
-    rbConfigPassiveLL = radio(GroupBox4, "rbConfigPassiveLL", "Passive LL", lfGroup_);
-    rbConfigActiveLL = radio(GroupBox4, "rbConfigActiveLL", "Active LL", lfGroup_);
-    rbConfigActivePI = radio(GroupBox4, "rbConfigActivePI", "Active PI", lfGroup_);
-    EditConfigLFSatP = edit(GroupBox4, "EditConfigLFSatP");
-    EditConfigLFSatN = edit(GroupBox4, "EditConfigLFSatN");
-    stConfigLFSatP = label(GroupBox4, "stConfigLFSatP", "USat+", 13, true);
-    stConfigLFSatN = label(GroupBox4, "stConfigLFSatN", "USat-", 13, true);
+    filterBox = group(ldpllPanel, "GroupBox4");
+    filterTitle = label(filterBox, "LabelLFType", "LF Type", 13, false);
+    filterFrame = frame(filterBox, "RadioGroupLF");
+    rbConfigPassiveLL = radio(filterBox, "rbConfigPassiveLL", "Passive LL", filterGroup_);
+    rbConfigActiveLL = radio(filterBox, "rbConfigActiveLL", "Active LL", filterGroup_);
+    rbConfigActivePI = radio(filterBox, "rbConfigActivePI", "Active PI", filterGroup_);
+    EditConfigLFSatP = edit(filterBox, "EditConfigLFSatP");
+    EditConfigLFSatN = edit(filterBox, "EditConfigLFSatN");
+    stConfigLFSatP = label(filterBox, "stConfigLFSatP", "USat+", 13, true);
+    stConfigLFSatN = label(filterBox, "stConfigLFSatN", "USat-", 13, true);
 
-    GroupBox5 = group(Panel2, "GroupBox5");
-    LabelOscType = label(GroupBox5, "LabelOscType", "Oscillator Type", 13, false);
-    RadioGroupOsc = frame(GroupBox5, "RadioGroupOsc");
-    rbConfigVCO = radio(GroupBox5, "rbConfigVCO", "VCO", oscGroup_);
-    rbConfigVCOScaler = radio(GroupBox5, "rbConfigVCOScaler", "VCO + scaler", oscGroup_);
-    EditConfigK0 = edit(GroupBox5, "EditConfigK0");
-    EditConfigN = edit(GroupBox5, "EditConfigN");
-    EditConfigVCOSatP = edit(GroupBox5, "EditConfigVCOSatP");
-    EditConfigVCOSatN = edit(GroupBox5, "EditConfigVCOSatN");
-    stConfigK0 = label(GroupBox5, "stConfigK0", "K0", 13, true);
-    stConfigN = label(GroupBox5, "stConfigN", "N", 13, true);
-    stConfigVCOSatP = label(GroupBox5, "stConfigVCOSatP", "USat+", 13, true);
-    stConfigVCOSatN = label(GroupBox5, "stConfigVCOSatN", "USat-", 13, true);
+    oscillatorBox = group(ldpllPanel, "GroupBox5");
+    oscillatorTitle = label(oscillatorBox, "LabelOscType", "Oscillator Type", 13, false);
+    oscillatorFrame = frame(oscillatorBox, "RadioGroupOsc");
+    rbConfigVCO = radio(oscillatorBox, "rbConfigVCO", "VCO", oscillatorGroup_);
+    rbConfigVCOScaler = radio(oscillatorBox, "rbConfigVCOScaler", "VCO + scaler", oscillatorGroup_);
+    EditConfigK0 = edit(oscillatorBox, "EditConfigK0");
+    EditConfigN = edit(oscillatorBox, "EditConfigN");
+    EditConfigVCOSatP = edit(oscillatorBox, "EditConfigVCOSatP");
+    EditConfigVCOSatN = edit(oscillatorBox, "EditConfigVCOSatN");
+    stConfigK0 = label(oscillatorBox, "stConfigK0", "K0", 13, true);
+    stConfigN = label(oscillatorBox, "stConfigN", "N", 13, true);
+    stConfigVCOSatP = label(oscillatorBox, "stConfigVCOSatP", "USat+", 13, true);
+    stConfigVCOSatN = label(oscillatorBox, "stConfigVCOSatN", "USat-", 13, true);
 
-    GroupBox6 = group(Panel2, "GroupBox6");
-    LabelSupply = label(GroupBox6, "LabelSupply", "Supply Voltages", 16, false);
-    stConfigUSupP = label(GroupBox6, "stConfigUSupP", "U+", 13, true);
-    EditConfigUSupP = edit(GroupBox6, "EditConfigUSupP");
-    stConfigUSupN = label(GroupBox6, "stConfigUSupN", "U-", 13, true);
-    EditConfigUSupN = edit(GroupBox6, "EditConfigUSupN");
+    supplyBox = group(ldpllPanel, "GroupBox6");
+    supplyTitle = label(supplyBox, "LabelSupply", "Supply Voltages", 16, false);
+    stConfigUSupP = label(supplyBox, "stConfigUSupP", "U+", 13, true);
+    EditConfigUSupP = edit(supplyBox, "EditConfigUSupP");
+    stConfigUSupN = label(supplyBox, "stConfigUSupN", "U-", 13, true);
+    EditConfigUSupN = edit(supplyBox, "EditConfigUSupN");
 
-    Panel3 = panel("Panel3");
-    GroupBox7 = group(Panel3, "GroupBox7");
-    LabelADPLLCenter = label(GroupBox7, "LabelADPLLCenter", "Center frequency", 16, false);
-    EditConfigADPLLf0 = edit(GroupBox7, "EditConfigADPLLf0");
-    stConfigADPLLf0 = label(GroupBox7, "stConfigADPLLf0", "f0", 13, true);
-    GroupBox8 = group(Panel3, "GroupBox8");
-    LabelADPLLPDType = label(GroupBox8, "LabelADPLLPDType", "PD Type", 16, false);
-    RadioGroupADPLLPD = frame(GroupBox8, "RadioGroupADPLLPD");
-    rbConfigADPLLExor = radio(GroupBox8, "rbConfigADPLLExor", "Exor", adpllPdGroup_);
-    rbConfigADPLLJK = radio(GroupBox8, "rbConfigADPLLJK", "JK-FF", adpllPdGroup_);
+    adpllPanel = panel("Panel3");
+    adpllCenterBox = group(adpllPanel, "GroupBox7");
+    adpllCenterTitle = label(adpllCenterBox, "LabelADPLLCenter", "Center frequency", 16, false);
+    EditConfigADPLLf0 = edit(adpllCenterBox, "EditConfigADPLLf0");
+    stConfigADPLLf0 = label(adpllCenterBox, "stConfigADPLLf0", "f0", 13, true);
+    adpllDetectorBox = group(adpllPanel, "GroupBox8");
+    adpllDetectorTitle = label(adpllDetectorBox, "LabelADPLLPDType", "PD Type", 16, false);
+    adpllDetectorFrame = frame(adpllDetectorBox, "RadioGroupADPLLPD");
+    rbConfigADPLLExor = radio(adpllDetectorBox, "rbConfigADPLLExor", "Exor", adpllDetectorGroup_);
+    rbConfigADPLLJK = radio(adpllDetectorBox, "rbConfigADPLLJK", "JK-FF", adpllDetectorGroup_);
 
     ButtonConfigHelp = new QPushButton(QStringLiteral("Help"), this);
     ButtonConfigHelp->setObjectName("ButtonConfigHelp");
@@ -231,9 +231,9 @@ void ConfigDialog::Layout() {
     resize(area.size());
     const int W = width();
     const int H = height();
-    PlaceFrac(Panel1, W, H, 0.01, 0.01, 0.98, 0.17);
-    PlaceFrac(Panel2, W, H, 0.01, 0.2, 0.98, 0.65);
-    PlaceFrac(Panel3, W, H, 0.01, 0.2, 0.98, 0.65);
+    PlaceFrac(categoryPanel, W, H, 0.01, 0.01, 0.98, 0.17);
+    PlaceFrac(ldpllPanel, W, H, 0.01, 0.2, 0.98, 0.65);
+    PlaceFrac(adpllPanel, W, H, 0.01, 0.2, 0.98, 0.65);
     PlaceFrac(ButtonConfigHelp, W, H, 0.7, 0.89, 0.08, 0.035);
     PlaceFrac(ButtonConfigDone, W, H, 0.89, 0.89, 0.08, 0.035);
 
@@ -241,48 +241,48 @@ void ConfigDialog::Layout() {
         PlaceFrac(w, container->width(), container->height(), l, t, wf, hf);
     };
 
-    in(Panel1, LabelCategory, 0.3, 0.05, 0.3, 0.25);
-    in(Panel1, RadioGroupCategory, 0.1, 0.4, 0.8, 0.5);
-    in(Panel1, rbConfigLPLL, 0.15, 0.5, 0.2, 0.2);
-    in(Panel1, rbConfigDPLL, 0.4, 0.5, 0.2, 0.2);
-    in(Panel1, rbConfigADPLL, 0.65, 0.5, 0.2, 0.2);
+    in(categoryPanel, categoryTitle, 0.3, 0.05, 0.3, 0.25);
+    in(categoryPanel, categoryFrame, 0.1, 0.4, 0.8, 0.5);
+    in(categoryPanel, rbConfigLPLL, 0.15, 0.5, 0.2, 0.2);
+    in(categoryPanel, rbConfigDPLL, 0.4, 0.5, 0.2, 0.2);
+    in(categoryPanel, rbConfigADPLL, 0.65, 0.5, 0.2, 0.2);
 
-    in(Panel2, GroupBox1, 0.02, 0.02, 0.96, 0.16);
-    in(Panel2, GroupBox2, 0.02, 0.2, 0.96, 0.15);
-    in(Panel2, GroupBox3, 0.02, 0.36, 0.3, 0.46);
-    in(Panel2, GroupBox4, 0.35, 0.36, 0.3, 0.46);
-    in(Panel2, GroupBox5, 0.68, 0.36, 0.3, 0.46);
-    in(Panel2, GroupBox6, 0.02, 0.84, 0.96, 0.15);
-    in(Panel3, GroupBox7, 0.02, 0.05, 0.96, 0.25);
-    in(Panel3, GroupBox8, 0.02, 0.35, 0.38, 0.45);
+    in(ldpllPanel, orderBox, 0.02, 0.02, 0.96, 0.16);
+    in(ldpllPanel, ldpllCenterBox, 0.02, 0.2, 0.96, 0.15);
+    in(ldpllPanel, detectorBox, 0.02, 0.36, 0.3, 0.46);
+    in(ldpllPanel, filterBox, 0.35, 0.36, 0.3, 0.46);
+    in(ldpllPanel, oscillatorBox, 0.68, 0.36, 0.3, 0.46);
+    in(ldpllPanel, supplyBox, 0.02, 0.84, 0.96, 0.15);
+    in(adpllPanel, adpllCenterBox, 0.02, 0.05, 0.96, 0.25);
+    in(adpllPanel, adpllDetectorBox, 0.02, 0.35, 0.38, 0.45);
 
-    in(GroupBox1, LabelOrder, 0.3, 0.12, 0.3, 0.35);
-    in(GroupBox1, RadioGroupOrder, 0.1, 0.45, 0.8, 0.5);
+    in(orderBox, orderTitle, 0.3, 0.12, 0.3, 0.35);
+    in(orderBox, orderFrame, 0.1, 0.45, 0.8, 0.5);
     const double orderLeft[] = {0.14, 0.3, 0.46, 0.62, 0.78};
     QRadioButton* orders[] = {rbConfigPLLOrder1, rbConfigPLLOrder2, rbConfigPLLOrder3,
                               rbConfigPLLOrder4, rbConfigPLLOrder5};
     for (int i = 0; i < 5; ++i)
-        in(GroupBox1, orders[i], orderLeft[i], 0.6, 0.12, 0.2);
+        in(orderBox, orders[i], orderLeft[i], 0.6, 0.12, 0.2);
 
-    in(GroupBox2, LabelLDPLLCenter, 0.3, 0.15, 0.3, 0.35);
-    in(GroupBox2, stConfigLDPLLf0, 0.1, 0.55, 0.1, 0.4);
-    in(GroupBox2, EditConfigLDPLLf0, 0.25, 0.55, 0.2, 0.35);
+    in(ldpllCenterBox, ldpllCenterTitle, 0.3, 0.15, 0.3, 0.35);
+    in(ldpllCenterBox, stConfigLDPLLf0, 0.1, 0.55, 0.1, 0.4);
+    in(ldpllCenterBox, EditConfigLDPLLf0, 0.25, 0.55, 0.2, 0.35);
 
-    in(GroupBox3, LabelPDType, 0.2, 0.05, 0.4, 0.1);
-    in(GroupBox4, LabelLFType, 0.2, 0.05, 0.4, 0.1);
-    in(GroupBox5, LabelOscType, 0.2, 0.05, 0.6, 0.12);
-    in(GroupBox3, RadioGroupPD, 0.1, 0.16, 0.4, 0.45);
-    in(GroupBox4, RadioGroupLF, 0.1, 0.16, 0.4, 0.45);
-    in(GroupBox5, RadioGroupOsc, 0.1, 0.16, 0.4, 0.3);
+    in(detectorBox, detectorTitle, 0.2, 0.05, 0.4, 0.1);
+    in(filterBox, filterTitle, 0.2, 0.05, 0.4, 0.1);
+    in(oscillatorBox, oscillatorTitle, 0.2, 0.05, 0.6, 0.12);
+    in(detectorBox, detectorFrame, 0.1, 0.16, 0.4, 0.45);
+    in(filterBox, filterFrame, 0.1, 0.16, 0.4, 0.45);
+    in(oscillatorBox, oscillatorFrame, 0.1, 0.16, 0.4, 0.3);
     const double rowTop[] = {0.22, 0.33, 0.44};
-    in(GroupBox3, rbConfigDPLLExor, 0.13, rowTop[0], 0.2, 0.09);
-    in(GroupBox3, rbConfigDPLLJK, 0.13, rowTop[1], 0.2, 0.09);
-    in(GroupBox3, rbConfigDPLLPFD, 0.13, rowTop[2], 0.2, 0.09);
-    in(GroupBox4, rbConfigPassiveLL, 0.13, rowTop[0], 0.3, 0.09);
-    in(GroupBox4, rbConfigActiveLL, 0.13, rowTop[1], 0.3, 0.09);
-    in(GroupBox4, rbConfigActivePI, 0.13, rowTop[2], 0.3, 0.09);
-    in(GroupBox5, rbConfigVCO, 0.13, rowTop[0], 0.2, 0.09);
-    in(GroupBox5, rbConfigVCOScaler, 0.13, rowTop[1], 0.4, 0.09);
+    in(detectorBox, rbConfigDPLLExor, 0.13, rowTop[0], 0.2, 0.09);
+    in(detectorBox, rbConfigDPLLJK, 0.13, rowTop[1], 0.2, 0.09);
+    in(detectorBox, rbConfigDPLLPFD, 0.13, rowTop[2], 0.2, 0.09);
+    in(filterBox, rbConfigPassiveLL, 0.13, rowTop[0], 0.3, 0.09);
+    in(filterBox, rbConfigActiveLL, 0.13, rowTop[1], 0.3, 0.09);
+    in(filterBox, rbConfigActivePI, 0.13, rowTop[2], 0.3, 0.09);
+    in(oscillatorBox, rbConfigVCO, 0.13, rowTop[0], 0.2, 0.09);
+    in(oscillatorBox, rbConfigVCOScaler, 0.13, rowTop[1], 0.4, 0.09);
 
     const struct {
         QWidget* box;
@@ -290,34 +290,34 @@ void ConfigDialog::Layout() {
         QLabel* text;
         double top;
     } rows[] = {
-        {GroupBox3, EditConfigKd, stConfigKd, 0.6},
-        {GroupBox3, EditConfigPDSatP, stConfigPDSatP, 0.72},
-        {GroupBox3, EditConfigPDSatN, stConfigPDSatN, 0.84},
-        {GroupBox4, EditConfigLFSatP, stConfigLFSatP, 0.72},
-        {GroupBox4, EditConfigLFSatN, stConfigLFSatN, 0.84},
-        {GroupBox5, EditConfigK0, stConfigK0, 0.48},
-        {GroupBox5, EditConfigN, stConfigN, 0.6},
-        {GroupBox5, EditConfigVCOSatP, stConfigVCOSatP, 0.72},
-        {GroupBox5, EditConfigVCOSatN, stConfigVCOSatN, 0.84},
+        {detectorBox, EditConfigKd, stConfigKd, 0.6},
+        {detectorBox, EditConfigPDSatP, stConfigPDSatP, 0.72},
+        {detectorBox, EditConfigPDSatN, stConfigPDSatN, 0.84},
+        {filterBox, EditConfigLFSatP, stConfigLFSatP, 0.72},
+        {filterBox, EditConfigLFSatN, stConfigLFSatN, 0.84},
+        {oscillatorBox, EditConfigK0, stConfigK0, 0.48},
+        {oscillatorBox, EditConfigN, stConfigN, 0.6},
+        {oscillatorBox, EditConfigVCOSatP, stConfigVCOSatP, 0.72},
+        {oscillatorBox, EditConfigVCOSatN, stConfigVCOSatN, 0.84},
     };
     for (const auto& r : rows) {
         in(r.box, r.edit, 0.1, r.top, 0.4, 0.09);
         in(r.box, r.text, 0.6, r.top, 0.2, 0.12);
     }
 
-    in(GroupBox6, LabelSupply, 0.3, 0.15, 0.3, 0.4);
-    in(GroupBox6, stConfigUSupP, 0.1, 0.5, 0.1, 0.3);
-    in(GroupBox6, EditConfigUSupP, 0.25, 0.5, 0.15, 0.3);
-    in(GroupBox6, stConfigUSupN, 0.55, 0.5, 0.1, 0.3);
-    in(GroupBox6, EditConfigUSupN, 0.7, 0.5, 0.15, 0.3);
+    in(supplyBox, supplyTitle, 0.3, 0.15, 0.3, 0.4);
+    in(supplyBox, stConfigUSupP, 0.1, 0.5, 0.1, 0.3);
+    in(supplyBox, EditConfigUSupP, 0.25, 0.5, 0.15, 0.3);
+    in(supplyBox, stConfigUSupN, 0.55, 0.5, 0.1, 0.3);
+    in(supplyBox, EditConfigUSupN, 0.7, 0.5, 0.15, 0.3);
 
-    in(GroupBox7, LabelADPLLCenter, 0.3, 0.15, 0.3, 0.2);
-    in(GroupBox7, EditConfigADPLLf0, 0.1, 0.5, 0.15, 0.3);
-    in(GroupBox7, stConfigADPLLf0, 0.3, 0.5, 0.1, 0.3);
-    in(GroupBox8, LabelADPLLPDType, 0.3, 0.05, 0.4, 0.15);
-    in(GroupBox8, RadioGroupADPLLPD, 0.1, 0.3, 0.4, 0.5);
-    in(GroupBox8, rbConfigADPLLExor, 0.15, 0.4, 0.2, 0.1);
-    in(GroupBox8, rbConfigADPLLJK, 0.15, 0.6, 0.2, 0.1);
+    in(adpllCenterBox, adpllCenterTitle, 0.3, 0.15, 0.3, 0.2);
+    in(adpllCenterBox, EditConfigADPLLf0, 0.1, 0.5, 0.15, 0.3);
+    in(adpllCenterBox, stConfigADPLLf0, 0.3, 0.5, 0.1, 0.3);
+    in(adpllDetectorBox, adpllDetectorTitle, 0.3, 0.05, 0.4, 0.15);
+    in(adpllDetectorBox, adpllDetectorFrame, 0.1, 0.3, 0.4, 0.5);
+    in(adpllDetectorBox, rbConfigADPLLExor, 0.15, 0.4, 0.2, 0.1);
+    in(adpllDetectorBox, rbConfigADPLLJK, 0.15, 0.6, 0.2, 0.1);
 }
 
 void ConfigDialog::ConnectHandlers() {
@@ -362,21 +362,21 @@ void ConfigDialog::LoadConfigDialog() {
         {orderGroup_, rbConfigPLLOrder3, p.ConfigPLLOrder3},
         {orderGroup_, rbConfigPLLOrder4, p.ConfigPLLOrder4},
         {orderGroup_, rbConfigPLLOrder5, p.ConfigPLLOrder5},
-        {pdGroup_, rbConfigDPLLExor, p.ConfigDPLLExor},
-        {pdGroup_, rbConfigDPLLJK, p.ConfigDPLLJK},
-        {pdGroup_, rbConfigDPLLPFD, p.ConfigDPLLPFD},
-        {lfGroup_, rbConfigPassiveLL, p.ConfigPassiveLL},
-        {lfGroup_, rbConfigActiveLL, p.ConfigActiveLL},
-        {lfGroup_, rbConfigActivePI, p.ConfigActivePI},
-        {oscGroup_, rbConfigVCO, p.ConfigVCO},
-        {oscGroup_, rbConfigVCOScaler, p.ConfigVCOScaler},
-        {adpllPdGroup_, rbConfigADPLLExor, p.ConfigADPLLExor},
-        {adpllPdGroup_, rbConfigADPLLJK, p.ConfigADPLLJK},
+        {detectorGroup_, rbConfigDPLLExor, p.ConfigDPLLExor},
+        {detectorGroup_, rbConfigDPLLJK, p.ConfigDPLLJK},
+        {detectorGroup_, rbConfigDPLLPFD, p.ConfigDPLLPFD},
+        {filterGroup_, rbConfigPassiveLL, p.ConfigPassiveLL},
+        {filterGroup_, rbConfigActiveLL, p.ConfigActiveLL},
+        {filterGroup_, rbConfigActivePI, p.ConfigActivePI},
+        {oscillatorGroup_, rbConfigVCO, p.ConfigVCO},
+        {oscillatorGroup_, rbConfigVCOScaler, p.ConfigVCOScaler},
+        {adpllDetectorGroup_, rbConfigADPLLExor, p.ConfigADPLLExor},
+        {adpllDetectorGroup_, rbConfigADPLLJK, p.ConfigADPLLJK},
     };
     // An exclusive group refuses to uncheck its checked button, which a record with no flag
     // of a group set needs; exclusivity comes back once the buttons are set.
-    for (QButtonGroup* g :
-         {categoryGroup_, orderGroup_, pdGroup_, lfGroup_, oscGroup_, adpllPdGroup_})
+    for (QButtonGroup* g : {categoryGroup_, orderGroup_, detectorGroup_, filterGroup_,
+                            oscillatorGroup_, adpllDetectorGroup_})
         g->setExclusive(false);
     for (const auto& f : flags) {
         if (f.flag == 0)
@@ -391,8 +391,8 @@ void ConfigDialog::LoadConfigDialog() {
             f.button->setChecked(true);
         }
     }
-    for (QButtonGroup* g :
-         {categoryGroup_, orderGroup_, pdGroup_, lfGroup_, oscGroup_, adpllPdGroup_})
+    for (QButtonGroup* g : {categoryGroup_, orderGroup_, detectorGroup_, filterGroup_,
+                            oscillatorGroup_, adpllDetectorGroup_})
         g->setExclusive(true);
 
     const struct {
@@ -413,8 +413,8 @@ void ConfigDialog::LoadConfigDialog() {
 
 void ConfigDialog::UpdateConfigControls() {
     const bool adpll = rbConfigADPLL->isChecked();
-    Panel2->setVisible(!adpll);
-    Panel3->setVisible(adpll);
+    ldpllPanel->setVisible(!adpll);
+    adpllPanel->setVisible(adpll);
 
     if (rbConfigLPLL->isChecked()) {
         rbConfigDPLLExor->hide();
@@ -453,7 +453,7 @@ void ConfigDialog::UpdateConfigControls() {
         rbConfigPassiveLL->show();
     }
 
-    GroupBox4->setVisible(!rbConfigPLLOrder1->isChecked());
+    filterBox->setVisible(!rbConfigPLLOrder1->isChecked());
 }
 
 void ConfigDialog::StoreConfigFlags() {
@@ -529,7 +529,7 @@ void ConfigDialog::ShowConfigEntryError(int number) {
         case 9:
             // At order 1 the whole "LF Type" group is hidden; it is shown too so that the
             // offending value can be corrected where it is.
-            GroupBox4->show();
+            filterBox->show();
             if (rbConfigPassiveLL->isChecked()) {
                 edit->show();
                 (number == 9 ? stConfigLFSatN : stConfigLFSatP)->show();

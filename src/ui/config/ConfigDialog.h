@@ -75,31 +75,31 @@ class ConfigDialog : public QDialog {
     int ConfigError = 0;
 
     // Controls, by group.
-    QFrame* Panel1 = nullptr;
-    QLabel* LabelCategory = nullptr;
-    QFrame* RadioGroupCategory = nullptr;
+    QFrame* categoryPanel = nullptr;
+    QLabel* categoryTitle = nullptr;
+    QFrame* categoryFrame = nullptr;
     QRadioButton* rbConfigLPLL = nullptr;
     QRadioButton* rbConfigDPLL = nullptr;
     QRadioButton* rbConfigADPLL = nullptr;
 
-    QFrame* Panel2 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QLabel* LabelOrder = nullptr;
-    QFrame* RadioGroupOrder = nullptr;
+    QFrame* ldpllPanel = nullptr;
+    QGroupBox* orderBox = nullptr;
+    QLabel* orderTitle = nullptr;
+    QFrame* orderFrame = nullptr;
     QRadioButton* rbConfigPLLOrder1 = nullptr;
     QRadioButton* rbConfigPLLOrder2 = nullptr;
     QRadioButton* rbConfigPLLOrder3 = nullptr;
     QRadioButton* rbConfigPLLOrder4 = nullptr;
     QRadioButton* rbConfigPLLOrder5 = nullptr;
 
-    QGroupBox* GroupBox2 = nullptr;
-    QLabel* LabelLDPLLCenter = nullptr;
+    QGroupBox* ldpllCenterBox = nullptr;
+    QLabel* ldpllCenterTitle = nullptr;
     QLabel* stConfigLDPLLf0 = nullptr;
     QLineEdit* EditConfigLDPLLf0 = nullptr;
 
-    QGroupBox* GroupBox3 = nullptr;
-    QLabel* LabelPDType = nullptr;
-    QFrame* RadioGroupPD = nullptr;
+    QGroupBox* detectorBox = nullptr;
+    QLabel* detectorTitle = nullptr;
+    QFrame* detectorFrame = nullptr;
     QRadioButton* rbConfigDPLLExor = nullptr;
     QRadioButton* rbConfigDPLLJK = nullptr;
     QRadioButton* rbConfigDPLLPFD = nullptr;
@@ -110,9 +110,9 @@ class ConfigDialog : public QDialog {
     QLabel* stConfigPDSatP = nullptr;
     QLabel* stConfigPDSatN = nullptr;
 
-    QGroupBox* GroupBox4 = nullptr;
-    QLabel* LabelLFType = nullptr;
-    QFrame* RadioGroupLF = nullptr;
+    QGroupBox* filterBox = nullptr;
+    QLabel* filterTitle = nullptr;
+    QFrame* filterFrame = nullptr;
     QRadioButton* rbConfigPassiveLL = nullptr;
     QRadioButton* rbConfigActiveLL = nullptr;
     QRadioButton* rbConfigActivePI = nullptr;
@@ -121,9 +121,9 @@ class ConfigDialog : public QDialog {
     QLabel* stConfigLFSatP = nullptr;
     QLabel* stConfigLFSatN = nullptr;
 
-    QGroupBox* GroupBox5 = nullptr;
-    QLabel* LabelOscType = nullptr;
-    QFrame* RadioGroupOsc = nullptr;
+    QGroupBox* oscillatorBox = nullptr;
+    QLabel* oscillatorTitle = nullptr;
+    QFrame* oscillatorFrame = nullptr;
     QRadioButton* rbConfigVCO = nullptr;
     QRadioButton* rbConfigVCOScaler = nullptr;
     QLineEdit* EditConfigK0 = nullptr;
@@ -135,21 +135,21 @@ class ConfigDialog : public QDialog {
     QLabel* stConfigVCOSatP = nullptr;
     QLabel* stConfigVCOSatN = nullptr;
 
-    QGroupBox* GroupBox6 = nullptr;
-    QLabel* LabelSupply = nullptr;
+    QGroupBox* supplyBox = nullptr;
+    QLabel* supplyTitle = nullptr;
     QLabel* stConfigUSupP = nullptr;
     QLineEdit* EditConfigUSupP = nullptr;
     QLabel* stConfigUSupN = nullptr;
     QLineEdit* EditConfigUSupN = nullptr;
 
-    QFrame* Panel3 = nullptr;
-    QGroupBox* GroupBox7 = nullptr;
-    QLabel* LabelADPLLCenter = nullptr;
+    QFrame* adpllPanel = nullptr;
+    QGroupBox* adpllCenterBox = nullptr;
+    QLabel* adpllCenterTitle = nullptr;
     QLineEdit* EditConfigADPLLf0 = nullptr;
     QLabel* stConfigADPLLf0 = nullptr;
-    QGroupBox* GroupBox8 = nullptr;
-    QLabel* LabelADPLLPDType = nullptr;
-    QFrame* RadioGroupADPLLPD = nullptr;
+    QGroupBox* adpllDetectorBox = nullptr;
+    QLabel* adpllDetectorTitle = nullptr;
+    QFrame* adpllDetectorFrame = nullptr;
     QRadioButton* rbConfigADPLLExor = nullptr;
     QRadioButton* rbConfigADPLLJK = nullptr;
 
@@ -164,10 +164,10 @@ class ConfigDialog : public QDialog {
     AppServices& services_;
     QButtonGroup* categoryGroup_ = nullptr;
     QButtonGroup* orderGroup_ = nullptr;
-    QButtonGroup* pdGroup_ = nullptr;
-    QButtonGroup* lfGroup_ = nullptr;
-    QButtonGroup* oscGroup_ = nullptr;
-    QButtonGroup* adpllPdGroup_ = nullptr;
+    QButtonGroup* detectorGroup_ = nullptr;
+    QButtonGroup* filterGroup_ = nullptr;
+    QButtonGroup* oscillatorGroup_ = nullptr;
+    QButtonGroup* adpllDetectorGroup_ = nullptr;
 };
 
 }  // namespace pw

@@ -16,11 +16,11 @@
 #include "core/design/FilterDesign.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
-#include "ui/common/EditEntry.h"
-#include "ui/common/Guard.h"
 #include "ui/bode/BodeWindow.h"
-#include "ui/common/Widgets.h"
+#include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
+#include "ui/common/Guard.h"
+#include "ui/common/Widgets.h"
 #include "ui/schematic/SchematicWindow.h"
 
 namespace pw {
@@ -34,7 +34,8 @@ using ui::MakePanel;
 using ui::MakeRadio;
 using ui::Place;
 
-FilterDesignDialog::FilterDesignDialog(AppServices& services, std::function<LoopConfig()> currentConfig, QWidget* parent)
+FilterDesignDialog::FilterDesignDialog(AppServices& services,
+                                       std::function<LoopConfig()> currentConfig, QWidget* parent)
     : QDialog(parent), services_(services), currentConfig_(std::move(currentConfig)) {
     setObjectName("Form3");
     setWindowTitle("Filter Design");
@@ -56,91 +57,94 @@ void FilterDesignDialog::BuildControls() {
     QFont bold = ui::FormFont();
     bold.setBold(true);
 
-    Panel1 = MakePanel(this, "Panel1");
-    Label1 = MakeLabel(Panel1, "Label1", "Configuration", title);
-    Memo1 = ui::MakeMemo(Panel1, "Memo1");
-    Memo2 = ui::MakeMemo(Panel1, "Memo2");
+    summaryPanel = MakePanel(this, "Panel1");
+    summaryTitle = MakeLabel(summaryPanel, "Label1", "Configuration", title);
+    configMemo = ui::MakeMemo(summaryPanel, "Memo1");
+    frequencyMemo = ui::MakeMemo(summaryPanel, "Memo2");
 
-    Panel2 = MakePanel(this, "Panel2");
-    GroupBox1 = MakeGroup(Panel2, "GroupBox1");
-    Label2 = MakeLabel(GroupBox1, "Label2", "Frequency params", title);
-    stFiltDesignLDPLLf3db = MakeLabel(GroupBox1, "stFiltDesignLDPLLf3db", "f3db", entry);
-    EditFiltDesignLDPLLf3db = MakeEdit(GroupBox1, "EditFiltDesignLDPLLf3db");
-    StaticText4 = MakeLabel(GroupBox1, "StaticText4", "phase margin (deg)", bold);
-    StaticText3 = MakeLabel(GroupBox1, "StaticText3", "(alpha)", ui::FormFont());
-    StaticText5 = MakeLabel(GroupBox1, "StaticText5", "damp fact (zeta)", bold);
-    StaticText6 = MakeLabel(GroupBox1, "StaticText6", "(zeta)", ui::FormFont());
+    ldpllPanel = MakePanel(this, "Panel2");
+    ldpllFrequencyBox = MakeGroup(ldpllPanel, "GroupBox1");
+    ldpllFrequencyTitle = MakeLabel(ldpllFrequencyBox, "Label2", "Frequency params", title);
+    stFiltDesignLDPLLf3db = MakeLabel(ldpllFrequencyBox, "stFiltDesignLDPLLf3db", "f3db", entry);
+    EditFiltDesignLDPLLf3db = MakeEdit(ldpllFrequencyBox, "EditFiltDesignLDPLLf3db");
+    phaseMarginLabel = MakeLabel(ldpllFrequencyBox, "StaticText4", "phase margin (deg)", bold);
+    phaseMarginValue = MakeLabel(ldpllFrequencyBox, "StaticText3", "(alpha)", ui::FormFont());
+    zetaLoopLabel = MakeLabel(ldpllFrequencyBox, "StaticText5", "damp fact (zeta)", bold);
+    zetaLoopValue = MakeLabel(ldpllFrequencyBox, "StaticText6", "(zeta)", ui::FormFont());
     ButtonFiltDesignCalcFilterParams =
-        MakeButton(GroupBox1, "ButtonFiltDesignCalcFilterParams", "Calc filter params");
+        MakeButton(ldpllFrequencyBox, "ButtonFiltDesignCalcFilterParams", "Calc filter params");
 
-    GroupBox2 = MakeGroup(Panel2, "GroupBox2");
-    Label3 = MakeLabel(GroupBox2, "Label3", "Filter params", title);
-    GroupBox3 = MakeGroup(GroupBox2, "GroupBox3");
-    Label4 = MakeLabel(GroupBox3, "Label4", "Section 1", entry);
-    stFiltDesignKa = MakeLabel(GroupBox3, "stFiltDesignKa", "Ka", entry);
-    EditFiltDesignKa = MakeEdit(GroupBox3, "EditFiltDesignKa");
-    stFiltDesignTau1 = MakeLabel(GroupBox3, "stFiltDesignTau1", QString::fromUtf8("τ1"), entry);
-    EditFiltDesignTau1 = MakeEdit(GroupBox3, "EditFiltDesignTau1");
-    stFiltDesignTau2 = MakeLabel(GroupBox3, "stFiltDesignTau2", QString::fromUtf8("τ2"), entry);
-    EditFiltDesignTau2 = MakeEdit(GroupBox3, "EditFiltDesignTau2");
-    stFiltDesignTau3 = MakeLabel(GroupBox3, "stFiltDesignTau3", QString::fromUtf8("τ3"), entry);
-    EditFiltDesignTau3 = MakeEdit(GroupBox3, "EditFiltDesignTau3");
+    filterParamsBox = MakeGroup(ldpllPanel, "GroupBox2");
+    filterParamsTitle = MakeLabel(filterParamsBox, "Label3", "Filter params", title);
+    section1Box = MakeGroup(filterParamsBox, "GroupBox3");
+    section1Title = MakeLabel(section1Box, "Label4", "Section 1", entry);
+    stFiltDesignKa = MakeLabel(section1Box, "stFiltDesignKa", "Ka", entry);
+    EditFiltDesignKa = MakeEdit(section1Box, "EditFiltDesignKa");
+    stFiltDesignTau1 = MakeLabel(section1Box, "stFiltDesignTau1", QString::fromUtf8("τ1"), entry);
+    EditFiltDesignTau1 = MakeEdit(section1Box, "EditFiltDesignTau1");
+    stFiltDesignTau2 = MakeLabel(section1Box, "stFiltDesignTau2", QString::fromUtf8("τ2"), entry);
+    EditFiltDesignTau2 = MakeEdit(section1Box, "EditFiltDesignTau2");
+    stFiltDesignTau3 = MakeLabel(section1Box, "stFiltDesignTau3", QString::fromUtf8("τ3"), entry);
+    EditFiltDesignTau3 = MakeEdit(section1Box, "EditFiltDesignTau3");
 
-    GroupBox4 = MakeGroup(GroupBox2, "GroupBox4");
-    Label5 = MakeLabel(GroupBox4, "Label5", "Section 2", entry);
-    RadioGroup1 = MakeGroup(GroupBox4, "RadioGroup1");
-    rbFiltDesignRealPoles = MakeRadio(RadioGroup1, "rbFiltDesignRealPoles", "real poles");
-    rbFiltDesignComplexPoles = MakeRadio(RadioGroup1, "rbFiltDesignComplexPoles", "complex poles");
-    stFiltDesignTau4 = MakeLabel(GroupBox4, "stFiltDesignTau4", QString::fromUtf8("τ4"), entry);
-    EditFiltDesignTau4 = MakeEdit(GroupBox4, "EditFiltDesignTau4");
-    stFiltDesignTau5 = MakeLabel(GroupBox4, "stFiltDesignTau5", QString::fromUtf8("τ5"), entry);
-    EditFiltDesignTau5 = MakeEdit(GroupBox4, "EditFiltDesignTau5");
-    stFiltDesignfs = MakeLabel(GroupBox4, "stFiltDesignfs", "fs", entry);
-    EditFiltDesignfs = MakeEdit(GroupBox4, "EditFiltDesignfs");
-    stFiltDesignzeta = MakeLabel(GroupBox4, "stFiltDesignzeta", QString::fromUtf8("ζ"), entry);
-    EditFiltDesignzeta = MakeEdit(GroupBox4, "EditFiltDesignzeta");
+    section2Box = MakeGroup(filterParamsBox, "GroupBox4");
+    section2Title = MakeLabel(section2Box, "Label5", "Section 2", entry);
+    poleChoiceBox = MakeGroup(section2Box, "RadioGroup1");
+    rbFiltDesignRealPoles = MakeRadio(poleChoiceBox, "rbFiltDesignRealPoles", "real poles");
+    rbFiltDesignComplexPoles =
+        MakeRadio(poleChoiceBox, "rbFiltDesignComplexPoles", "complex poles");
+    stFiltDesignTau4 = MakeLabel(section2Box, "stFiltDesignTau4", QString::fromUtf8("τ4"), entry);
+    EditFiltDesignTau4 = MakeEdit(section2Box, "EditFiltDesignTau4");
+    stFiltDesignTau5 = MakeLabel(section2Box, "stFiltDesignTau5", QString::fromUtf8("τ5"), entry);
+    EditFiltDesignTau5 = MakeEdit(section2Box, "EditFiltDesignTau5");
+    stFiltDesignfs = MakeLabel(section2Box, "stFiltDesignfs", "fs", entry);
+    EditFiltDesignfs = MakeEdit(section2Box, "EditFiltDesignfs");
+    stFiltDesignzeta = MakeLabel(section2Box, "stFiltDesignzeta", QString::fromUtf8("ζ"), entry);
+    EditFiltDesignzeta = MakeEdit(section2Box, "EditFiltDesignzeta");
     ButtonFiltDesignCalcFrequencyParams =
-        MakeButton(GroupBox2, "ButtonFiltDesignCalcFrequencyParams", "Calc frequency params");
+        MakeButton(filterParamsBox, "ButtonFiltDesignCalcFrequencyParams", "Calc frequency params");
 
-    GroupBox5 = MakeGroup(Panel2, "GroupBox5");
-    ButtonFiltDesignPlotBode = MakeButton(GroupBox5, "ButtonFiltDesignPlotBode", "Plot Bode");
-    ButtonFiltDesignSchematic = MakeButton(GroupBox5, "ButtonFiltDesignSchematic", "Schematic");
-    ButtonFiltDesignLDPLLHelp = MakeButton(GroupBox5, "ButtonFiltDesignLDPLLHelp", "Help");
-    ButtonFiltDesignLDPLLDone = MakeButton(GroupBox5, "ButtonFiltDesignLDPLLDone", "Done");
+    ldpllActionsBox = MakeGroup(ldpllPanel, "GroupBox5");
+    ButtonFiltDesignPlotBode = MakeButton(ldpllActionsBox, "ButtonFiltDesignPlotBode", "Plot Bode");
+    ButtonFiltDesignSchematic =
+        MakeButton(ldpllActionsBox, "ButtonFiltDesignSchematic", "Schematic");
+    ButtonFiltDesignLDPLLHelp = MakeButton(ldpllActionsBox, "ButtonFiltDesignLDPLLHelp", "Help");
+    ButtonFiltDesignLDPLLDone = MakeButton(ldpllActionsBox, "ButtonFiltDesignLDPLLDone", "Done");
 
-    Panel3 = MakePanel(this, "Panel3");
-    GroupBox6 = MakeGroup(Panel3, "GroupBox6");
-    Label6 = MakeLabel(GroupBox6, "Label6", "Frequency params", title);
-    stFiltDesignADPLLfH = MakeLabel(GroupBox6, "stFiltDesignADPLLfH", "fH", entry);
-    EditFiltDesignADPLLfH = MakeEdit(GroupBox6, "EditFiltDesignADPLLfH");
-    stFiltDesignADPLLf3db = MakeLabel(GroupBox6, "stFiltDesignADPLLf3db", "f3db", entry);
+    adpllPanel = MakePanel(this, "Panel3");
+    adpllFrequencyBox = MakeGroup(adpllPanel, "GroupBox6");
+    adpllFrequencyTitle = MakeLabel(adpllFrequencyBox, "Label6", "Frequency params", title);
+    stFiltDesignADPLLfH = MakeLabel(adpllFrequencyBox, "stFiltDesignADPLLfH", "fH", entry);
+    EditFiltDesignADPLLfH = MakeEdit(adpllFrequencyBox, "EditFiltDesignADPLLfH");
+    stFiltDesignADPLLf3db = MakeLabel(adpllFrequencyBox, "stFiltDesignADPLLf3db", "f3db", entry);
     stFiltDesignADPLLf3dbValue =
-        MakeLabel(GroupBox6, "stFiltDesignADPLLf3dbValue", "(f3dbValue)", ui::FormFont());
+        MakeLabel(adpllFrequencyBox, "stFiltDesignADPLLf3dbValue", "(f3dbValue)", ui::FormFont());
     ButtonFiltDesignCalcADPLLParams =
-        MakeButton(GroupBox6, "ButtonFiltDesignCalcADPLLParams", "Calc ADPLL params");
+        MakeButton(adpllFrequencyBox, "ButtonFiltDesignCalcADPLLParams", "Calc ADPLL params");
 
-    GroupBox7 = MakeGroup(Panel3, "GroupBox7");
-    Label7 = MakeLabel(GroupBox7, "Label7", "ADPLL params", title);
-    GroupBox8 = MakeGroup(GroupBox7, "GroupBox8");
-    Label8 = MakeLabel(GroupBox8, "Label8", "K counter", entry);
-    stFiltDesignM = MakeLabel(GroupBox8, "stFiltDesignM", "M", entry);
-    EditFiltDesignM = MakeEdit(GroupBox8, "EditFiltDesignM");
-    stFiltDesignK = MakeLabel(GroupBox8, "stFiltDesignK", "K", entry);
-    EditFiltDesignK = MakeEdit(GroupBox8, "EditFiltDesignK");
-    GroupBox9 = MakeGroup(GroupBox7, "GroupBox9");
-    Label9 = MakeLabel(GroupBox9, "Label9", "DCO", entry);
-    stFiltDesignN = MakeLabel(GroupBox9, "stFiltDesignN", "N", entry);
-    EditFiltDesignN = MakeEdit(GroupBox9, "EditFiltDesignN");
+    adpllParamsBox = MakeGroup(adpllPanel, "GroupBox7");
+    adpllParamsTitle = MakeLabel(adpllParamsBox, "Label7", "ADPLL params", title);
+    kCounterBox = MakeGroup(adpllParamsBox, "GroupBox8");
+    kCounterTitle = MakeLabel(kCounterBox, "Label8", "K counter", entry);
+    stFiltDesignM = MakeLabel(kCounterBox, "stFiltDesignM", "M", entry);
+    EditFiltDesignM = MakeEdit(kCounterBox, "EditFiltDesignM");
+    stFiltDesignK = MakeLabel(kCounterBox, "stFiltDesignK", "K", entry);
+    EditFiltDesignK = MakeEdit(kCounterBox, "EditFiltDesignK");
+    dcoBox = MakeGroup(adpllParamsBox, "GroupBox9");
+    dcoTitle = MakeLabel(dcoBox, "Label9", "DCO", entry);
+    stFiltDesignN = MakeLabel(dcoBox, "stFiltDesignN", "N", entry);
+    EditFiltDesignN = MakeEdit(dcoBox, "EditFiltDesignN");
     ButtonFiltDesignCalcADPLLFreqParams =
-        MakeButton(GroupBox7, "ButtonFiltDesignCalcADPLLFreqParams", "Calc frequency params");
+        MakeButton(adpllParamsBox, "ButtonFiltDesignCalcADPLLFreqParams", "Calc frequency params");
 
-    GroupBox10 = MakeGroup(Panel3, "GroupBox10");
-    ButtonFiltDesignBodeADPLL = MakeButton(GroupBox10, "ButtonFiltDesignBodeADPLL", "Plot Bode");
-    ButtonFiltDesignADPLLHelp = MakeButton(GroupBox10, "ButtonFiltDesignADPLLHelp", "Help");
-    ButtonFiltDesignADPLLDone = MakeButton(GroupBox10, "ButtonFiltDesignADPLLDone", "Done");
+    adpllActionsBox = MakeGroup(adpllPanel, "GroupBox10");
+    ButtonFiltDesignBodeADPLL =
+        MakeButton(adpllActionsBox, "ButtonFiltDesignBodeADPLL", "Plot Bode");
+    ButtonFiltDesignADPLLHelp = MakeButton(adpllActionsBox, "ButtonFiltDesignADPLLHelp", "Help");
+    ButtonFiltDesignADPLLDone = MakeButton(adpllActionsBox, "ButtonFiltDesignADPLLDone", "Done");
 
-    // The value texts stand on a sunken field like the old static texts.
-    for (QLabel* v : {StaticText3, StaticText6, stFiltDesignADPLLf3dbValue}) {
+    // The computed values stand on a sunken field, apart from their captions.
+    for (QLabel* v : {phaseMarginValue, zetaLoopValue, stFiltDesignADPLLf3dbValue}) {
         v->setFrameShape(QFrame::Panel);
         v->setFrameShadow(QFrame::Sunken);
     }
@@ -153,32 +157,32 @@ void FilterDesignDialog::Layout() {
     move(area.topLeft());
     resize(area.size());
 
-    Place(Panel1, 0.01, 0.01, 0.98, 0.15);
-    Place(Panel2, 0.01, 0.18, 0.98, 0.74);
-    Place(Panel3, 0.01, 0.18, 0.98, 0.74);
-    Place(Label1, 0.4, 0.1, 0.3, 0.2);
-    Place(Memo1, 0.05, 0.3, 0.43, 0.65);
-    Place(Memo2, 0.52, 0.3, 0.43, 0.65);
+    Place(summaryPanel, 0.01, 0.01, 0.98, 0.15);
+    Place(ldpllPanel, 0.01, 0.18, 0.98, 0.74);
+    Place(adpllPanel, 0.01, 0.18, 0.98, 0.74);
+    Place(summaryTitle, 0.4, 0.1, 0.3, 0.2);
+    Place(configMemo, 0.05, 0.3, 0.43, 0.65);
+    Place(frequencyMemo, 0.52, 0.3, 0.43, 0.65);
 
     // LPLL/DPLL panel.
-    Place(GroupBox1, 0.02, 0.02, 0.96, 0.18);
-    Place(GroupBox2, 0.02, 0.22, 0.96, 0.62);
-    Place(GroupBox5, 0.02, 0.86, 0.96, 0.12);
-    Place(Label2, 0.3, 0.1, 0.3, 0.3);
+    Place(ldpllFrequencyBox, 0.02, 0.02, 0.96, 0.18);
+    Place(filterParamsBox, 0.02, 0.22, 0.96, 0.62);
+    Place(ldpllActionsBox, 0.02, 0.86, 0.96, 0.12);
+    Place(ldpllFrequencyTitle, 0.3, 0.1, 0.3, 0.3);
     Place(stFiltDesignLDPLLf3db, 0.03, 0.5, 0.05, 0.3);
     Place(EditFiltDesignLDPLLf3db, 0.08, 0.5, 0.12, 0.3);
-    Place(StaticText4, 0.22, 0.5, 0.14, 0.3);
-    Place(StaticText3, 0.36, 0.5, 0.07, 0.3);
-    Place(StaticText5, 0.46, 0.5, 0.13, 0.3);
-    Place(StaticText6, 0.59, 0.5, 0.07, 0.3);
+    Place(phaseMarginLabel, 0.22, 0.5, 0.14, 0.3);
+    Place(phaseMarginValue, 0.36, 0.5, 0.07, 0.3);
+    Place(zetaLoopLabel, 0.46, 0.5, 0.13, 0.3);
+    Place(zetaLoopValue, 0.59, 0.5, 0.07, 0.3);
     Place(ButtonFiltDesignCalcFilterParams, 0.7, 0.5, 0.25, 0.3);
 
-    Place(Label3, 0.3, 0.02, 0.3, 0.1);
-    Place(GroupBox3, 0.02, 0.15, 0.3, 0.66);
-    Place(GroupBox4, 0.34, 0.15, 0.64, 0.66);
+    Place(filterParamsTitle, 0.3, 0.02, 0.3, 0.1);
+    Place(section1Box, 0.02, 0.15, 0.3, 0.66);
+    Place(section2Box, 0.34, 0.15, 0.64, 0.66);
     Place(ButtonFiltDesignCalcFrequencyParams, 0.4, 0.88, 0.58, 0.08);
 
-    Place(Label4, 0.3, 0.04, 0.5, 0.14);
+    Place(section1Title, 0.3, 0.04, 0.5, 0.14);
     const double rows[] = {0.23, 0.42, 0.61, 0.8};
     QLabel* const labels1[] = {stFiltDesignKa, stFiltDesignTau1, stFiltDesignTau2,
                                stFiltDesignTau3};
@@ -189,8 +193,8 @@ void FilterDesignDialog::Layout() {
         Place(edits1[i], 0.5, rows[i], 0.3, 0.14);
     }
 
-    Place(Label5, 0.4, 0.04, 0.3, 0.14);
-    Place(RadioGroup1, 0.05, 0.25, 0.3, 0.3);
+    Place(section2Title, 0.4, 0.04, 0.3, 0.14);
+    Place(poleChoiceBox, 0.05, 0.25, 0.3, 0.3);
     Place(rbFiltDesignRealPoles, 0.1, 0.1, 0.85, 0.35);
     Place(rbFiltDesignComplexPoles, 0.1, 0.55, 0.85, 0.35);
     // τ4 and τ5 share the upper row, fs and ζ the lower one; one pair is shown at a time.
@@ -209,26 +213,26 @@ void FilterDesignDialog::Layout() {
     Place(ButtonFiltDesignLDPLLDone, 0.8, 0.25, 0.15, 0.5);
 
     // ADPLL panel.
-    Place(GroupBox6, 0.02, 0.02, 0.96, 0.18);
-    Place(GroupBox7, 0.02, 0.22, 0.96, 0.48);
-    Place(GroupBox10, 0.02, 0.72, 0.96, 0.26);
-    Place(Label6, 0.3, 0.1, 0.3, 0.3);
+    Place(adpllFrequencyBox, 0.02, 0.02, 0.96, 0.18);
+    Place(adpllParamsBox, 0.02, 0.22, 0.96, 0.48);
+    Place(adpllActionsBox, 0.02, 0.72, 0.96, 0.26);
+    Place(adpllFrequencyTitle, 0.3, 0.1, 0.3, 0.3);
     Place(stFiltDesignADPLLfH, 0.03, 0.5, 0.05, 0.3);
     Place(EditFiltDesignADPLLfH, 0.08, 0.5, 0.15, 0.3);
     Place(stFiltDesignADPLLf3db, 0.3, 0.5, 0.05, 0.3);
     Place(stFiltDesignADPLLf3dbValue, 0.35, 0.5, 0.15, 0.3);
     Place(ButtonFiltDesignCalcADPLLParams, 0.7, 0.5, 0.25, 0.3);
 
-    Place(Label7, 0.3, 0.04, 0.3, 0.12);
-    Place(GroupBox8, 0.05, 0.2, 0.425, 0.5);
-    Place(GroupBox9, 0.525, 0.2, 0.425, 0.5);
+    Place(adpllParamsTitle, 0.3, 0.04, 0.3, 0.12);
+    Place(kCounterBox, 0.05, 0.2, 0.425, 0.5);
+    Place(dcoBox, 0.525, 0.2, 0.425, 0.5);
     Place(ButtonFiltDesignCalcADPLLFreqParams, 0.7, 0.8, 0.25, 0.1);
-    Place(Label8, 0.3, 0.05, 0.5, 0.2);
+    Place(kCounterTitle, 0.3, 0.05, 0.5, 0.2);
     Place(stFiltDesignM, 0.1, 0.35, 0.2, 0.2);
     Place(EditFiltDesignM, 0.35, 0.35, 0.4, 0.2);
     Place(stFiltDesignK, 0.1, 0.65, 0.2, 0.2);
     Place(EditFiltDesignK, 0.35, 0.65, 0.4, 0.2);
-    Place(Label9, 0.3, 0.05, 0.5, 0.2);
+    Place(dcoTitle, 0.3, 0.05, 0.5, 0.2);
     Place(stFiltDesignN, 0.1, 0.35, 0.2, 0.2);
     Place(EditFiltDesignN, 0.35, 0.35, 0.4, 0.2);
 
@@ -242,14 +246,17 @@ void FilterDesignDialog::ConnectHandlers() {
     auto on = [&](QPushButton* b, void (FilterDesignDialog::*handler)()) {
         OnClicked(b, this, d, [this, handler] { (this->*handler)(); });
     };
-    on(ButtonFiltDesignCalcFilterParams, &FilterDesignDialog::ButtonFiltDesignCalcFilterParamsClick);
-    on(ButtonFiltDesignCalcFrequencyParams, &FilterDesignDialog::ButtonFiltDesignCalcFrequencyParamsClick);
+    on(ButtonFiltDesignCalcFilterParams,
+       &FilterDesignDialog::ButtonFiltDesignCalcFilterParamsClick);
+    on(ButtonFiltDesignCalcFrequencyParams,
+       &FilterDesignDialog::ButtonFiltDesignCalcFrequencyParamsClick);
     on(ButtonFiltDesignPlotBode, &FilterDesignDialog::ButtonFiltDesignPlotBodeClick);
     on(ButtonFiltDesignSchematic, &FilterDesignDialog::ButtonFiltDesignSchematicClick);
     on(ButtonFiltDesignLDPLLHelp, &FilterDesignDialog::ButtonFiltDesignLDPLLHelpClick);
     on(ButtonFiltDesignLDPLLDone, &FilterDesignDialog::ButtonFiltDesignLDPLLDoneClick);
     on(ButtonFiltDesignCalcADPLLParams, &FilterDesignDialog::ButtonFiltDesignCalcADPLLParamsClick);
-    on(ButtonFiltDesignCalcADPLLFreqParams, &FilterDesignDialog::ButtonFiltDesignCalcADPLLFreqParamsClick);
+    on(ButtonFiltDesignCalcADPLLFreqParams,
+       &FilterDesignDialog::ButtonFiltDesignCalcADPLLFreqParamsClick);
     on(ButtonFiltDesignBodeADPLL, &FilterDesignDialog::ButtonFiltDesignBodeADPLLClick);
     on(ButtonFiltDesignADPLLHelp, &FilterDesignDialog::ButtonFiltDesignADPLLHelpClick);
     on(ButtonFiltDesignADPLLDone, &FilterDesignDialog::ButtonFiltDesignADPLLDoneClick);
@@ -274,24 +281,24 @@ PoleChoice FilterDesignDialog::CurrentPoleChoice() const {
 
 void FilterDesignDialog::FillSummary() {
     const LoopConfig c = CurrentLoopConfig();
-    ui::SetMemoText(Memo1, ConfigSummaryText(services_.params, c));
-    ui::SetMemoText(Memo2, FrequencySummaryText(services_.params, c));
+    ui::SetMemoText(configMemo, ConfigSummaryText(services_.params, c));
+    ui::SetMemoText(frequencyMemo, FrequencySummaryText(services_.params, c));
 }
 
 void FilterDesignDialog::UpdateDesignControls() {
     const LoopConfig c = CurrentLoopConfig();
     const bool adpll = c.category == LoopCategory::ADPLL;
-    Panel3->setVisible(adpll);
-    Panel2->setVisible(!adpll);
+    adpllPanel->setVisible(adpll);
+    ldpllPanel->setVisible(!adpll);
 
     const bool order1 = c.order == 1;
-    GroupBox2->setVisible(!order1);
+    filterParamsBox->setVisible(!order1);
     ButtonFiltDesignCalcFilterParams->setVisible(!order1);
     // The ADPLL has no loop order; the order buttons left selected for an LPLL/DPLL must not
     // take away its design button.
     ButtonFiltDesignCalcADPLLParams->setVisible(adpll || !order1);
 
-    GroupBox4->setVisible(c.order >= 4);
+    section2Box->setVisible(c.order >= 4);
 
     const bool ka = c.filter == LoopFilterType::ActiveLL && c.order >= 2;
     stFiltDesignKa->setVisible(ka);
@@ -313,8 +320,8 @@ void FilterDesignDialog::UpdateDesignControls() {
     stFiltDesignTau3->setVisible(tau3);
     EditFiltDesignTau3->setVisible(tau3);
 
-    StaticText5->setVisible(!order1);
-    StaticText6->setVisible(!order1);
+    zetaLoopLabel->setVisible(!order1);
+    zetaLoopValue->setVisible(!order1);
 
     // An entry that was reported stays in sight until the next reading of the entries.
     if (QLineEdit* e = pendingErrorEntry_)
@@ -397,7 +404,7 @@ bool FilterDesignDialog::CheckDesignEntries() {
 void FilterDesignDialog::RevealEntry(QLineEdit* edit) {
     // The entry, its label and every hidden group around it, up to the panel.
     for (QWidget* w = edit; w && w != this; w = w->parentWidget()) {
-        if (w == Panel2 || w == Panel3)
+        if (w == ldpllPanel || w == adpllPanel)
             break;
         w->setVisible(true);
     }
@@ -445,8 +452,8 @@ bool FilterDesignDialog::AcceptADPLLEntries() {
 }
 
 void FilterDesignDialog::ShowLoopFigures(const LoopFigures& f) {
-    StaticText3->setText(Q(f.phaseMarginText));
-    StaticText6->setText(Q(f.zetaLoopText));
+    phaseMarginValue->setText(Q(f.phaseMarginText));
+    zetaLoopValue->setText(Q(f.zetaLoopText));
 }
 
 bool FilterDesignDialog::RunCalcFrequencyParams() {

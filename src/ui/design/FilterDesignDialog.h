@@ -35,7 +35,7 @@ class FilterDesignDialog : public QDialog {
   public:
     // `currentConfig` reads the configuration dialog's radio buttons at the moment it is called.
     FilterDesignDialog(AppServices& services, std::function<LoopConfig()> currentConfig,
-           QWidget* parent = nullptr);
+                       QWidget* parent = nullptr);
     ~FilterDesignDialog() override;
 
     // The Bode and schematic windows are created after this dialog.
@@ -75,25 +75,25 @@ class FilterDesignDialog : public QDialog {
     std::uint32_t DesignError = 0;
 
     // Controls, by panel.
-    QFrame* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
+    QFrame* summaryPanel = nullptr;
+    QLabel* summaryTitle = nullptr;
+    QPlainTextEdit* configMemo = nullptr;
+    QPlainTextEdit* frequencyMemo = nullptr;
 
-    QFrame* Panel2 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QLabel* Label2 = nullptr;
+    QFrame* ldpllPanel = nullptr;
+    QGroupBox* ldpllFrequencyBox = nullptr;
+    QLabel* ldpllFrequencyTitle = nullptr;
     QLabel* stFiltDesignLDPLLf3db = nullptr;
     QLineEdit* EditFiltDesignLDPLLf3db = nullptr;
-    QLabel* StaticText4 = nullptr;
-    QLabel* StaticText3 = nullptr;
-    QLabel* StaticText5 = nullptr;
-    QLabel* StaticText6 = nullptr;
+    QLabel* phaseMarginLabel = nullptr;
+    QLabel* phaseMarginValue = nullptr;
+    QLabel* zetaLoopLabel = nullptr;
+    QLabel* zetaLoopValue = nullptr;
     QPushButton* ButtonFiltDesignCalcFilterParams = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
-    QLabel* Label4 = nullptr;
+    QGroupBox* filterParamsBox = nullptr;
+    QLabel* filterParamsTitle = nullptr;
+    QGroupBox* section1Box = nullptr;
+    QLabel* section1Title = nullptr;
     QLabel* stFiltDesignKa = nullptr;
     QLineEdit* EditFiltDesignKa = nullptr;
     QLabel* stFiltDesignTau1 = nullptr;
@@ -102,9 +102,9 @@ class FilterDesignDialog : public QDialog {
     QLineEdit* EditFiltDesignTau2 = nullptr;
     QLabel* stFiltDesignTau3 = nullptr;
     QLineEdit* EditFiltDesignTau3 = nullptr;
-    QGroupBox* GroupBox4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QGroupBox* RadioGroup1 = nullptr;
+    QGroupBox* section2Box = nullptr;
+    QLabel* section2Title = nullptr;
+    QGroupBox* poleChoiceBox = nullptr;
     QRadioButton* rbFiltDesignRealPoles = nullptr;
     QRadioButton* rbFiltDesignComplexPoles = nullptr;
     QLabel* stFiltDesignTau4 = nullptr;
@@ -116,34 +116,34 @@ class FilterDesignDialog : public QDialog {
     QLabel* stFiltDesignzeta = nullptr;
     QLineEdit* EditFiltDesignzeta = nullptr;
     QPushButton* ButtonFiltDesignCalcFrequencyParams = nullptr;
-    QGroupBox* GroupBox5 = nullptr;
+    QGroupBox* ldpllActionsBox = nullptr;
     QPushButton* ButtonFiltDesignPlotBode = nullptr;
     QPushButton* ButtonFiltDesignSchematic = nullptr;
     QPushButton* ButtonFiltDesignLDPLLHelp = nullptr;
     QPushButton* ButtonFiltDesignLDPLLDone = nullptr;
 
-    QFrame* Panel3 = nullptr;
-    QGroupBox* GroupBox6 = nullptr;
-    QLabel* Label6 = nullptr;
+    QFrame* adpllPanel = nullptr;
+    QGroupBox* adpllFrequencyBox = nullptr;
+    QLabel* adpllFrequencyTitle = nullptr;
     QLabel* stFiltDesignADPLLfH = nullptr;
     QLineEdit* EditFiltDesignADPLLfH = nullptr;
     QLabel* stFiltDesignADPLLf3db = nullptr;
     QLabel* stFiltDesignADPLLf3dbValue = nullptr;
     QPushButton* ButtonFiltDesignCalcADPLLParams = nullptr;
-    QGroupBox* GroupBox7 = nullptr;
-    QLabel* Label7 = nullptr;
-    QGroupBox* GroupBox8 = nullptr;
-    QLabel* Label8 = nullptr;
+    QGroupBox* adpllParamsBox = nullptr;
+    QLabel* adpllParamsTitle = nullptr;
+    QGroupBox* kCounterBox = nullptr;
+    QLabel* kCounterTitle = nullptr;
     QLabel* stFiltDesignM = nullptr;
     QLineEdit* EditFiltDesignM = nullptr;
     QLabel* stFiltDesignK = nullptr;
     QLineEdit* EditFiltDesignK = nullptr;
-    QGroupBox* GroupBox9 = nullptr;
-    QLabel* Label9 = nullptr;
+    QGroupBox* dcoBox = nullptr;
+    QLabel* dcoTitle = nullptr;
     QLabel* stFiltDesignN = nullptr;
     QLineEdit* EditFiltDesignN = nullptr;
     QPushButton* ButtonFiltDesignCalcADPLLFreqParams = nullptr;
-    QGroupBox* GroupBox10 = nullptr;
+    QGroupBox* adpllActionsBox = nullptr;
     QPushButton* ButtonFiltDesignBodeADPLL = nullptr;
     QPushButton* ButtonFiltDesignADPLLHelp = nullptr;
     QPushButton* ButtonFiltDesignADPLLDone = nullptr;

@@ -18,9 +18,9 @@
 #include "platform/Help.h"
 #include "platform/Printer.h"
 #include "ui/common/EditEntry.h"
+#include "ui/common/EntryReading.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
-#include "ui/common/EntryReading.h"
 #include "ui/common/WindowPrint.h"
 
 namespace pw {
@@ -32,7 +32,7 @@ const QString kBlankValue = QString::fromLatin1(kBlankValueText);
 }  // namespace
 
 SchematicWindow::SchematicWindow(AppServices& services, std::function<LoopConfig()> currentConfig,
-               std::function<PoleChoice()> currentPoles, QWidget* parent)
+                                 std::function<PoleChoice()> currentPoles, QWidget* parent)
     : QWidget(parent, Qt::Window),
       services_(services),
       currentConfig_(std::move(currentConfig)),
@@ -64,8 +64,8 @@ SchematicWindow::~SchematicWindow() = default;
 
 void SchematicWindow::BuildControls() {
     const QFont rowFont = ui::ArialBold(13);
-    gbFilterSection1 = ui::MakeGroup(this, "gbFilterSection1");
-    gbFilterSection2 = ui::MakeGroup(this, "gbFilterSection2");
+    section1Box = ui::MakeGroup(this, "gbFilterSection1");
+    section2Box = ui::MakeGroup(this, "gbFilterSection2");
 
     auto value = [](QWidget* parent, const char* name) {
         auto* v = new QLabel(kBlankValue, parent);
@@ -83,7 +83,7 @@ void SchematicWindow::BuildControls() {
         return l;
     };
 
-    QWidget* g1 = gbFilterSection1;
+    QWidget* g1 = section1Box;
     stSchemaC1 = ui::MakeLabel(g1, "stSchemaC1", "C1", rowFont);
     EditSchemaC1Val = ui::MakeEdit(g1, "EditSchemaC1Val");
     lbSchemaC1Unit = units(g1, "lbSchemaC1Unit");
@@ -96,7 +96,7 @@ void SchematicWindow::BuildControls() {
     stSchemaR2 = ui::MakeLabel(g1, "stSchemaR2", "R2", rowFont);
     stSchemaR2Val = value(g1, "stSchemaR2Val");
 
-    QWidget* g2 = gbFilterSection2;
+    QWidget* g2 = section2Box;
     stSchemaC4 = ui::MakeLabel(g2, "stSchemaC4", "C4", rowFont);
     EditSchemaC4Val = ui::MakeEdit(g2, "EditSchemaC4Val");
     lbSchemaC4Unit = units(g2, "lbSchemaC4Unit");
@@ -122,8 +122,8 @@ void SchematicWindow::Layout() {
     const int cw = width();
     const int ch = height();
 
-    ui::Place(gbFilterSection1, 0.65, 0.05, 0.3, 0.35);
-    ui::Place(gbFilterSection2, 0.65, 0.42, 0.3, 0.35);
+    ui::Place(section1Box, 0.65, 0.05, 0.3, 0.35);
+    ui::Place(section2Box, 0.65, 0.42, 0.3, 0.35);
     auto row = [](QWidget* label, QWidget* field, double top) {
         ui::Place(label, 0.05, top, 0.25, 0.1);
         ui::Place(field, 0.35, top, 0.25, 0.1);
@@ -168,8 +168,8 @@ void SchematicWindow::ShowSchematic() {
     drawing_ = std::make_unique<Metafile>();
 
     const SchematicLayout choice = SchematicFor(currentConfig_());
-    gbFilterSection1->setVisible(choice.section1);
-    gbFilterSection2->setVisible(choice.section2);
+    section1Box->setVisible(choice.section1);
+    section2Box->setVisible(choice.section2);
     stSchemaC2->setVisible(choice.c2Row);
     stSchemaC2Val->setVisible(choice.c2Row);
     stSchemaC3->setVisible(choice.c3Row);

@@ -34,7 +34,7 @@ class SchematicWindow : public QWidget {
     // `currentConfig` reads the configuration dialog's radio buttons now; `currentPoles` the
     // design dialog's pole buttons now.
     SchematicWindow(AppServices& services, std::function<LoopConfig()> currentConfig,
-           std::function<PoleChoice()> currentPoles, QWidget* parent = nullptr);
+                    std::function<PoleChoice()> currentPoles, QWidget* parent = nullptr);
     ~SchematicWindow() override;
 
     void ShowSchematic();
@@ -61,8 +61,8 @@ class SchematicWindow : public QWidget {
 
     int SchemaError = 0;
 
-    QGroupBox* gbFilterSection1 = nullptr;
-    QGroupBox* gbFilterSection2 = nullptr;
+    QGroupBox* section1Box = nullptr;
+    QGroupBox* section2Box = nullptr;
     QLabel* stSchemaC1 = nullptr;
     QLineEdit* EditSchemaC1Val = nullptr;
     QListWidget* lbSchemaC1Unit = nullptr;

@@ -24,19 +24,19 @@ class BodeWindow : public DesignWindows {
     void PlotBode(const char* fMin, const char* fMax, const char* points = "50") {
         Create();
         Open();
-        SetEdit(form4, "EditBodefMin", fMin);
-        SetEdit(form4, "EditBodefMax", fMax);
-        SetEdit(form4, "EditBodeNumPoints", points);
-        Click(form3.get(), "ButtonFiltDesignPlotBode");
+        SetEdit(bodeWindow, "EditBodefMin", fMin);
+        SetEdit(bodeWindow, "EditBodefMax", fMax);
+        SetEdit(bodeWindow, "EditBodeNumPoints", points);
+        Click(designDialog.get(), "ButtonFiltDesignPlotBode");
     }
 };
 
 TEST_F(BodeWindow, DefaultsGiveThreeDecadesOf151Points) {
     PlotBode("1000", "1000000");
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    EXPECT_TRUE(form4->isVisible());
-    EXPECT_EQ(form4->windowTitle(), "Bode Plot");
-    const BodeData* d = form4->Data();
+    EXPECT_TRUE(bodeWindow->isVisible());
+    EXPECT_EQ(bodeWindow->windowTitle(), "Bode Plot");
+    const BodeData* d = bodeWindow->Data();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->DecadeStart, 1000.0f);
     EXPECT_EQ(d->DecadeEnd, 1000000.0f);
@@ -58,9 +58,9 @@ class BodeRangeWidening : public BodeWindow, public ::testing::WithParamInterfac
 TEST_P(BodeRangeWidening, RangeIsRoundedOutToWholeDecades) {
     PlotBode(GetParam().fMin, GetParam().fMax);
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    ASSERT_NE(form4->Data(), nullptr);
-    EXPECT_FLOAT_EQ(form4->Data()->DecadeStart, GetParam().decadeStart);
-    EXPECT_FLOAT_EQ(form4->Data()->DecadeEnd, GetParam().decadeEnd);
+    ASSERT_NE(bodeWindow->Data(), nullptr);
+    EXPECT_FLOAT_EQ(bodeWindow->Data()->DecadeStart, GetParam().decadeStart);
+    EXPECT_FLOAT_EQ(bodeWindow->Data()->DecadeEnd, GetParam().decadeEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, BodeRangeWidening,
@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Ranges, BodeRangeWidening,
 
 TEST_F(BodeWindow, LowestDecadeOf001HzIsLabelled1eMinus2) {
     PlotBode("0.01", "100");
-    ASSERT_NE(form4->Data(), nullptr);
-    const BodeFreqGrid grid = FrequencyGridLines(*form4->Data());
+    ASSERT_NE(bodeWindow->Data(), nullptr);
+    const BodeFreqGrid grid = FrequencyGridLines(*bodeWindow->Data());
     ASSERT_FALSE(grid.lines.empty());
     EXPECT_EQ(grid.lines.front().label, "1e-2");
     EXPECT_EQ(grid.endLabel, "1e2");
@@ -90,22 +90,22 @@ class BodeEntryRules : public BodeWindow, public ::testing::WithParamInterface<R
 
 TEST_P(BodeEntryRules, RedrawRefusesAndKeepsThePlot) {
     PlotBode("1000", "1000000");
-    ASSERT_NE(form4->Data(), nullptr);
-    const std::uint32_t points = form4->Data()->NumPoints;
-    SetEdit(form4, "EditBodefMin", GetParam().fMin);
-    SetEdit(form4, "EditBodefMax", GetParam().fMax);
-    SetEdit(form4, "EditBodeNumPoints", GetParam().points);
-    Click(form4, "ButtonBodeRedraw");
+    ASSERT_NE(bodeWindow->Data(), nullptr);
+    const std::uint32_t points = bodeWindow->Data()->NumPoints;
+    SetEdit(bodeWindow, "EditBodefMin", GetParam().fMin);
+    SetEdit(bodeWindow, "EditBodefMax", GetParam().fMax);
+    SetEdit(bodeWindow, "EditBodeNumPoints", GetParam().points);
+    Click(bodeWindow, "ButtonBodeRedraw");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.LastMessage().text, GetParam().message);
     EXPECT_EQ(dialogs.LastMessage().caption, "Illegal entry");
-    EXPECT_EQ(FocusIn(form4), Find<QLineEdit>(form4, GetParam().focus));
-    EXPECT_EQ(form4->Data()->NumPoints, points);
+    EXPECT_EQ(FocusIn(bodeWindow), Find<QLineEdit>(bodeWindow, GetParam().focus));
+    EXPECT_EQ(bodeWindow->Data()->NumPoints, points);
 
     // "Done" refuses the same entries and keeps the window open.
-    Click(form4, "ButtonBodeDone");
+    Click(bodeWindow, "ButtonBodeDone");
     EXPECT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_TRUE(form4->isVisible());
+    EXPECT_TRUE(bodeWindow->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,24 +119,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BodeWindow, PlotBodeAfterABrokenRuleRecomputesOverTheLastValidRange) {
     PlotBode("1000", "1000000");
-    SetEdit(form4, "EditBodefMax", "10");
-    SetEdit(form4, "EditBodeNumPoints", "10");
-    Click(form3.get(), "ButtonFiltDesignPlotBode");
+    SetEdit(bodeWindow, "EditBodefMax", "10");
+    SetEdit(bodeWindow, "EditBodeNumPoints", "10");
+    Click(designDialog.get(), "ButtonFiltDesignPlotBode");
     EXPECT_EQ(dialogs.LastMessage().text, "fMax must be greater than fMin");
-    ASSERT_NE(form4->Data(), nullptr);
-    EXPECT_EQ(form4->Data()->NumPoints, 151u);
+    ASSERT_NE(bodeWindow->Data(), nullptr);
+    EXPECT_EQ(bodeWindow->Data()->NumPoints, 151u);
 }
 
 TEST_F(BodeWindow, DoneHidesWithoutRecomputingAndPlotBodeRecomputes) {
     PlotBode("1000", "1000000");
-    SetEdit(form4, "EditBodeNumPoints", "10");
-    Click(form4, "ButtonBodeDone");
+    SetEdit(bodeWindow, "EditBodeNumPoints", "10");
+    Click(bodeWindow, "ButtonBodeDone");
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_FALSE(form4->isVisible());
-    EXPECT_EQ(form4->Data()->NumPoints, 151u);
-    Click(form3.get(), "ButtonFiltDesignPlotBode");
-    EXPECT_TRUE(form4->isVisible());
-    EXPECT_EQ(form4->Data()->NumPoints, 31u);
+    EXPECT_FALSE(bodeWindow->isVisible());
+    EXPECT_EQ(bodeWindow->Data()->NumPoints, 151u);
+    Click(designDialog.get(), "ButtonFiltDesignPlotBode");
+    EXPECT_TRUE(bodeWindow->isVisible());
+    EXPECT_EQ(bodeWindow->Data()->NumPoints, 31u);
 }
 
 TEST_F(BodeWindow, FirstComputationWithInvalidEntriesShowsAnEmptyPlotWithANote) {
@@ -145,38 +145,39 @@ TEST_F(BodeWindow, FirstComputationWithInvalidEntriesShowsAnEmptyPlotWithANote) 
     PlotBode("0", "1000000");
     ASSERT_FALSE(dialogs.messages.empty());
     EXPECT_EQ(dialogs.messages.front().text, "fMin must be positive");
-    EXPECT_EQ(form4->Data(), nullptr);
-    EXPECT_FALSE(form4->Note().isEmpty());
+    EXPECT_EQ(bodeWindow->Data(), nullptr);
+    EXPECT_FALSE(bodeWindow->Note().isEmpty());
 
-    QImage image(form4->size(), QImage::Format_RGB32);
+    QImage image(bodeWindow->size(), QImage::Format_RGB32);
     image.fill(Qt::gray);
     {
         QPainter painter(&image);
         Canvas canvas(painter);
-        form4->FormPaint(canvas);
+        bodeWindow->FormPaint(canvas);
     }
-    const BodePlotRect& r = form4->PlotRect();
+    const BodePlotRect& r = bodeWindow->PlotRect();
     EXPECT_EQ(image.pixelColor(r.PlotLeft + 10, r.PlotTop + 10), QColor(Qt::white));
 
     // Valid entries then plot normally.
-    SetEdit(form4, "EditBodefMin", "1000");
-    Click(form4, "ButtonBodeRedraw");
-    ASSERT_NE(form4->Data(), nullptr);
-    EXPECT_TRUE(form4->Note().isEmpty());
+    SetEdit(bodeWindow, "EditBodefMin", "1000");
+    Click(bodeWindow, "ButtonBodeRedraw");
+    ASSERT_NE(bodeWindow->Data(), nullptr);
+    EXPECT_TRUE(bodeWindow->Note().isEmpty());
 }
 
 TEST_F(BodeWindow, MemosSummariseTheLoopAndTheADPLL) {
     PlotBode("1000", "1000000");
-    form4->FillMemos();
-    EXPECT_TRUE(Find<QPlainTextEdit>(form4, "Memo1")->toPlainText().startsWith("PLL type: LPLL\n"));
-    EXPECT_TRUE(Find<QPlainTextEdit>(form4, "Memo2")->toPlainText().contains("PLL order: 2"));
+    bodeWindow->FillMemos();
+    EXPECT_TRUE(
+        Find<QPlainTextEdit>(bodeWindow, "Memo1")->toPlainText().startsWith("PLL type: LPLL\n"));
+    EXPECT_TRUE(Find<QPlainTextEdit>(bodeWindow, "Memo2")->toPlainText().contains("PLL order: 2"));
 
     config.category = LoopCategory::ADPLL;
     Open();
-    Click(form3.get(), "ButtonFiltDesignBodeADPLL");
-    ASSERT_NE(form4->Data(), nullptr);
-    form4->FillMemos();
-    EXPECT_EQ(Find<QPlainTextEdit>(form4, "Memo1")->toPlainText(),
+    Click(designDialog.get(), "ButtonFiltDesignBodeADPLL");
+    ASSERT_NE(bodeWindow->Data(), nullptr);
+    bodeWindow->FillMemos();
+    EXPECT_EQ(Find<QPlainTextEdit>(bodeWindow, "Memo1")->toPlainText(),
               "PLL type: ADPLL\nPD type: Exor\nLoop filter: K counter\nDivide-by-N ratio N: 16");
 }
 
@@ -295,12 +296,12 @@ TEST_F(BodePicture, WhitePlotBlueFrameAndDecadeLabels) {
 
 TEST_F(BodeWindow, DefaultLoopDrawsRedAndGreenCurves) {
     PlotBode("1000", "1000000");
-    QImage image(form4->size(), QImage::Format_RGB32);
+    QImage image(bodeWindow->size(), QImage::Format_RGB32);
     image.fill(Qt::lightGray);
     {
         QPainter painter(&image);
         Canvas canvas(painter);
-        form4->FormPaint(canvas);
+        bodeWindow->FormPaint(canvas);
     }
     int red = 0;
     int green = 0;
@@ -326,11 +327,11 @@ TEST_P(BodePrint, PageReceivesThePictureInsideItsCentral80Percent) {
     printer.QtPrinter().setPageOrientation(GetParam());
     PlotBode("1000", "1000000");
     dialogs.printAnswers = {false};
-    Click(form4, "ButtonBodePrint");
+    Click(bodeWindow, "ButtonBodePrint");
     EXPECT_FALSE(QFileInfo::exists(pdf));
 
     dialogs.printAnswers = {true};
-    Click(form4, "ButtonBodePrint");
+    Click(bodeWindow, "ButtonBodePrint");
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     ASSERT_TRUE(QFileInfo(pdf).size() > 0);
     const QImage page = RasterizePdf(pdf, dir);
@@ -356,22 +357,22 @@ namespace {
 
 TEST_F(BodeWindow, TooManyPointsIsExplainedAndThePlotKept) {
     PlotBode("1000", "1000000");
-    ASSERT_NE(form4->Data(), nullptr);
-    SetEdit(form4, "EditBodeNumPoints", "1000000");
-    Click(form4, "ButtonBodeRedraw");
+    ASSERT_NE(bodeWindow->Data(), nullptr);
+    SetEdit(bodeWindow, "EditBodeNumPoints", "1000000");
+    Click(bodeWindow, "ButtonBodeRedraw");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.LastMessage().text.contains("points"))
         << dialogs.LastMessage().text.toStdString();
-    EXPECT_EQ(form4->Data()->NumPoints, 151u);
+    EXPECT_EQ(bodeWindow->Data()->NumPoints, 151u);
 }
 
 TEST_F(BodeWindow, UnreadableEntryAtTheFirstComputationGivesOneMessage) {
     PlotBode("abc", "1000000");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.LastMessage().caption, "Format error");
-    EXPECT_EQ(FocusIn(form4), Find<QLineEdit>(form4, "EditBodefMin"));
-    EXPECT_EQ(form4->Data(), nullptr);
-    EXPECT_FALSE(form4->Note().isEmpty());
+    EXPECT_EQ(FocusIn(bodeWindow), Find<QLineEdit>(bodeWindow, "EditBodefMin"));
+    EXPECT_EQ(bodeWindow->Data(), nullptr);
+    EXPECT_FALSE(bodeWindow->Note().isEmpty());
 }
 
 }  // namespace

@@ -21,37 +21,37 @@ class ConfigDialogTest : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        dlg = form->Config();
-        dlg->LoadConfigDialog();
-        dlg->UpdateConfigControls();
+        configDialog = form->Config();
+        configDialog->LoadConfigDialog();
+        configDialog->UpdateConfigControls();
         // Shown (offscreen, not modally) so that focus and visibility are as on screen.
-        dlg->show();
+        configDialog->show();
     }
     void TearDown() override {
-        dlg->hide();
+        configDialog->hide();
         MainWindowFixture::TearDown();
     }
     // Presses "Done"; true when the dialog accepted.
     bool Done() {
-        dlg->setResult(0);
-        Click(dlg, "ButtonConfigDone");
-        return dlg->result() == QDialog::Accepted;
+        configDialog->setResult(0);
+        Click(configDialog, "ButtonConfigDone");
+        return configDialog->result() == QDialog::Accepted;
     }
-    QWidget* Focused() const { return dlg->focusWidget(); }
-    ConfigDialog* dlg = nullptr;
+    QWidget* Focused() const { return configDialog->focusWidget(); }
+    ConfigDialog* configDialog = nullptr;
 };
 
 TEST_F(ConfigDialogTest, DefaultsAreLoadedAndAccepted) {
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("PLL Configuration"));
-    EXPECT_TRUE(dlg->rbConfigLPLL->isChecked());
-    EXPECT_EQ(dlg->EditConfigK0->text(), QStringLiteral("130000"));
-    EXPECT_TRUE(Shown(dlg->Panel2));
-    EXPECT_FALSE(Shown(dlg->Panel3));
+    EXPECT_EQ(configDialog->windowTitle(), QStringLiteral("PLL Configuration"));
+    EXPECT_TRUE(configDialog->rbConfigLPLL->isChecked());
+    EXPECT_EQ(configDialog->EditConfigK0->text(), QStringLiteral("130000"));
+    EXPECT_TRUE(Shown(configDialog->ldpllPanel));
+    EXPECT_FALSE(Shown(configDialog->adpllPanel));
     EXPECT_TRUE(Done());
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
 }
 
-TEST_F(ConfigDialogTest, CaptionsAreTheDocumentedOnes) {
+TEST_F(ConfigDialogTest, EveryControlHasItsCaptionFontAndGroupBox) {
     const struct {
         const char* name;
         const char* caption;
@@ -101,7 +101,7 @@ TEST_F(ConfigDialogTest, CaptionsAreTheDocumentedOnes) {
         {"ButtonConfigDone", "Done", 0},
     };
     for (const auto& c : cases) {
-        QWidget* w = Find<QWidget>(dlg, QString::fromLatin1(c.name));
+        QWidget* w = Find<QWidget>(configDialog, QString::fromLatin1(c.name));
         ASSERT_NE(w, nullptr) << c.name;
         QString text;
         if (auto* l = qobject_cast<QLabel*>(w))
@@ -119,16 +119,22 @@ TEST_F(ConfigDialogTest, CaptionsAreTheDocumentedOnes) {
         const char* edit;
         QGroupBox* box;
     } edits[] = {
-        {"EditConfigLDPLLf0", dlg->GroupBox2}, {"EditConfigKd", dlg->GroupBox3},
-        {"EditConfigPDSatP", dlg->GroupBox3},  {"EditConfigPDSatN", dlg->GroupBox3},
-        {"EditConfigLFSatP", dlg->GroupBox4},  {"EditConfigLFSatN", dlg->GroupBox4},
-        {"EditConfigK0", dlg->GroupBox5},      {"EditConfigN", dlg->GroupBox5},
-        {"EditConfigVCOSatP", dlg->GroupBox5}, {"EditConfigVCOSatN", dlg->GroupBox5},
-        {"EditConfigUSupP", dlg->GroupBox6},   {"EditConfigUSupN", dlg->GroupBox6},
-        {"EditConfigADPLLf0", dlg->GroupBox7},
+        {"EditConfigLDPLLf0", configDialog->ldpllCenterBox},
+        {"EditConfigKd", configDialog->detectorBox},
+        {"EditConfigPDSatP", configDialog->detectorBox},
+        {"EditConfigPDSatN", configDialog->detectorBox},
+        {"EditConfigLFSatP", configDialog->filterBox},
+        {"EditConfigLFSatN", configDialog->filterBox},
+        {"EditConfigK0", configDialog->oscillatorBox},
+        {"EditConfigN", configDialog->oscillatorBox},
+        {"EditConfigVCOSatP", configDialog->oscillatorBox},
+        {"EditConfigVCOSatN", configDialog->oscillatorBox},
+        {"EditConfigUSupP", configDialog->supplyBox},
+        {"EditConfigUSupN", configDialog->supplyBox},
+        {"EditConfigADPLLf0", configDialog->adpllCenterBox},
     };
     for (const auto& e : edits) {
-        QLineEdit* edit = Find<QLineEdit>(dlg, QString::fromLatin1(e.edit));
+        QLineEdit* edit = Find<QLineEdit>(configDialog, QString::fromLatin1(e.edit));
         ASSERT_NE(edit, nullptr) << e.edit;
         EXPECT_EQ(edit->parentWidget(), e.box) << e.edit;
     }
@@ -136,165 +142,169 @@ TEST_F(ConfigDialogTest, CaptionsAreTheDocumentedOnes) {
 
 TEST_F(ConfigDialogTest, LayoutCoversTheWorkAreaBelowTheToolBar) {
     const AppServices& s = form->Services();
-    EXPECT_EQ(dlg->x(), 5);
-    EXPECT_EQ(dlg->width(), 1013);
-    EXPECT_EQ(dlg->y(), s.mainMetrics.top + s.mainMetrics.height - s.mainMetrics.clientHeight + 29);
-    EXPECT_EQ(dlg->height(), form->ClientHeight() - 29 - 2);
-    EXPECT_EQ(dlg->Panel2->geometry(),
-              QRect(1013 / 100, dlg->height() * 2 / 10, 1013 * 98 / 100, dlg->height() * 65 / 100));
-    EXPECT_EQ(dlg->ButtonConfigDone->x(), 1013 * 89 / 100);
-    const QFont bold16 = dlg->LabelCategory->font();
+    EXPECT_EQ(configDialog->x(), 5);
+    EXPECT_EQ(configDialog->width(), 1013);
+    EXPECT_EQ(configDialog->y(),
+              s.mainMetrics.top + s.mainMetrics.height - s.mainMetrics.clientHeight + 29);
+    EXPECT_EQ(configDialog->height(), form->ClientHeight() - 29 - 2);
+    EXPECT_EQ(configDialog->ldpllPanel->geometry(),
+              QRect(1013 / 100, configDialog->height() * 2 / 10, 1013 * 98 / 100,
+                    configDialog->height() * 65 / 100));
+    EXPECT_EQ(configDialog->ButtonConfigDone->x(), 1013 * 89 / 100);
+    const QFont bold16 = configDialog->categoryTitle->font();
     EXPECT_TRUE(bold16.bold());
     EXPECT_EQ(bold16.pixelSize(), 16);
-    EXPECT_EQ(dlg->LabelPDType->font().pixelSize(), 13);
-    EXPECT_EQ(dlg->LabelADPLLPDType->font().pixelSize(), 16);
-    EXPECT_EQ(dlg->stConfigKd->frameShadow(), QFrame::Sunken);
+    EXPECT_EQ(configDialog->detectorTitle->font().pixelSize(), 13);
+    EXPECT_EQ(configDialog->adpllDetectorTitle->font().pixelSize(), 16);
+    EXPECT_EQ(configDialog->stConfigKd->frameShadow(), QFrame::Sunken);
 }
 
 TEST_F(ConfigDialogTest, OrderFourSwitchesToActiveLeadLag) {
-    ASSERT_TRUE(dlg->rbConfigPassiveLL->isChecked());
-    EXPECT_FALSE(Shown(dlg->EditConfigLFSatP));
-    dlg->rbConfigPLLOrder4->click();
-    EXPECT_TRUE(dlg->rbConfigActiveLL->isChecked());
-    EXPECT_FALSE(dlg->rbConfigPassiveLL->isChecked());
-    EXPECT_FALSE(Shown(dlg->rbConfigPassiveLL));
-    EXPECT_TRUE(Shown(dlg->EditConfigLFSatP));
-    EXPECT_TRUE(Shown(dlg->EditConfigLFSatN));
-    EXPECT_TRUE(Shown(dlg->stConfigLFSatP));
-    dlg->rbConfigPLLOrder2->click();
-    EXPECT_TRUE(Shown(dlg->rbConfigPassiveLL));
-    EXPECT_TRUE(dlg->rbConfigActiveLL->isChecked());
+    ASSERT_TRUE(configDialog->rbConfigPassiveLL->isChecked());
+    EXPECT_FALSE(Shown(configDialog->EditConfigLFSatP));
+    configDialog->rbConfigPLLOrder4->click();
+    EXPECT_TRUE(configDialog->rbConfigActiveLL->isChecked());
+    EXPECT_FALSE(configDialog->rbConfigPassiveLL->isChecked());
+    EXPECT_FALSE(Shown(configDialog->rbConfigPassiveLL));
+    EXPECT_TRUE(Shown(configDialog->EditConfigLFSatP));
+    EXPECT_TRUE(Shown(configDialog->EditConfigLFSatN));
+    EXPECT_TRUE(Shown(configDialog->stConfigLFSatP));
+    configDialog->rbConfigPLLOrder2->click();
+    EXPECT_TRUE(Shown(configDialog->rbConfigPassiveLL));
+    EXPECT_TRUE(configDialog->rbConfigActiveLL->isChecked());
 }
 
 TEST_F(ConfigDialogTest, CheckingFromCodeRunsTheHandlers) {
-    dlg->rbConfigPLLOrder5->setChecked(true);
-    EXPECT_TRUE(dlg->rbConfigActiveLL->isChecked());
-    dlg->rbConfigADPLL->setChecked(true);
-    EXPECT_FALSE(Shown(dlg->Panel2));
-    EXPECT_TRUE(Shown(dlg->Panel3));
-    dlg->rbConfigVCOScaler->setChecked(true);
-    EXPECT_FALSE(dlg->EditConfigN->isHidden()) << "on the hidden page, but no longer hidden itself";
+    configDialog->rbConfigPLLOrder5->setChecked(true);
+    EXPECT_TRUE(configDialog->rbConfigActiveLL->isChecked());
+    configDialog->rbConfigADPLL->setChecked(true);
+    EXPECT_FALSE(Shown(configDialog->ldpllPanel));
+    EXPECT_TRUE(Shown(configDialog->adpllPanel));
+    configDialog->rbConfigVCOScaler->setChecked(true);
+    EXPECT_FALSE(configDialog->EditConfigN->isHidden())
+        << "on the hidden page, but no longer hidden itself";
 }
 
 TEST_F(ConfigDialogTest, CategoryDecidesDetectorControls) {
-    dlg->rbConfigDPLL->click();
-    EXPECT_TRUE(Shown(dlg->rbConfigDPLLJK));
-    EXPECT_FALSE(Shown(dlg->EditConfigKd));
-    EXPECT_FALSE(Shown(dlg->stConfigKd));
-    dlg->rbConfigLPLL->click();
-    EXPECT_FALSE(Shown(dlg->rbConfigDPLLJK));
-    EXPECT_TRUE(Shown(dlg->EditConfigKd));
-    EXPECT_FALSE(Shown(dlg->EditConfigN)) << "VCO without scaler asks for no N";
+    configDialog->rbConfigDPLL->click();
+    EXPECT_TRUE(Shown(configDialog->rbConfigDPLLJK));
+    EXPECT_FALSE(Shown(configDialog->EditConfigKd));
+    EXPECT_FALSE(Shown(configDialog->stConfigKd));
+    configDialog->rbConfigLPLL->click();
+    EXPECT_FALSE(Shown(configDialog->rbConfigDPLLJK));
+    EXPECT_TRUE(Shown(configDialog->EditConfigKd));
+    EXPECT_FALSE(Shown(configDialog->EditConfigN)) << "VCO without scaler asks for no N";
 }
 
 TEST_F(ConfigDialogTest, OrderOneHidesTheLoopFilterGroupButItsValuesAreStillChecked) {
-    dlg->rbConfigActivePI->click();
-    dlg->rbConfigPLLOrder1->click();
-    EXPECT_FALSE(Shown(dlg->GroupBox4));
-    dlg->EditConfigLFSatP->setText("9");  // above U+ = 5
+    configDialog->rbConfigActivePI->click();
+    configDialog->rbConfigPLLOrder1->click();
+    EXPECT_FALSE(Shown(configDialog->filterBox));
+    configDialog->EditConfigLFSatP->setText("9");  // above U+ = 5
     EXPECT_FALSE(Done());
     EXPECT_FLOAT_EQ(form->Params().LFSatP, 9.0f);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("USat+ must be smaller than U+"));
     EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Illegal entry"));
     // Our choice: the hidden group comes into view with its edit, which gets the focus.
-    EXPECT_TRUE(Shown(dlg->GroupBox4));
-    EXPECT_TRUE(Shown(dlg->EditConfigLFSatP));
-    EXPECT_EQ(Focused(), dlg->EditConfigLFSatP);
+    EXPECT_TRUE(Shown(configDialog->filterBox));
+    EXPECT_TRUE(Shown(configDialog->EditConfigLFSatP));
+    EXPECT_EQ(Focused(), configDialog->EditConfigLFSatP);
 }
 
 TEST_F(ConfigDialogTest, HiddenKdEditIsShownForDPLLWithKdZero) {
-    dlg->EditConfigKd->setText("0");
-    dlg->rbConfigDPLL->click();
-    ASSERT_FALSE(Shown(dlg->EditConfigKd));
+    configDialog->EditConfigKd->setText("0");
+    configDialog->rbConfigDPLL->click();
+    ASSERT_FALSE(Shown(configDialog->EditConfigKd));
     EXPECT_FALSE(Done());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Kd must be positive"));
-    EXPECT_TRUE(Shown(dlg->EditConfigKd));
-    EXPECT_TRUE(Shown(dlg->stConfigKd));
-    EXPECT_EQ(Focused(), dlg->EditConfigKd);
+    EXPECT_TRUE(Shown(configDialog->EditConfigKd));
+    EXPECT_TRUE(Shown(configDialog->stConfigKd));
+    EXPECT_EQ(Focused(), configDialog->EditConfigKd);
     EXPECT_EQ(form->Params().ConfigDPLL, 1u) << "flags are stored before the check";
 }
 
 TEST_F(ConfigDialogTest, SupplyRuleComesBeforeEveryOther) {
-    dlg->EditConfigUSupP->setText("4");
-    dlg->EditConfigUSupN->setText("5");
-    dlg->EditConfigLDPLLf0->setText("0");
-    dlg->EditConfigK0->setText("-1");
+    configDialog->EditConfigUSupP->setText("4");
+    configDialog->EditConfigUSupN->setText("5");
+    configDialog->EditConfigLDPLLf0->setText("0");
+    configDialog->EditConfigK0->setText("-1");
     EXPECT_FALSE(Done());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("U+ must be larger than U-"));
-    EXPECT_EQ(dlg->ConfigError, 15);
-    EXPECT_EQ(Focused(), dlg->EditConfigUSupP);
+    EXPECT_EQ(configDialog->ConfigError, 15);
+    EXPECT_EQ(Focused(), configDialog->EditConfigUSupP);
 }
 
 TEST_F(ConfigDialogTest, LimitsAreInclusive) {
     // U+ = U- and every saturation limit on the supply: all rules hold.
-    for (QLineEdit* e : {dlg->EditConfigUSupP, dlg->EditConfigUSupN, dlg->EditConfigPDSatP,
-                         dlg->EditConfigPDSatN, dlg->EditConfigLFSatP, dlg->EditConfigLFSatN,
-                         dlg->EditConfigVCOSatP, dlg->EditConfigVCOSatN})
+    for (QLineEdit* e : {configDialog->EditConfigUSupP, configDialog->EditConfigUSupN,
+                         configDialog->EditConfigPDSatP, configDialog->EditConfigPDSatN,
+                         configDialog->EditConfigLFSatP, configDialog->EditConfigLFSatN,
+                         configDialog->EditConfigVCOSatP, configDialog->EditConfigVCOSatN})
         e->setText("5");
     EXPECT_TRUE(Done()) << dialogs.LastMessage().text.toStdString();
 }
 
 TEST_F(ConfigDialogTest, DetectorLimitEqualToSupplyPasses) {
-    dlg->EditConfigPDSatP->setText("5.0");
+    configDialog->EditConfigPDSatP->setText("5.0");
     EXPECT_TRUE(Done()) << dialogs.LastMessage().text.toStdString();
 }
 
 TEST_F(ConfigDialogTest, NegativeOrZeroNIsRefusedAndItsEditShown) {
     for (const char* text : {"-1", "0"}) {
         dialogs.Clear();
-        dlg->rbConfigVCO->click();
-        dlg->UpdateConfigControls();  // the error of the previous round showed the edit
-        ASSERT_FALSE(Shown(dlg->EditConfigN));
-        dlg->EditConfigN->setText(text);
+        configDialog->rbConfigVCO->click();
+        configDialog->UpdateConfigControls();  // the error of the previous round showed the edit
+        ASSERT_FALSE(Shown(configDialog->EditConfigN));
+        configDialog->EditConfigN->setText(text);
         EXPECT_FALSE(Done()) << text;
         EXPECT_EQ(form->Params().N, text[0] == '-' ? 4294967295u : 0u);
         ASSERT_EQ(dialogs.messages.size(), 1u) << text;
         EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("N must be positive"));
-        EXPECT_TRUE(Shown(dlg->EditConfigN));
-        EXPECT_TRUE(Shown(dlg->stConfigN));
-        EXPECT_EQ(Focused(), dlg->EditConfigN);
+        EXPECT_TRUE(Shown(configDialog->EditConfigN));
+        EXPECT_TRUE(Shown(configDialog->stConfigN));
+        EXPECT_EQ(Focused(), configDialog->EditConfigN);
     }
 }
 
 TEST_F(ConfigDialogTest, ADPLLReadsAndChecksOnlyItsCentreFrequency) {
-    dlg->rbConfigADPLL->click();
-    dlg->rbConfigPLLOrder3->click();
-    dlg->EditConfigK0->setText("abc");
-    dlg->EditConfigUSupP->setText("-9");
-    dlg->EditConfigADPLLf0->setText("25000");
+    configDialog->rbConfigADPLL->click();
+    configDialog->rbConfigPLLOrder3->click();
+    configDialog->EditConfigK0->setText("abc");
+    configDialog->EditConfigUSupP->setText("-9");
+    configDialog->EditConfigADPLLf0->setText("25000");
     EXPECT_TRUE(Done());
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     EXPECT_FLOAT_EQ(form->Params().ADPLLf0, 25000.0f);
     EXPECT_STREQ(form->Params().ParamTexts[SlotK0], "130000");
     EXPECT_EQ(form->Params().ConfigADPLL, 1u);
     EXPECT_EQ(form->Params().ConfigPLLOrder3, 1u) << "the other page's flags are stored too";
-    dlg->EditConfigADPLLf0->setText("0");
+    configDialog->EditConfigADPLLf0->setText("0");
     EXPECT_FALSE(Done());
     EXPECT_EQ(dialogs.LastMessage().text, QStringLiteral("f0 must be positive"));
-    EXPECT_EQ(Focused(), dlg->EditConfigADPLLf0);
+    EXPECT_EQ(Focused(), configDialog->EditConfigADPLLf0);
 }
 
 TEST_F(ConfigDialogTest, FormatErrorStopsReadingButFlagsAndEarlierEntriesAreStored) {
-    dlg->rbConfigPLLOrder3->click();
-    dlg->EditConfigLDPLLf0->setText("1234");
-    dlg->EditConfigK0->setText("fast");
-    dlg->EditConfigUSupP->setText("7");
+    configDialog->rbConfigPLLOrder3->click();
+    configDialog->EditConfigLDPLLf0->setText("1234");
+    configDialog->EditConfigK0->setText("fast");
+    configDialog->EditConfigUSupP->setText("7");
     EXPECT_FALSE(Done());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Format error"));
     EXPECT_EQ(form->Params().ConfigPLLOrder3, 1u);
     EXPECT_FLOAT_EQ(form->Params().LDPLLf0, 1234.0f);
     EXPECT_FLOAT_EQ(form->Params().USupP, 5.0f) << "entries after the failure are not read";
-    EXPECT_EQ(Focused(), dlg->EditConfigK0);
+    EXPECT_EQ(Focused(), configDialog->EditConfigK0);
 }
 
 TEST_F(ConfigDialogTest, ButtonsAreTheConfigurationAndInitDefaultsWaitForTheNextOpening) {
-    dlg->rbConfigDPLL->click();
-    dlg->rbConfigDPLLPFD->click();
-    dlg->rbConfigPLLOrder4->click();
+    configDialog->rbConfigDPLL->click();
+    configDialog->rbConfigDPLLPFD->click();
+    configDialog->rbConfigPLLOrder4->click();
     const LoopConfig c = form->CurrentLoopConfig();
     EXPECT_EQ(c.category, LoopCategory::DPLL);
     EXPECT_EQ(c.detector, DPLLDetector::PFD);

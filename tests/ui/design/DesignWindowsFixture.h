@@ -24,8 +24,8 @@
 #include "platform/Help.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
-#include "ui/common/AppServices.h"
 #include "ui/bode/BodeWindow.h"
+#include "ui/common/AppServices.h"
 #include "ui/design/FilterDesignDialog.h"
 #include "ui/schematic/SchematicWindow.h"
 
@@ -44,22 +44,22 @@ class DesignWindows : public ::testing::Test {
         services = std::make_unique<AppServices>(AppServices{params, dialogs, help, screen, printer,
                                                              nullptr, nullptr, nullptr,
                                                              MainWindowMetrics{0, 744, 724, 29}});
-        form3 = std::make_unique<FilterDesignDialog>(*services, [this] { return config; });
-        form4 = new BodeWindow(*services, *form3, form3.get());
-        form5 = new SchematicWindow(
-            *services, [this] { return config; }, [this] { return form3->CurrentPoleChoice(); },
-            form3.get());
-        form3->SetBodeWindow(form4);
-        form3->SetSchematicWindow(form5);
+        designDialog = std::make_unique<FilterDesignDialog>(*services, [this] { return config; });
+        bodeWindow = new BodeWindow(*services, *designDialog, designDialog.get());
+        schematicWindow = new SchematicWindow(
+            *services, [this] { return config; },
+            [this] { return designDialog->CurrentPoleChoice(); }, designDialog.get());
+        designDialog->SetBodeWindow(bodeWindow);
+        designDialog->SetSchematicWindow(schematicWindow);
     }
 
     // What the main window's "PLL Design" does before the modal showing.
     void Open() {
-        form3->LoadDesignDialog();
-        form3->UpdateDesignControls();
+        designDialog->LoadDesignDialog();
+        designDialog->UpdateDesignControls();
     }
 
-    void TearDown() override { form3.reset(); }
+    void TearDown() override { designDialog.reset(); }
 
     ScriptedDialogs dialogs;
     Screen screen;
@@ -68,9 +68,9 @@ class DesignWindows : public ::testing::Test {
     PLLParams params = ZeroParams();
     LoopConfig config;
     std::unique_ptr<AppServices> services;
-    std::unique_ptr<FilterDesignDialog> form3;
-    BodeWindow* form4 = nullptr;  // owned by form3
-    SchematicWindow* form5 = nullptr;  // owned by form3
+    std::unique_ptr<FilterDesignDialog> designDialog;
+    BodeWindow* bodeWindow = nullptr;            // owned by designDialog
+    SchematicWindow* schematicWindow = nullptr;  // owned by designDialog
 };
 
 // A printed PDF's first page as an image (pdftoppm at a low resolution); a null image when

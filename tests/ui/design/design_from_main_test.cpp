@@ -24,8 +24,9 @@ class DesignFromMain : public ::testing::Test {
   protected:
     void SetUp() override {
         screen.SetSize(1024, 768);
-        form = std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
-        form->SetModalRunner([this](QDialog& d) {
+        mainWindow =
+            std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
+        mainWindow->SetModalRunner([this](QDialog& d) {
             shows.push_back(&d);
             if (onShow)
                 onShow(d);
@@ -34,60 +35,62 @@ class DesignFromMain : public ::testing::Test {
                 results.erase(results.begin());
             return r;
         });
-        form3 = form->findChild<FilterDesignDialog*>();
-        ASSERT_NE(form3, nullptr);
+        designDialog = mainWindow->findChild<FilterDesignDialog*>();
+        ASSERT_NE(designDialog, nullptr);
     }
 
     ScratchDir dir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<MainWindow> form;
-    FilterDesignDialog* form3 = nullptr;
+    std::unique_ptr<MainWindow> mainWindow;
+    FilterDesignDialog* designDialog = nullptr;
     std::vector<QDialog*> shows;
     std::vector<int> results;
     std::function<void(QDialog&)> onShow;
 };
 
 TEST_F(DesignFromMain, OpensWithTheConfigurationSelectedNow) {
-    form->Config()->rbConfigADPLL->setChecked(true);
+    mainWindow->Config()->rbConfigADPLL->setChecked(true);
     bool adpllPanel = false;
-    onShow = [&](QDialog&) { adpllPanel = Shown(form3, "Panel3") && !Shown(form3, "Panel2"); };
-    form->PLLDesign1Click();
+    onShow = [&](QDialog&) {
+        adpllPanel = Shown(designDialog, "Panel3") && !Shown(designDialog, "Panel2");
+    };
+    mainWindow->PLLDesign1Click();
     ASSERT_EQ(shows.size(), 1u);
-    EXPECT_EQ(shows[0], form3);
+    EXPECT_EQ(shows[0], designDialog);
     EXPECT_TRUE(adpllPanel);
 
-    form->Config()->rbConfigLPLL->setChecked(true);
-    form->Config()->rbConfigPLLOrder5->setChecked(true);
-    form->SpeedButton2Click();
-    EXPECT_TRUE(Shown(form3, "Panel2"));
-    EXPECT_TRUE(Shown(form3, "GroupBox4"));
+    mainWindow->Config()->rbConfigLPLL->setChecked(true);
+    mainWindow->Config()->rbConfigPLLOrder5->setChecked(true);
+    mainWindow->SpeedButton2Click();
+    EXPECT_TRUE(Shown(designDialog, "Panel2"));
+    EXPECT_TRUE(Shown(designDialog, "GroupBox4"));
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
 }
 
 TEST_F(DesignFromMain, EditsLeftAtAnEarlierOpeningAreReplacedByTheStoredTexts) {
-    SetEdit(form3, "EditFiltDesignTau1", "0.123");
-    form->PLLDesign1Click();
-    EXPECT_EQ(EditText(form3, "EditFiltDesignTau1"),
-              QString::fromLatin1(form->Params().ParamTexts[SlotTau1]));
+    SetEdit(designDialog, "EditFiltDesignTau1", "0.123");
+    mainWindow->PLLDesign1Click();
+    EXPECT_EQ(EditText(designDialog, "EditFiltDesignTau1"),
+              QString::fromLatin1(mainWindow->Params().ParamTexts[SlotTau1]));
 }
 
 TEST_F(DesignFromMain, RejectedDialogIsShownOnceMore) {
     results = {QDialog::Rejected, QDialog::Rejected};
-    form->PLLDesign1Click();
+    mainWindow->PLLDesign1Click();
     EXPECT_EQ(shows.size(), 2u);
 }
 
 TEST_F(DesignFromMain, BodeAndSchematicWindowsAreChildWindowsOfTheDialog) {
     // A window whose parent is the modal dialog is not blocked by it.
-    auto* bode = form3->findChild<BodeWindow*>();
-    auto* schematic = form3->findChild<SchematicWindow*>();
+    auto* bode = designDialog->findChild<BodeWindow*>();
+    auto* schematic = designDialog->findChild<SchematicWindow*>();
     ASSERT_NE(bode, nullptr);
     ASSERT_NE(schematic, nullptr);
     EXPECT_TRUE(bode->isWindow());
     EXPECT_TRUE(schematic->isWindow());
-    EXPECT_EQ(bode->parentWidget(), form3);
-    EXPECT_EQ(schematic->parentWidget(), form3);
+    EXPECT_EQ(bode->parentWidget(), designDialog);
+    EXPECT_EQ(schematic->parentWidget(), designDialog);
 }
 
 }  // namespace

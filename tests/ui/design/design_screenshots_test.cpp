@@ -39,38 +39,37 @@ class DesignScreenshots : public ::testing::Test {
         outDir = ScreenshotDir();
         if (outDir.isEmpty())
             GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
-        form = std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
-        form->show();
-        form3 = form->findChild<FilterDesignDialog*>();
-        ASSERT_NE(form3, nullptr);
-        form4 = form3->findChild<BodeWindow*>();
-        form5 = form3->findChild<SchematicWindow*>();
+        mainWindow =
+            std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
+        mainWindow->show();
+        designDialog = mainWindow->findChild<FilterDesignDialog*>();
+        ASSERT_NE(designDialog, nullptr);
+        bodeWindow = designDialog->findChild<BodeWindow*>();
+        schematicWindow = designDialog->findChild<SchematicWindow*>();
         Settle();
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override { mainWindow.reset(); }
 
     // Sets the configuration dialog's buttons and opens the design dialog as "PLL Design" does,
     // without its modal loop.
     void Configure(QRadioButton* ConfigDialog::*category, QRadioButton* ConfigDialog::*order,
                    QRadioButton* ConfigDialog::*filter) {
-        ConfigDialog& c = *form->Config();
+        ConfigDialog& c = *mainWindow->Config();
         (c.*category)->setChecked(true);
         (c.*order)->setChecked(true);
         (c.*filter)->setChecked(true);
-        form3->LoadDesignDialog();
-        form3->UpdateDesignControls();
-        form3->show();
-        form3->raise();
+        designDialog->LoadDesignDialog();
+        designDialog->UpdateDesignControls();
+        designDialog->show();
+        designDialog->raise();
     }
 
-    void Save(const QString& name) {
-        SaveScreenshot(outDir, QString(name), 500);
-    }
+    void Save(const QString& name) { SaveScreenshot(outDir, QString(name), 500); }
 
     // Prints through `print` into a PDF and turns its page into a PNG beside the screenshots.
     void SavePrint(const QString& name, const std::function<void()>& print) {
         const QString pdf = dir.File(name + ".pdf");
-        form->MainPrinter().SetOutputPdf(pdf);
+        mainWindow->MainPrinter().SetOutputPdf(pdf);
         dialogs.printAnswers = {true};
         print();
         ASSERT_TRUE(QFile::exists(pdf));
@@ -87,53 +86,59 @@ class DesignScreenshots : public ::testing::Test {
     QString outDir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<MainWindow> form;
-    FilterDesignDialog* form3 = nullptr;
-    BodeWindow* form4 = nullptr;
-    SchematicWindow* form5 = nullptr;
+    std::unique_ptr<MainWindow> mainWindow;
+    FilterDesignDialog* designDialog = nullptr;
+    BodeWindow* bodeWindow = nullptr;
+    SchematicWindow* schematicWindow = nullptr;
 };
 
 TEST_F(DesignScreenshots, DesignDialog) {
-    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2, &ConfigDialog::rbConfigPassiveLL);
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2,
+              &ConfigDialog::rbConfigPassiveLL);
     Save("design-lpll-order2.png");
 
-    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder4, &ConfigDialog::rbConfigActiveLL);
-    form3->rbFiltDesignComplexPoles->setChecked(true);
-    form3->ButtonFiltDesignCalcFilterParamsClick();
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder4,
+              &ConfigDialog::rbConfigActiveLL);
+    designDialog->rbFiltDesignComplexPoles->setChecked(true);
+    designDialog->ButtonFiltDesignCalcFilterParamsClick();
     Save("design-order4-complex.png");
 
-    Configure(&ConfigDialog::rbConfigADPLL, &ConfigDialog::rbConfigPLLOrder2, &ConfigDialog::rbConfigPassiveLL);
+    Configure(&ConfigDialog::rbConfigADPLL, &ConfigDialog::rbConfigPLLOrder2,
+              &ConfigDialog::rbConfigPassiveLL);
     Save("design-adpll.png");
-    form3->hide();
+    designDialog->hide();
 }
 
 TEST_F(DesignScreenshots, BodePlot) {
-    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2, &ConfigDialog::rbConfigPassiveLL);
-    form3->ButtonFiltDesignPlotBodeClick();
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2,
+              &ConfigDialog::rbConfigPassiveLL);
+    designDialog->ButtonFiltDesignPlotBodeClick();
     Save("bode-defaults.png");
-    SavePrint("bode-print", [&] { form4->ButtonBodePrintClick(); });
-    form4->hide();
+    SavePrint("bode-print", [&] { bodeWindow->ButtonBodePrintClick(); });
+    bodeWindow->hide();
 
-    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder5, &ConfigDialog::rbConfigActivePI);
-    form3->rbFiltDesignRealPoles->setChecked(true);
-    form3->ButtonFiltDesignCalcFilterParamsClick();
-    form3->ButtonFiltDesignPlotBodeClick();
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder5,
+              &ConfigDialog::rbConfigActivePI);
+    designDialog->rbFiltDesignRealPoles->setChecked(true);
+    designDialog->ButtonFiltDesignCalcFilterParamsClick();
+    designDialog->ButtonFiltDesignPlotBodeClick();
     Save("bode-order5.png");
-    form4->hide();
-    form3->hide();
+    bodeWindow->hide();
+    designDialog->hide();
 }
 
 TEST_F(DesignScreenshots, BodePlotWithoutAValidRange) {
-    SetSlotText(form->Params(), SlotBodefMin, "0");
-    form->Params().BodefMin = 0;
+    SetSlotText(mainWindow->Params(), SlotBodefMin, "0");
+    mainWindow->Params().BodefMin = 0;
     // A fresh window reads its entries from the record.
-    auto* bode = new BodeWindow(form->Services(), *form3, form3);
-    form3->SetBodeWindow(bode);
-    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2, &ConfigDialog::rbConfigPassiveLL);
-    form3->ButtonFiltDesignPlotBodeClick();
+    auto* bode = new BodeWindow(mainWindow->Services(), *designDialog, designDialog);
+    designDialog->SetBodeWindow(bode);
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2,
+              &ConfigDialog::rbConfigPassiveLL);
+    designDialog->ButtonFiltDesignPlotBodeClick();
     Save("bode-no-valid-range.png");
     bode->hide();
-    form3->hide();
+    designDialog->hide();
 }
 
 TEST_F(DesignScreenshots, SchematicWindow) {
@@ -155,16 +160,16 @@ TEST_F(DesignScreenshots, SchematicWindow) {
     };
     for (const auto& c : cases) {
         Configure(&ConfigDialog::rbConfigLPLL, c.order, c.filter);
-        form3->ButtonFiltDesignCalcFilterParamsClick();
-        form3->ButtonFiltDesignSchematicClick();
-        form5->ButtonSchemaCalculateClick();
+        designDialog->ButtonFiltDesignCalcFilterParamsClick();
+        designDialog->ButtonFiltDesignSchematicClick();
+        schematicWindow->ButtonSchemaCalculateClick();
         Save(QStringLiteral("schematic-%1.png").arg(c.name));
         if (QString(c.name) == "ActiveLL4") {
-            SavePrint("schematic-print", [&] { form5->ButtonSchemaPrintClick(); });
+            SavePrint("schematic-print", [&] { schematicWindow->ButtonSchemaPrintClick(); });
         }
-        form5->hide();
+        schematicWindow->hide();
     }
-    form3->hide();
+    designDialog->hide();
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
 }
 

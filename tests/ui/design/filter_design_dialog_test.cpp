@@ -29,20 +29,20 @@ TEST_F(DesignDialog, Order1ShowsOnlyTheFrequencyParamsAndStillPlotsBode) {
     for (const char* shown :
          {"EditFiltDesignLDPLLf3db", "StaticText3", "StaticText4", "ButtonFiltDesignPlotBode",
           "ButtonFiltDesignSchematic", "ButtonFiltDesignLDPLLHelp", "ButtonFiltDesignLDPLLDone"}) {
-        EXPECT_TRUE(Shown(form3.get(), shown)) << shown;
+        EXPECT_TRUE(Shown(designDialog.get(), shown)) << shown;
     }
     for (const char* hidden :
          {"GroupBox2", "ButtonFiltDesignCalcFrequencyParams", "ButtonFiltDesignCalcFilterParams",
           "StaticText5", "StaticText6", "Panel3"}) {
-        EXPECT_FALSE(Shown(form3.get(), hidden)) << hidden;
+        EXPECT_FALSE(Shown(designDialog.get(), hidden)) << hidden;
     }
-    Click(form3.get(), "ButtonFiltDesignPlotBode");
+    Click(designDialog.get(), "ButtonFiltDesignPlotBode");
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     // A pure integrator loop: 90 degrees of phase margin, no damping figure.
-    EXPECT_EQ(Caption(form3.get(), "StaticText3"), "90.0");
-    EXPECT_TRUE(form4->isVisible());
-    ASSERT_NE(form4->Data(), nullptr);
-    EXPECT_EQ(form4->Data()->NumPoints, 151u);
+    EXPECT_EQ(Caption(designDialog.get(), "StaticText3"), "90.0");
+    EXPECT_TRUE(bodeWindow->isVisible());
+    ASSERT_NE(bodeWindow->Data(), nullptr);
+    EXPECT_EQ(bodeWindow->Data()->NumPoints, 151u);
 }
 
 struct VisibilityCase {
@@ -60,13 +60,13 @@ TEST_P(DesignVisibility, EntriesFollowOrderAndFilter) {
     config.filter = c.filter;
     Create();
     Open();
-    EXPECT_TRUE(Shown(form3.get(), "GroupBox2"));
-    EXPECT_EQ(Shown(form3.get(), "EditFiltDesignKa"), c.ka);
-    EXPECT_EQ(Shown(form3.get(), "stFiltDesignKa"), c.ka);
-    EXPECT_EQ(Shown(form3.get(), "EditFiltDesignTau3"), c.tau3);
-    EXPECT_EQ(Shown(form3.get(), "stFiltDesignTau3"), c.tau3);
-    EXPECT_EQ(Shown(form3.get(), "GroupBox4"), c.section2);
-    EXPECT_TRUE(Shown(form3.get(), "StaticText6"));
+    EXPECT_TRUE(Shown(designDialog.get(), "GroupBox2"));
+    EXPECT_EQ(Shown(designDialog.get(), "EditFiltDesignKa"), c.ka);
+    EXPECT_EQ(Shown(designDialog.get(), "stFiltDesignKa"), c.ka);
+    EXPECT_EQ(Shown(designDialog.get(), "EditFiltDesignTau3"), c.tau3);
+    EXPECT_EQ(Shown(designDialog.get(), "stFiltDesignTau3"), c.tau3);
+    EXPECT_EQ(Shown(designDialog.get(), "GroupBox4"), c.section2);
+    EXPECT_TRUE(Shown(designDialog.get(), "StaticText6"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,10 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DesignDialog, GreekLettersOnTheTimeConstantLabels) {
     Create();
-    EXPECT_EQ(Caption(form3.get(), "stFiltDesignTau1"), QString::fromUtf8("τ1"));
-    EXPECT_EQ(Caption(form3.get(), "stFiltDesignTau5"), QString::fromUtf8("τ5"));
-    EXPECT_EQ(Caption(form3.get(), "stFiltDesignzeta"), QString::fromUtf8("ζ"));
-    EXPECT_EQ(form3->windowTitle(), "Filter Design");
+    EXPECT_EQ(Caption(designDialog.get(), "stFiltDesignTau1"), QString::fromUtf8("τ1"));
+    EXPECT_EQ(Caption(designDialog.get(), "stFiltDesignTau5"), QString::fromUtf8("τ5"));
+    EXPECT_EQ(Caption(designDialog.get(), "stFiltDesignzeta"), QString::fromUtf8("ζ"));
+    EXPECT_EQ(designDialog->windowTitle(), "Filter Design");
 }
 
 TEST_F(DesignDialog, PoleSwitchChangesOnlyVisibilityUntilTheNextCalculation) {
@@ -92,24 +92,24 @@ TEST_F(DesignDialog, PoleSwitchChangesOnlyVisibilityUntilTheNextCalculation) {
     StorePoleChoiceFlags(params, PoleChoice::Real);
     Create();
     Open();
-    ASSERT_TRUE(Checked(form3.get(), "rbFiltDesignRealPoles"));
-    EXPECT_TRUE(Shown(form3.get(), "EditFiltDesignTau4"));
-    EXPECT_FALSE(Shown(form3.get(), "EditFiltDesignfs"));
-    const QString tau4 = EditText(form3.get(), "EditFiltDesignTau4");
-    const QString fs = EditText(form3.get(), "EditFiltDesignfs");
+    ASSERT_TRUE(Checked(designDialog.get(), "rbFiltDesignRealPoles"));
+    EXPECT_TRUE(Shown(designDialog.get(), "EditFiltDesignTau4"));
+    EXPECT_FALSE(Shown(designDialog.get(), "EditFiltDesignfs"));
+    const QString tau4 = EditText(designDialog.get(), "EditFiltDesignTau4");
+    const QString fs = EditText(designDialog.get(), "EditFiltDesignfs");
 
-    Click(form3.get(), "rbFiltDesignComplexPoles");
-    EXPECT_FALSE(Shown(form3.get(), "EditFiltDesignTau4"));
-    EXPECT_FALSE(Shown(form3.get(), "stFiltDesignTau5"));
-    EXPECT_TRUE(Shown(form3.get(), "EditFiltDesignfs"));
-    EXPECT_TRUE(Shown(form3.get(), "stFiltDesignzeta"));
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignTau4"), tau4);
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignfs"), fs);
+    Click(designDialog.get(), "rbFiltDesignComplexPoles");
+    EXPECT_FALSE(Shown(designDialog.get(), "EditFiltDesignTau4"));
+    EXPECT_FALSE(Shown(designDialog.get(), "stFiltDesignTau5"));
+    EXPECT_TRUE(Shown(designDialog.get(), "EditFiltDesignfs"));
+    EXPECT_TRUE(Shown(designDialog.get(), "stFiltDesignzeta"));
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignTau4"), tau4);
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignfs"), fs);
     EXPECT_EQ(params.FiltDesignRealPoles, 1u);
     EXPECT_EQ(params.FiltDesignComplexPoles, 0u);
     EXPECT_TRUE(dialogs.messages.empty());
 
-    Click(form3.get(), "ButtonFiltDesignCalcFrequencyParams");
+    Click(designDialog.get(), "ButtonFiltDesignCalcFrequencyParams");
     EXPECT_EQ(params.FiltDesignRealPoles, 0u);
     EXPECT_EQ(params.FiltDesignComplexPoles, 1u);
 }
@@ -117,46 +117,46 @@ TEST_F(DesignDialog, PoleSwitchChangesOnlyVisibilityUntilTheNextCalculation) {
 TEST_F(DesignDialog, CalcFrequencyParamsRewritesTheTypedF3db) {
     Create();
     Open();
-    SetEdit(form3.get(), "EditFiltDesignLDPLLf3db", "5000");
-    Click(form3.get(), "ButtonFiltDesignCalcFrequencyParams");
+    SetEdit(designDialog.get(), "EditFiltDesignLDPLLf3db", "5000");
+    Click(designDialog.get(), "ButtonFiltDesignCalcFrequencyParams");
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    const QString f3db = EditText(form3.get(), "EditFiltDesignLDPLLf3db");
+    const QString f3db = EditText(designDialog.get(), "EditFiltDesignLDPLLf3db");
     EXPECT_NEAR(f3db.toDouble(), 4055.0, 5.0) << f3db.toStdString();
     EXPECT_NEAR(params.f3db, 4055.0f, 5.0f);
-    EXPECT_NEAR(Caption(form3.get(), "StaticText3").toDouble(), 47.4, 0.11);
-    EXPECT_EQ(Caption(form3.get(), "StaticText6"), "0.443");
+    EXPECT_NEAR(Caption(designDialog.get(), "StaticText3").toDouble(), 47.4, 0.11);
+    EXPECT_EQ(Caption(designDialog.get(), "StaticText6"), "0.443");
 
     // The second press finds the loop as the first one left it.
-    Click(form3.get(), "ButtonFiltDesignCalcFrequencyParams");
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignLDPLLf3db"), f3db);
+    Click(designDialog.get(), "ButtonFiltDesignCalcFrequencyParams");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignLDPLLf3db"), f3db);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(DesignDialog, CalcFilterParamsDesignsTheDefaultLoop) {
     Create();
     Open();
-    SetEdit(form3.get(), "EditFiltDesignLDPLLf3db", "5000");
-    Click(form3.get(), "ButtonFiltDesignCalcFilterParams");
+    SetEdit(designDialog.get(), "EditFiltDesignLDPLLf3db", "5000");
+    Click(designDialog.get(), "ButtonFiltDesignCalcFilterParams");
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignTau1"), "0.000515000");
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignTau2"), "0.000125000");
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignKa"), "1.00");
-    EXPECT_EQ(Caption(form3.get(), "StaticText3"), "76.5");
-    EXPECT_EQ(Caption(form3.get(), "StaticText6"), "0.944");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignTau1"), "0.000515000");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignTau2"), "0.000125000");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignKa"), "1.00");
+    EXPECT_EQ(Caption(designDialog.get(), "StaticText3"), "76.5");
+    EXPECT_EQ(Caption(designDialog.get(), "StaticText6"), "0.944");
     // The wanted f3db stays as typed.
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignLDPLLf3db"), "5000");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignLDPLLf3db"), "5000");
 }
 
 TEST_F(DesignDialog, PassiveLoopAboveItsMaximumF3dbIsWarnedAndLeftAlone) {
     Create();
     Open();
-    const QString tau1 = EditText(form3.get(), "EditFiltDesignTau1");
-    SetEdit(form3.get(), "EditFiltDesignLDPLLf3db", "1000000");
-    Click(form3.get(), "ButtonFiltDesignCalcFilterParams");
+    const QString tau1 = EditText(designDialog.get(), "EditFiltDesignTau1");
+    SetEdit(designDialog.get(), "EditFiltDesignLDPLLf3db", "1000000");
+    Click(designDialog.get(), "ButtonFiltDesignCalcFilterParams");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.LastMessage().caption, "Warning");
     EXPECT_TRUE(dialogs.LastMessage().text.startsWith("Maximum f3db frequency with this PLL is "));
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignTau1"), tau1);
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignTau1"), tau1);
 }
 
 struct ADPLLKCase {
@@ -171,10 +171,10 @@ TEST_P(ADPLLKEntry, KMustBeAPowerOfTwoInRange) {
     Create();
     Open();
     ASSERT_TRUE(dialogs.messages.empty());
-    EXPECT_TRUE(Shown(form3.get(), "Panel3"));
-    EXPECT_FALSE(Shown(form3.get(), "Panel2"));
-    SetEdit(form3.get(), "EditFiltDesignK", GetParam().k);
-    Click(form3.get(), "ButtonFiltDesignCalcADPLLFreqParams");
+    EXPECT_TRUE(Shown(designDialog.get(), "Panel3"));
+    EXPECT_FALSE(Shown(designDialog.get(), "Panel2"));
+    SetEdit(designDialog.get(), "EditFiltDesignK", GetParam().k);
+    Click(designDialog.get(), "ButtonFiltDesignCalcADPLLFreqParams");
     if (!GetParam().message) {
         EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
         EXPECT_EQ(params.K, std::strtoul(GetParam().k, nullptr, 10));
@@ -183,7 +183,7 @@ TEST_P(ADPLLKEntry, KMustBeAPowerOfTwoInRange) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.LastMessage().text, GetParam().message);
     EXPECT_EQ(dialogs.LastMessage().caption, "Illegal entry");
-    EXPECT_EQ(FocusIn(form3.get()), Find<QLineEdit>(form3.get(), "EditFiltDesignK"));
+    EXPECT_EQ(FocusIn(designDialog.get()), Find<QLineEdit>(designDialog.get(), "EditFiltDesignK"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,16 +197,16 @@ TEST_F(DesignDialog, ADPLLDefaultsAndTheDesignFromFH) {
     config.category = LoopCategory::ADPLL;
     Create();
     Open();
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignADPLLfH"), "25000.0");
-    EXPECT_EQ(Caption(form3.get(), "stFiltDesignADPLLf3dbValue"), "15915.5");
-    SetEdit(form3.get(), "EditFiltDesignADPLLfH", "12000");
-    Click(form3.get(), "ButtonFiltDesignCalcADPLLParams");
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignM"), "31");
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignK"), "8");
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignN"), "16");
-    EXPECT_EQ(Caption(form3.get(), "stFiltDesignADPLLf3dbValue"), "7709.1");
-    Click(form3.get(), "ButtonFiltDesignCalcADPLLFreqParams");
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignADPLLfH"), "12109.4");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignADPLLfH"), "25000.0");
+    EXPECT_EQ(Caption(designDialog.get(), "stFiltDesignADPLLf3dbValue"), "15915.5");
+    SetEdit(designDialog.get(), "EditFiltDesignADPLLfH", "12000");
+    Click(designDialog.get(), "ButtonFiltDesignCalcADPLLParams");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignM"), "31");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignK"), "8");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignN"), "16");
+    EXPECT_EQ(Caption(designDialog.get(), "stFiltDesignADPLLf3dbValue"), "7709.1");
+    Click(designDialog.get(), "ButtonFiltDesignCalcADPLLFreqParams");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignADPLLfH"), "12109.4");
 }
 
 TEST_F(DesignDialog, ADPLLKeepsItsDesignButtonWhateverOrderIsSelected) {
@@ -214,7 +214,7 @@ TEST_F(DesignDialog, ADPLLKeepsItsDesignButtonWhateverOrderIsSelected) {
     config.order = 1;
     Create();
     Open();
-    EXPECT_TRUE(Shown(form3.get(), "ButtonFiltDesignCalcADPLLParams"));
+    EXPECT_TRUE(Shown(designDialog.get(), "ButtonFiltDesignCalcADPLLParams"));
 }
 
 struct HiddenEntryCase {
@@ -237,17 +237,17 @@ TEST_P(HiddenEntryError, IsShownBeforeItGetsTheFocus) {
     params.FiltDesignComplexPoles = c.complexPoles;
     Create();
     Open();
-    ASSERT_FALSE(Shown(form3.get(), c.edit));
+    ASSERT_FALSE(Shown(designDialog.get(), c.edit));
     bool shownAtMessage = false;
     dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
-        shownAtMessage = Shown(form3.get(), c.edit) && Shown(form3.get(), c.label);
+        shownAtMessage = Shown(designDialog.get(), c.edit) && Shown(designDialog.get(), c.label);
     };
-    SetEdit(form3.get(), c.edit, "0");
-    Click(form3.get(), "ButtonFiltDesignCalcFrequencyParams");
+    SetEdit(designDialog.get(), c.edit, "0");
+    Click(designDialog.get(), "ButtonFiltDesignCalcFrequencyParams");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.LastMessage().text, c.message);
     EXPECT_TRUE(shownAtMessage);
-    EXPECT_EQ(FocusIn(form3.get()), Find<QLineEdit>(form3.get(), c.edit));
+    EXPECT_EQ(FocusIn(designDialog.get()), Find<QLineEdit>(designDialog.get(), c.edit));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,15 +273,16 @@ TEST_F(DesignDialog, StoredValueThatFailsIsReportedWhileLoading) {
 TEST_F(DesignDialog, FormatErrorStopsTheCalculation) {
     Create();
     Open();
-    const QString phaseMargin = Caption(form3.get(), "StaticText3");
-    SetEdit(form3.get(), "EditFiltDesignTau2", "1,2,3");
-    SetEdit(form3.get(), "EditFiltDesignLDPLLf3db", "6000");
-    Click(form3.get(), "ButtonFiltDesignCalcFrequencyParams");
+    const QString phaseMargin = Caption(designDialog.get(), "StaticText3");
+    SetEdit(designDialog.get(), "EditFiltDesignTau2", "1,2,3");
+    SetEdit(designDialog.get(), "EditFiltDesignLDPLLf3db", "6000");
+    Click(designDialog.get(), "ButtonFiltDesignCalcFrequencyParams");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.LastMessage().text, "Invalid floating format");
     EXPECT_EQ(dialogs.LastMessage().caption, "Format error");
-    EXPECT_EQ(FocusIn(form3.get()), Find<QLineEdit>(form3.get(), "EditFiltDesignTau2"));
-    EXPECT_EQ(Caption(form3.get(), "StaticText3"), phaseMargin);
+    EXPECT_EQ(FocusIn(designDialog.get()),
+              Find<QLineEdit>(designDialog.get(), "EditFiltDesignTau2"));
+    EXPECT_EQ(Caption(designDialog.get(), "StaticText3"), phaseMargin);
     // Entries before the broken one are already stored.
     EXPECT_EQ(params.f3db, 6000.0f);
     EXPECT_STREQ(params.ParamTexts[Slotf3db], "6000");
@@ -291,16 +292,16 @@ TEST_F(DesignDialog, DoneAcceptsOnlyCheckedEntriesAndStoresThePoleChoice) {
     config.order = 4;
     Create();
     Open();
-    form3->setResult(QDialog::Rejected);
-    SetEdit(form3.get(), "EditFiltDesignTau2", "-1");
-    Click(form3.get(), "ButtonFiltDesignLDPLLDone");
+    designDialog->setResult(QDialog::Rejected);
+    SetEdit(designDialog.get(), "EditFiltDesignTau2", "-1");
+    Click(designDialog.get(), "ButtonFiltDesignLDPLLDone");
     EXPECT_EQ(dialogs.LastMessage().text, "Tau2 must be positive");
-    EXPECT_EQ(form3->result(), QDialog::Rejected);
+    EXPECT_EQ(designDialog->result(), QDialog::Rejected);
 
-    SetEdit(form3.get(), "EditFiltDesignTau2", "0.0001");
-    Click(form3.get(), "rbFiltDesignComplexPoles");
-    Click(form3.get(), "ButtonFiltDesignLDPLLDone");
-    EXPECT_EQ(form3->result(), QDialog::Accepted);
+    SetEdit(designDialog.get(), "EditFiltDesignTau2", "0.0001");
+    Click(designDialog.get(), "rbFiltDesignComplexPoles");
+    Click(designDialog.get(), "ButtonFiltDesignLDPLLDone");
+    EXPECT_EQ(designDialog->result(), QDialog::Accepted);
     EXPECT_EQ(params.FiltDesignComplexPoles, 1u);
     EXPECT_STREQ(params.ParamTexts[SlotTau2], "0.0001");
 }
@@ -313,9 +314,9 @@ TEST_F(DesignDialog, SummaryMemosDescribeTheConfiguration) {
     config.order = 3;
     Create();
     Open();
-    EXPECT_EQ(Find<QPlainTextEdit>(form3.get(), "Memo1")->toPlainText(),
+    EXPECT_EQ(Find<QPlainTextEdit>(designDialog.get(), "Memo1")->toPlainText(),
               "PLL type: DPLL\nPD type: PFD\nLF type: active PI\nOscillator with down counter");
-    const QString memo2 = Find<QPlainTextEdit>(form3.get(), "Memo2")->toPlainText();
+    const QString memo2 = Find<QPlainTextEdit>(designDialog.get(), "Memo2")->toPlainText();
     EXPECT_TRUE(memo2.contains("PLL order: 3\n")) << memo2.toStdString();
     EXPECT_TRUE(memo2.contains("Divide-by-N counter scale factor N = ")) << memo2.toStdString();
 }
@@ -323,18 +324,18 @@ TEST_F(DesignDialog, SummaryMemosDescribeTheConfiguration) {
 TEST_F(DesignDialog, SchematicButtonOpensTheSchematicWithoutReadingEntries) {
     Create();
     Open();
-    SetEdit(form3.get(), "EditFiltDesignTau1", "nonsense");
-    Click(form3.get(), "ButtonFiltDesignSchematic");
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "nonsense");
+    Click(designDialog.get(), "ButtonFiltDesignSchematic");
     for (const auto& m : dialogs.messages)
         EXPECT_NE(m.caption, "Format error");
-    EXPECT_TRUE(form5->isVisible());
-    EXPECT_EQ(form5->CaptionText(), "First-order passive lead-lag filter");
+    EXPECT_TRUE(schematicWindow->isVisible());
+    EXPECT_EQ(schematicWindow->CaptionText(), "First-order passive lead-lag filter");
 }
 
 TEST_F(DesignDialog, LayoutFillsTheWorkAreaOfA1024By768Screen) {
     Create();
-    EXPECT_EQ(form3->geometry(), QRect(5, 20 + 29, 1013, 724 - 29 - 2));
-    auto* panel2 = Find<QWidget>(form3.get(), "Panel2");
+    EXPECT_EQ(designDialog->geometry(), QRect(5, 20 + 29, 1013, 724 - 29 - 2));
+    auto* panel2 = Find<QWidget>(designDialog.get(), "Panel2");
     EXPECT_EQ(panel2->geometry(), QRect(10, int(0.18 * 693), int(0.98 * 1013), int(0.74 * 693)));
 }
 
@@ -353,10 +354,10 @@ TEST_F(DesignWindows, EachHelpButtonOpensItsTopic) {
         const char* button;
         const char* topic;
     } cases[] = {
-        {form3.get(), "ButtonFiltDesignLDPLLHelp", "PLLDesign"},
-        {form3.get(), "ButtonFiltDesignADPLLHelp", "PLLDesign"},
-        {form4, "ButtonBodeHelp", "BodeDiagram"},
-        {form5, "ButtonSchemaHelp", "Schematic"},
+        {designDialog.get(), "ButtonFiltDesignLDPLLHelp", "PLLDesign"},
+        {designDialog.get(), "ButtonFiltDesignADPLLHelp", "PLLDesign"},
+        {bodeWindow, "ButtonBodeHelp", "BodeDiagram"},
+        {schematicWindow, "ButtonSchemaHelp", "Schematic"},
     };
     for (const auto& c : cases) {
         help.ShowContents();
@@ -364,7 +365,8 @@ TEST_F(DesignWindows, EachHelpButtonOpensItsTopic) {
         EXPECT_EQ(help.CurrentTopic(), c.topic) << c.button;
     }
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    if (help.Window()) help.Window()->close();
+    if (help.Window())
+        help.Window()->close();
 }
 
 }  // namespace
@@ -377,11 +379,11 @@ TEST_F(DesignWindows, ADPLLDesignThatCannotBeEnteredIsRefusedWithTheEntriesKept)
     config.category = LoopCategory::ADPLL;
     Create();
     Open();
-    SetEdit(form3.get(), "EditFiltDesignADPLLfH", "1e12");
-    Click(form3.get(), "ButtonFiltDesignCalcADPLLParams");
+    SetEdit(designDialog.get(), "EditFiltDesignADPLLfH", "1e12");
+    Click(designDialog.get(), "ButtonFiltDesignCalcADPLLParams");
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignM"), "64");
-    EXPECT_EQ(EditText(form3.get(), "EditFiltDesignADPLLfH"), "1e12");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignM"), "64");
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignADPLLfH"), "1e12");
 }
 
 }  // namespace

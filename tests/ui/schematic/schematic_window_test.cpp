@@ -31,10 +31,10 @@ class SchematicWindow : public DesignWindows {
         Create();
         Open();
         dialogs.Clear();
-        Click(form3.get(), "ButtonFiltDesignSchematic");
+        Click(designDialog.get(), "ButtonFiltDesignSchematic");
     }
 
-    QString Value(const char* name) { return Find<QLabel>(form5, name)->text(); }
+    QString Value(const char* name) { return Find<QLabel>(schematicWindow, name)->text(); }
 
     ScratchDir scratch;
 };
@@ -55,33 +55,33 @@ TEST_P(SchematicRows, DrawingCaptionAndRowsFollowTheConfiguration) {
     config.filter = c.filter;
     OpenSchematic();
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    EXPECT_EQ(form5->CaptionText(), c.caption);
-    EXPECT_EQ(Shown(form5, "gbFilterSection1"), c.order != 1);
-    EXPECT_EQ(Shown(form5, "gbFilterSection2"), c.section2);
-    EXPECT_EQ(Shown(form5, "stSchemaC2Val"), c.c2);
-    EXPECT_EQ(Shown(form5, "stSchemaC2"), c.c2);
-    EXPECT_EQ(Shown(form5, "stSchemaC3Val"), c.c3);
+    EXPECT_EQ(schematicWindow->CaptionText(), c.caption);
+    EXPECT_EQ(Shown(schematicWindow, "gbFilterSection1"), c.order != 1);
+    EXPECT_EQ(Shown(schematicWindow, "gbFilterSection2"), c.section2);
+    EXPECT_EQ(Shown(schematicWindow, "stSchemaC2Val"), c.c2);
+    EXPECT_EQ(Shown(schematicWindow, "stSchemaC2"), c.c2);
+    EXPECT_EQ(Shown(schematicWindow, "stSchemaC3Val"), c.c3);
     if (c.order != 1) {
         for (const char* row :
              {"EditSchemaC1Val", "lbSchemaC1Unit", "stSchemaR1Val", "stSchemaR2Val"}) {
-            EXPECT_TRUE(Shown(form5, row)) << row;
+            EXPECT_TRUE(Shown(schematicWindow, row)) << row;
         }
     }
-    ASSERT_NE(form5->Drawing(), nullptr);
-    EXPECT_EQ(form5->Drawing()->IsEmpty(), c.file == nullptr);
+    ASSERT_NE(schematicWindow->Drawing(), nullptr);
+    EXPECT_EQ(schematicWindow->Drawing()->IsEmpty(), c.file == nullptr);
     // Values stay blank until "Calculate".
     EXPECT_EQ(Value("stSchemaR1Val").trimmed(), "");
 
     // The drawing is painted into its rectangle and the caption under it.
-    QImage image(form5->size(), QImage::Format_RGB32);
+    QImage image(schematicWindow->size(), QImage::Format_RGB32);
     const QColor face(240, 240, 240);
     image.fill(face);
     {
         QPainter painter(&image);
         Canvas canvas(painter);
-        form5->FormPaint(canvas);
+        schematicWindow->FormPaint(canvas);
     }
-    const QRect r = form5->DrawingRect();
+    const QRect r = schematicWindow->DrawingRect();
     int drawn = 0;
     for (int y = r.top(); y < r.top() + r.height(); y += 2) {
         for (int x = r.left(); x < r.left() + r.width(); x += 2)
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SchematicWindow, CalculateShowsTheDefaultPassiveValues) {
     OpenSchematic();
-    Click(form5, "ButtonSchemaCalculate");
+    Click(schematicWindow, "ButtonSchemaCalculate");
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     EXPECT_EQ(Value("stSchemaR1Val"), "51.0 kOhm");
     EXPECT_EQ(Value("stSchemaR2Val"), "5.1 kOhm");
@@ -131,12 +131,12 @@ TEST_F(SchematicWindow, CalculateShowsTheDefaultPassiveValues) {
 
 TEST_F(SchematicWindow, C1OfZeroIsRefusedAndTheValuesStayAsTheyWere) {
     OpenSchematic();
-    SetEdit(form5, "EditSchemaC1Val", "0");
-    Click(form5, "ButtonSchemaCalculate");
+    SetEdit(schematicWindow, "EditSchemaC1Val", "0");
+    Click(schematicWindow, "ButtonSchemaCalculate");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.LastMessage().text, "C1 must be positive");
     EXPECT_EQ(dialogs.LastMessage().caption, "Illegal entry");
-    EXPECT_EQ(FocusIn(form5), Find<QLineEdit>(form5, "EditSchemaC1Val"));
+    EXPECT_EQ(FocusIn(schematicWindow), Find<QLineEdit>(schematicWindow, "EditSchemaC1Val"));
     EXPECT_EQ(Value("stSchemaR1Val").trimmed(), "");
     // The parsed value is stored although it breaks the rule.
     EXPECT_EQ(params.C1Val, 0.0f);
@@ -147,18 +147,18 @@ TEST_F(SchematicWindow, C4RuleAppliesOnlyToTheFiltersWithASecondSection) {
     SetSlotText(params, SlotC4Val, "0");
     config.order = 3;
     OpenSchematic();
-    Click(form5, "ButtonSchemaCalculate");
+    Click(schematicWindow, "ButtonSchemaCalculate");
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
 
     config.order = 4;
     config.filter = LoopFilterType::ActivePI;
     Open();
-    Click(form3.get(), "ButtonFiltDesignSchematic");
+    Click(designDialog.get(), "ButtonFiltDesignSchematic");
     dialogs.Clear();
-    Click(form5, "ButtonSchemaCalculate");
+    Click(schematicWindow, "ButtonSchemaCalculate");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.LastMessage().text, "C4 must be positive");
-    EXPECT_EQ(FocusIn(form5), Find<QLineEdit>(form5, "EditSchemaC4Val"));
+    EXPECT_EQ(FocusIn(schematicWindow), Find<QLineEdit>(schematicWindow, "EditSchemaC4Val"));
 }
 
 TEST_F(SchematicWindow, C4UnitScalesIndependentlyOfC1) {
@@ -170,17 +170,17 @@ TEST_F(SchematicWindow, C4UnitScalesIndependentlyOfC1) {
     SetSlotText(params, SlotTau4, "0.00001");
     SetSlotText(params, SlotTau5, "0.00001");
     OpenSchematic();
-    SetEdit(form5, "EditSchemaC1Val", "10");
-    SetEdit(form5, "EditSchemaC4Val", "10");
-    Find<QListWidget>(form5, "lbSchemaC1Unit")->setCurrentRow(3);  // nF
-    Find<QListWidget>(form5, "lbSchemaC4Unit")->setCurrentRow(4);  // pF
-    Click(form5, "ButtonSchemaCalculate");
+    SetEdit(schematicWindow, "EditSchemaC1Val", "10");
+    SetEdit(schematicWindow, "EditSchemaC4Val", "10");
+    Find<QListWidget>(schematicWindow, "lbSchemaC1Unit")->setCurrentRow(3);  // nF
+    Find<QListWidget>(schematicWindow, "lbSchemaC4Unit")->setCurrentRow(4);  // pF
+    Click(schematicWindow, "ButtonSchemaCalculate");
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     EXPECT_EQ(Value("stSchemaC5Val"), "20.0 pF");
     const QString r1 = Value("stSchemaR1Val");
 
-    Find<QListWidget>(form5, "lbSchemaC4Unit")->setCurrentRow(3);  // nF
-    Click(form5, "ButtonSchemaCalculate");
+    Find<QListWidget>(schematicWindow, "lbSchemaC4Unit")->setCurrentRow(3);  // nF
+    Click(schematicWindow, "ButtonSchemaCalculate");
     EXPECT_EQ(Value("stSchemaC5Val"), "20.0 nF");
     EXPECT_EQ(Value("stSchemaR1Val"), r1);
     // The choice of unit is not written back.
@@ -190,16 +190,16 @@ TEST_F(SchematicWindow, C4UnitScalesIndependentlyOfC1) {
 TEST_F(SchematicWindow, StoredUnitOutsideTheListSelectsNothingAndAsksForAUnit) {
     params.C1Unit = 7;
     OpenSchematic();
-    auto* list = Find<QListWidget>(form5, "lbSchemaC1Unit");
+    auto* list = Find<QListWidget>(schematicWindow, "lbSchemaC1Unit");
     EXPECT_TRUE(list->selectedItems().isEmpty());
-    Click(form5, "ButtonSchemaCalculate");
+    Click(schematicWindow, "ButtonSchemaCalculate");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.LastMessage().text, "Select a unit for C1");
-    EXPECT_EQ(FocusIn(form5), list);
+    EXPECT_EQ(FocusIn(schematicWindow), list);
     EXPECT_EQ(Value("stSchemaR1Val").trimmed(), "");
     list->setCurrentRow(3);
     dialogs.Clear();
-    Click(form5, "ButtonSchemaCalculate");
+    Click(schematicWindow, "ButtonSchemaCalculate");
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(Value("stSchemaR1Val"), "51.0 kOhm");
 }
@@ -216,17 +216,17 @@ TEST_F(SchematicWindow, DamagedDrawingIsNamedAndTheRestIsStillUpdated) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.LastMessage().text.contains("ActiveLL2.wmf"))
         << dialogs.LastMessage().text.toStdString();
-    EXPECT_EQ(form5->CaptionText(), "Second-order active lead-lag filter");
-    EXPECT_TRUE(Shown(form5, "stSchemaC3Val"));
-    ASSERT_NE(form5->Drawing(), nullptr);
-    EXPECT_TRUE(form5->Drawing()->IsEmpty());
-    QImage image(form5->size(), QImage::Format_RGB32);
+    EXPECT_EQ(schematicWindow->CaptionText(), "Second-order active lead-lag filter");
+    EXPECT_TRUE(Shown(schematicWindow, "stSchemaC3Val"));
+    ASSERT_NE(schematicWindow->Drawing(), nullptr);
+    EXPECT_TRUE(schematicWindow->Drawing()->IsEmpty());
+    QImage image(schematicWindow->size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     Canvas canvas(painter);
-    form5->FormPaint(canvas);
+    schematicWindow->FormPaint(canvas);
     // "Calculate" still works.
-    Click(form5, "ButtonSchemaCalculate");
+    Click(schematicWindow, "ButtonSchemaCalculate");
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_FALSE(Value("stSchemaC3Val").trimmed().isEmpty());
 }
@@ -234,18 +234,18 @@ TEST_F(SchematicWindow, DamagedDrawingIsNamedAndTheRestIsStillUpdated) {
 TEST_F(SchematicWindow, CalculateUsesTheConfigurationOfThisMomentButKeepsTheDrawing) {
     OpenSchematic();
     config.filter = LoopFilterType::ActiveLL;
-    Click(form5, "ButtonSchemaCalculate");
-    EXPECT_EQ(form5->CaptionText(), "First-order passive lead-lag filter");
+    Click(schematicWindow, "ButtonSchemaCalculate");
+    EXPECT_EQ(schematicWindow->CaptionText(), "First-order passive lead-lag filter");
     // The active lead-lag filter writes C2, whose row is still hidden.
     EXPECT_FALSE(Value("stSchemaC2Val").trimmed().isEmpty());
-    EXPECT_FALSE(Shown(form5, "stSchemaC2Val"));
+    EXPECT_FALSE(Shown(schematicWindow, "stSchemaC2Val"));
 }
 
 TEST_F(SchematicWindow, DoneHides) {
     OpenSchematic();
-    EXPECT_TRUE(form5->isVisible());
-    Click(form5, "ButtonSchemaDone");
-    EXPECT_FALSE(form5->isVisible());
+    EXPECT_TRUE(schematicWindow->isVisible());
+    Click(schematicWindow, "ButtonSchemaDone");
+    EXPECT_FALSE(schematicWindow->isVisible());
 }
 
 class SchematicPrint : public SchematicWindow,
@@ -259,9 +259,9 @@ TEST_P(SchematicPrint, PageReceivesThePictureInsideItsCentral80Percent) {
     config.order = 5;
     config.filter = LoopFilterType::ActiveLL;
     OpenSchematic();
-    Click(form5, "ButtonSchemaCalculate");
+    Click(schematicWindow, "ButtonSchemaCalculate");
     dialogs.printAnswers = {true};
-    Click(form5, "ButtonSchemaPrint");
+    Click(schematicWindow, "ButtonSchemaPrint");
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     ASSERT_GT(QFileInfo(pdf).size(), 0);
     const QImage page = RasterizePdf(pdf, dir);
