@@ -119,7 +119,10 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     // the dialog, so that they take input while it is shown modally.
     auto* form3 = new FilterDesignDialog(
         services_, [this] { return CurrentLoopConfig(); }, this);
-    auto* form4 = new BodeWindow(services_, *form3, form3);
+    auto* form4 = new BodeWindow(
+        services_, [form3] { return form3->Model(); },
+        [form3] { return form3->CurrentLoopConfig(); },
+        [form3] { return form3->CurrentPoleChoice(); }, form3);
     auto* form5 = new SchematicWindow(
         services_, [this] { return CurrentLoopConfig(); },
         [form3] { return form3->CurrentPoleChoice(); }, form3);
@@ -127,8 +130,8 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
                        static_cast<QWidget*>(form4), static_cast<QWidget*>(form5)}) {
         KeepBelowToolBar(*w, services_);
     }
-    form3->SetBodeWindow(form4);
-    form3->SetSchematicWindow(form5);
+    form3->SetOpenBode([form4] { form4->Open(); });
+    form3->SetOpenSchematic([form5] { form5->Open(); });
     OpenDesignDialog = [this, form3] {
         form3->LoadDesignDialog();
         form3->UpdateDesignControls();

@@ -17,7 +17,6 @@
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
-#include "ui/design/FilterDesignDialog.h"
 
 namespace pw {
 
@@ -25,8 +24,14 @@ namespace {
 constexpr const char* kIllegalEntry = "Illegal entry";
 }  // namespace
 
-BodeWindow::BodeWindow(AppServices& services, const FilterDesignDialog& design, QWidget* parent)
-    : QWidget(parent, Qt::Window), services_(services), design_(design) {
+BodeWindow::BodeWindow(AppServices& services, std::function<LoopModel()> currentModel,
+                       std::function<LoopConfig()> currentConfig,
+                       std::function<PoleChoice()> currentPoles, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      services_(services),
+      currentModel_(std::move(currentModel)),
+      currentConfig_(std::move(currentConfig)),
+      currentPoles_(std::move(currentPoles)) {
     setObjectName("Form4");
     setWindowTitle("Bode Plot");
     setFont(ui::FormFont());
@@ -109,11 +114,16 @@ void BodeWindow::ShowBodeEntryError(std::uint32_t errorNumber) {
         FocusAndSelectAll(e);
 }
 
+void BodeWindow::Open() {
+    show();
+    raise();
+    CalculateBode();
+}
+
 void BodeWindow::CalculateBode() {
     const bool read = !ReadBodeEntries();
-    const BodeCalculator::Outcome out =
-        calculator_.Calculate(read, services_.params, design_.Model(), design_.CurrentLoopConfig(),
-                              design_.CurrentPoleChoice());
+    const BodeCalculator::Outcome out = calculator_.Calculate(
+        read, services_.params, currentModel_(), currentConfig_(), currentPoles_());
     if (out.entryError) {
         BodeError = out.entryError->code;
         lastRule_ = out.entryError;
@@ -177,7 +187,7 @@ void BodeWindow::ButtonBodePrintClick() {
 }
 
 void BodeWindow::FillMemos() {
-    const LoopConfig c = design_.CurrentLoopConfig();
+    const LoopConfig c = currentConfig_();
     const QString m1 = QString::fromStdString(ConfigSummaryText(services_.params, c));
     const QString m2 = QString::fromStdString(FrequencySummaryText(services_.params, c));
     // Only a changed text is set again: setting a memo repaints it.

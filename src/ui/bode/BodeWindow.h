@@ -2,15 +2,19 @@
 
 // The Bode plot window: open- and closed-loop magnitude and phase of the designed loop over
 // whole decades, the range and density entries beside the plot, two summary memos under it.
-// It evaluates the design dialog's loop model; painting only reads the last computation.
+// It evaluates the loop model, configuration and pole choice it is handed at the moment of each
+// computation (the design dialog's); painting only reads the last computation.
 
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/bode/BodeData.h"
+#include "core/design/LoopConfig.h"
+#include "core/design/LoopModel.h"
 #include "ui/common/AppServices.h"
 
 class QLabel;
@@ -21,16 +25,21 @@ class QPushButton;
 namespace pw {
 
 class Canvas;
-class FilterDesignDialog;
 
 class BodeWindow : public QWidget {
     Q_OBJECT
 
   public:
-    // The window is a child window of the design dialog so that it takes input while that
-    // dialog is modal.
-    BodeWindow(AppServices& services, const FilterDesignDialog& design, QWidget* parent = nullptr);
+    // `currentModel`, `currentConfig` and `currentPoles` give the design dialog's loop model,
+    // configuration and pole buttons as they stand when called. The window is a child window of
+    // the design dialog so that it takes input while that dialog is modal.
+    BodeWindow(AppServices& services, std::function<LoopModel()> currentModel,
+               std::function<LoopConfig()> currentConfig, std::function<PoleChoice()> currentPoles,
+               QWidget* parent = nullptr);
     ~BodeWindow() override;
+
+    // Shows the window above the dialog and computes the plot from its entries.
+    void Open();
 
     void CalculateBode();
     bool ReadBodeEntries();                             // true when an entry did not parse
@@ -80,7 +89,9 @@ class BodeWindow : public QWidget {
     void ConnectHandlers();
 
     AppServices& services_;
-    const FilterDesignDialog& design_;
+    std::function<LoopModel()> currentModel_;
+    std::function<LoopConfig()> currentConfig_;
+    std::function<PoleChoice()> currentPoles_;
     BodeCalculator calculator_;
     BodePlotRect plot_;
     QString note_;

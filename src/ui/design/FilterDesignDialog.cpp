@@ -16,12 +16,10 @@
 #include "core/design/FilterDesign.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
-#include "ui/bode/BodeWindow.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
-#include "ui/schematic/SchematicWindow.h"
 
 namespace pw {
 
@@ -481,11 +479,8 @@ bool FilterDesignDialog::RunCalcADPLLFreqParams() {
 }
 
 void FilterDesignDialog::OpenBode() {
-    if (!bode_)
-        return;
-    bode_->show();
-    bode_->raise();
-    bode_->CalculateBode();
+    if (openBode_)
+        openBode_();
 }
 
 void FilterDesignDialog::ButtonFiltDesignCalcFilterParamsClick() {
@@ -524,11 +519,8 @@ void FilterDesignDialog::ButtonFiltDesignPlotBodeClick() {
 }
 
 void FilterDesignDialog::ButtonFiltDesignSchematicClick() {
-    if (!schematic_)
-        return;
-    schematic_->show();
-    schematic_->raise();
-    schematic_->ShowSchematic();
+    if (openSchematic_)
+        openSchematic_();
 }
 
 void FilterDesignDialog::ButtonFiltDesignLDPLLHelpClick() {

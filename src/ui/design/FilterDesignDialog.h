@@ -2,8 +2,8 @@
 
 // The filter design dialog: a read-only summary of the configuration on top, below it either
 // the LPLL/DPLL design panel or the ADPLL design panel. It owns the one LoopModel of the run,
-// which the Bode window and the simulation set-up evaluate through it, and opens the Bode and
-// schematic windows.
+// which the Bode window and the simulation set-up evaluate, and opens the Bode and schematic
+// windows through the callbacks its owner sets.
 
 #include <QDialog>
 #include <QString>
@@ -26,9 +26,6 @@ class QRadioButton;
 
 namespace pw {
 
-class BodeWindow;
-class SchematicWindow;
-
 class FilterDesignDialog : public QDialog {
     Q_OBJECT
 
@@ -38,9 +35,12 @@ class FilterDesignDialog : public QDialog {
                        QWidget* parent = nullptr);
     ~FilterDesignDialog() override;
 
-    // The Bode and schematic windows are created after this dialog.
-    void SetBodeWindow(BodeWindow* bode) { bode_ = bode; }
-    void SetSchematicWindow(SchematicWindow* schematic) { schematic_ = schematic; }
+    // What "Plot Bode" (after its calculation) and "Schematic" open: the Bode and schematic
+    // windows, which are created after this dialog. Unset, the buttons open nothing.
+    void SetOpenBode(std::function<void()> openBode) { openBode_ = std::move(openBode); }
+    void SetOpenSchematic(std::function<void()> openSchematic) {
+        openSchematic_ = std::move(openSchematic);
+    }
 
     void LoadDesignDialog();
     void UpdateDesignControls();
@@ -166,8 +166,8 @@ class FilterDesignDialog : public QDialog {
     AppServices& services_;
     std::function<LoopConfig()> currentConfig_;
     LoopModel model_;
-    BodeWindow* bode_ = nullptr;
-    SchematicWindow* schematic_ = nullptr;
+    std::function<void()> openBode_;
+    std::function<void()> openSchematic_;
     // The hidden entry a rule report has shown; kept in sight by UpdateDesignControls.
     QLineEdit* pendingErrorEntry_ = nullptr;
 };

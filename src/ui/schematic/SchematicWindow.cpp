@@ -160,6 +160,12 @@ void SchematicWindow::ConnectHandlers() {
     OnClicked(ButtonSchemaDone, this, d, [this] { ButtonSchemaDoneClick(); });
 }
 
+void SchematicWindow::Open() {
+    show();
+    raise();
+    ShowSchematic();
+}
+
 void SchematicWindow::ShowSchematic() {
     for (QLabel* v : {stSchemaR1Val, stSchemaR2Val, stSchemaR4Val, stSchemaR5Val, stSchemaC2Val,
                       stSchemaC3Val, stSchemaC5Val}) {

@@ -37,6 +37,8 @@ class SchematicWindow : public QWidget {
                     std::function<PoleChoice()> currentPoles, QWidget* parent = nullptr);
     ~SchematicWindow() override;
 
+    // Shows the window above the dialog with the drawing of the configuration of this moment.
+    void Open();
     void ShowSchematic();
     bool ReadSchemaEntries();                   // true when an entry did not parse
     bool CheckSchemaEntries(int& errorNumber);  // true when a rule is broken

@@ -181,6 +181,28 @@ TEST_F(BodeWindow, MemosSummariseTheLoopAndTheADPLL) {
               "PLL type: ADPLL\nPD type: Exor\nLoop filter: K counter\nDivide-by-N ratio N: 16");
 }
 
+TEST_F(BodeWindow, ComputesFromTheModelItIsHandedAtEachComputation) {
+    Create();
+    Open();
+    LoopModel model = designDialog->Model();
+    auto* window = new pw::BodeWindow(
+        *services, [&] { return model; }, [&] { return config; }, [] { return PoleChoice::Real; },
+        designDialog.get());
+    window->CalculateBode();
+    ASSERT_NE(window->Data(), nullptr);
+    const std::vector<float> before = window->Data()->BodeOpenDb;
+    ASSERT_FALSE(before.empty());
+
+    // Ten times the VCO gain is ten times the open-loop gain: 20 dB more at every frequency.
+    model.K0 *= 10.0f;
+    window->CalculateBode();
+    const std::vector<float>& after = window->Data()->BodeOpenDb;
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < after.size(); k += 10)
+        EXPECT_NEAR(after[k] - before[k], 20.0f, 1e-3f) << k;
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+}
+
 // --- The picture at its pixels --------------------------------------------------------------
 
 bool IsGrid(const QColor& c) {

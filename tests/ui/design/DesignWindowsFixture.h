@@ -45,12 +45,15 @@ class DesignWindows : public ::testing::Test {
                                                              nullptr, nullptr, nullptr,
                                                              MainWindowMetrics{0, 744, 724, 29}});
         designDialog = std::make_unique<FilterDesignDialog>(*services, [this] { return config; });
-        bodeWindow = new BodeWindow(*services, *designDialog, designDialog.get());
+        bodeWindow = new BodeWindow(
+            *services, [this] { return designDialog->Model(); },
+            [this] { return designDialog->CurrentLoopConfig(); },
+            [this] { return designDialog->CurrentPoleChoice(); }, designDialog.get());
         schematicWindow = new SchematicWindow(
             *services, [this] { return config; },
             [this] { return designDialog->CurrentPoleChoice(); }, designDialog.get());
-        designDialog->SetBodeWindow(bodeWindow);
-        designDialog->SetSchematicWindow(schematicWindow);
+        designDialog->SetOpenBode([this] { bodeWindow->Open(); });
+        designDialog->SetOpenSchematic([this] { schematicWindow->Open(); });
     }
 
     // What the main window's "PLL Design" does before the modal showing.

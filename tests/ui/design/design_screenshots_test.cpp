@@ -131,8 +131,12 @@ TEST_F(DesignScreenshots, BodePlotWithoutAValidRange) {
     SetSlotText(mainWindow->Params(), SlotBodefMin, "0");
     mainWindow->Params().BodefMin = 0;
     // A fresh window reads its entries from the record.
-    auto* bode = new BodeWindow(mainWindow->Services(), *designDialog, designDialog);
-    designDialog->SetBodeWindow(bode);
+    FilterDesignDialog* dialog = designDialog;
+    auto* bode = new BodeWindow(
+        mainWindow->Services(), [dialog] { return dialog->Model(); },
+        [dialog] { return dialog->CurrentLoopConfig(); },
+        [dialog] { return dialog->CurrentPoleChoice(); }, dialog);
+    designDialog->SetOpenBode([bode] { bode->Open(); });
     Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2,
               &ConfigDialog::rbConfigPassiveLL);
     designDialog->ButtonFiltDesignPlotBodeClick();

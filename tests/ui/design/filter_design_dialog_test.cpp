@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include <cstring>
+#include <vector>
 
 #include "../TestHelpers.h"
 #include "DesignWindowsFixture.h"
@@ -330,6 +331,32 @@ TEST_F(DesignDialog, SchematicButtonOpensTheSchematicWithoutReadingEntries) {
         EXPECT_NE(m.caption, "Format error");
     EXPECT_TRUE(schematicWindow->isVisible());
     EXPECT_EQ(schematicWindow->CaptionText(), "First-order passive lead-lag filter");
+}
+
+TEST_F(DesignDialog, PlotBodeOpensThroughItsCallbackOnlyAfterACalculationThatRan) {
+    Create();
+    Open();
+    std::vector<QString> opened;
+    designDialog->SetOpenBode([&] {
+        opened.push_back("bode " + EditText(designDialog.get(), "EditFiltDesignLDPLLf3db"));
+    });
+    designDialog->SetOpenSchematic([&] { opened.push_back("schematic"); });
+
+    SetEdit(designDialog.get(), "EditFiltDesignLDPLLf3db", "5000");
+    Click(designDialog.get(), "ButtonFiltDesignPlotBode");
+    ASSERT_EQ(opened.size(), 1u);
+    // The calculation has already rewritten the wanted f3db when the window opens.
+    EXPECT_NE(opened[0], "bode 5000");
+    EXPECT_TRUE(opened[0].startsWith("bode 40")) << opened[0].toStdString();
+
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0");
+    Click(designDialog.get(), "ButtonFiltDesignPlotBode");
+    EXPECT_EQ(dialogs.LastMessage().text, "Tau1 must be positive");
+    EXPECT_EQ(opened.size(), 1u) << "a refused calculation opens nothing";
+
+    Click(designDialog.get(), "ButtonFiltDesignSchematic");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], "schematic");
 }
 
 TEST_F(DesignDialog, LayoutFillsTheWorkAreaOfA1024By768Screen) {
