@@ -11,72 +11,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "ui/common/EditEntry.h"
+#include "ui/common/EntryReading.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 
 namespace pw {
-
-namespace {
-
-constexpr ConfigRule kConfigRules[] = {
-    {16, "f0 must be positive", "EditConfigADPLLf0"},
-    {15, "U+ must be larger than U-", "EditConfigUSupP"},
-    {1, "f0 must be positive", "EditConfigLDPLLf0"},
-    {3, "Kd must be positive", "EditConfigKd"},
-    {4, "USat+ must be larger than USat-", "EditConfigPDSatP"},
-    {5, "USat+ must be smaller than U+", "EditConfigPDSatP"},
-    {6, "USat- must be larger than U-", "EditConfigPDSatN"},
-    {7, "USat+ must be larger than USat-", "EditConfigLFSatP"},
-    {8, "USat+ must be smaller than U+", "EditConfigLFSatP"},
-    {9, "USat- must be larger than U-", "EditConfigLFSatN"},
-    {10, "USat+ must be larger than USat-", "EditConfigVCOSatP"},
-    {11, "USat+ must be smaller than U+", "EditConfigVCOSatP"},
-    {12, "USat- must be larger than U-", "EditConfigVCOSatN"},
-    {13, "K0 must be positive", "EditConfigK0"},
-    {14, "N must be positive", "EditConfigN"},
-};
-
-}  // namespace
-
-const ConfigRule* FindConfigRule(int number) {
-    for (const ConfigRule& r : kConfigRules)
-        if (r.number == number)
-            return &r;
-    return nullptr;
-}
-
-std::optional<int> CheckConfigRules(const PLLParams& p, bool adpll) {
-    if (adpll) {
-        if (!(p.ADPLLf0 > 0))
-            return 16;
-        return std::nullopt;
-    }
-    // Written as "holds" conditions so that a NaN breaks the rule instead of passing it.
-    const struct {
-        int number;
-        bool holds;
-    } rules[] = {
-        {15, p.USupP >= p.USupN},
-        {1, p.LDPLLf0 > 0},
-        {3, p.Kd > 0},
-        {4, p.PDSatP >= p.PDSatN},
-        {5, p.PDSatP <= p.USupP},
-        {6, p.PDSatN >= p.USupN},
-        {7, p.LFSatP >= p.LFSatN},
-        {8, p.LFSatP <= p.USupP},
-        {9, p.LFSatN >= p.USupN},
-        {10, p.VCOSatP >= p.VCOSatN},
-        {11, p.VCOSatP <= p.USupP},
-        {12, p.VCOSatN >= p.USupN},
-        {13, p.K0 > 0},
-        // N is unsigned in the record; an entry of -1 arrives as 4294967295 and must fail.
-        {14, static_cast<std::int32_t>(p.N) >= 1},
-    };
-    for (const auto& r : rules)
-        if (!r.holds)
-            return r.number;
-    return std::nullopt;
-}
 
 ConfigDialog::ConfigDialog(AppServices& services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -395,20 +334,11 @@ void ConfigDialog::LoadConfigDialog() {
                             oscillatorGroup_, adpllDetectorGroup_})
         g->setExclusive(true);
 
-    const struct {
-        QLineEdit* edit;
-        int slot;
-    } texts[] = {
-        {EditConfigLDPLLf0, SlotLDPLLf0}, {EditConfigKd, SlotKd},
-        {EditConfigPDSatP, SlotPDSatP},   {EditConfigPDSatN, SlotPDSatN},
-        {EditConfigLFSatP, SlotLFSatP},   {EditConfigLFSatN, SlotLFSatN},
-        {EditConfigK0, SlotK0},           {EditConfigN, SlotN},
-        {EditConfigVCOSatP, SlotVCOSatP}, {EditConfigVCOSatN, SlotVCOSatN},
-        {EditConfigADPLLf0, SlotADPLLf0}, {EditConfigUSupP, SlotUSupP},
-        {EditConfigUSupN, SlotUSupN},
-    };
-    for (const auto& t : texts)
-        t.edit->setText(QString::fromLatin1(p.ParamTexts[t.slot]));
+    // Both pages are filled, whichever is shown.
+    for (const DesignPanel page : {DesignPanel::LDPLL, DesignPanel::ADPLL}) {
+        for (const DesignEntry& e : ConfigEntries(page))
+            FindEntryEdit(this, e.editName)->setText(QString::fromLatin1(p.ParamTexts[e.slot]));
+    }
 }
 
 void ConfigDialog::UpdateConfigControls() {
@@ -479,42 +409,33 @@ void ConfigDialog::StoreConfigFlags() {
     p.ConfigADPLLJK = flag(rbConfigADPLLJK);
 }
 
+DesignPanel ConfigDialog::Page() const {
+    return rbConfigADPLL->isChecked() ? DesignPanel::ADPLL : DesignPanel::LDPLL;
+}
+
 bool ConfigDialog::ReadConfigEntries() {
-    PLLParams& p = services_.params;
-    Dialogs& d = services_.dialogs;
-    auto& t = p.ParamTexts;
-    if (rbConfigADPLL->isChecked())
-        return GetEditFloat(EditConfigADPLLf0, p.ADPLLf0, t[SlotADPLLf0], d);
     // Hidden edits are read like visible ones; the first failure stops the reading.
-    return GetEditFloat(EditConfigLDPLLf0, p.LDPLLf0, t[SlotLDPLLf0], d) ||
-           GetEditFloat(EditConfigKd, p.Kd, t[SlotKd], d) ||
-           GetEditFloat(EditConfigPDSatP, p.PDSatP, t[SlotPDSatP], d) ||
-           GetEditFloat(EditConfigPDSatN, p.PDSatN, t[SlotPDSatN], d) ||
-           GetEditFloat(EditConfigLFSatP, p.LFSatP, t[SlotLFSatP], d) ||
-           GetEditFloat(EditConfigLFSatN, p.LFSatN, t[SlotLFSatN], d) ||
-           GetEditFloat(EditConfigK0, p.K0, t[SlotK0], d) ||
-           GetEditUnsigned(EditConfigN, p.N, t[SlotN], d) ||
-           GetEditFloat(EditConfigVCOSatP, p.VCOSatP, t[SlotVCOSatP], d) ||
-           GetEditFloat(EditConfigVCOSatN, p.VCOSatN, t[SlotVCOSatN], d) ||
-           GetEditFloat(EditConfigUSupP, p.USupP, t[SlotUSupP], d) ||
-           GetEditFloat(EditConfigUSupN, p.USupN, t[SlotUSupN], d);
+    return ReadEntries(this, ConfigEntries(Page()), services_.params, services_.dialogs);
 }
 
 bool ConfigDialog::CheckConfigEntries() {
-    const auto broken = CheckConfigRules(services_.params, rbConfigADPLL->isChecked());
+    const std::optional<ConfigCheckRule> broken = pw::CheckConfigEntries(services_.params, Page());
     if (!broken)
         return false;
-    ConfigError = *broken;
+    ConfigError = static_cast<int>(broken->code);
     return true;
 }
 
 void ConfigDialog::ShowConfigEntryError(int number) {
-    const ConfigRule* rule = FindConfigRule(number);
+    if (number < 0)
+        return;
+    const std::optional<ConfigCheckRule> rule =
+        ConfigCheckRuleByCode(static_cast<std::uint32_t>(number));
     if (!rule)
         return;
     services_.dialogs.MessageBox(QString::fromLatin1(rule->message),
-                                 QStringLiteral("Illegal entry"));
-    auto* edit = findChild<QLineEdit*>(QString::fromLatin1(rule->focusEdit));
+                                 QString::fromLatin1(kIllegalEntryCaption));
+    QLineEdit* edit = FindEntryEdit(this, rule->focus);
     if (!edit)
         return;
     switch (number) {

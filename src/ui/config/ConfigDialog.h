@@ -6,9 +6,7 @@
 
 #include <QDialog>
 
-#include <optional>
-#include <string>
-
+#include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
 #include "ui/common/AppServices.h"
 
@@ -22,20 +20,6 @@ class QRadioButton;
 
 namespace pw {
 
-// One rule of the dialog's check: its number, message and the edit that gets the focus.
-struct ConfigRule {
-    int number;
-    const char* message;
-    const char* focusEdit;  // object name of the edit
-};
-
-// The rule table in checking order (the ADPLL rule first, then the LPLL/DPLL rules).
-const ConfigRule* FindConfigRule(int number);
-
-// The first broken rule for the record and the category, or nullopt when all hold. Only rule
-// 16 applies to an ADPLL; otherwise rules 15, 1, 3 … 14 in that order.
-std::optional<int> CheckConfigRules(const PLLParams& p, bool adpll);
-
 class ConfigDialog : public QDialog {
     Q_OBJECT
 
@@ -46,6 +30,8 @@ class ConfigDialog : public QDialog {
     void LoadConfigDialog();
     void UpdateConfigControls();
     void StoreConfigFlags();
+    // The entries of the page the category buttons select, read and checked with the rules of
+    // ConfigChecks.h.
     bool ReadConfigEntries();   // true on failure
     bool CheckConfigEntries();  // true (and ConfigError set) when a rule is broken
     void ShowConfigEntryError(int number);
@@ -157,6 +143,7 @@ class ConfigDialog : public QDialog {
     QPushButton* ButtonConfigDone = nullptr;
 
   private:
+    DesignPanel Page() const;
     void BuildControls();
     void Layout();
     void ConnectHandlers();

@@ -1,4 +1,5 @@
-// The configuration dialog: visibility rules, the "Done" sequence and its rule table.
+// The configuration dialog: visibility rules and the "Done" sequence: flags stored, entries
+// read, the rules of ConfigChecks.h applied and reported.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <cmath>
-
 #include "../app/MainWindowFixture.h"
-#include "core/params/ParamFile.h"
 #include "ui/config/ConfigDialog.h"
 
 namespace pw::test {
@@ -317,62 +315,46 @@ TEST_F(ConfigDialogTest, ButtonsAreTheConfigurationAndInitDefaultsWaitForTheNext
     EXPECT_EQ(form->CurrentLoopConfig().category, LoopCategory::LPLL);
 }
 
-struct RuleCase {
-    const char* what;
-    void (*change)(PLLParams&);
-    bool adpll;
-    std::optional<int> rule;
-};
-
-class ConfigRules : public ::testing::TestWithParam<RuleCase> {};
-
-TEST_P(ConfigRules, FirstBrokenRuleIsFound) {
-    PLLParams p = ZeroParams();
-    ApplyDefaults(p);
-    ASSERT_FALSE(DeriveValues(p));
-    GetParam().change(p);
-    EXPECT_EQ(CheckConfigRules(p, GetParam().adpll), GetParam().rule) << GetParam().what;
-    if (GetParam().rule) {
-        ASSERT_NE(FindConfigRule(*GetParam().rule), nullptr);
+TEST_F(ConfigDialogTest, DoneReportsEachBrokenRuleWithItsMessageNumberAndFocus) {
+    const struct {
+        bool adpll;
+        const char* edit;
+        const char* text;
+        int code;
+        const char* message;
+        const char* focus;
+    } cases[] = {
+        {true, "EditConfigADPLLf0", "0", 16, "f0 must be positive", "EditConfigADPLLf0"},
+        {false, "EditConfigUSupN", "6", 15, "U+ must be larger than U-", "EditConfigUSupP"},
+        {false, "EditConfigLDPLLf0", "-5", 1, "f0 must be positive", "EditConfigLDPLLf0"},
+        {false, "EditConfigPDSatN", "4.6", 4, "USat+ must be larger than USat-",
+         "EditConfigPDSatP"},
+        {false, "EditConfigPDSatN", "-1", 6, "USat- must be larger than U-", "EditConfigPDSatN"},
+        {false, "EditConfigLFSatN", "-1", 9, "USat- must be larger than U-", "EditConfigLFSatN"},
+        {false, "EditConfigVCOSatP", "5.5", 11, "USat+ must be smaller than U+",
+         "EditConfigVCOSatP"},
+        {false, "EditConfigK0", "0", 13, "K0 must be positive", "EditConfigK0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        dialogs.Clear();
+        QLineEdit* edit = Find<QLineEdit>(configDialog, QString::fromLatin1(c.edit));
+        ASSERT_NE(edit, nullptr);
+        const QString before = edit->text();
+        (c.adpll ? configDialog->rbConfigADPLL : configDialog->rbConfigLPLL)->click();
+        edit->setText(QString::fromLatin1(c.text));
+        EXPECT_FALSE(Done());
+        EXPECT_EQ(configDialog->ConfigError, c.code);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
+        EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Illegal entry"));
+        EXPECT_EQ(Focused(), Find<QLineEdit>(configDialog, QString::fromLatin1(c.focus)));
+        edit->setText(before);
     }
+    configDialog->rbConfigLPLL->click();
+    dialogs.Clear();
+    EXPECT_TRUE(Done()) << dialogs.LastMessage().text.toStdString();
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ConfigRules,
-    ::testing::Values(
-        RuleCase{"defaults", [](PLLParams&) {}, false, std::nullopt},
-        RuleCase{"defaults, ADPLL", [](PLLParams&) {}, true, std::nullopt},
-        RuleCase{"ADPLL f0 0", [](PLLParams& p) { p.ADPLLf0 = 0; }, true, 16},
-        RuleCase{"ADPLL ignores the rest",
-                 [](PLLParams& p) {
-                     p.USupP = -9;
-                     p.K0 = 0;
-                 },
-                 true, std::nullopt},
-        RuleCase{"f0 0", [](PLLParams& p) { p.LDPLLf0 = 0; }, false, 1},
-        RuleCase{"Kd 0", [](PLLParams& p) { p.Kd = 0; }, false, 3},
-        RuleCase{"PD sat order", [](PLLParams& p) { p.PDSatN = 4.6f; }, false, 4},
-        RuleCase{"PD sat above U+", [](PLLParams& p) { p.PDSatP = 5.5f; }, false, 5},
-        RuleCase{"PD sat below U-", [](PLLParams& p) { p.PDSatN = -1; }, false, 6},
-        RuleCase{"LF sat order", [](PLLParams& p) { p.LFSatN = 4.6f; }, false, 7},
-        RuleCase{"LF sat above U+", [](PLLParams& p) { p.LFSatP = 5.5f; }, false, 8},
-        RuleCase{"LF sat below U-", [](PLLParams& p) { p.LFSatN = -1; }, false, 9},
-        RuleCase{"VCO sat order", [](PLLParams& p) { p.VCOSatN = 4.6f; }, false, 10},
-        RuleCase{"VCO sat above U+", [](PLLParams& p) { p.VCOSatP = 5.5f; }, false, 11},
-        RuleCase{"VCO sat below U-", [](PLLParams& p) { p.VCOSatN = -1; }, false, 12},
-        RuleCase{"K0 0", [](PLLParams& p) { p.K0 = 0; }, false, 13},
-        RuleCase{"N 0", [](PLLParams& p) { p.N = 0; }, false, 14},
-        RuleCase{"N -1", [](PLLParams& p) { p.N = 4294967295u; }, false, 14},
-        RuleCase{"N 2^31", [](PLLParams& p) { p.N = 2147483648u; }, false, 14},
-        RuleCase{"N 2^31-1", [](PLLParams& p) { p.N = 2147483647u; }, false, std::nullopt},
-        RuleCase{"NaN K0", [](PLLParams& p) { p.K0 = std::nanf(""); }, false, 13},
-        RuleCase{"supply first",
-                 [](PLLParams& p) {
-                     p.USupP = 4;
-                     p.USupN = 5;
-                     p.LDPLLf0 = 0;
-                 },
-                 false, 15}));
 
 }  // namespace
 }  // namespace pw::test

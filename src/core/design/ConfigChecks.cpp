@@ -1,0 +1,94 @@
+#include "core/design/ConfigChecks.h"
+
+#include <array>
+
+namespace pw {
+
+namespace {
+
+const std::array<DesignEntry, 1> kADPLLEntries = {{
+    {"EditConfigADPLLf0", SlotADPLLf0, &PLLParams::ADPLLf0},
+}};
+
+const std::array<DesignEntry, 12> kLDPLLEntries = {{
+    {"EditConfigLDPLLf0", SlotLDPLLf0, &PLLParams::LDPLLf0},
+    {"EditConfigKd", SlotKd, &PLLParams::Kd},
+    {"EditConfigPDSatP", SlotPDSatP, &PLLParams::PDSatP},
+    {"EditConfigPDSatN", SlotPDSatN, &PLLParams::PDSatN},
+    {"EditConfigLFSatP", SlotLFSatP, &PLLParams::LFSatP},
+    {"EditConfigLFSatN", SlotLFSatN, &PLLParams::LFSatN},
+    {"EditConfigK0", SlotK0, &PLLParams::K0},
+    {"EditConfigN", SlotN, &PLLParams::N},
+    {"EditConfigVCOSatP", SlotVCOSatP, &PLLParams::VCOSatP},
+    {"EditConfigVCOSatN", SlotVCOSatN, &PLLParams::VCOSatN},
+    {"EditConfigUSupP", SlotUSupP, &PLLParams::USupP},
+    {"EditConfigUSupN", SlotUSupN, &PLLParams::USupN},
+}};
+
+// The supply rule comes first: the saturation limits are checked against a valid supply.
+const std::array<ConfigCheckRule, 15> kRules = {{
+    {16, DesignPanel::ADPLL, "f0 must be positive", "EditConfigADPLLf0",
+     [](const PLLParams& p) { return !(p.ADPLLf0 > 0.0f); }},
+    {15, DesignPanel::LDPLL, "U+ must be larger than U-", "EditConfigUSupP",
+     [](const PLLParams& p) { return !(p.USupP >= p.USupN); }},
+    {1, DesignPanel::LDPLL, "f0 must be positive", "EditConfigLDPLLf0",
+     [](const PLLParams& p) { return !(p.LDPLLf0 > 0.0f); }},
+    {3, DesignPanel::LDPLL, "Kd must be positive", "EditConfigKd",
+     [](const PLLParams& p) { return !(p.Kd > 0.0f); }},
+    {4, DesignPanel::LDPLL, "USat+ must be larger than USat-", "EditConfigPDSatP",
+     [](const PLLParams& p) { return !(p.PDSatP >= p.PDSatN); }},
+    {5, DesignPanel::LDPLL, "USat+ must be smaller than U+", "EditConfigPDSatP",
+     [](const PLLParams& p) { return !(p.PDSatP <= p.USupP); }},
+    {6, DesignPanel::LDPLL, "USat- must be larger than U-", "EditConfigPDSatN",
+     [](const PLLParams& p) { return !(p.PDSatN >= p.USupN); }},
+    {7, DesignPanel::LDPLL, "USat+ must be larger than USat-", "EditConfigLFSatP",
+     [](const PLLParams& p) { return !(p.LFSatP >= p.LFSatN); }},
+    {8, DesignPanel::LDPLL, "USat+ must be smaller than U+", "EditConfigLFSatP",
+     [](const PLLParams& p) { return !(p.LFSatP <= p.USupP); }},
+    {9, DesignPanel::LDPLL, "USat- must be larger than U-", "EditConfigLFSatN",
+     [](const PLLParams& p) { return !(p.LFSatN >= p.USupN); }},
+    {10, DesignPanel::LDPLL, "USat+ must be larger than USat-", "EditConfigVCOSatP",
+     [](const PLLParams& p) { return !(p.VCOSatP >= p.VCOSatN); }},
+    {11, DesignPanel::LDPLL, "USat+ must be smaller than U+", "EditConfigVCOSatP",
+     [](const PLLParams& p) { return !(p.VCOSatP <= p.USupP); }},
+    {12, DesignPanel::LDPLL, "USat- must be larger than U-", "EditConfigVCOSatN",
+     [](const PLLParams& p) { return !(p.VCOSatN >= p.USupN); }},
+    {13, DesignPanel::LDPLL, "K0 must be positive", "EditConfigK0",
+     [](const PLLParams& p) { return !(p.K0 > 0.0f); }},
+    // N arrives through the unsigned entry routine: an entry of -1 is 4294967295 and must fail.
+    {14, DesignPanel::LDPLL, "N must be positive", "EditConfigN",
+     [](const PLLParams& p) { return static_cast<std::int32_t>(p.N) < 1; }},
+}};
+
+}  // namespace
+
+std::span<const DesignEntry> ConfigEntries(DesignPanel panel) {
+    if (panel == DesignPanel::ADPLL) {
+        return kADPLLEntries;
+    }
+    return kLDPLLEntries;
+}
+
+std::span<const ConfigCheckRule> ConfigCheckRules() {
+    return kRules;
+}
+
+std::optional<ConfigCheckRule> CheckConfigEntries(const PLLParams& p, DesignPanel panel) {
+    for (const ConfigCheckRule& r : kRules) {
+        if (r.panel == panel && r.fails(p)) {
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ConfigCheckRule> ConfigCheckRuleByCode(std::uint32_t code) {
+    for (const ConfigCheckRule& r : kRules) {
+        if (r.code == code) {
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace pw
