@@ -1,9 +1,9 @@
 #pragma once
 
 // The main window: owner of PLLParams, the printer, the fonts, the help connection and every
-// other window; its menu and tool bar start every activity. The simulation panel (Panel1) and
-// the design dialog are added by their own modules; the hooks below keep those additions to a
-// few lines.
+// other window; its menu and tool bar start every activity. The simulation panel (in
+// simulationArea) and the design dialog are added by their own modules; the hooks below keep
+// those additions to a few lines.
 
 #include <QImage>
 #include <QMainWindow>
@@ -44,8 +44,8 @@ class MainWindow : public QMainWindow {
 
   public:
     // `paramsFile` is where PARAMS.TXT is read at construction and written at destruction.
-    MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile = DefaultParamsFile(),
-           QWidget* parent = nullptr);
+    MainWindow(Dialogs& dialogs, Screen& screen,
+               std::filesystem::path paramsFile = DefaultParamsFile(), QWidget* parent = nullptr);
     ~MainWindow() override;
 
     static std::filesystem::path DefaultParamsFile() { return "PARAMS.TXT"; }
@@ -56,35 +56,37 @@ class MainWindow : public QMainWindow {
     Dialogs& Dlg() { return dialogs_; }
     Help& HelpViewer() { return help_; }
     Printer& MainPrinter() { return printer_; }
-    FontChoice AxisFont;
-    FontChoice PrinterFont;
+    FontChoice axisFont;
+    FontChoice printerFont;
     // The colour dialog's 16 custom colours, "ColorA=BBGGRR" … "ColorP=BBGGRR" (the hex digits
     // are the 0x00BBGGRR colour value).
-    QStringList ColorDialogCustomColors;
+    QStringList customColors;
 
     // The configuration dialog and the configuration its radio buttons describe now.
     ConfigDialog* Config() const { return config_.get(); }
     LoopConfig CurrentLoopConfig() const;
 
-    // Controls (names as the rest of the program refers to them).
-    QMenuBar* MainMenu1 = nullptr;
-    QWidget* ClientArea = nullptr;  // everything below the menu; painted by FormPaint
-    QFrame* ToolBar1 = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QToolButton* SpeedButton3 = nullptr;
-    QToolButton* SpeedButton4 = nullptr;
-    QToolButton* SpeedButton5 = nullptr;
-    QToolButton* SpeedButton6 = nullptr;
-    QFrame* Panel1 = nullptr;         // the simulation panel's place
-    OptionsPanel* Panel2 = nullptr;   // display options
-    QFrame* Panel3 = nullptr;         // About
-    QPushButton* OkButton = nullptr;  // About's "Ok"
-    QScrollBar* ScrollBar1 = nullptr;
+    // Controls, named for their role; docs/NAMES.md gives each one's object name.
+    QMenuBar* mainMenu = nullptr;
+    QWidget* clientArea = nullptr;  // everything below the menu; painted by FormPaint
+    QFrame* toolBar = nullptr;
+    QToolButton* configButton = nullptr;   // "Setup PLL"
+    QToolButton* designButton = nullptr;   // "PLL Design"
+    QToolButton* runButton = nullptr;      // "Run Simulation"
+    QToolButton* optionsButton = nullptr;  // "Preferences"
+    QToolButton* helpButton = nullptr;     // "Get Help"
+    QToolButton* quitButton = nullptr;     // "Quit"
+    QFrame* simulationArea = nullptr;      // the simulation panel's place
+    OptionsPanel* optionsPanel = nullptr;  // display options
+    QFrame* aboutPanel = nullptr;
+    QPushButton* aboutOkButton = nullptr;
+    QScrollBar* timeScrollBar = nullptr;  // moves the zoomed signal display along the run
+
+    // The start logo: loaded at the next paint while pending, then stretched over this rectangle.
+    bool StartLogoPending() const { return startLogoPending_; }
+    QRect StartLogoRect() const { return startLogoRect_; }
 
     // State shared with the signal display.
-    bool StartLogoPending = true;
-    QRect StartLogoRect;
     bool SimulResultsValid = false;
     QRect SimulPlotRect;  // left, top, right, bottom as set; right()/bottom() are the values
     Qt::CursorShape SimulSavedCursor = Qt::ArrowCursor;
@@ -115,7 +117,7 @@ class MainWindow : public QMainWindow {
     // Shows a message that painting found ("Could not load bitmap"); boxes are never opened
     // from inside a paint event, so the paint handler leaves it here.
     void ShowPendingPaintMessage();
-    QString PendingPaintMessage;
+    const QString& PendingPaintMessage() const { return pendingPaintMessage_; }
     // The logo stays on screen until a command replaces it (see FormPaint).
     bool StartLogoOnScreen() const { return startLogoOnScreen_; }
 
@@ -132,7 +134,7 @@ class MainWindow : public QMainWindow {
 
     // Hooks for the modules that fill the design dialog and the simulation panel.
     std::function<void()> OpenDesignDialog;        // body of "PLL Design"
-    std::function<void()> PrepareSimulPanel;       // after Panel1 is shown
+    std::function<void()> PrepareSimulPanel;       // after simulationArea is shown
     std::function<void(Canvas&)> PaintSimulation;  // redraw of the signal display
     std::function<void()> BeforeParamsSaved;       // last moment to copy state into PLLParams
     std::function<void()> LoadSimulPanel;          // copy PLLParams into the panel's entries
@@ -163,8 +165,11 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<ConfigDialog> config_;
     std::function<int(QDialog&)> modalRunner_;
     bool saved_ = false;
+    bool startLogoPending_ = true;
     bool startLogoOnScreen_ = false;
+    QRect startLogoRect_;
     QImage startLogo_;
+    QString pendingPaintMessage_;
 };
 
 }  // namespace pw

@@ -18,10 +18,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/Screen.h"
+#include "ui/app/MainWindow.h"
 #include "ui/common/AppServices.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/Guard.h"
-#include "ui/app/MainWindow.h"
 #include "ui/common/Widgets.h"
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
@@ -80,7 +80,7 @@ SimulationPanel::SimulationPanel(MainWindow& form, std::function<FreqSearch()> c
     LayoutControls();
     ConnectHandlers();
 
-    progress_ = new ProgressOverlay(form_.ClientArea, form_.Params());
+    progress_ = new ProgressOverlay(form_.clientArea, form_.Params());
     progress_->hide();
 
     form_.PrepareSimulPanel = [this] { PreparePanel(); };
@@ -95,11 +95,11 @@ SimulationPanel::SimulationPanel(MainWindow& form, std::function<FreqSearch()> c
 SimulationPanel::~SimulationPanel() = default;
 
 void SimulationPanel::BuildControls() {
-    QWidget* panel = form_.Panel1;
+    QWidget* panel = form_.simulationArea;
     const QFont bold = ui::ArialBold(13);
 
-    RadioGroup1 = new QGroupBox(panel);
-    RadioGroup1->setObjectName("RadioGroup1");
+    stimulusBox = new QGroupBox(panel);
+    stimulusBox->setObjectName("RadioGroup1");
 
     auto radio = [&](const char* name, const char* caption) {
         auto* b = new QRadioButton(QString::fromLatin1(caption), panel);
@@ -148,16 +148,16 @@ void SimulationPanel::BuildControls() {
     ButtonSimulExit = button("ButtonSimulExit", "Exit");
 
     // The group frame sits behind the two buttons it groups.
-    RadioGroup1->lower();
+    stimulusBox->lower();
 }
 
 void SimulationPanel::LayoutControls() {
-    const int w = form_.Panel1->width();
-    const int h = form_.Panel1->height();
+    const int w = form_.simulationArea->width();
+    const int h = form_.simulationArea->height();
     auto place = [&](QWidget* c, double left, double top, double width, double height) {
         PlaceFrac(c, w, h, left, top, width, height);
     };
-    place(RadioGroup1, 0.1, 0.02, 0.4, 0.2);
+    place(stimulusBox, 0.1, 0.02, 0.4, 0.2);
     place(rbSimulfstep, 0.14, 0.05, 0.3, 0.06);
     place(rbSimulphistep, 0.14, 0.13, 0.3, 0.06);
     struct Row {
@@ -196,7 +196,7 @@ void SimulationPanel::ConnectHandlers() {
     // toggled, not clicked: checking the box from code must show or hide the entries too.
     connect(cbSimulAddNoise, &QCheckBox::toggled, this,
             Guarded(dialogs, [this] { cbSimulAddNoiseClick(); }));
-    connect(form_.ScrollBar1, &QScrollBar::valueChanged, this,
+    connect(form_.timeScrollBar, &QScrollBar::valueChanged, this,
             Guarded(dialogs, [this] { ScrollBar1Change(); }));
 }
 
@@ -274,10 +274,10 @@ void SimulationPanel::ButtonSimulExitClick() {
         if (target)
             target->setText(QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
     }
-    form_.Panel1->hide();
-    form_.ScrollBar1->hide();
+    form_.simulationArea->hide();
+    form_.timeScrollBar->hide();
     form_.SimulResultsValid = false;
-    form_.ClientArea->update();
+    form_.clientArea->update();
 }
 
 bool SimulationPanel::ReadEntries() {
@@ -307,10 +307,10 @@ void SimulationPanel::ShowRefusal(const SimulRefusal& refusal) {
         return;
     if (QLineEdit* edit = EditByName(refusal.focusEdit)) {
         // The rule's edit may be one that is hidden (the noise entries).
-        if (!edit->isVisibleTo(form_.Panel1)) {
+        if (!edit->isVisibleTo(form_.simulationArea)) {
             edit->show();
-            if (QLabel* label = form_.Panel1->findChild<QLabel*>(QStringLiteral("st") +
-                                                                 edit->objectName().mid(4)))
+            if (QLabel* label = form_.simulationArea->findChild<QLabel*>(QStringLiteral("st") +
+                                                                         edit->objectName().mid(4)))
                 label->show();
         }
         FocusAndSelectAll(edit);
@@ -349,7 +349,7 @@ void SimulationPanel::ButtonSimulRunClick() {
         ~ProgressScope() { panel.HideProgress(); }
     } progressScope{*this};
     engine_->SetUpRun(config, options);
-    form_.ScrollBar1->setVisible(p.SimulZoomFact != 1);
+    form_.timeScrollBar->setVisible(p.SimulZoomFact != 1);
     if (!adpll)
         cbSimulFilter->setChecked(options.filter);
     engine_->GenerateReference();
@@ -376,22 +376,22 @@ void SimulationPanel::CreateDisplay() {
         &p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, r.left(), r.top(), r.right(),
         r.bottom(), &engine_->Trace(), engine_->RecordSpacing(), form_.MainPrinter());
     if (p.SimulZoomFact != 1) {
-        const QSignalBlocker block(form_.ScrollBar1);
-        form_.ScrollBar1->setMinimum(0);
-        form_.ScrollBar1->setMaximum(100);
-        form_.ScrollBar1->setValue(0);
+        const QSignalBlocker block(form_.timeScrollBar);
+        form_.timeScrollBar->setMinimum(0);
+        form_.timeScrollBar->setMaximum(100);
+        form_.timeScrollBar->setValue(0);
     }
     display_->ScaleY();
-    display_->ScaleX(form_.ScrollBar1->value());
+    display_->ScaleX(form_.timeScrollBar->value());
     form_.SimulResultsValid = true;
-    form_.ClientArea->update();
+    form_.clientArea->update();
 }
 
 void SimulationPanel::ScrollBar1Change() {
     if (!form_.SimulResultsValid || !display_)
         return;
-    display_->ScaleX(form_.ScrollBar1->value());
-    form_.ClientArea->repaint();
+    display_->ScaleX(form_.timeScrollBar->value());
+    form_.clientArea->repaint();
 }
 
 void SimulationPanel::PaintDisplay(Canvas& canvas) {
@@ -400,7 +400,7 @@ void SimulationPanel::PaintDisplay(Canvas& canvas) {
 }
 
 DisplayStyle SimulationPanel::DisplayStyleOf() const {
-    return DisplayStyle{form_.AxisFont, true};
+    return DisplayStyle{form_.axisFont, true};
 }
 
 void SimulationPanel::ButtonSimulPrintProtClick() {
@@ -410,8 +410,8 @@ void SimulationPanel::ButtonSimulPrintProtClick() {
         return;
     }
     ProtocolStyle style;
-    style.axisFont = form_.AxisFont;
-    style.printerFont = form_.PrinterFont;
+    style.axisFont = form_.axisFont;
+    style.printerFont = form_.printerFont;
     style.when = ProtocolNow();
     style.fStep = rbSimulfstep->isChecked();
     style.addNoise = cbSimulAddNoise->isChecked();
@@ -422,7 +422,7 @@ void SimulationPanel::ButtonSimulPrintProtClick() {
 }
 
 QLineEdit* SimulationPanel::EditByName(const char* name) const {
-    return form_.Panel1->findChild<QLineEdit*>(QString::fromLatin1(name));
+    return form_.simulationArea->findChild<QLineEdit*>(QString::fromLatin1(name));
 }
 
 void SimulationPanel::ShowProgress() {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The simulation panel that fills the main window's Panel1: stimulus, sampling and noise
+// The simulation panel that fills the main window's simulation area: stimulus, sampling and noise
 // entries, "Run", "Print Prot", "Exit" and "Help". It owns the state of the last run (the
 // models, the trace and the signal display) and hooks itself into the main window so that the
 // display is repainted with the window.
@@ -35,7 +35,7 @@ class SimulationPanel : public QObject {
     Q_OBJECT
 
   public:
-    // Builds the controls inside form.Panel1, lays them out from the panel's size and sets the
+    // Builds the controls inside form.simulationArea, lays them out from its size and sets the
     // main window's simulation hooks. `calcF3db` evaluates the filter design dialog's loop
     // model; the proposed simulated time is 4 / f3db.
     SimulationPanel(MainWindow& form, std::function<FreqSearch()> calcF3db);
@@ -63,7 +63,7 @@ class SimulationPanel : public QObject {
     void PaintDisplay(Canvas& canvas);
 
     // Controls (object names as the rest of the program refers to them).
-    QGroupBox* RadioGroup1 = nullptr;
+    QGroupBox* stimulusBox = nullptr;
     QRadioButton* rbSimulfstep = nullptr;
     QRadioButton* rbSimulphistep = nullptr;
     QLineEdit* EditSimulf0 = nullptr;
