@@ -129,7 +129,7 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     Click(form->simulationArea, "ButtonSimulRun");
     ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
         << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
-    EXPECT_TRUE(form->SimulResultsValid);
+    EXPECT_TRUE(panel->ResultsValid());
     EXPECT_EQ(form->Params().SimulPDType, 3);
     EXPECT_EQ(form->Params().SimulLFType, 3);
     EXPECT_FALSE(panel->cbSimulFilter->isChecked()) << "16 samples cannot be averaged";

@@ -1,11 +1,10 @@
 #include "ui/app/MainWindow.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "core/design/LoopModel.h"
 #include "core/params/ParamFile.h"
 #include "platform/Canvas.h"
 #include "platform/DataFiles.h"
@@ -98,17 +98,29 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     timeScrollBar->setObjectName("ScrollBar1");
 
     BuildAboutPanel();
-    LayoutFromScreen();
+    const QRect plotRect = LayoutFromScreen();
 
     simulationArea->hide();
     optionsPanel->hide();
     timeScrollBar->hide();
     aboutPanel->hide();
 
-    // The simulation panel module creates its controls inside simulationArea and sets the hooks
-    // (PrepareSimulPanel, PaintSimulation, LoadSimulPanel) here, before the parameters load.
-    // Its proposed time evaluates the filter design dialog's loop model, created below.
-    new SimulationPanel(*this, [this] { return SimulF3db(*this); });
+    // The simulation panel builds its controls inside simulationArea before the parameters
+    // load, which fills them. The windows it reads from are created below, so the callbacks
+    // look for them when they run.
+    SimulationCallbacks simulationCallbacks;
+    simulationCallbacks.loopConfig = [this] { return CurrentLoopConfig(); };
+    simulationCallbacks.f3db = [this] { return DesignF3db(); };
+    simulationCallbacks.f0Left = [this](LoopCategory category, const QString& f0Text) {
+        if (!config_)
+            return;
+        QLineEdit* target = category == LoopCategory::ADPLL ? config_->EditConfigADPLLf0
+                                                            : config_->EditConfigLDPLLf0;
+        if (target)
+            target->setText(f0Text);
+    };
+    simulation_ = new SimulationPanel(services_, *simulationArea, *clientArea, *timeScrollBar,
+                                      plotRect, std::move(simulationCallbacks), this);
 
     LoadParams(true);
 
@@ -130,11 +142,7 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     }
     form3->SetBodeWindow(form4);
     form3->SetSchematicWindow(form5);
-    OpenDesignDialog = [this, form3] {
-        form3->LoadDesignDialog();
-        form3->UpdateDesignControls();
-        ShowModalTwice(*form3);
-    };
+    designDialog_ = form3;
 }
 
 MainWindow::~MainWindow() {
@@ -283,7 +291,7 @@ void MainWindow::BuildAboutPanel() {
     OnClicked(aboutOkButton, this, dialogs_, [this] { OkButtonClick(); });
 }
 
-void MainWindow::LayoutFromScreen() {
+QRect MainWindow::LayoutFromScreen() {
     const int sw = screen_.Width();
     const int sh = screen_.Height();
     const int height = sh - kToolButtonHeight - 2;
@@ -305,10 +313,9 @@ void MainWindow::LayoutFromScreen() {
     const int right = Frac(0.45, sw);
     const int top = 2 * hg + tbh;
     const int bottom = Frac(0.5, sh) + top;
-    SimulPlotRect = QRect(QPoint(left, top), QPoint(right, bottom));
-
     timeScrollBar->setGeometry(left, Frac(0.1, sh) + bottom, Frac(0.4, sw),
                                timeScrollBar->sizeHint().height());
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 int MainWindow::ToolBarHeight() const {
@@ -348,8 +355,7 @@ void MainWindow::LoadParams(bool fromFile) {
             where + QStringLiteral(": ") + QString::fromStdString(e.message) + QLatin1Char('.'),
             QString::fromLatin1(kAppTitle));
     }
-    if (LoadSimulPanel)
-        LoadSimulPanel();
+    simulation_->LoadFromParams();
     axisFont.SetFromPrefs(AxisFontPrefs(params_));
     printerFont.SetFromPrefs(PrinterFontPrefs(params_));
     customColors.clear();
@@ -365,8 +371,6 @@ bool MainWindow::SaveParamsNow() {
     if (saved_)
         return true;
     saved_ = true;
-    if (BeforeParamsSaved)
-        RunGuarded(dialogs_, BeforeParamsSaved);
     StoreFontPrefs();
     if (const auto error = SaveParams(params_, paramsFile_)) {
         dialogs_.MessageBox(QString::fromStdString(*error), QString::fromLatin1(kAppTitle));
@@ -403,7 +407,7 @@ void MainWindow::SetupPLL1Click() {
 
 void MainWindow::ShowStartLogo1Click() {
     startLogoPending_ = true;
-    SimulResultsValid = false;
+    simulation_->InvalidateResults();
     simulationArea->hide();
     timeScrollBar->hide();
     clientArea->update();
@@ -416,12 +420,23 @@ void MainWindow::SetInitDefaults1Click() {
 }
 
 void MainWindow::PLLDesign1Click() {
-    // The filter design dialog's module provides the body; without it there is nothing to do.
-    if (!OpenDesignDialog)
-        return;
     LeaveStartLogo();
     clientArea->update();
     OpenDesignDialog();
+}
+
+void MainWindow::OpenDesignDialog() {
+    designDialog_->LoadDesignDialog();
+    designDialog_->UpdateDesignControls();
+    ShowModalTwice(*designDialog_);
+}
+
+FreqSearch MainWindow::DesignF3db() const {
+    if (designDialog_)
+        return CalcF3db(designDialog_->Model(), designDialog_->CurrentLoopConfig(),
+                        designDialog_->CurrentPoleChoice());
+    const LoopConfig config = CurrentLoopConfig();
+    return CalcF3db(LoadLoopModel(params_, config), config, PoleChoiceFromFlags(params_));
 }
 
 void MainWindow::RunSimulation1Click() {
@@ -429,8 +444,7 @@ void MainWindow::RunSimulation1Click() {
     clientArea->update();
     optionsPanel->hide();
     simulationArea->show();
-    if (PrepareSimulPanel)
-        PrepareSimulPanel();
+    simulation_->PreparePanel();
 }
 
 void MainWindow::GetHelp1Click() {
@@ -455,7 +469,7 @@ void MainWindow::Preferences1Click() {
     optionsPanel->raise();
     if (aboutPanel->isVisibleTo(this))
         aboutPanel->raise();
-    SimulResultsValid = false;
+    simulation_->InvalidateResults();
     optionsPanel->ListBox1Click();
 }
 
@@ -492,11 +506,7 @@ void MainWindow::FormPaint(Canvas& canvas) {
                                ClientHeight() - 2 - (kToolBarHeight + 2));
         canvas.StretchDraw(startLogoRect_, startLogo_);
     }
-    if (SimulResultsValid) {
-        if (PaintSimulation)
-            PaintSimulation(canvas);
-        screen_.SetCursor(SimulSavedCursor);
-    }
+    simulation_->PaintResult(canvas);
 }
 
 void MainWindow::ShowPendingPaintMessage() {

@@ -1,9 +1,8 @@
 #pragma once
 
 // The main window: owner of PLLParams, the printer, the fonts, the help connection and every
-// other window; its menu and tool bar start every activity. The simulation panel (in
-// simulationArea) and the design dialog are added by their own modules; the hooks below keep
-// those additions to a few lines.
+// other window; its menu and tool bar start every activity. It composes the windows: each gets
+// what it needs from the others as values and callbacks, wired here.
 
 #include <QImage>
 #include <QMainWindow>
@@ -22,10 +21,8 @@
 #include "ui/common/AppServices.h"
 #include "ui/common/FontChoice.h"
 
-class QAction;
 class QDialog;
 class QFrame;
-class QLabel;
 class QMenuBar;
 class QPushButton;
 class QScrollBar;
@@ -34,10 +31,13 @@ class QToolButton;
 namespace pw {
 
 class Canvas;
-class Dialogs;
-class Screen;
-class OptionsPanel;
 class ConfigDialog;
+class Dialogs;
+class FilterDesignDialog;
+class OptionsPanel;
+class Screen;
+class SimulationPanel;
+struct FreqSearch;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -86,10 +86,7 @@ class MainWindow : public QMainWindow {
     bool StartLogoPending() const { return startLogoPending_; }
     QRect StartLogoRect() const { return startLogoRect_; }
 
-    // State shared with the signal display.
-    bool SimulResultsValid = false;
-    QRect SimulPlotRect;  // left, top, right, bottom as set; right()/bottom() are the values
-    Qt::CursorShape SimulSavedCursor = Qt::ArrowCursor;
+    // Heights in pixels of the tool bar and of the client area below the menu.
     int ToolBarHeight() const;
     int ClientHeight() const;
 
@@ -112,7 +109,8 @@ class MainWindow : public QMainWindow {
     void SpeedButton5Click() { GetHelp1Click(); }
     void SpeedButton6Click() { Quit1Click(); }
 
-    // Paints the client area: the start logo when pending, the signal display when valid.
+    // Paints the client area: the start logo when pending, then the simulation panel's result
+    // when it is valid.
     void FormPaint(Canvas& canvas);
     // Shows a message that painting found ("Could not load bitmap"); boxes are never opened
     // from inside a paint event, so the paint handler leaves it here.
@@ -121,23 +119,11 @@ class MainWindow : public QMainWindow {
     // The logo stays on screen until a command replaces it (see FormPaint).
     bool StartLogoOnScreen() const { return startLogoOnScreen_; }
 
-    // Reads PARAMS.TXT (fromFile) or applies the defaults, then presets the simulation panel,
-    // the fonts and the colour dialog from the record.
-    void LoadParams(bool fromFile);
-    void StoreFontPrefs();
-
     // Shows a dialog modally; a result other than Accepted shows it once more (the second
     // result is not examined). Returns the first result.
     int ShowModalTwice(QDialog& dialog);
     // How a dialog is shown modally; tests replace exec() so that no modal loop ever runs.
     void SetModalRunner(std::function<int(QDialog&)> runner) { modalRunner_ = std::move(runner); }
-
-    // Hooks for the modules that fill the design dialog and the simulation panel.
-    std::function<void()> OpenDesignDialog;        // body of "PLL Design"
-    std::function<void()> PrepareSimulPanel;       // after simulationArea is shown
-    std::function<void(Canvas&)> PaintSimulation;  // redraw of the signal display
-    std::function<void()> BeforeParamsSaved;       // last moment to copy state into PLLParams
-    std::function<void()> LoadSimulPanel;          // copy PLLParams into the panel's entries
 
     // Where PARAMS.TXT goes; "Set InitDefaults" never writes it, closing the window does.
     const std::filesystem::path& ParamsFile() const { return paramsFile_; }
@@ -151,9 +137,19 @@ class MainWindow : public QMainWindow {
     void BuildMenu();
     void BuildToolBar();
     void BuildAboutPanel();
-    void LayoutFromScreen();
+    // Places the panels and the time scroll bar; returns where the signal display goes.
+    QRect LayoutFromScreen();
     void UpdateMetrics();
     void LeaveStartLogo();
+    // Reads PARAMS.TXT (fromFile) or applies the defaults, then presets the simulation panel,
+    // the fonts and the colour dialog from the record.
+    void LoadParams(bool fromFile);
+    void StoreFontPrefs();
+    // The body of "PLL Design": the dialog reloaded and rearranged, then shown modally.
+    void OpenDesignDialog();
+    // The closed loop's -3 dB frequency from the design dialog's loop model (the one model of
+    // the run); before that dialog exists, from the model it would load from the record.
+    FreqSearch DesignF3db() const;
 
     Dialogs& dialogs_;
     Screen& screen_;
@@ -163,6 +159,8 @@ class MainWindow : public QMainWindow {
     Printer printer_;
     AppServices services_;
     std::unique_ptr<ConfigDialog> config_;
+    FilterDesignDialog* designDialog_ = nullptr;  // a child of this window
+    SimulationPanel* simulation_ = nullptr;       // a child of this window
     std::function<int(QDialog&)> modalRunner_;
     bool saved_ = false;
     bool startLogoPending_ = true;

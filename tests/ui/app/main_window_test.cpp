@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
@@ -12,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTextBrowser>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -27,11 +25,25 @@
 #include "platform/Help.h"
 #include "ui/app/OptionsPanel.h"
 #include "ui/config/ConfigDialog.h"
+#include "ui/sim/SimulationPanel.h"
 
 namespace pw::test {
 namespace {
 
-using MainWindowTest = MainWindowFixture;
+class MainWindowTest : public MainWindowFixture {
+  protected:
+    SimulationPanel* Simulation() {
+        return Find<SimulationPanel>(form.get(), QStringLiteral("SimulPanel"));
+    }
+    // Opens the simulation panel and runs a short simulation; its result is then on screen.
+    void RunShortSimulation() {
+        form->RunSimulation1Click();
+        SetEdit(form->simulationArea, "EditSimulT", "0.0002");
+        Click(form->simulationArea, "ButtonSimulRun");
+        ASSERT_EQ(Simulation()->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
+            << (dialogs.messages.empty() ? "" : dialogs.LastMessage().text.toStdString());
+    }
+};
 
 std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -47,12 +59,13 @@ TEST_F(MainWindowTest, LayoutOnA1024By768Screen) {
     EXPECT_EQ(form->simulationArea->width(), 460);
     EXPECT_EQ(form->simulationArea->y(), 29 + 2);
     EXPECT_EQ(form->simulationArea->height(), form->ClientHeight() - 2 * 29);
-    EXPECT_EQ(form->SimulPlotRect.left(), 51);
-    EXPECT_EQ(form->SimulPlotRect.right(), 460);
-    EXPECT_EQ(form->SimulPlotRect.bottom() - form->SimulPlotRect.top(), 384);
+    const QRect plot = Simulation()->PlotRect();
+    EXPECT_EQ(plot.left(), 51);
+    EXPECT_EQ(plot.right(), 460);
+    EXPECT_EQ(plot.bottom() - plot.top(), 384);
     EXPECT_EQ(form->optionsPanel->geometry(), QRect(2, 33, 1003, form->ClientHeight() - 58));
     EXPECT_EQ(form->timeScrollBar->x(), 51);
-    EXPECT_EQ(form->timeScrollBar->y(), 76 + form->SimulPlotRect.bottom());
+    EXPECT_EQ(form->timeScrollBar->y(), 76 + plot.bottom());
     EXPECT_EQ(form->timeScrollBar->width(), 409);
     EXPECT_EQ(form->toolBar->size(), QSize(720, 29));
     EXPECT_EQ(form->aboutPanel->geometry(), QRect(64, 56, 625, 337));
@@ -113,13 +126,14 @@ TEST_F(MainWindowTest, AboutStaysOverOtherPanelsUntilOk) {
 TEST_F(MainWindowTest, PanelsReplaceEachOther) {
     form->SpeedButton3Click();
     EXPECT_TRUE(Shown(form->simulationArea));
-    form->SimulResultsValid = true;
+    RunShortSimulation();
+    ASSERT_TRUE(Simulation()->ResultsValid());
     form->timeScrollBar->show();
     form->SpeedButton4Click();
     EXPECT_FALSE(Shown(form->simulationArea));
     EXPECT_FALSE(Shown(form->timeScrollBar));
     EXPECT_TRUE(Shown(form->optionsPanel));
-    EXPECT_FALSE(form->SimulResultsValid);
+    EXPECT_FALSE(Simulation()->ResultsValid());
     form->RunSimulation1Click();
     EXPECT_FALSE(Shown(form->optionsPanel));
     EXPECT_TRUE(Shown(form->simulationArea));
@@ -131,17 +145,17 @@ TEST_F(MainWindowTest, PanelsReplaceEachOther) {
     EXPECT_FALSE(Shown(form->simulationArea));
 }
 
-TEST_F(MainWindowTest, PLLDesignOpensTheDesignDialogAndIsHarmlessWithoutOne) {
+TEST_F(MainWindowTest, PLLDesignAndItsToolButtonOpenTheDesignDialog) {
     modalResults = {QDialog::Accepted};
     form->PLLDesign1Click();
     ASSERT_EQ(modalShows.size(), 1u);
     EXPECT_EQ(modalShows[0]->objectName(), QStringLiteral("Form3"));
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    form->OpenDesignDialog = nullptr;
     modalShows.clear();
-    form->SpeedButton2Click();
-    EXPECT_TRUE(modalShows.empty());
-    EXPECT_TRUE(dialogs.messages.empty());
+    Click(form->toolBar, "SpeedButton2");
+    ASSERT_EQ(modalShows.size(), 1u);
+    EXPECT_EQ(modalShows[0]->objectName(), QStringLiteral("Form3"));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
 }
 
 TEST_F(MainWindowTest, ConfigurationDialogIsShownOnceMoreWhenNotAccepted) {
@@ -156,12 +170,13 @@ TEST_F(MainWindowTest, ConfigurationDialogIsShownOnceMoreWhenNotAccepted) {
 }
 
 TEST_F(MainWindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
-    form->PrepareSimulPanel = [] { throw std::runtime_error("panel broke"); };
-    Click(form->toolBar, "SpeedButton3");
+    // The configuration dialog's showing is the test's own, so it can fail on purpose.
+    onModal = [](QDialog&) { throw std::runtime_error("dialog broke"); };
+    Click(form->toolBar, "SpeedButton1");
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("panel broke"));
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("dialog broke"));
     EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Error"));
-    form->PrepareSimulPanel = nullptr;
+    onModal = nullptr;
     Click(form->toolBar, "SpeedButton4");
     EXPECT_TRUE(Shown(form->optionsPanel));
 }
@@ -206,13 +221,39 @@ TEST_F(MainWindowTest, MissingStartLogoSaysSoOnceAndTheWindowGoesOn) {
 }
 
 TEST_F(MainWindowTest, SignalDisplayIsRedrawnWhileResultsAreValid) {
-    int paints = 0;
-    form->PaintSimulation = [&](Canvas&) { ++paints; };
-    PaintClient(*form);
-    EXPECT_EQ(paints, 0);
-    form->SimulResultsValid = true;
-    PaintClient(*form);
-    EXPECT_EQ(paints, 1);
+    const QColor frame(12, 34, 56);
+    form->Params().ItemColor[ItemFrameBackground] = RefFromColor(frame);
+    const QRect r = Simulation()->PlotRect();
+    // The pixels of the plot area in the frame background colour.
+    auto framePixels = [&] {
+        const QImage image = PaintClient(*form);
+        int n = 0;
+        for (int y = r.top(); y < r.bottom(); ++y)
+            for (int x = r.left(); x < r.right(); ++x)
+                n += image.pixelColor(x, y) == frame;
+        return n;
+    };
+    PaintClient(*form);  // the first paint puts the start logo up
+    form->RunSimulation1Click();
+    EXPECT_EQ(framePixels(), 0) << "no result before a run";
+
+    RunShortSimulation();
+    ASSERT_TRUE(Simulation()->ResultsValid());
+    screen.SetCursor(Qt::CrossCursor);
+    EXPECT_GT(framePixels(), r.width() * r.height() / 2);
+    const Qt::CursorShape afterPaint = screen.Cursor();
+    screen.SetCursor(Qt::ArrowCursor);
+    EXPECT_EQ(afterPaint, Simulation()->SavedCursor()) << "painting the result restores the cursor";
+
+    // The options panel and the start logo end the result: it is no longer painted.
+    for (void (MainWindow::*command)() :
+         {&MainWindow::Preferences1Click, &MainWindow::ShowStartLogo1Click}) {
+        RunShortSimulation();
+        ASSERT_TRUE(Simulation()->ResultsValid());
+        (form.get()->*command)();
+        EXPECT_FALSE(Simulation()->ResultsValid());
+        EXPECT_EQ(framePixels(), 0);
+    }
 }
 
 TEST_F(MainWindowTest, ClosingWritesParamsButSetInitDefaultsDoesNot) {

@@ -6,15 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QEventLoop>
-#include <QGuiApplication>
-#include <QPixmap>
 #include <QRadioButton>
-#include <QScreen>
-#include <QTimer>
-
-#include <cstdlib>
 
 #include "../ScreenshotSupport.h"
 #include "../TestHelpers.h"

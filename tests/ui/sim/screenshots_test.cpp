@@ -8,18 +8,11 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
-#include <QPixmap>
 #include <QProcess>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
-#include <QTimer>
-
-#include <cstdlib>
 
 #include "../ScreenshotSupport.h"
 #include "../TestHelpers.h"

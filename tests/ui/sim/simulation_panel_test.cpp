@@ -147,7 +147,7 @@ TEST_F(SimulPanelTest, ADPLLIgnoresAnInvalidHiddenNSamp) {
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
     EXPECT_EQ(P().SimulnSamp, 1u);
     EXPECT_STRNE(P().ParamTexts[SlotSimulnSamp], "rubbish");
-    EXPECT_TRUE(form->SimulResultsValid);
+    EXPECT_TRUE(panel->ResultsValid());
 }
 
 struct BoundaryCase {
@@ -203,7 +203,7 @@ TEST_P(SimulRefusalTest, FirstBrokenRuleIsReportedAndNothingRuns) {
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::IllegalEntry);
     EXPECT_EQ(panel->Display(), before);
     EXPECT_EQ(panel->Engine().Trace().size(), records);
-    EXPECT_TRUE(form->SimulResultsValid);
+    EXPECT_TRUE(panel->ResultsValid());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,7 +256,7 @@ TEST_F(SimulPanelTest, FormatErrorStopsTheReadingAtThatEntry) {
     // Entries after the failing one are not read.
     EXPECT_STRNE(P().ParamTexts[SlotSimulT], "0.5");
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::FormatError);
-    EXPECT_FALSE(form->SimulResultsValid);
+    EXPECT_FALSE(panel->ResultsValid());
 }
 
 TEST_F(SimulPanelTest, FiveSamplesUncheckTheFilterForGood) {
@@ -311,9 +311,9 @@ TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
     EXPECT_EQ(cursorAtWarning, Qt::ArrowCursor) << "the hourglass comes after the warning";
     // The run went on with the simplified filter.
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
-    EXPECT_TRUE(form->SimulResultsValid);
+    EXPECT_TRUE(panel->ResultsValid());
     EXPECT_EQ(screen.Cursor(), Qt::ArrowCursor);
-    EXPECT_EQ(form->SimulSavedCursor, Qt::ArrowCursor);
+    EXPECT_EQ(panel->SavedCursor(), Qt::ArrowCursor);
     EXPECT_FALSE(
         form->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(form.get()));
 }
@@ -355,7 +355,7 @@ TEST_F(SimulPanelTest, WhatTheEngineRefusesIsShownBeforeAnythingChanges) {
     EXPECT_FALSE(progressAtMessage);
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Refused);
     EXPECT_EQ(panel->Display(), before);
-    EXPECT_TRUE(form->SimulResultsValid);
+    EXPECT_TRUE(panel->ResultsValid());
 }
 
 TEST_F(SimulPanelTest, CounterOfZeroFromTheRecordIsRefused) {
@@ -365,7 +365,7 @@ TEST_F(SimulPanelTest, CounterOfZeroFromTheRecordIsRefused) {
     const auto messages = Run();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Refused);
-    EXPECT_FALSE(form->SimulResultsValid);
+    EXPECT_FALSE(panel->ResultsValid());
     EXPECT_EQ(panel->Display(), nullptr);
 }
 
@@ -383,13 +383,13 @@ TEST_F(SimulPanelTest, ExitCopiesF0BackAndEndsTheResult) {
         Set("EditSimulf0", "54321");
         Set("EditSimulT", "0.0002");
         ASSERT_TRUE(Run().empty());
-        ASSERT_TRUE(form->SimulResultsValid);
+        ASSERT_TRUE(panel->ResultsValid());
         Click(form->simulationArea, "ButtonSimulExit");
         EXPECT_STREQ(P().ParamTexts[c.slot], "54321");
         EXPECT_EQ(EditText(form->Config(), c.configEdit), "54321");
         EXPECT_FALSE(Shown(form->simulationArea));
         EXPECT_FALSE(Shown(form->timeScrollBar));
-        EXPECT_FALSE(form->SimulResultsValid);
+        EXPECT_FALSE(panel->ResultsValid());
     }
 }
 
@@ -456,7 +456,7 @@ TEST_F(SimulPanelTest, ShortRunPaintsAnEmptyFrameWithANote) {
         Canvas canvas(painter);
         form->FormPaint(canvas);
     }
-    const QRect& r = form->SimulPlotRect;
+    const QRect& r = panel->PlotRect();
     EXPECT_EQ(image.pixelColor(r.right() - 3, r.center().y()),
               ColorFromRef(P().ItemColor[ItemFrameBackground]));
 }
@@ -477,7 +477,7 @@ TEST_F(SimulPanelTest, EveryPaintOfTheMainWindowRedrawsTheResultUntilExit) {
     };
     auto count = [&](const QImage& image, const QColor& colour) {
         int n = 0;
-        const QRect& r = form->SimulPlotRect;
+        const QRect& r = panel->PlotRect();
         for (int y = r.top(); y < r.bottom(); ++y)
             for (int x = r.left(); x < r.right(); ++x)
                 n += image.pixelColor(x, y) == colour;
@@ -524,7 +524,7 @@ TEST_F(SimulPanelTest, OptionsPanelEndsTheResult) {
     Set("EditSimulT", "0.0002");
     ASSERT_TRUE(Run().empty());
     form->Preferences1Click();
-    EXPECT_FALSE(form->SimulResultsValid);
+    EXPECT_FALSE(panel->ResultsValid());
     Click(form->simulationArea, "ButtonSimulPrintProt");
     EXPECT_EQ(dialogs.LastMessage().caption, "No printing");
 }
