@@ -119,17 +119,17 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     form->SpeedButton3Click();
     auto* panel = form->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(EditText(form->Panel1, "EditSimulf0"), "50000");
-    const double proposedT = EditText(form->Panel1, "EditSimulT").toDouble();
+    EXPECT_EQ(EditText(form->simulationArea, "EditSimulf0"), "50000");
+    const double proposedT = EditText(form->simulationArea, "EditSimulT").toDouble();
     EXPECT_NEAR(proposedT, 4.0 / 1500.0, 0.1 * 4.0 / 1500.0);
-    Click(form->Panel1, "rbSimulphistep");
-    SetEdit(form->Panel1, "EditSimuldphi", "60");
-    SetEdit(form->Panel1, "EditSimulnSamp", "16");
-    SetEdit(form->Panel1, "EditSimulZoomFact", "4");
-    Click(form->Panel1, "ButtonSimulRun");
+    Click(form->simulationArea, "rbSimulphistep");
+    SetEdit(form->simulationArea, "EditSimuldphi", "60");
+    SetEdit(form->simulationArea, "EditSimulnSamp", "16");
+    SetEdit(form->simulationArea, "EditSimulZoomFact", "4");
+    Click(form->simulationArea, "ButtonSimulRun");
     ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
         << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
-    EXPECT_TRUE(form->SimulResultsValid);
+    EXPECT_TRUE(panel->ResultsValid());
     EXPECT_EQ(form->Params().SimulPDType, 3);
     EXPECT_EQ(form->Params().SimulLFType, 3);
     EXPECT_FALSE(panel->cbSimulFilter->isChecked()) << "16 samples cannot be averaged";
@@ -137,11 +137,11 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     EXPECT_NEAR(static_cast<double>(panel->Engine().Trace().size()), 16.0 * periods + 1, 16.0);
 
     // 4. Zoom and scroll to the end of the run.
-    ASSERT_TRUE(Shown(form->ScrollBar1));
+    ASSERT_TRUE(Shown(form->timeScrollBar));
     const SignalDisplay* display = panel->Display();
     ASSERT_NE(display, nullptr);
     const float firstQuarterEnd = display->Axes().XHi;
-    form->ScrollBar1->setValue(100);
+    form->timeScrollBar->setValue(100);
     EXPECT_NEAR(display->Axes().XLo, 3 * firstQuarterEnd, 0.01 * firstQuarterEnd);
     EXPECT_NEAR(display->Axes().XHi, 4 * firstQuarterEnd, 0.01 * firstQuarterEnd);
 
@@ -149,7 +149,7 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     const QString pdf = dir.File("protocol.pdf");
     form->MainPrinter().SetOutputPdf(pdf);
     dialogs.printAnswers.push_back(true);
-    Click(form->Panel1, "ButtonSimulPrintProt");
+    Click(form->simulationArea, "ButtonSimulPrintProt");
     EXPECT_TRUE(dialogs.messages.empty());
     ASSERT_TRUE(QFile::exists(pdf));
     EXPECT_GT(QFile(pdf).size(), 1000);
@@ -166,10 +166,10 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     }
 
     // 6. Leave the panel with a new centre frequency and quit.
-    SetEdit(form->Panel1, "EditSimulf0", "48000");
-    Click(form->Panel1, "ButtonSimulRun");
+    SetEdit(form->simulationArea, "EditSimulf0", "48000");
+    Click(form->simulationArea, "ButtonSimulRun");
     ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
-    Click(form->Panel1, "ButtonSimulExit");
+    Click(form->simulationArea, "ButtonSimulExit");
     EXPECT_EQ(EditText(config, "EditConfigLDPLLf0"), "48000");
     form->SpeedButton6Click();
     form.reset();
@@ -186,17 +186,17 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     EXPECT_EQ(QString::fromLatin1(p.ParamTexts[Slotf3db]), f3db);
     EXPECT_EQ(QString::fromLatin1(p.ParamTexts[SlotTau1]), tau1);
     EXPECT_EQ(QString::fromLatin1(p.ParamTexts[SlotTau2]), tau2);
-    EXPECT_EQ(EditText(form->Panel1, "EditSimuldphi"), "60");
-    EXPECT_EQ(EditText(form->Panel1, "EditSimulnSamp"), "16");
-    EXPECT_EQ(EditText(form->Panel1, "EditSimulZoomFact"), "4");
-    EXPECT_EQ(EditText(form->Panel1, "EditSimulf0"), "48000");
+    EXPECT_EQ(EditText(form->simulationArea, "EditSimuldphi"), "60");
+    EXPECT_EQ(EditText(form->simulationArea, "EditSimulnSamp"), "16");
+    EXPECT_EQ(EditText(form->simulationArea, "EditSimulZoomFact"), "4");
+    EXPECT_EQ(EditText(form->simulationArea, "EditSimulf0"), "48000");
     // The stimulus buttons are presets from the file, never written back: "f-step" again.
     auto* panel2 = form->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
     ASSERT_NE(panel2, nullptr);
     EXPECT_TRUE(panel2->rbSimulfstep->isChecked());
     // And the restarted program simulates the stored loop straight away.
     form->SpeedButton3Click();
-    Click(form->Panel1, "ButtonSimulRun");
+    Click(form->simulationArea, "ButtonSimulRun");
     EXPECT_EQ(panel2->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
     EXPECT_EQ(form->Params().SimulPDType, 3);
 }

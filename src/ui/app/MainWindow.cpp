@@ -1,11 +1,10 @@
 #include "ui/app/MainWindow.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -13,17 +12,18 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "core/design/LoopModel.h"
 #include "core/params/ParamFile.h"
 #include "platform/Canvas.h"
 #include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
-#include "ui/common/Guard.h"
 #include "ui/app/OptionsPanel.h"
 #include "ui/app/ToolGlyphs.h"
 #include "ui/app/Version.h"
-#include "ui/common/Widgets.h"
 #include "ui/bode/BodeWindow.h"
+#include "ui/common/Guard.h"
+#include "ui/common/Widgets.h"
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
 #include "ui/schematic/SchematicWindow.h"
@@ -35,13 +35,13 @@ namespace {
 
 constexpr int kToolBarHeight = 29;
 constexpr int kToolBarWidth = 720;
-constexpr int kSpeedButtonWidth = 23;
-constexpr int kSpeedButtonHeight = 22;
+constexpr int kToolButtonWidth = 23;
+constexpr int kToolButtonHeight = 22;
 
 // The client area: everything below the menu. Its paint handler is the main window's.
 class ClientWidget : public QWidget {
   public:
-    explicit ClientWidget(MainWindow& form) : QWidget(&form), form_(form) {
+    explicit ClientWidget(MainWindow& window) : QWidget(&window), window_(window) {
         setObjectName("ClientArea");
         setAutoFillBackground(true);
     }
@@ -51,25 +51,26 @@ class ClientWidget : public QWidget {
         QPainter painter(this);
         Canvas canvas(painter);
         canvas.SetFont(font());
-        RunGuarded(form_.Dlg(), [&] { form_.FormPaint(canvas); });
-        if (!form_.PendingPaintMessage.isEmpty())
-            QTimer::singleShot(0, &form_, [this] { form_.ShowPendingPaintMessage(); });
+        RunGuarded(window_.Dlg(), [&] { window_.FormPaint(canvas); });
+        if (!window_.PendingPaintMessage().isEmpty())
+            QTimer::singleShot(0, &window_, [this] { window_.ShowPendingPaintMessage(); });
     }
 
   private:
-    MainWindow& form_;
+    MainWindow& window_;
 };
 
 }  // namespace
 
-MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile, QWidget* parent)
+MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile,
+                       QWidget* parent)
     : QMainWindow(parent),
       dialogs_(dialogs),
       screen_(screen),
       paramsFile_(std::move(paramsFile)),
       params_(ZeroParams()),
       help_(dialogs),
-      services_{params_, dialogs_, help_, screen_, printer_, this, &AxisFont, &PrinterFont, {}},
+      services_{params_, dialogs_, help_, screen_, printer_, this, &axisFont, &printerFont, {}},
       modalRunner_([](QDialog& d) { return d.exec(); }) {
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("Phasewright"));
@@ -81,33 +82,45 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     help_.SetHelpFile(QStringLiteral("modhelp.hlp"));
 
     BuildMenu();
-    ClientArea = new ClientWidget(*this);
-    setCentralWidget(ClientArea);
+    clientArea = new ClientWidget(*this);
+    setCentralWidget(clientArea);
     BuildToolBar();
 
-    Panel1 = new QFrame(ClientArea);
-    Panel1->setObjectName("Panel1");
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setAutoFillBackground(true);
+    simulationArea = new QFrame(clientArea);
+    simulationArea->setObjectName("Panel1");
+    simulationArea->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    simulationArea->setAutoFillBackground(true);
 
-    Panel2 = new OptionsPanel(params_, dialogs_, AxisFont, PrinterFont, ColorDialogCustomColors,
-                              ClientArea);
+    optionsPanel =
+        new OptionsPanel(params_, dialogs_, axisFont, printerFont, customColors, clientArea);
 
-    ScrollBar1 = new QScrollBar(Qt::Horizontal, ClientArea);
-    ScrollBar1->setObjectName("ScrollBar1");
+    timeScrollBar = new QScrollBar(Qt::Horizontal, clientArea);
+    timeScrollBar->setObjectName("ScrollBar1");
 
     BuildAboutPanel();
-    LayoutFromScreen();
+    const QRect plotRect = LayoutFromScreen();
 
-    Panel1->hide();
-    Panel2->hide();
-    ScrollBar1->hide();
-    Panel3->hide();
+    simulationArea->hide();
+    optionsPanel->hide();
+    timeScrollBar->hide();
+    aboutPanel->hide();
 
-    // The simulation panel module creates its controls inside Panel1 and sets the hooks
-    // (PrepareSimulPanel, PaintSimulation, LoadSimulPanel) here, before the parameters load.
-    // Its proposed time evaluates the filter design dialog's loop model, created below.
-    new SimulationPanel(*this, [this] { return SimulF3db(*this); });
+    // The simulation panel builds its controls inside simulationArea before the parameters
+    // load, which fills them. The windows it reads from are created below, so the callbacks
+    // look for them when they run.
+    SimulationCallbacks simulationCallbacks;
+    simulationCallbacks.loopConfig = [this] { return CurrentLoopConfig(); };
+    simulationCallbacks.f3db = [this] { return DesignF3db(); };
+    simulationCallbacks.f0Left = [this](LoopCategory category, const QString& f0Text) {
+        if (!config_)
+            return;
+        QLineEdit* target = category == LoopCategory::ADPLL ? config_->EditConfigADPLLf0
+                                                            : config_->EditConfigLDPLLf0;
+        if (target)
+            target->setText(f0Text);
+    };
+    simulation_ = new SimulationPanel(services_, *simulationArea, *clientArea, *timeScrollBar,
+                                      plotRect, std::move(simulationCallbacks), this);
 
     LoadParams(true);
 
@@ -117,26 +130,22 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
 
     // The filter design dialog, and the Bode and schematic windows it opens: their parent is
     // the dialog, so that they take input while it is shown modally.
-    auto* form3 = new FilterDesignDialog(
+    auto* design = new FilterDesignDialog(
         services_, [this] { return CurrentLoopConfig(); }, this);
-    auto* form4 = new BodeWindow(
-        services_, [form3] { return form3->Model(); },
-        [form3] { return form3->CurrentLoopConfig(); },
-        [form3] { return form3->CurrentPoleChoice(); }, form3);
-    auto* form5 = new SchematicWindow(
+    auto* bode = new BodeWindow(
+        services_, [design] { return design->Model(); },
+        [design] { return design->CurrentLoopConfig(); },
+        [design] { return design->CurrentPoleChoice(); }, design);
+    auto* schematic = new SchematicWindow(
         services_, [this] { return CurrentLoopConfig(); },
-        [form3] { return form3->CurrentPoleChoice(); }, form3);
-    for (QWidget* w : {static_cast<QWidget*>(config_.get()), static_cast<QWidget*>(form3),
-                       static_cast<QWidget*>(form4), static_cast<QWidget*>(form5)}) {
+        [design] { return design->CurrentPoleChoice(); }, design);
+    for (QWidget* w : {static_cast<QWidget*>(config_.get()), static_cast<QWidget*>(design),
+                       static_cast<QWidget*>(bode), static_cast<QWidget*>(schematic)}) {
         KeepBelowToolBar(*w, services_);
     }
-    form3->SetOpenBode([form4] { form4->Open(); });
-    form3->SetOpenSchematic([form5] { form5->Open(); });
-    OpenDesignDialog = [this, form3] {
-        form3->LoadDesignDialog();
-        form3->UpdateDesignControls();
-        ShowModalTwice(*form3);
-    };
+    design->SetOpenBode([bode] { bode->Open(); });
+    design->SetOpenSchematic([schematic] { schematic->Open(); });
+    designDialog_ = design;
 }
 
 MainWindow::~MainWindow() {
@@ -147,43 +156,44 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::BuildMenu() {
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName("MainMenu1");
-    setMenuBar(MainMenu1);
-    auto add = [this](QMenu* menu, const char* name, const char* caption, void (MainWindow::*fn)()) {
+    mainMenu = new QMenuBar(this);
+    mainMenu->setObjectName("MainMenu1");
+    setMenuBar(mainMenu);
+    auto add = [this](QMenu* menu, const char* name, const char* caption,
+                      void (MainWindow::*fn)()) {
         QAction* a = menu->addAction(QString::fromLatin1(caption));
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, Guarded(dialogs_, [this, fn] { (this->*fn)(); }));
         return a;
     };
-    QMenu* config = MainMenu1->addMenu(QStringLiteral("Config"));
+    QMenu* config = mainMenu->addMenu(QStringLiteral("Config"));
     config->setObjectName("Config1");
     add(config, "SetupPLL1", "Setup PLL", &MainWindow::SetupPLL1Click);
     add(config, "ShowStartLogo1", "Show StartLogo", &MainWindow::ShowStartLogo1Click);
     add(config, "SetInitDefaults1", "Set InitDefaults", &MainWindow::SetInitDefaults1Click);
-    QMenu* design = MainMenu1->addMenu(QStringLiteral("Design"));
+    QMenu* design = mainMenu->addMenu(QStringLiteral("Design"));
     design->setObjectName("Design1");
     add(design, "PLLDesign1", "PLL Design", &MainWindow::PLLDesign1Click);
-    QMenu* simul = MainMenu1->addMenu(QStringLiteral("Simul"));
+    QMenu* simul = mainMenu->addMenu(QStringLiteral("Simul"));
     simul->setObjectName("Simul1");
     add(simul, "RunSimulation1", "Run Simulation", &MainWindow::RunSimulation1Click);
-    QMenu* help = MainMenu1->addMenu(QStringLiteral("Help"));
+    QMenu* help = mainMenu->addMenu(QStringLiteral("Help"));
     help->setObjectName("Help1");
     add(help, "GetHelp1", "Get Help", &MainWindow::GetHelp1Click);
     add(help, "About1", "About", &MainWindow::About1Click);
-    QMenu* options = MainMenu1->addMenu(QStringLiteral("Options"));
+    QMenu* options = mainMenu->addMenu(QStringLiteral("Options"));
     options->setObjectName("Options1");
     add(options, "Preferences1", "Preferences", &MainWindow::Preferences1Click);
     add(options, "SetDefaultColors1", "Set Default Colors", &MainWindow::SetDefaultColors1Click);
-    QMenu* exit = MainMenu1->addMenu(QStringLiteral("Exit"));
+    QMenu* exit = mainMenu->addMenu(QStringLiteral("Exit"));
     exit->setObjectName("Exit1");
     add(exit, "Quit1", "Quit", &MainWindow::Quit1Click);
 }
 
 void MainWindow::BuildToolBar() {
-    ToolBar1 = new QFrame(ClientArea);
-    ToolBar1->setObjectName("ToolBar1");
-    ToolBar1->setGeometry(0, 0, kToolBarWidth, kToolBarHeight);
+    toolBar = new QFrame(clientArea);
+    toolBar->setObjectName("ToolBar1");
+    toolBar->setGeometry(0, 0, kToolBarWidth, kToolBarHeight);
     struct Button {
         QToolButton** slot;
         const char* name;
@@ -192,51 +202,51 @@ void MainWindow::BuildToolBar() {
         void (MainWindow::*fn)();
     };
     const Button buttons[] = {
-        {&SpeedButton1, "SpeedButton1", "performs PLL configuration", ToolGlyph::Configure,
+        {&configButton, "SpeedButton1", "performs PLL configuration", ToolGlyph::Configure,
          &MainWindow::SpeedButton1Click},
-        {&SpeedButton2, "SpeedButton2", "designs the filter parameters", ToolGlyph::Design,
+        {&designButton, "SpeedButton2", "designs the filter parameters", ToolGlyph::Design,
          &MainWindow::SpeedButton2Click},
-        {&SpeedButton3, "SpeedButton3", "runs PLL simulation", ToolGlyph::Simulate,
+        {&runButton, "SpeedButton3", "runs PLL simulation", ToolGlyph::Simulate,
          &MainWindow::SpeedButton3Click},
-        {&SpeedButton4, "SpeedButton4", "select colors, pen widths, fonts...", ToolGlyph::Options,
+        {&optionsButton, "SpeedButton4", "select colors, pen widths, fonts...", ToolGlyph::Options,
          &MainWindow::SpeedButton4Click},
-        {&SpeedButton5, "SpeedButton5", "Get help on Phasewright", ToolGlyph::Help,
+        {&helpButton, "SpeedButton5", "Get help on Phasewright", ToolGlyph::Help,
          &MainWindow::SpeedButton5Click},
-        {&SpeedButton6, "SpeedButton6", "quit the program", ToolGlyph::Quit,
+        {&quitButton, "SpeedButton6", "quit the program", ToolGlyph::Quit,
          &MainWindow::SpeedButton6Click},
     };
     int x = 4;
     int index = 0;
     for (const Button& b : buttons) {
-        auto* button = new QToolButton(ToolBar1);
+        auto* button = new QToolButton(toolBar);
         button->setObjectName(b.name);
         button->setToolTip(QString::fromLatin1(b.hint));
         button->setIcon(QIcon(DrawToolGlyph(b.glyph)));
         button->setIconSize(QSize(20, 18));
         button->setAutoRaise(true);
-        button->setGeometry(x, (kToolBarHeight - kSpeedButtonHeight) / 2, kSpeedButtonWidth,
-                            kSpeedButtonHeight);
+        button->setGeometry(x, (kToolBarHeight - kToolButtonHeight) / 2, kToolButtonWidth,
+                            kToolButtonHeight);
         connect(button, &QToolButton::clicked, this,
                 Guarded(dialogs_, [this, fn = b.fn] { (this->*fn)(); }));
         *b.slot = button;
         // A gap separates the loop's three steps from the options, help and quit.
-        x += kSpeedButtonWidth + (++index == 3 ? 8 : 0);
+        x += kToolButtonWidth + (++index == 3 ? 8 : 0);
     }
 }
 
 void MainWindow::BuildAboutPanel() {
-    Panel3 = new QFrame(ClientArea);
-    Panel3->setObjectName("Panel3");
-    Panel3->setGeometry(64, 56, 625, 337);
-    Panel3->setFrameStyle(QFrame::Box | QFrame::Raised);
-    Panel3->setLineWidth(1);
-    Panel3->setMidLineWidth(2);
-    Panel3->setAutoFillBackground(true);
-    QPalette pal = Panel3->palette();
+    aboutPanel = new QFrame(clientArea);
+    aboutPanel->setObjectName("Panel3");
+    aboutPanel->setGeometry(64, 56, 625, 337);
+    aboutPanel->setFrameStyle(QFrame::Box | QFrame::Raised);
+    aboutPanel->setLineWidth(1);
+    aboutPanel->setMidLineWidth(2);
+    aboutPanel->setAutoFillBackground(true);
+    QPalette pal = aboutPanel->palette();
     pal.setColor(QPalette::Window, QColor(255, 255, 0));
-    Panel3->setPalette(pal);
+    aboutPanel->setPalette(pal);
 
-    auto* image = new QLabel(Panel3);
+    auto* image = new QLabel(aboutPanel);
     image->setObjectName("Image1");
     image->setGeometry(24, 24, 160, 100);
     image->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -251,7 +261,7 @@ void MainWindow::BuildAboutPanel() {
     QFont titleFont(QStringLiteral("Arial"));
     titleFont.setPixelSize(28);
     titleFont.setBold(true);
-    auto* title = new QLabel(QStringLiteral("Phasewright"), Panel3);
+    auto* title = new QLabel(QStringLiteral("Phasewright"), aboutPanel);
     title->setObjectName("stAboutTitle");
     title->setFont(titleFont);
     title->setGeometry(210, 28, 390, 36);
@@ -259,12 +269,12 @@ void MainWindow::BuildAboutPanel() {
     QFont textFont(QStringLiteral("Arial"));
     textFont.setPixelSize(13);
     auto* version =
-        new QLabel(QStringLiteral("Version %1").arg(QString::fromLatin1(kVersionText)), Panel3);
+        new QLabel(QStringLiteral("Version %1").arg(QString::fromLatin1(kVersionText)), aboutPanel);
     version->setObjectName("stAboutVersion");
     version->setFont(textFont);
     version->setGeometry(212, 70, 390, 20);
 
-    auto* text = new QLabel(Panel3);
+    auto* text = new QLabel(aboutPanel);
     text->setObjectName("stAboutText");
     text->setFont(textFont);
     text->setWordWrap(true);
@@ -278,38 +288,37 @@ void MainWindow::BuildAboutPanel() {
         "Free software under the MIT License. Copyright (c) the Phasewright developers."));
     text->setGeometry(24, 140, 577, 140);
 
-    OkButton = new QPushButton(QStringLiteral("Ok"), Panel3);
-    OkButton->setObjectName("OkButton");
-    OkButton->setGeometry(275, 292, 75, 28);
-    OnClicked(OkButton, this, dialogs_, [this] { OkButtonClick(); });
+    aboutOkButton = new QPushButton(QStringLiteral("Ok"), aboutPanel);
+    aboutOkButton->setObjectName("OkButton");
+    aboutOkButton->setGeometry(275, 292, 75, 28);
+    OnClicked(aboutOkButton, this, dialogs_, [this] { OkButtonClick(); });
 }
 
-void MainWindow::LayoutFromScreen() {
+QRect MainWindow::LayoutFromScreen() {
     const int sw = screen_.Width();
     const int sh = screen_.Height();
-    const int height = sh - kSpeedButtonHeight - 2;
+    const int height = sh - kToolButtonHeight - 2;
     move(0, 0);
     resize(sw, height);
     // The layout below needs the client height now, before the window is shown for the first
     // time and its own layout has run.
-    const int menuHeight = MainMenu1->sizeHint().height();
-    ClientArea->setGeometry(0, menuHeight, sw, height - menuHeight);
+    const int menuHeight = mainMenu->sizeHint().height();
+    clientArea->setGeometry(0, menuHeight, sw, height - menuHeight);
     const int clientHeight = height - menuHeight;
     const int tbh = kToolBarHeight;
 
-    Panel1->setGeometry(sw / 2, tbh + 2, Frac(0.45, sw), clientHeight - 2 * tbh);
-    Panel2->setGeometry(2, tbh + 4, Frac(0.98, sw), clientHeight - 2 * tbh);
-    Panel2->LayoutControls();
+    simulationArea->setGeometry(sw / 2, tbh + 2, Frac(0.45, sw), clientHeight - 2 * tbh);
+    optionsPanel->setGeometry(2, tbh + 4, Frac(0.98, sw), clientHeight - 2 * tbh);
+    optionsPanel->LayoutControls();
 
     const int hg = QFontMetrics(font()).height();
     const int left = Frac(0.05, sw);
     const int right = Frac(0.45, sw);
     const int top = 2 * hg + tbh;
     const int bottom = Frac(0.5, sh) + top;
-    SimulPlotRect = QRect(QPoint(left, top), QPoint(right, bottom));
-
-    ScrollBar1->setGeometry(left, Frac(0.1, sh) + bottom, Frac(0.4, sw),
-                            ScrollBar1->sizeHint().height());
+    timeScrollBar->setGeometry(left, Frac(0.1, sh) + bottom, Frac(0.4, sw),
+                               timeScrollBar->sizeHint().height());
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 int MainWindow::ToolBarHeight() const {
@@ -317,7 +326,7 @@ int MainWindow::ToolBarHeight() const {
 }
 
 int MainWindow::ClientHeight() const {
-    return ClientArea->height();
+    return clientArea->height();
 }
 
 void MainWindow::UpdateMetrics() {
@@ -327,8 +336,8 @@ void MainWindow::UpdateMetrics() {
     services_.mainMetrics.toolBarHeight = kToolBarHeight;
     // Without a window manager's frame the frame is the widget; the menu bar still lies
     // between the window's top and its client area.
-    if (services_.mainMetrics.height < ClientHeight() + MainMenu1->sizeHint().height())
-        services_.mainMetrics.height = ClientHeight() + MainMenu1->sizeHint().height();
+    if (services_.mainMetrics.height < ClientHeight() + mainMenu->sizeHint().height())
+        services_.mainMetrics.height = ClientHeight() + mainMenu->sizeHint().height();
 }
 
 LoopConfig MainWindow::CurrentLoopConfig() const {
@@ -349,25 +358,22 @@ void MainWindow::LoadParams(bool fromFile) {
             where + QStringLiteral(": ") + QString::fromStdString(e.message) + QLatin1Char('.'),
             QString::fromLatin1(kAppTitle));
     }
-    if (LoadSimulPanel)
-        LoadSimulPanel();
-    AxisFont.SetFromPrefs(AxisFontPrefs(params_));
-    PrinterFont.SetFromPrefs(PrinterFontPrefs(params_));
-    ColorDialogCustomColors.clear();
+    simulation_->LoadFromParams();
+    axisFont.SetFromPrefs(AxisFontPrefs(params_));
+    printerFont.SetFromPrefs(PrinterFontPrefs(params_));
+    customColors.clear();
     for (const std::string& text : CustomColorTexts(params_))
-        ColorDialogCustomColors << QString::fromStdString(text);
+        customColors << QString::fromStdString(text);
 }
 
 void MainWindow::StoreFontPrefs() {
-    pw::StoreFontPrefs(params_, AxisFont.ToPrefs(), PrinterFont.ToPrefs());
+    pw::StoreFontPrefs(params_, axisFont.ToPrefs(), printerFont.ToPrefs());
 }
 
 bool MainWindow::SaveParamsNow() {
     if (saved_)
         return true;
     saved_ = true;
-    if (BeforeParamsSaved)
-        RunGuarded(dialogs_, BeforeParamsSaved);
     StoreFontPrefs();
     if (const auto error = SaveParams(params_, paramsFile_)) {
         dialogs_.MessageBox(QString::fromStdString(*error), QString::fromLatin1(kAppTitle));
@@ -396,42 +402,52 @@ void MainWindow::LeaveStartLogo() {
 
 void MainWindow::SetupPLL1Click() {
     LeaveStartLogo();
-    ClientArea->update();
+    clientArea->update();
     config_->LoadConfigDialog();
     config_->UpdateConfigControls();
     ShowModalTwice(*config_);
 }
 
 void MainWindow::ShowStartLogo1Click() {
-    StartLogoPending = true;
-    SimulResultsValid = false;
-    Panel1->hide();
-    ScrollBar1->hide();
-    ClientArea->update();
+    startLogoPending_ = true;
+    simulation_->InvalidateResults();
+    simulationArea->hide();
+    timeScrollBar->hide();
+    clientArea->update();
 }
 
 void MainWindow::SetInitDefaults1Click() {
     LoadParams(false);
     LeaveStartLogo();
-    ClientArea->update();
+    clientArea->update();
 }
 
 void MainWindow::PLLDesign1Click() {
-    // The filter design dialog's module provides the body; without it there is nothing to do.
-    if (!OpenDesignDialog)
-        return;
     LeaveStartLogo();
-    ClientArea->update();
+    clientArea->update();
     OpenDesignDialog();
+}
+
+void MainWindow::OpenDesignDialog() {
+    designDialog_->LoadDesignDialog();
+    designDialog_->UpdateDesignControls();
+    ShowModalTwice(*designDialog_);
+}
+
+FreqSearch MainWindow::DesignF3db() const {
+    if (designDialog_)
+        return CalcF3db(designDialog_->Model(), designDialog_->CurrentLoopConfig(),
+                        designDialog_->CurrentPoleChoice());
+    const LoopConfig config = CurrentLoopConfig();
+    return CalcF3db(LoadLoopModel(params_, config), config, PoleChoiceFromFlags(params_));
 }
 
 void MainWindow::RunSimulation1Click() {
     LeaveStartLogo();
-    ClientArea->update();
-    Panel2->hide();
-    Panel1->show();
-    if (PrepareSimulPanel)
-        PrepareSimulPanel();
+    clientArea->update();
+    optionsPanel->hide();
+    simulationArea->show();
+    simulation_->PreparePanel();
 }
 
 void MainWindow::GetHelp1Click() {
@@ -439,34 +455,34 @@ void MainWindow::GetHelp1Click() {
 }
 
 void MainWindow::About1Click() {
-    Panel3->show();
-    Panel3->raise();
+    aboutPanel->show();
+    aboutPanel->raise();
 }
 
 void MainWindow::OkButtonClick() {
-    Panel3->hide();
+    aboutPanel->hide();
 }
 
 void MainWindow::Preferences1Click() {
     LeaveStartLogo();
-    ClientArea->update();
-    Panel1->hide();
-    ScrollBar1->hide();
-    Panel2->show();
-    Panel2->raise();
-    if (Panel3->isVisibleTo(this))
-        Panel3->raise();
-    SimulResultsValid = false;
-    Panel2->ListBox1Click();
+    clientArea->update();
+    simulationArea->hide();
+    timeScrollBar->hide();
+    optionsPanel->show();
+    optionsPanel->raise();
+    if (aboutPanel->isVisibleTo(this))
+        aboutPanel->raise();
+    simulation_->InvalidateResults();
+    optionsPanel->ListBox1Click();
 }
 
 void MainWindow::SetDefaultColors1Click() {
     ApplyDefaultDisplayPrefs(params_);
-    AxisFont.SetFromPrefs(AxisFontPrefs(params_));
-    PrinterFont.SetFromPrefs(PrinterFontPrefs(params_));
-    ColorDialogCustomColors.clear();
+    axisFont.SetFromPrefs(AxisFontPrefs(params_));
+    printerFont.SetFromPrefs(PrinterFontPrefs(params_));
+    customColors.clear();
     for (const std::string& text : CustomColorTexts(params_))
-        ColorDialogCustomColors << QString::fromStdString(text);
+        customColors << QString::fromStdString(text);
 }
 
 void MainWindow::Quit1Click() {
@@ -474,14 +490,14 @@ void MainWindow::Quit1Click() {
 }
 
 void MainWindow::FormPaint(Canvas& canvas) {
-    if (StartLogoPending) {
-        StartLogoPending = false;
+    if (startLogoPending_) {
+        startLogoPending_ = false;
         startLogo_ = QImage();
         const QString path = FindDataFile(QStringLiteral("start.bmp"));
         if (path.isEmpty() || !startLogo_.load(path)) {
             startLogo_ = QImage();
             startLogoOnScreen_ = false;
-            PendingPaintMessage = QStringLiteral("Could not load bitmap");
+            pendingPaintMessage_ = QStringLiteral("Could not load bitmap");
         } else {
             startLogoOnScreen_ = true;
         }
@@ -489,22 +505,18 @@ void MainWindow::FormPaint(Canvas& canvas) {
     // Qt repaints on its own (exposure, the first show arriving in two paints), so the logo is
     // kept until a command replaces it instead of vanishing at the next paint.
     if (startLogoOnScreen_ && !startLogo_.isNull()) {
-        StartLogoRect = QRect(0, kToolBarHeight + 2, ClientArea->width(),
-                              ClientHeight() - 2 - (kToolBarHeight + 2));
-        canvas.StretchDraw(StartLogoRect, startLogo_);
+        startLogoRect_ = QRect(0, kToolBarHeight + 2, clientArea->width(),
+                               ClientHeight() - 2 - (kToolBarHeight + 2));
+        canvas.StretchDraw(startLogoRect_, startLogo_);
     }
-    if (SimulResultsValid) {
-        if (PaintSimulation)
-            PaintSimulation(canvas);
-        screen_.SetCursor(SimulSavedCursor);
-    }
+    simulation_->PaintResult(canvas);
 }
 
 void MainWindow::ShowPendingPaintMessage() {
-    if (PendingPaintMessage.isEmpty())
+    if (pendingPaintMessage_.isEmpty())
         return;
-    const QString text = PendingPaintMessage;
-    PendingPaintMessage.clear();
+    const QString text = pendingPaintMessage_;
+    pendingPaintMessage_.clear();
     dialogs_.MessageBox(text, QString::fromLatin1(kAppTitle));
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 // The main window: owner of PLLParams, the printer, the fonts, the help connection and every
-// other window; its menu and tool bar start every activity. The simulation panel (Panel1) and
-// the design dialog are added by their own modules; the hooks below keep those additions to a
-// few lines.
+// other window; its menu and tool bar start every activity. It composes the windows: each gets
+// what it needs from the others as values and callbacks, wired here.
 
 #include <QImage>
 #include <QMainWindow>
@@ -22,10 +21,8 @@
 #include "ui/common/AppServices.h"
 #include "ui/common/FontChoice.h"
 
-class QAction;
 class QDialog;
 class QFrame;
-class QLabel;
 class QMenuBar;
 class QPushButton;
 class QScrollBar;
@@ -34,18 +31,21 @@ class QToolButton;
 namespace pw {
 
 class Canvas;
-class Dialogs;
-class Screen;
-class OptionsPanel;
 class ConfigDialog;
+class Dialogs;
+class FilterDesignDialog;
+class OptionsPanel;
+class Screen;
+class SimulationPanel;
+struct FreqSearch;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
     // `paramsFile` is where PARAMS.TXT is read at construction and written at destruction.
-    MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile = DefaultParamsFile(),
-           QWidget* parent = nullptr);
+    MainWindow(Dialogs& dialogs, Screen& screen,
+               std::filesystem::path paramsFile = DefaultParamsFile(), QWidget* parent = nullptr);
     ~MainWindow() override;
 
     static std::filesystem::path DefaultParamsFile() { return "PARAMS.TXT"; }
@@ -56,38 +56,37 @@ class MainWindow : public QMainWindow {
     Dialogs& Dlg() { return dialogs_; }
     Help& HelpViewer() { return help_; }
     Printer& MainPrinter() { return printer_; }
-    FontChoice AxisFont;
-    FontChoice PrinterFont;
+    FontChoice axisFont;
+    FontChoice printerFont;
     // The colour dialog's 16 custom colours, "ColorA=BBGGRR" … "ColorP=BBGGRR" (the hex digits
     // are the 0x00BBGGRR colour value).
-    QStringList ColorDialogCustomColors;
+    QStringList customColors;
 
     // The configuration dialog and the configuration its radio buttons describe now.
     ConfigDialog* Config() const { return config_.get(); }
     LoopConfig CurrentLoopConfig() const;
 
-    // Controls (names as the rest of the program refers to them).
-    QMenuBar* MainMenu1 = nullptr;
-    QWidget* ClientArea = nullptr;  // everything below the menu; painted by FormPaint
-    QFrame* ToolBar1 = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QToolButton* SpeedButton3 = nullptr;
-    QToolButton* SpeedButton4 = nullptr;
-    QToolButton* SpeedButton5 = nullptr;
-    QToolButton* SpeedButton6 = nullptr;
-    QFrame* Panel1 = nullptr;         // the simulation panel's place
-    OptionsPanel* Panel2 = nullptr;   // display options
-    QFrame* Panel3 = nullptr;         // About
-    QPushButton* OkButton = nullptr;  // About's "Ok"
-    QScrollBar* ScrollBar1 = nullptr;
+    // Controls, named for their role; docs/NAMES.md gives each one's object name.
+    QMenuBar* mainMenu = nullptr;
+    QWidget* clientArea = nullptr;  // everything below the menu; painted by FormPaint
+    QFrame* toolBar = nullptr;
+    QToolButton* configButton = nullptr;   // "Setup PLL"
+    QToolButton* designButton = nullptr;   // "PLL Design"
+    QToolButton* runButton = nullptr;      // "Run Simulation"
+    QToolButton* optionsButton = nullptr;  // "Preferences"
+    QToolButton* helpButton = nullptr;     // "Get Help"
+    QToolButton* quitButton = nullptr;     // "Quit"
+    QFrame* simulationArea = nullptr;      // the simulation panel's place
+    OptionsPanel* optionsPanel = nullptr;  // display options
+    QFrame* aboutPanel = nullptr;
+    QPushButton* aboutOkButton = nullptr;
+    QScrollBar* timeScrollBar = nullptr;  // moves the zoomed signal display along the run
 
-    // State shared with the signal display.
-    bool StartLogoPending = true;
-    QRect StartLogoRect;
-    bool SimulResultsValid = false;
-    QRect SimulPlotRect;  // left, top, right, bottom as set; right()/bottom() are the values
-    Qt::CursorShape SimulSavedCursor = Qt::ArrowCursor;
+    // The start logo: loaded at the next paint while pending, then stretched over this rectangle.
+    bool StartLogoPending() const { return startLogoPending_; }
+    QRect StartLogoRect() const { return startLogoRect_; }
+
+    // Heights in pixels of the tool bar and of the client area below the menu.
     int ToolBarHeight() const;
     int ClientHeight() const;
 
@@ -110,32 +109,21 @@ class MainWindow : public QMainWindow {
     void SpeedButton5Click() { GetHelp1Click(); }
     void SpeedButton6Click() { Quit1Click(); }
 
-    // Paints the client area: the start logo when pending, the signal display when valid.
+    // Paints the client area: the start logo when pending, then the simulation panel's result
+    // when it is valid.
     void FormPaint(Canvas& canvas);
     // Shows a message that painting found ("Could not load bitmap"); boxes are never opened
     // from inside a paint event, so the paint handler leaves it here.
     void ShowPendingPaintMessage();
-    QString PendingPaintMessage;
+    const QString& PendingPaintMessage() const { return pendingPaintMessage_; }
     // The logo stays on screen until a command replaces it (see FormPaint).
     bool StartLogoOnScreen() const { return startLogoOnScreen_; }
-
-    // Reads PARAMS.TXT (fromFile) or applies the defaults, then presets the simulation panel,
-    // the fonts and the colour dialog from the record.
-    void LoadParams(bool fromFile);
-    void StoreFontPrefs();
 
     // Shows a dialog modally; a result other than Accepted shows it once more (the second
     // result is not examined). Returns the first result.
     int ShowModalTwice(QDialog& dialog);
     // How a dialog is shown modally; tests replace exec() so that no modal loop ever runs.
     void SetModalRunner(std::function<int(QDialog&)> runner) { modalRunner_ = std::move(runner); }
-
-    // Hooks for the modules that fill the design dialog and the simulation panel.
-    std::function<void()> OpenDesignDialog;        // body of "PLL Design"
-    std::function<void()> PrepareSimulPanel;       // after Panel1 is shown
-    std::function<void(Canvas&)> PaintSimulation;  // redraw of the signal display
-    std::function<void()> BeforeParamsSaved;       // last moment to copy state into PLLParams
-    std::function<void()> LoadSimulPanel;          // copy PLLParams into the panel's entries
 
     // Where PARAMS.TXT goes; "Set InitDefaults" never writes it, closing the window does.
     const std::filesystem::path& ParamsFile() const { return paramsFile_; }
@@ -149,9 +137,19 @@ class MainWindow : public QMainWindow {
     void BuildMenu();
     void BuildToolBar();
     void BuildAboutPanel();
-    void LayoutFromScreen();
+    // Places the panels and the time scroll bar; returns where the signal display goes.
+    QRect LayoutFromScreen();
     void UpdateMetrics();
     void LeaveStartLogo();
+    // Reads PARAMS.TXT (fromFile) or applies the defaults, then presets the simulation panel,
+    // the fonts and the colour dialog from the record.
+    void LoadParams(bool fromFile);
+    void StoreFontPrefs();
+    // The body of "PLL Design": the dialog reloaded and rearranged, then shown modally.
+    void OpenDesignDialog();
+    // The closed loop's -3 dB frequency from the design dialog's loop model (the one model of
+    // the run); before that dialog exists, from the model it would load from the record.
+    FreqSearch DesignF3db() const;
 
     Dialogs& dialogs_;
     Screen& screen_;
@@ -161,10 +159,15 @@ class MainWindow : public QMainWindow {
     Printer printer_;
     AppServices services_;
     std::unique_ptr<ConfigDialog> config_;
+    FilterDesignDialog* designDialog_ = nullptr;  // a child of this window
+    SimulationPanel* simulation_ = nullptr;       // a child of this window
     std::function<int(QDialog&)> modalRunner_;
     bool saved_ = false;
+    bool startLogoPending_ = true;
     bool startLogoOnScreen_ = false;
+    QRect startLogoRect_;
     QImage startLogo_;
+    QString pendingPaintMessage_;
 };
 
 }  // namespace pw

@@ -11,8 +11,8 @@
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "ui/common/AppServices.h"
-#include "ui/common/Guard.h"
 #include "ui/common/FontChoice.h"
+#include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 
 namespace pw {
@@ -42,16 +42,16 @@ OptionsPanel::OptionsPanel(PLLParams& params, Dialogs& dialogs, FontChoice& axis
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setAutoFillBackground(true);
 
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName("ListBox1");
-    ListBox1->addItems(
+    itemList = new QListWidget(this);
+    itemList->setObjectName("ListBox1");
+    itemList->addItems(
         {"AxisTickLabels", "Curve1", "Curve2", "FrameBackground", "Grid", "PrinterFont"});
-    ListBox1->setCurrentRow(0);
+    itemList->setCurrentRow(0);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName("Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setPlainText(QString::fromLatin1(kOptionsHelpText).replace("\r\n", "\n"));
+    helpMemo = new QPlainTextEdit(this);
+    helpMemo->setObjectName("Memo1");
+    helpMemo->setReadOnly(true);
+    helpMemo->setPlainText(QString::fromLatin1(kOptionsHelpText).replace("\r\n", "\n"));
 
     auto makeButton = [this](const char* name, const char* caption) {
         return ui::MakeButton(this, name, QString::fromLatin1(caption));
@@ -62,9 +62,9 @@ OptionsPanel::OptionsPanel(PLLParams& params, Dialogs& dialogs, FontChoice& axis
     ButtonOptionsOk = makeButton("ButtonOptionsOk", "Ok");
     ButtonOptionsCancel = makeButton("ButtonOptionsCancel", "Cancel");
 
-    connect(ListBox1, &QListWidget::itemClicked, this,
+    connect(itemList, &QListWidget::itemClicked, this,
             Guarded(dialogs_, [this] { ListBox1Click(); }));
-    connect(ListBox1, &QListWidget::currentRowChanged, this,
+    connect(itemList, &QListWidget::currentRowChanged, this,
             Guarded(dialogs_, [this] { ListBox1Click(); }));
     OnClicked(ButtonOptionsSelectColor, this, dialogs_,
               [this] { ButtonOptionsSelectColorClick(); });
@@ -79,8 +79,8 @@ void OptionsPanel::LayoutControls() {
     const int w = width();
     const int h = height();
     // The list's top is a fraction of the width, as designed.
-    ListBox1->setGeometry(Frac(0.2, w), Frac(0.1, w), Frac(0.3, w), Frac(0.3, h));
-    PlaceFrac(Memo1, w, h, 0.2, 0.5, 0.4, 0.4);
+    itemList->setGeometry(Frac(0.2, w), Frac(0.1, w), Frac(0.3, w), Frac(0.3, h));
+    PlaceFrac(helpMemo, w, h, 0.2, 0.5, 0.4, 0.4);
     PlaceFrac(ButtonOptionsSelectColor, w, h, 0.7, 0.2, 0.2, 0.08);
     PlaceFrac(ButtonOptionsSelectPenWidth, w, h, 0.7, 0.35, 0.2, 0.08);
     PlaceFrac(ButtonOptionsSelectFont, w, h, 0.7, 0.5, 0.2, 0.08);
@@ -89,8 +89,8 @@ void OptionsPanel::LayoutControls() {
 }
 
 int OptionsPanel::SelectedItem() const {
-    const int row = ListBox1->currentRow();
-    return (row >= 0 && ListBox1->currentItem() && ListBox1->currentItem()->isSelected()) ? row
+    const int row = itemList->currentRow();
+    return (row >= 0 && itemList->currentItem() && itemList->currentItem()->isSelected()) ? row
                                                                                           : -1;
 }
 

@@ -38,8 +38,8 @@ class OptionsPanel : public QFrame {
     void ButtonOptionsOkClick();
     void ButtonOptionsCancelClick();
 
-    QListWidget* ListBox1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    QListWidget* itemList = nullptr;
+    QPlainTextEdit* helpMemo = nullptr;
     QPushButton* ButtonOptionsSelectColor = nullptr;
     QPushButton* ButtonOptionsSelectPenWidth = nullptr;
     QPushButton* ButtonOptionsSelectFont = nullptr;

@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
     try {
         pw::QtDialogs dialogs;
         pw::Screen screen;
-        pw::MainWindow form(dialogs, screen);
-        dialogs.SetParent(&form);
-        form.show();
+        pw::MainWindow window(dialogs, screen);
+        dialogs.SetParent(&window);
+        window.show();
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Phasewright"), QString::fromUtf8(e.what()));

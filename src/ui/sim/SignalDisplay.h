@@ -1,7 +1,8 @@
 #pragma once
 
 // The signal display of the last run: rounded, prefixed axes, a horizontal zoom window chosen
-// by ScrollBar1, and one paint routine for the screen, the printed protocol and images alike.
+// by the time scroll bar, and one paint routine for the screen, the printed protocol and images
+// alike.
 //
 // A run may hold millions of records while the plot is a few hundred pixels wide, and the
 // display is repainted with every paint of the main window. The curves are therefore drawn
@@ -49,9 +50,9 @@ class SignalDisplay {
   public:
     // `trace` must outlive the display (the simulation state keeps it until the next run, which
     // replaces the display first). `recordSpacing` is the time between two records in seconds.
-    SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min, float trace2Max,
-            int left, int top, int right, int bottom, const FloatVectorType* trace,
-            double recordSpacing, Printer& printer);
+    SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
+                  float trace2Max, int left, int top, int right, int bottom,
+                  const FloatVectorType* trace, double recordSpacing, Printer& printer);
 
     void ScaleX(int scrollPos);
     void ScaleY();

@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "core/params/NumberFormat.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
@@ -20,11 +19,9 @@
 #include "platform/Screen.h"
 #include "ui/common/AppServices.h"
 #include "ui/common/EditEntry.h"
+#include "ui/common/FontChoice.h"
 #include "ui/common/Guard.h"
-#include "ui/app/MainWindow.h"
 #include "ui/common/Widgets.h"
-#include "ui/config/ConfigDialog.h"
-#include "ui/design/FilterDesignDialog.h"
 #include "ui/sim/SignalDisplay.h"
 
 namespace pw {
@@ -53,14 +50,6 @@ class ProgressOverlay : public QWidget {
 
 }  // namespace
 
-FreqSearch SimulF3db(MainWindow& form) {
-    if (const FilterDesignDialog* design = form.findChild<FilterDesignDialog*>())
-        return CalcF3db(design->Model(), design->CurrentLoopConfig(), design->CurrentPoleChoice());
-    const LoopConfig config = form.CurrentLoopConfig();
-    return CalcF3db(LoadLoopModel(form.Params(), config), config,
-                    PoleChoiceFromFlags(form.Params()));
-}
-
 void PaintSimulProgress(Canvas& canvas, const QRect& plotRect, const QColor& background) {
     canvas.SetBrush(background);
     canvas.FillRect(plotRect);
@@ -72,34 +61,40 @@ void PaintSimulProgress(Canvas& canvas, const QRect& plotRect, const QColor& bac
                    QString::fromLatin1(SimulationPanel::kProgressText));
 }
 
-SimulationPanel::SimulationPanel(MainWindow& form, std::function<FreqSearch()> calcF3db)
-    : QObject(&form), form_(form), calcF3db_(std::move(calcF3db)) {
+SimulationPanel::SimulationPanel(AppServices& services, QFrame& place, QWidget& clientArea,
+                                 QScrollBar& timeScrollBar, const QRect& plotRect,
+                                 SimulationCallbacks callbacks, QObject* parent)
+    : QObject(parent),
+      services_(services),
+      place_(place),
+      clientArea_(clientArea),
+      timeScrollBar_(timeScrollBar),
+      plotRect_(plotRect),
+      callbacks_(std::move(callbacks)) {
     setObjectName("SimulPanel");
-    engine_ = std::make_unique<SimulEngine>(&form_.Params());
+    engine_ = std::make_unique<SimulEngine>(&services_.params);
     BuildControls();
     LayoutControls();
     ConnectHandlers();
 
-    progress_ = new ProgressOverlay(form_.ClientArea, form_.Params());
+    progress_ = new ProgressOverlay(&clientArea_, services_.params);
     progress_->hide();
 
-    form_.PrepareSimulPanel = [this] { PreparePanel(); };
-    form_.LoadSimulPanel = [this] { LoadFromParams(); };
-    form_.PaintSimulation = [this](Canvas& canvas) { PaintDisplay(canvas); };
-    // The record was loaded before this panel existed; show what it holds.
+    // The controls show what the record holds now; the main window loads them again whenever
+    // it reads the file or applies the defaults.
     LoadFromParams();
 }
 
-// The panel is a child of the main window and goes with it, after the window's own members:
-// nothing of the window may be touched here.
+// The panel may be destroyed with the main window, after the window's own members: nothing
+// of the services may be touched here.
 SimulationPanel::~SimulationPanel() = default;
 
 void SimulationPanel::BuildControls() {
-    QWidget* panel = form_.Panel1;
+    QWidget* panel = &place_;
     const QFont bold = ui::ArialBold(13);
 
-    RadioGroup1 = new QGroupBox(panel);
-    RadioGroup1->setObjectName("RadioGroup1");
+    stimulusBox = new QGroupBox(panel);
+    stimulusBox->setObjectName("RadioGroup1");
 
     auto radio = [&](const char* name, const char* caption) {
         auto* b = new QRadioButton(QString::fromLatin1(caption), panel);
@@ -148,16 +143,16 @@ void SimulationPanel::BuildControls() {
     ButtonSimulExit = button("ButtonSimulExit", "Exit");
 
     // The group frame sits behind the two buttons it groups.
-    RadioGroup1->lower();
+    stimulusBox->lower();
 }
 
 void SimulationPanel::LayoutControls() {
-    const int w = form_.Panel1->width();
-    const int h = form_.Panel1->height();
+    const int w = place_.width();
+    const int h = place_.height();
     auto place = [&](QWidget* c, double left, double top, double width, double height) {
         PlaceFrac(c, w, h, left, top, width, height);
     };
-    place(RadioGroup1, 0.1, 0.02, 0.4, 0.2);
+    place(stimulusBox, 0.1, 0.02, 0.4, 0.2);
     place(rbSimulfstep, 0.14, 0.05, 0.3, 0.06);
     place(rbSimulphistep, 0.14, 0.13, 0.3, 0.06);
     struct Row {
@@ -184,7 +179,7 @@ void SimulationPanel::LayoutControls() {
 }
 
 void SimulationPanel::ConnectHandlers() {
-    Dialogs& dialogs = form_.Dlg();
+    Dialogs& dialogs = services_.dialogs;
     connect(ButtonSimulRun, &QPushButton::clicked, this,
             Guarded(dialogs, [this] { ButtonSimulRunClick(); }));
     connect(ButtonSimulExit, &QPushButton::clicked, this,
@@ -196,16 +191,16 @@ void SimulationPanel::ConnectHandlers() {
     // toggled, not clicked: checking the box from code must show or hide the entries too.
     connect(cbSimulAddNoise, &QCheckBox::toggled, this,
             Guarded(dialogs, [this] { cbSimulAddNoiseClick(); }));
-    connect(form_.ScrollBar1, &QScrollBar::valueChanged, this,
+    connect(&timeScrollBar_, &QScrollBar::valueChanged, this,
             Guarded(dialogs, [this] { ScrollBar1Change(); }));
 }
 
 bool SimulationPanel::IsADPLL() const {
-    return form_.CurrentLoopConfig().category == LoopCategory::ADPLL;
+    return callbacks_.loopConfig().category == LoopCategory::ADPLL;
 }
 
 void SimulationPanel::LoadFromParams() {
-    const PLLParams& p = form_.Params();
+    const PLLParams& p = services_.params;
     rbSimulfstep->setAutoExclusive(false);
     rbSimulphistep->setAutoExclusive(false);
     rbSimulfstep->setChecked(p.Simulfstep != 0);
@@ -219,8 +214,8 @@ void SimulationPanel::LoadFromParams() {
 }
 
 void SimulationPanel::PreparePanel() {
-    PLLParams& p = form_.Params();
-    const LoopConfig config = form_.CurrentLoopConfig();
+    PLLParams& p = services_.params;
+    const LoopConfig config = callbacks_.loopConfig();
     PrepareSimulSlots(p, config);
     EditSimulf0->setText(QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
     if (config.category == LoopCategory::ADPLL) {
@@ -243,8 +238,8 @@ void SimulationPanel::PreparePanel() {
     // Without a 3-dB frequency (a loop the search cannot resolve) there is nothing sensible to
     // propose, and the entry keeps what the user had. The slot follows when a run reads the
     // entry, as for every other entry.
-    if (calcF3db_) {
-        const SimulTProposal proposal = ProposeSimulT(calcF3db_());
+    if (callbacks_.f3db) {
+        const SimulTProposal proposal = ProposeSimulT(callbacks_.f3db());
         if (proposal.ok) {
             p.SimulT = proposal.T;
             EditSimulT->setText(QString::fromStdString(proposal.text));
@@ -261,37 +256,33 @@ void SimulationPanel::cbSimulAddNoiseClick() {
 }
 
 void SimulationPanel::ButtonSimulHelpClick() {
-    form_.HelpViewer().ShowTopic(QString::fromLatin1(kSimulHelpTopic));
+    services_.help.ShowTopic(QString::fromLatin1(kSimulHelpTopic));
 }
 
 void SimulationPanel::ButtonSimulExitClick() {
-    PLLParams& p = form_.Params();
-    const LoopConfig config = form_.CurrentLoopConfig();
+    PLLParams& p = services_.params;
+    const LoopConfig config = callbacks_.loopConfig();
     StoreSimulf0Slot(p, config);
-    if (ConfigDialog* dialog = form_.Config()) {
-        QLineEdit* target = config.category == LoopCategory::ADPLL ? dialog->EditConfigADPLLf0
-                                                                   : dialog->EditConfigLDPLLf0;
-        if (target)
-            target->setText(QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
-    }
-    form_.Panel1->hide();
-    form_.ScrollBar1->hide();
-    form_.SimulResultsValid = false;
-    form_.ClientArea->update();
+    if (callbacks_.f0Left)
+        callbacks_.f0Left(config.category, QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
+    place_.hide();
+    timeScrollBar_.hide();
+    resultsValid_ = false;
+    clientArea_.update();
 }
 
 bool SimulationPanel::ReadEntries() {
-    PLLParams& p = form_.Params();
+    PLLParams& p = services_.params;
     const bool adpll = IsADPLL();
     for (const SimulEntry& entry : kSimulEntries) {
         if (adpll && !entry.readForADPLL)
             continue;
         QLineEdit* edit = EditByName(entry.editName);
-        const bool failed =
-            entry.floatValue
-                ? GetEditFloat(edit, p.*entry.floatValue, p.ParamTexts[entry.slot], form_.Dlg())
-                : GetEditUnsigned(edit, p.*entry.unsignedValue, p.ParamTexts[entry.slot],
-                                  form_.Dlg());
+        const bool failed = entry.floatValue
+                                ? GetEditFloat(edit, p.*entry.floatValue, p.ParamTexts[entry.slot],
+                                               services_.dialogs)
+                                : GetEditUnsigned(edit, p.*entry.unsignedValue,
+                                                  p.ParamTexts[entry.slot], services_.dialogs);
         if (failed)
             return true;
     }
@@ -301,16 +292,16 @@ bool SimulationPanel::ReadEntries() {
 }
 
 void SimulationPanel::ShowRefusal(const SimulRefusal& refusal) {
-    form_.Dlg().MessageBox(QString::fromStdString(refusal.message),
-                           QString::fromStdString(refusal.caption));
+    services_.dialogs.MessageBox(QString::fromStdString(refusal.message),
+                                 QString::fromStdString(refusal.caption));
     if (!refusal.focusEdit)
         return;
     if (QLineEdit* edit = EditByName(refusal.focusEdit)) {
         // The rule's edit may be one that is hidden (the noise entries).
-        if (!edit->isVisibleTo(form_.Panel1)) {
+        if (!edit->isVisibleTo(&place_)) {
             edit->show();
-            if (QLabel* label = form_.Panel1->findChild<QLabel*>(QStringLiteral("st") +
-                                                                 edit->objectName().mid(4)))
+            if (QLabel* label =
+                    place_.findChild<QLabel*>(QStringLiteral("st") + edit->objectName().mid(4)))
                 label->show();
         }
         FocusAndSelectAll(edit);
@@ -318,12 +309,12 @@ void SimulationPanel::ShowRefusal(const SimulRefusal& refusal) {
 }
 
 void SimulationPanel::ButtonSimulRunClick() {
-    PLLParams& p = form_.Params();
+    PLLParams& p = services_.params;
     if (ReadEntries()) {
         lastOutcome_ = RunOutcome::FormatError;
         return;
     }
-    const LoopConfig config = form_.CurrentLoopConfig();
+    const LoopConfig config = callbacks_.loopConfig();
     const bool adpll = config.category == LoopCategory::ADPLL;
     if (const auto refusal = CheckSimulEntries(p, adpll)) {
         ShowRefusal(*refusal);
@@ -349,18 +340,18 @@ void SimulationPanel::ButtonSimulRunClick() {
         ~ProgressScope() { panel.HideProgress(); }
     } progressScope{*this};
     engine_->SetUpRun(config, options);
-    form_.ScrollBar1->setVisible(p.SimulZoomFact != 1);
+    timeScrollBar_.setVisible(p.SimulZoomFact != 1);
     if (!adpll)
         cbSimulFilter->setChecked(options.filter);
     engine_->GenerateReference();
     engine_->InitDetector();
     if (p.LFWarning)
-        form_.Dlg().MessageBox(QString::fromStdString(SamplingRatioWarningText(p)),
-                               QString::fromLatin1(kSimulWarningCaption));
+        services_.dialogs.MessageBox(QString::fromStdString(SamplingRatioWarningText(p)),
+                                     QString::fromLatin1(kSimulWarningCaption));
 
     {
-        WaitCursor wait(form_.Services().screen);
-        form_.SimulSavedCursor = wait.Saved();
+        WaitCursor wait(services_.screen);
+        savedCursor_ = wait.Saved();
         engine_->RunLoop();
         CreateDisplay();
     }
@@ -368,65 +359,69 @@ void SimulationPanel::ButtonSimulRunClick() {
 }
 
 void SimulationPanel::CreateDisplay() {
-    PLLParams& p = form_.Params();
+    PLLParams& p = services_.params;
     display_.reset();
     const TraceExtremes e = engine_->Extremes();
-    const QRect& r = form_.SimulPlotRect;
+    const QRect& r = plotRect_;
     display_ = std::make_unique<SignalDisplay>(
         &p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, r.left(), r.top(), r.right(),
-        r.bottom(), &engine_->Trace(), engine_->RecordSpacing(), form_.MainPrinter());
+        r.bottom(), &engine_->Trace(), engine_->RecordSpacing(), services_.printer);
     if (p.SimulZoomFact != 1) {
-        const QSignalBlocker block(form_.ScrollBar1);
-        form_.ScrollBar1->setMinimum(0);
-        form_.ScrollBar1->setMaximum(100);
-        form_.ScrollBar1->setValue(0);
+        const QSignalBlocker block(&timeScrollBar_);
+        timeScrollBar_.setMinimum(0);
+        timeScrollBar_.setMaximum(100);
+        timeScrollBar_.setValue(0);
     }
     display_->ScaleY();
-    display_->ScaleX(form_.ScrollBar1->value());
-    form_.SimulResultsValid = true;
-    form_.ClientArea->update();
+    display_->ScaleX(timeScrollBar_.value());
+    resultsValid_ = true;
+    clientArea_.update();
 }
 
 void SimulationPanel::ScrollBar1Change() {
-    if (!form_.SimulResultsValid || !display_)
+    if (!resultsValid_ || !display_)
         return;
-    display_->ScaleX(form_.ScrollBar1->value());
-    form_.ClientArea->repaint();
+    display_->ScaleX(timeScrollBar_.value());
+    clientArea_.repaint();
 }
 
-void SimulationPanel::PaintDisplay(Canvas& canvas) {
+void SimulationPanel::PaintResult(Canvas& canvas) {
+    if (!resultsValid_)
+        return;
     if (display_)
         display_->Paint(canvas, DisplayStyleOf());
+    services_.screen.SetCursor(savedCursor_);
 }
 
 DisplayStyle SimulationPanel::DisplayStyleOf() const {
-    return DisplayStyle{form_.AxisFont, true};
+    return DisplayStyle{*services_.axisFont, true};
 }
 
 void SimulationPanel::ButtonSimulPrintProtClick() {
-    if (!form_.SimulResultsValid || !display_) {
-        form_.Dlg().MessageBox(QString::fromLatin1(kSimulNothingToPrint),
-                               QString::fromLatin1(kSimulNothingToPrintCaption));
+    if (!resultsValid_ || !display_) {
+        services_.dialogs.MessageBox(QString::fromLatin1(kSimulNothingToPrint),
+                                     QString::fromLatin1(kSimulNothingToPrintCaption));
         return;
     }
     ProtocolStyle style;
-    style.axisFont = form_.AxisFont;
-    style.printerFont = form_.PrinterFont;
+    style.axisFont = *services_.axisFont;
+    style.printerFont = *services_.printerFont;
     style.when = ProtocolNow();
     style.fStep = rbSimulfstep->isChecked();
     style.addNoise = cbSimulAddNoise->isChecked();
     QString error;
-    if (!display_->PrintProtocol(form_.Dlg(), style, &error))
-        form_.Dlg().MessageBox(QStringLiteral("The protocol could not be printed: %1").arg(error),
-                               QString::fromLatin1(kAppTitle));
+    if (!display_->PrintProtocol(services_.dialogs, style, &error))
+        services_.dialogs.MessageBox(
+            QStringLiteral("The protocol could not be printed: %1").arg(error),
+            QString::fromLatin1(kAppTitle));
 }
 
 QLineEdit* SimulationPanel::EditByName(const char* name) const {
-    return form_.Panel1->findChild<QLineEdit*>(QString::fromLatin1(name));
+    return place_.findChild<QLineEdit*>(QString::fromLatin1(name));
 }
 
 void SimulationPanel::ShowProgress() {
-    const QRect& r = form_.SimulPlotRect;
+    const QRect& r = plotRect_;
     progress_->setGeometry(r.left(), r.top(), r.right() - r.left(), r.bottom() - r.top());
     progress_->show();
     progress_->raise();

@@ -1,16 +1,20 @@
 #pragma once
 
-// The simulation panel that fills the main window's Panel1: stimulus, sampling and noise
+// The simulation panel that fills the main window's simulation area: stimulus, sampling and noise
 // entries, "Run", "Print Prot", "Exit" and "Help". It owns the state of the last run (the
-// models, the trace and the signal display) and hooks itself into the main window so that the
-// display is repainted with the window.
+// models, the trace and the signal display) and whether that result is on screen; the main
+// window paints it through PaintResult with every paint of its client area.
+//
+// The panel sees nothing of the other windows: the loop configuration, the design's 3-dB
+// frequency and the configuration dialog's f0 entry come and go through the callbacks the main
+// window hands it.
 
 #include <QObject>
 #include <QRect>
+#include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
@@ -18,30 +22,44 @@
 #include "ui/sim/SignalDisplay.h"
 
 class QCheckBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollBar;
 class QWidget;
 
 namespace pw {
 
+struct AppServices;
 class Canvas;
 class SimulEngine;
-class MainWindow;
+
+// What the panel reads from, and hands back to, the windows around it.
+struct SimulationCallbacks {
+    // The loop configuration the configuration dialog's buttons describe now.
+    std::function<LoopConfig()> loopConfig;
+    // The closed loop's -3 dB frequency of the loop being designed; the proposed simulated time
+    // is 4 / f3db.
+    std::function<FreqSearch()> f3db;
+    // "Exit" leaves the simulated f0 in the configuration dialog's f0 entry of that category.
+    std::function<void(LoopCategory category, const QString& f0Text)> f0Left;
+};
 
 class SimulationPanel : public QObject {
     Q_OBJECT
 
   public:
-    // Builds the controls inside form.Panel1, lays them out from the panel's size and sets the
-    // main window's simulation hooks. `calcF3db` evaluates the filter design dialog's loop
-    // model; the proposed simulated time is 4 / f3db.
-    SimulationPanel(MainWindow& form, std::function<FreqSearch()> calcF3db);
+    // Builds the controls inside `place` and lays them out from its size. `clientArea` is the
+    // window area that shows the signal display at `plotRect` (left, top, right, bottom as
+    // set); the progress note covers that rectangle during a run. `timeScrollBar` chooses the
+    // zoom window. `services` must carry the axis and printer fonts.
+    SimulationPanel(AppServices& services, QFrame& place, QWidget& clientArea,
+                    QScrollBar& timeScrollBar, const QRect& plotRect, SimulationCallbacks callbacks,
+                    QObject* parent);
     ~SimulationPanel() override;
-
-    void SetCalcF3db(std::function<FreqSearch()> calcF3db) { calcF3db_ = std::move(calcF3db); }
 
     // Runs every time the panel is opened.
     void PreparePanel();
@@ -55,15 +73,25 @@ class SimulationPanel : public QObject {
     void cbSimulAddNoiseClick();
     void ScrollBar1Change();
 
+    // Whether the last run's result is on screen: set by a run, cleared by "Exit" and by the
+    // main window when another panel or the start logo replaces it.
+    bool ResultsValid() const { return resultsValid_; }
+    void InvalidateResults() { resultsValid_ = false; }
+    // Where the signal display and the progress note go on the client area.
+    const QRect& PlotRect() const { return plotRect_; }
+    // The cursor that was on screen when the last run began; painting the result puts it back.
+    Qt::CursorShape SavedCursor() const { return savedCursor_; }
+
+    // Redraws the signal display on the client area's canvas while the result is valid, then
+    // puts the saved cursor back.
+    void PaintResult(Canvas& canvas);
+
     // The display of the last run (nullptr before the first).
     SignalDisplay* Display() const { return display_.get(); }
     SimulEngine& Engine() { return *engine_; }
 
-    // Redraws the signal display on the main window's canvas.
-    void PaintDisplay(Canvas& canvas);
-
-    // Controls (object names as the rest of the program refers to them).
-    QGroupBox* RadioGroup1 = nullptr;
+    // Controls, named for their role where that differs from the object name.
+    QGroupBox* stimulusBox = nullptr;  // the frame behind "f-step" and "phi-step"
     QRadioButton* rbSimulfstep = nullptr;
     QRadioButton* rbSimulphistep = nullptr;
     QLineEdit* EditSimulf0 = nullptr;
@@ -109,17 +137,19 @@ class SimulationPanel : public QObject {
     void CreateDisplay();
     DisplayStyle DisplayStyleOf() const;
 
-    MainWindow& form_;
-    std::function<FreqSearch()> calcF3db_;
+    AppServices& services_;
+    QFrame& place_;
+    QWidget& clientArea_;
+    QScrollBar& timeScrollBar_;
+    QRect plotRect_;
+    SimulationCallbacks callbacks_;
+    bool resultsValid_ = false;
+    Qt::CursorShape savedCursor_ = Qt::ArrowCursor;
     std::unique_ptr<SimulEngine> engine_;
     std::unique_ptr<SignalDisplay> display_;
     QWidget* progress_ = nullptr;
     RunOutcome lastOutcome_ = RunOutcome::None;
 };
-
-// The closed loop's -3 dB frequency from the filter design dialog's loop model (the one model
-// of the run); before that dialog exists, from the model it would load from the record.
-FreqSearch SimulF3db(MainWindow& form);
 
 // Paints the progress note: the plot area in the frame background colour and the text in
 // black 12-point Arial two pixels in from its top-left corner.

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFrame>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTextBrowser>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -27,11 +25,25 @@
 #include "platform/Help.h"
 #include "ui/app/OptionsPanel.h"
 #include "ui/config/ConfigDialog.h"
+#include "ui/sim/SimulationPanel.h"
 
 namespace pw::test {
 namespace {
 
-using MainWindowTest = MainWindowFixture;
+class MainWindowTest : public MainWindowFixture {
+  protected:
+    SimulationPanel* Simulation() {
+        return Find<SimulationPanel>(form.get(), QStringLiteral("SimulPanel"));
+    }
+    // Opens the simulation panel and runs a short simulation; its result is then on screen.
+    void RunShortSimulation() {
+        form->RunSimulation1Click();
+        SetEdit(form->simulationArea, "EditSimulT", "0.0002");
+        Click(form->simulationArea, "ButtonSimulRun");
+        ASSERT_EQ(Simulation()->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
+            << (dialogs.messages.empty() ? "" : dialogs.LastMessage().text.toStdString());
+    }
+};
 
 std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -43,34 +55,35 @@ std::string ReadAll(const std::filesystem::path& p) {
 TEST_F(MainWindowTest, LayoutOnA1024By768Screen) {
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->size(), QSize(1024, 768 - 22 - 2));
-    EXPECT_EQ(form->Panel1->x(), 512);
-    EXPECT_EQ(form->Panel1->width(), 460);
-    EXPECT_EQ(form->Panel1->y(), 29 + 2);
-    EXPECT_EQ(form->Panel1->height(), form->ClientHeight() - 2 * 29);
-    EXPECT_EQ(form->SimulPlotRect.left(), 51);
-    EXPECT_EQ(form->SimulPlotRect.right(), 460);
-    EXPECT_EQ(form->SimulPlotRect.bottom() - form->SimulPlotRect.top(), 384);
-    EXPECT_EQ(form->Panel2->geometry(), QRect(2, 33, 1003, form->ClientHeight() - 58));
-    EXPECT_EQ(form->ScrollBar1->x(), 51);
-    EXPECT_EQ(form->ScrollBar1->y(), 76 + form->SimulPlotRect.bottom());
-    EXPECT_EQ(form->ScrollBar1->width(), 409);
-    EXPECT_EQ(form->ToolBar1->size(), QSize(720, 29));
-    EXPECT_EQ(form->Panel3->geometry(), QRect(64, 56, 625, 337));
+    EXPECT_EQ(form->simulationArea->x(), 512);
+    EXPECT_EQ(form->simulationArea->width(), 460);
+    EXPECT_EQ(form->simulationArea->y(), 29 + 2);
+    EXPECT_EQ(form->simulationArea->height(), form->ClientHeight() - 2 * 29);
+    const QRect plot = Simulation()->PlotRect();
+    EXPECT_EQ(plot.left(), 51);
+    EXPECT_EQ(plot.right(), 460);
+    EXPECT_EQ(plot.bottom() - plot.top(), 384);
+    EXPECT_EQ(form->optionsPanel->geometry(), QRect(2, 33, 1003, form->ClientHeight() - 58));
+    EXPECT_EQ(form->timeScrollBar->x(), 51);
+    EXPECT_EQ(form->timeScrollBar->y(), 76 + plot.bottom());
+    EXPECT_EQ(form->timeScrollBar->width(), 409);
+    EXPECT_EQ(form->toolBar->size(), QSize(720, 29));
+    EXPECT_EQ(form->aboutPanel->geometry(), QRect(64, 56, 625, 337));
     // Hidden at start.
-    EXPECT_FALSE(Shown(form->Panel1));
-    EXPECT_FALSE(Shown(form->Panel2));
-    EXPECT_FALSE(Shown(form->Panel3));
-    EXPECT_FALSE(Shown(form->ScrollBar1));
+    EXPECT_FALSE(Shown(form->simulationArea));
+    EXPECT_FALSE(Shown(form->optionsPanel));
+    EXPECT_FALSE(Shown(form->aboutPanel));
+    EXPECT_FALSE(Shown(form->timeScrollBar));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Phasewright"));
 }
 
 TEST_F(MainWindowTest, OptionsPanelControlsAreLaidOutFromThePanelSize) {
-    const int w = form->Panel2->width();
-    const int h = form->Panel2->height();
+    const int w = form->optionsPanel->width();
+    const int h = form->optionsPanel->height();
     // The list's top is a fraction of the width.
-    EXPECT_EQ(form->Panel2->ListBox1->geometry(),
+    EXPECT_EQ(form->optionsPanel->itemList->geometry(),
               QRect(w * 2 / 10, w / 10, w * 3 / 10, h * 3 / 10));
-    EXPECT_EQ(form->Panel2->ButtonOptionsCancel->geometry().top(), h * 8 / 10);
+    EXPECT_EQ(form->optionsPanel->ButtonOptionsCancel->geometry().top(), h * 8 / 10);
 }
 
 TEST_F(MainWindowTest, ToolButtonsHaveTheirSizesAndHints) {
@@ -88,7 +101,7 @@ TEST_F(MainWindowTest, ToolButtonsHaveTheirSizesAndHints) {
 
 TEST_F(MainWindowTest, MenuHasEveryCommand) {
     QStringList captions;
-    for (QAction* menu : form->MainMenu1->actions()) {
+    for (QAction* menu : form->mainMenu->actions()) {
         captions << menu->text();
         for (QAction* item : menu->menu()->actions())
             captions << "  " + item->text();
@@ -101,47 +114,48 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
 
 TEST_F(MainWindowTest, AboutStaysOverOtherPanelsUntilOk) {
     form->About1Click();
-    EXPECT_TRUE(Shown(form->Panel3));
+    EXPECT_TRUE(Shown(form->aboutPanel));
     form->RunSimulation1Click();  // the menu goes on working
-    EXPECT_TRUE(Shown(form->Panel1));
-    EXPECT_TRUE(Shown(form->Panel3));
+    EXPECT_TRUE(Shown(form->simulationArea));
+    EXPECT_TRUE(Shown(form->aboutPanel));
     Click(form.get(), "OkButton");
-    EXPECT_FALSE(Shown(form->Panel3));
-    EXPECT_TRUE(Shown(form->Panel1));
+    EXPECT_FALSE(Shown(form->aboutPanel));
+    EXPECT_TRUE(Shown(form->simulationArea));
 }
 
 TEST_F(MainWindowTest, PanelsReplaceEachOther) {
     form->SpeedButton3Click();
-    EXPECT_TRUE(Shown(form->Panel1));
-    form->SimulResultsValid = true;
-    form->ScrollBar1->show();
+    EXPECT_TRUE(Shown(form->simulationArea));
+    RunShortSimulation();
+    ASSERT_TRUE(Simulation()->ResultsValid());
+    form->timeScrollBar->show();
     form->SpeedButton4Click();
-    EXPECT_FALSE(Shown(form->Panel1));
-    EXPECT_FALSE(Shown(form->ScrollBar1));
-    EXPECT_TRUE(Shown(form->Panel2));
-    EXPECT_FALSE(form->SimulResultsValid);
+    EXPECT_FALSE(Shown(form->simulationArea));
+    EXPECT_FALSE(Shown(form->timeScrollBar));
+    EXPECT_TRUE(Shown(form->optionsPanel));
+    EXPECT_FALSE(Simulation()->ResultsValid());
     form->RunSimulation1Click();
-    EXPECT_FALSE(Shown(form->Panel2));
-    EXPECT_TRUE(Shown(form->Panel1));
+    EXPECT_FALSE(Shown(form->optionsPanel));
+    EXPECT_TRUE(Shown(form->simulationArea));
     // "Show StartLogo" leaves an open options panel open.
     form->Preferences1Click();
     form->ShowStartLogo1Click();
-    EXPECT_TRUE(form->StartLogoPending);
-    EXPECT_TRUE(Shown(form->Panel2));
-    EXPECT_FALSE(Shown(form->Panel1));
+    EXPECT_TRUE(form->StartLogoPending());
+    EXPECT_TRUE(Shown(form->optionsPanel));
+    EXPECT_FALSE(Shown(form->simulationArea));
 }
 
-TEST_F(MainWindowTest, PLLDesignOpensTheDesignDialogAndIsHarmlessWithoutOne) {
+TEST_F(MainWindowTest, PLLDesignAndItsToolButtonOpenTheDesignDialog) {
     modalResults = {QDialog::Accepted};
     form->PLLDesign1Click();
     ASSERT_EQ(modalShows.size(), 1u);
     EXPECT_EQ(modalShows[0]->objectName(), QStringLiteral("Form3"));
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    form->OpenDesignDialog = nullptr;
     modalShows.clear();
-    form->SpeedButton2Click();
-    EXPECT_TRUE(modalShows.empty());
-    EXPECT_TRUE(dialogs.messages.empty());
+    Click(form->toolBar, "SpeedButton2");
+    ASSERT_EQ(modalShows.size(), 1u);
+    EXPECT_EQ(modalShows[0]->objectName(), QStringLiteral("Form3"));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
 }
 
 TEST_F(MainWindowTest, ConfigurationDialogIsShownOnceMoreWhenNotAccepted) {
@@ -156,32 +170,33 @@ TEST_F(MainWindowTest, ConfigurationDialogIsShownOnceMoreWhenNotAccepted) {
 }
 
 TEST_F(MainWindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
-    form->PrepareSimulPanel = [] { throw std::runtime_error("panel broke"); };
-    Click(form->ToolBar1, "SpeedButton3");
+    // The configuration dialog's showing is the test's own, so it can fail on purpose.
+    onModal = [](QDialog&) { throw std::runtime_error("dialog broke"); };
+    Click(form->toolBar, "SpeedButton1");
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("panel broke"));
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("dialog broke"));
     EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Error"));
-    form->PrepareSimulPanel = nullptr;
-    Click(form->ToolBar1, "SpeedButton4");
-    EXPECT_TRUE(Shown(form->Panel2));
+    onModal = nullptr;
+    Click(form->toolBar, "SpeedButton4");
+    EXPECT_TRUE(Shown(form->optionsPanel));
 }
 
 // Paints the client area into an image the size of the window's client area.
-QImage PaintClient(MainWindow& form) {
-    QImage image(form.ClientArea->size(), QImage::Format_RGB32);
+QImage PaintClient(MainWindow& window) {
+    QImage image(window.clientArea->size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     Canvas canvas(painter);
-    form.FormPaint(canvas);
+    window.FormPaint(canvas);
     return image;
 }
 
 TEST_F(MainWindowTest, StartLogoIsStretchedBelowTheToolBar) {
     ASSERT_FALSE(FindDataFile("start.bmp").isEmpty()) << "start.bmp is part of the data files";
     const QImage image = PaintClient(*form);
-    EXPECT_TRUE(form->PendingPaintMessage.isEmpty());
-    EXPECT_EQ(form->StartLogoRect, QRect(0, 31, 1024, form->ClientHeight() - 33));
-    EXPECT_FALSE(form->StartLogoPending);
+    EXPECT_TRUE(form->PendingPaintMessage().isEmpty());
+    EXPECT_EQ(form->StartLogoRect(), QRect(0, 31, 1024, form->ClientHeight() - 33));
+    EXPECT_FALSE(form->StartLogoPending());
     // The logo's dark sky at the top-left corner of its rectangle; the tool bar row is not
     // painted over.
     const QColor inside = image.pixelColor(5, 40);
@@ -206,13 +221,39 @@ TEST_F(MainWindowTest, MissingStartLogoSaysSoOnceAndTheWindowGoesOn) {
 }
 
 TEST_F(MainWindowTest, SignalDisplayIsRedrawnWhileResultsAreValid) {
-    int paints = 0;
-    form->PaintSimulation = [&](Canvas&) { ++paints; };
-    PaintClient(*form);
-    EXPECT_EQ(paints, 0);
-    form->SimulResultsValid = true;
-    PaintClient(*form);
-    EXPECT_EQ(paints, 1);
+    const QColor frame(12, 34, 56);
+    form->Params().ItemColor[ItemFrameBackground] = RefFromColor(frame);
+    const QRect r = Simulation()->PlotRect();
+    // The pixels of the plot area in the frame background colour.
+    auto framePixels = [&] {
+        const QImage image = PaintClient(*form);
+        int n = 0;
+        for (int y = r.top(); y < r.bottom(); ++y)
+            for (int x = r.left(); x < r.right(); ++x)
+                n += image.pixelColor(x, y) == frame;
+        return n;
+    };
+    PaintClient(*form);  // the first paint puts the start logo up
+    form->RunSimulation1Click();
+    EXPECT_EQ(framePixels(), 0) << "no result before a run";
+
+    RunShortSimulation();
+    ASSERT_TRUE(Simulation()->ResultsValid());
+    screen.SetCursor(Qt::CrossCursor);
+    EXPECT_GT(framePixels(), r.width() * r.height() / 2);
+    const Qt::CursorShape afterPaint = screen.Cursor();
+    screen.SetCursor(Qt::ArrowCursor);
+    EXPECT_EQ(afterPaint, Simulation()->SavedCursor()) << "painting the result restores the cursor";
+
+    // The options panel and the start logo end the result: it is no longer painted.
+    for (void (MainWindow::*command)() :
+         {&MainWindow::Preferences1Click, &MainWindow::ShowStartLogo1Click}) {
+        RunShortSimulation();
+        ASSERT_TRUE(Simulation()->ResultsValid());
+        (form.get()->*command)();
+        EXPECT_FALSE(Simulation()->ResultsValid());
+        EXPECT_EQ(framePixels(), 0);
+    }
 }
 
 TEST_F(MainWindowTest, ClosingWritesParamsButSetInitDefaultsDoesNot) {
@@ -222,7 +263,7 @@ TEST_F(MainWindowTest, ClosingWritesParamsButSetInitDefaultsDoesNot) {
     EXPECT_FALSE(std::filesystem::exists(ParamsPath()));
     EXPECT_STREQ(form->Params().ParamTexts[SlotK0], "130000");
     std::strcpy(form->Params().ParamTexts[SlotK0], "12345");
-    form->AxisFont.setBold(true);
+    form->axisFont.setBold(true);
     form.reset();
     ASSERT_TRUE(std::filesystem::exists(ParamsPath()));
     PLLParams back = ZeroParams();
@@ -241,24 +282,24 @@ TEST_F(MainWindowTest, SetInitDefaultsResetsStimulusFontsColoursAndEntries) {
     ASSERT_TRUE(fstep && phistep && df);
     phistep->setChecked(true);
     df->setText("777");
-    form->AxisFont.setBold(true);
-    form->PrinterFont.setItalic(true);
+    form->axisFont.setBold(true);
+    form->printerFont.setItalic(true);
     form->Params().ItemColor[ItemGrid] = 0x010203;
     form->Params().PenWidth[1] = 6;
-    form->ColorDialogCustomColors[4] = QStringLiteral("ColorE=ABCDEF");
+    form->customColors[4] = QStringLiteral("ColorE=ABCDEF");
 
     form->SetInitDefaults1Click();
 
     EXPECT_TRUE(fstep->isChecked());
     EXPECT_FALSE(phistep->isChecked());
     EXPECT_EQ(df->text(), QStringLiteral("2000"));
-    EXPECT_FALSE(form->AxisFont.bold());
-    EXPECT_FALSE(form->PrinterFont.italic());
-    EXPECT_EQ(form->AxisFont.pointSize(), 10);
-    EXPECT_EQ(form->PrinterFont.pointSize(), 12);
+    EXPECT_FALSE(form->axisFont.bold());
+    EXPECT_FALSE(form->printerFont.italic());
+    EXPECT_EQ(form->axisFont.pointSize(), 10);
+    EXPECT_EQ(form->printerFont.pointSize(), 12);
     EXPECT_EQ(form->Params().ItemColor[ItemGrid], 0x808080);
     EXPECT_EQ(form->Params().PenWidth[1], 2);
-    EXPECT_EQ(form->ColorDialogCustomColors.value(4), QStringLiteral("ColorE=404040"));
+    EXPECT_EQ(form->customColors.value(4), QStringLiteral("ColorE=404040"));
     EXPECT_FALSE(std::filesystem::exists(ParamsPath())) << "the file waits for the end of the run";
 }
 
@@ -272,9 +313,9 @@ TEST_F(MainWindowTest, ParamsAreReadAtStartAndPresetTheFontsAndColours) {
     ASSERT_FALSE(SaveParams(p, ParamsPath()));
     Create();
     EXPECT_FLOAT_EQ(form->Params().K0, 98765.0f);
-    EXPECT_TRUE(form->PrinterFont.italic());
-    EXPECT_EQ(form->ColorDialogCustomColors.value(1), QStringLiteral("ColorB=123456"));
-    EXPECT_EQ(form->ColorDialogCustomColors.value(15), QStringLiteral("ColorP=F0F0F0"));
+    EXPECT_TRUE(form->printerFont.italic());
+    EXPECT_EQ(form->customColors.value(1), QStringLiteral("ColorB=123456"));
+    EXPECT_EQ(form->customColors.value(15), QStringLiteral("ColorP=F0F0F0"));
 }
 
 TEST_F(MainWindowTest, DamagedParamsFileIsReportedAndTheDefaultsAreUsed) {

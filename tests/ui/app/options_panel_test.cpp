@@ -18,11 +18,11 @@ class OptionsPanelTest : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        panel = form->Panel2;
+        panel = form->optionsPanel;
         form->Preferences1Click();
     }
     void Select(int row) {
-        panel->ListBox1->setCurrentRow(row);
+        panel->itemList->setCurrentRow(row);
         panel->ListBox1Click();
     }
     OptionsPanel* panel = nullptr;
@@ -30,11 +30,11 @@ class OptionsPanelTest : public MainWindowFixture {
 
 TEST_F(OptionsPanelTest, ListHasTheSixItemsWithTheFirstSelected) {
     QStringList items;
-    for (int i = 0; i < panel->ListBox1->count(); ++i)
-        items << panel->ListBox1->item(i)->text();
+    for (int i = 0; i < panel->itemList->count(); ++i)
+        items << panel->itemList->item(i)->text();
     EXPECT_EQ(items, (QStringList{"AxisTickLabels", "Curve1", "Curve2", "FrameBackground", "Grid",
                                   "PrinterFont"}));
-    EXPECT_EQ(panel->ListBox1->currentRow(), 0);
+    EXPECT_EQ(panel->itemList->currentRow(), 0);
     EXPECT_TRUE(Shown(panel->ButtonOptionsSelectFont));
     EXPECT_FALSE(Shown(panel->ButtonOptionsSelectPenWidth));
 }
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, PenWidth,
 TEST_F(OptionsPanelTest, CustomColoursAreReadBackFromACancelledDialog) {
     Select(1);  // Curve1
     const ColorRef before = form->Params().ItemColor[ItemCurve1];
-    QStringList edited = form->ColorDialogCustomColors;
+    QStringList edited = form->customColors;
     edited[2] = QStringLiteral("ColorC=00FF80");
     dialogs.colorAnswers.push_back({false, QColor(Qt::cyan), edited});
     Click(panel, "ButtonOptionsSelectColor");
@@ -123,40 +123,40 @@ TEST_F(OptionsPanelTest, FontDialogChangesTheSelectedFontOnlyWhenAccepted) {
     dialogs.fontAnswers.push_back({false, chosen, QColor(Qt::red)});
     dialogs.fontAnswers.push_back({true, chosen, QColor(Qt::red)});
     Click(panel, "ButtonOptionsSelectFont");
-    EXPECT_EQ(form->PrinterFont.family(), QStringLiteral("Arial"));
+    EXPECT_EQ(form->printerFont.family(), QStringLiteral("Arial"));
     Click(panel, "ButtonOptionsSelectFont");
     ASSERT_EQ(dialogs.fontPresets.size(), 2u);
     EXPECT_EQ(dialogs.fontPresets[0].pointSize(), 12);
-    EXPECT_EQ(form->PrinterFont.family(), QStringLiteral("Courier New"));
-    EXPECT_EQ(form->PrinterFont.pointSize(), 14);
-    EXPECT_TRUE(form->PrinterFont.italic());
-    EXPECT_EQ(form->PrinterFont.Color(), QColor(Qt::red));
-    EXPECT_EQ(form->AxisFont.pointSize(), 10);
+    EXPECT_EQ(form->printerFont.family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(form->printerFont.pointSize(), 14);
+    EXPECT_TRUE(form->printerFont.italic());
+    EXPECT_EQ(form->printerFont.Color(), QColor(Qt::red));
+    EXPECT_EQ(form->axisFont.pointSize(), 10);
 }
 
 TEST_F(OptionsPanelTest, SetDefaultColorsResetsBoldFontsAndColours) {
-    form->AxisFont.setBold(true);
-    form->AxisFont.setPointSize(20);
-    form->PrinterFont.setItalic(true);
-    form->PrinterFont.setFamily(QStringLiteral("Courier New"));
+    form->axisFont.setBold(true);
+    form->axisFont.setPointSize(20);
+    form->printerFont.setItalic(true);
+    form->printerFont.setFamily(QStringLiteral("Courier New"));
     form->Params().ItemColor[ItemCurve1] = 0x123456;
     form->Params().PenWidth[0] = 9;
-    form->ColorDialogCustomColors[0] = QStringLiteral("ColorA=ABCDEF");
+    form->customColors[0] = QStringLiteral("ColorA=ABCDEF");
     form->SetDefaultColors1Click();
-    EXPECT_FALSE(form->AxisFont.bold());
-    EXPECT_EQ(form->AxisFont.pointSize(), 10);
-    EXPECT_EQ(form->AxisFont.family(), QStringLiteral("Arial"));
-    EXPECT_FALSE(form->PrinterFont.italic());
-    EXPECT_EQ(form->PrinterFont.pointSize(), 12);
-    EXPECT_EQ(form->PrinterFont.family(), QStringLiteral("Arial"));
+    EXPECT_FALSE(form->axisFont.bold());
+    EXPECT_EQ(form->axisFont.pointSize(), 10);
+    EXPECT_EQ(form->axisFont.family(), QStringLiteral("Arial"));
+    EXPECT_FALSE(form->printerFont.italic());
+    EXPECT_EQ(form->printerFont.pointSize(), 12);
+    EXPECT_EQ(form->printerFont.family(), QStringLiteral("Arial"));
     EXPECT_EQ(form->Params().ItemColor[ItemCurve1], 0x0000FF);
     EXPECT_EQ(form->Params().PenWidth[0], 2);
-    EXPECT_EQ(form->ColorDialogCustomColors.value(0), QStringLiteral("ColorA=000000"));
-    EXPECT_EQ(form->ColorDialogCustomColors.value(1), QStringLiteral("ColorB=101010"));
-    EXPECT_EQ(form->ColorDialogCustomColors.size(), 16);
+    EXPECT_EQ(form->customColors.value(0), QStringLiteral("ColorA=000000"));
+    EXPECT_EQ(form->customColors.value(1), QStringLiteral("ColorB=101010"));
+    EXPECT_EQ(form->customColors.size(), 16);
 }
 
-TEST_F(OptionsPanelTest, HelpTextIsTheDocumentedOne) {
+TEST_F(OptionsPanelTest, HelpTextIsTheFullOptionsHelp) {
     // The pieces as the panel's help is written, joined without separators.
     const char* const pieces[] = {
         "In this dialog you can set options for ",
@@ -175,8 +175,8 @@ TEST_F(OptionsPanelTest, HelpTextIsTheDocumentedOne) {
     for (const char* piece : pieces)
         expected += QString::fromLatin1(piece);
     EXPECT_EQ(QString::fromLatin1(kOptionsHelpText), expected);
-    EXPECT_EQ(panel->Memo1->toPlainText(), QString(expected).replace("\r\n", "\n"));
-    EXPECT_TRUE(panel->Memo1->isReadOnly());
+    EXPECT_EQ(panel->helpMemo->toPlainText(), QString(expected).replace("\r\n", "\n"));
+    EXPECT_TRUE(panel->helpMemo->isReadOnly());
 }
 
 TEST_F(OptionsPanelTest, ButtonsHaveTheirCaptionsInBoldArial) {

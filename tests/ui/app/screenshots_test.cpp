@@ -6,23 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QEventLoop>
-#include <QGuiApplication>
-#include <QPixmap>
 #include <QRadioButton>
-#include <QScreen>
-#include <QTimer>
-
-#include <cstdlib>
 
 #include "../ScreenshotSupport.h"
 #include "../TestHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/Screen.h"
-#include "ui/app/OptionsPanel.h"
 #include "ui/app/MainWindow.h"
+#include "ui/app/OptionsPanel.h"
 #include "ui/config/ConfigDialog.h"
 
 namespace pw::test {
@@ -40,9 +32,7 @@ class Screenshots : public ::testing::Test {
     }
     void TearDown() override { form.reset(); }
 
-    void Save(const char* name) {
-        SaveScreenshot(outDir, QString(name));
-    }
+    void Save(const char* name) { SaveScreenshot(outDir, QString(name)); }
 
     ScratchDir dir;
     QString outDir;
@@ -58,7 +48,7 @@ TEST_F(Screenshots, MainWindow) {
     form->OkButtonClick();
     form->Preferences1Click();
     Save("main-options.png");
-    form->Panel2->hide();
+    form->optionsPanel->hide();
     ASSERT_TRUE(form->HelpViewer().ShowContents());
     form->HelpViewer().Window()->setGeometry(180, 90, 660, 600);
     Save("help-viewer.png");

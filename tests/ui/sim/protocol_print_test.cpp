@@ -42,15 +42,15 @@ class ProtocolPrintTest : public SimulFixture {
         form->MainPrinter().QtPrinter().setPageOrientation(orientation);
         dialogs.Clear();
         dialogs.printAnswers.push_back(true);
-        Click(form->Panel1, "ButtonSimulPrintProt");
+        Click(form->simulationArea, "ButtonSimulPrintProt");
         return pdf;
     }
 
     // The side of the plot square from the page and the two fonts measured on the printer.
     int ExpectedSide() {
         QPrinter& qp = form->MainPrinter().QtPrinter();
-        const int hA = QFontMetrics(form->AxisFont, &qp).height();
-        const int hP = 7 * QFontMetrics(form->PrinterFont, &qp).height();
+        const int hA = QFontMetrics(form->axisFont, &qp).height();
+        const int hP = 7 * QFontMetrics(form->printerFont, &qp).height();
         const int w = form->MainPrinter().PageWidth();
         const int h = form->MainPrinter().PageHeight();
         return std::min(static_cast<int>(std::floor(0.8 * h - 1.2 * hP - 2.4 * hA)),
@@ -91,7 +91,7 @@ TEST_F(ProtocolPrintTest, CancelledPrintDialogPrintsNothing) {
     const QString pdf = dir.File("cancelled.pdf");
     form->MainPrinter().SetOutputPdf(pdf);
     dialogs.Clear();
-    Click(form->Panel1, "ButtonSimulPrintProt");  // no answer queued: the user cancels
+    Click(form->simulationArea, "ButtonSimulPrintProt");  // no answer queued: the user cancels
     EXPECT_EQ(dialogs.printDialogCalls, 1);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(QFile::exists(pdf));
@@ -116,7 +116,7 @@ TEST_F(ProtocolPrintTest, PhaseStepWithNoiseLines) {
     Configure(Loop::DPLLPFD);
     Open();
     panel->rbSimulphistep->setChecked(true);
-    Click(form->Panel1, "cbSimulAddNoise");
+    Click(form->simulationArea, "cbSimulAddNoise");
     Set("EditSimuldphi", "45");
     Set("EditSimulSNR", "10");
     Set("EditSimulT", "0.0002");
@@ -124,7 +124,7 @@ TEST_F(ProtocolPrintTest, PhaseStepWithNoiseLines) {
     const QString pdf = dir.File("noise.pdf");
     form->MainPrinter().SetOutputPdf(pdf);
     dialogs.printAnswers.push_back(true);
-    Click(form->Panel1, "ButtonSimulPrintProt");
+    Click(form->simulationArea, "ButtonSimulPrintProt");
     const QString text = PdfText(pdf);
     if (text.isEmpty())
         GTEST_SKIP() << "pdftotext is not available";

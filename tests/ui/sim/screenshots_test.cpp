@@ -8,18 +8,11 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
-#include <QPixmap>
 #include <QProcess>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
-#include <QTimer>
-
-#include <cstdlib>
 
 #include "../ScreenshotSupport.h"
 #include "../TestHelpers.h"
@@ -69,9 +62,7 @@ class SimScreenshots : public ::testing::Test {
             << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
     }
 
-    void Save(const char* name) {
-        SaveScreenshot(outDir, QString(name));
-    }
+    void Save(const char* name) { SaveScreenshot(outDir, QString(name)); }
 
     ScratchDir dir;
     QString outDir;
@@ -91,7 +82,7 @@ TEST_F(SimScreenshots, LpllFrequencyStep) {
     // The same run four times zoomed, scrolled to its middle.
     SetEdit(form.get(), "EditSimulZoomFact", "4");
     RunPanel();
-    form->ScrollBar1->setValue(40);
+    form->timeScrollBar->setValue(40);
     Save("sim-zoomed.png");
 }
 

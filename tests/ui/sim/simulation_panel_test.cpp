@@ -28,10 +28,10 @@ using SimulPanelTest = SimulFixture;
 
 TEST_F(SimulPanelTest, PanelAndControlsAreLaidOutFromTheScreen) {
     // 1024 x 768: the panel starts at the middle of the screen and is 0.45 of it wide.
-    EXPECT_EQ(form->Panel1->x(), 512);
-    EXPECT_EQ(form->Panel1->width(), 460);
-    const int w = form->Panel1->width();
-    const int h = form->Panel1->height();
+    EXPECT_EQ(form->simulationArea->x(), 512);
+    EXPECT_EQ(form->simulationArea->width(), 460);
+    const int w = form->simulationArea->width();
+    const int h = form->simulationArea->height();
     struct Case {
         const char* name;
         double left, top, width, height;
@@ -45,7 +45,7 @@ TEST_F(SimulPanelTest, PanelAndControlsAreLaidOutFromTheScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QWidget* widget = Find<QWidget>(form->Panel1, c.name);
+        QWidget* widget = Find<QWidget>(form->simulationArea, c.name);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(), QRect(static_cast<int>(std::floor(c.left * w)),
                                             static_cast<int>(std::floor(c.top * h)),
@@ -79,7 +79,7 @@ TEST_F(SimulPanelTest, CaptionsAndFonts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QWidget* w = Find<QWidget>(form->Panel1, c.name);
+        QWidget* w = Find<QWidget>(form->simulationArea, c.name);
         ASSERT_NE(w, nullptr);
         const QString text = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
                                                       : qobject_cast<QAbstractButton*>(w)->text();
@@ -98,7 +98,7 @@ TEST_F(SimulPanelTest, StartsWithTheRecordsTextsAndStimulus) {
     EXPECT_EQ(Edit("EditSimulNoiseBW")->text(), "0.5");
     EXPECT_TRUE(panel->rbSimulfstep->isChecked());
     EXPECT_FALSE(panel->rbSimulphistep->isChecked());
-    EXPECT_FALSE(Shown(form->Panel1));
+    EXPECT_FALSE(Shown(form->simulationArea));
 }
 
 TEST_F(SimulPanelTest, OpeningForAnLPLLShowsNSampChecksFilterAndProposesT) {
@@ -106,7 +106,7 @@ TEST_F(SimulPanelTest, OpeningForAnLPLLShowsNSampChecksFilterAndProposesT) {
     panel->cbSimulFilter->setChecked(false);
     panel->cbSimulAddNoise->setChecked(true);
     Open();
-    EXPECT_TRUE(Shown(form->Panel1));
+    EXPECT_TRUE(Shown(form->simulationArea));
     EXPECT_EQ(Edit("EditSimulf0")->text(), "25000");
     EXPECT_STREQ(P().ParamTexts[SlotSimulf0], "25000");
     EXPECT_TRUE(Shown(form.get(), "EditSimulnSamp"));
@@ -147,7 +147,7 @@ TEST_F(SimulPanelTest, ADPLLIgnoresAnInvalidHiddenNSamp) {
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
     EXPECT_EQ(P().SimulnSamp, 1u);
     EXPECT_STRNE(P().ParamTexts[SlotSimulnSamp], "rubbish");
-    EXPECT_TRUE(form->SimulResultsValid);
+    EXPECT_TRUE(panel->ResultsValid());
 }
 
 struct BoundaryCase {
@@ -203,7 +203,7 @@ TEST_P(SimulRefusalTest, FirstBrokenRuleIsReportedAndNothingRuns) {
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::IllegalEntry);
     EXPECT_EQ(panel->Display(), before);
     EXPECT_EQ(panel->Engine().Trace().size(), records);
-    EXPECT_TRUE(form->SimulResultsValid);
+    EXPECT_TRUE(panel->ResultsValid());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,7 +256,7 @@ TEST_F(SimulPanelTest, FormatErrorStopsTheReadingAtThatEntry) {
     // Entries after the failing one are not read.
     EXPECT_STRNE(P().ParamTexts[SlotSimulT], "0.5");
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::FormatError);
-    EXPECT_FALSE(form->SimulResultsValid);
+    EXPECT_FALSE(panel->ResultsValid());
 }
 
 TEST_F(SimulPanelTest, FiveSamplesUncheckTheFilterForGood) {
@@ -311,9 +311,9 @@ TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
     EXPECT_EQ(cursorAtWarning, Qt::ArrowCursor) << "the hourglass comes after the warning";
     // The run went on with the simplified filter.
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
-    EXPECT_TRUE(form->SimulResultsValid);
+    EXPECT_TRUE(panel->ResultsValid());
     EXPECT_EQ(screen.Cursor(), Qt::ArrowCursor);
-    EXPECT_EQ(form->SimulSavedCursor, Qt::ArrowCursor);
+    EXPECT_EQ(panel->SavedCursor(), Qt::ArrowCursor);
     EXPECT_FALSE(
         form->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(form.get()));
 }
@@ -355,7 +355,7 @@ TEST_F(SimulPanelTest, WhatTheEngineRefusesIsShownBeforeAnythingChanges) {
     EXPECT_FALSE(progressAtMessage);
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Refused);
     EXPECT_EQ(panel->Display(), before);
-    EXPECT_TRUE(form->SimulResultsValid);
+    EXPECT_TRUE(panel->ResultsValid());
 }
 
 TEST_F(SimulPanelTest, CounterOfZeroFromTheRecordIsRefused) {
@@ -365,7 +365,7 @@ TEST_F(SimulPanelTest, CounterOfZeroFromTheRecordIsRefused) {
     const auto messages = Run();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Refused);
-    EXPECT_FALSE(form->SimulResultsValid);
+    EXPECT_FALSE(panel->ResultsValid());
     EXPECT_EQ(panel->Display(), nullptr);
 }
 
@@ -383,23 +383,23 @@ TEST_F(SimulPanelTest, ExitCopiesF0BackAndEndsTheResult) {
         Set("EditSimulf0", "54321");
         Set("EditSimulT", "0.0002");
         ASSERT_TRUE(Run().empty());
-        ASSERT_TRUE(form->SimulResultsValid);
-        Click(form->Panel1, "ButtonSimulExit");
+        ASSERT_TRUE(panel->ResultsValid());
+        Click(form->simulationArea, "ButtonSimulExit");
         EXPECT_STREQ(P().ParamTexts[c.slot], "54321");
         EXPECT_EQ(EditText(form->Config(), c.configEdit), "54321");
-        EXPECT_FALSE(Shown(form->Panel1));
-        EXPECT_FALSE(Shown(form->ScrollBar1));
-        EXPECT_FALSE(form->SimulResultsValid);
+        EXPECT_FALSE(Shown(form->simulationArea));
+        EXPECT_FALSE(Shown(form->timeScrollBar));
+        EXPECT_FALSE(panel->ResultsValid());
     }
 }
 
 TEST_F(SimulPanelTest, AddNoiseShowsAndHidesItsEntries) {
     Open();
     const char* names[] = {"EditSimulSNR", "stSimulSNR", "EditSimulNoiseBW", "stSimulNoiseBW"};
-    Click(form->Panel1, "cbSimulAddNoise");
+    Click(form->simulationArea, "cbSimulAddNoise");
     for (const char* n : names)
         EXPECT_TRUE(Shown(form.get(), n)) << n;
-    Click(form->Panel1, "cbSimulAddNoise");
+    Click(form->simulationArea, "cbSimulAddNoise");
     for (const char* n : names)
         EXPECT_FALSE(Shown(form.get(), n)) << n;
 }
@@ -407,7 +407,7 @@ TEST_F(SimulPanelTest, AddNoiseShowsAndHidesItsEntries) {
 TEST_F(SimulPanelTest, NoiseRunUsesTheNoiseEntries) {
     Configure(Loop::DPLLExor);
     Open();
-    Click(form->Panel1, "cbSimulAddNoise");
+    Click(form->simulationArea, "cbSimulAddNoise");
     Set("EditSimulSNR", "6");
     Set("EditSimulT", "0.0002");
     ASSERT_TRUE(Run().empty());
@@ -421,24 +421,24 @@ TEST_F(SimulPanelTest, ZoomShowsTheScrollBarAndScrollsTheWindow) {
     Set("EditSimulT", "0.0004");
     Set("EditSimulZoomFact", "4");
     ASSERT_TRUE(Run().empty());
-    EXPECT_TRUE(Shown(form->ScrollBar1));
-    EXPECT_EQ(form->ScrollBar1->minimum(), 0);
-    EXPECT_EQ(form->ScrollBar1->maximum(), 100);
-    EXPECT_EQ(form->ScrollBar1->value(), 0);
+    EXPECT_TRUE(Shown(form->timeScrollBar));
+    EXPECT_EQ(form->timeScrollBar->minimum(), 0);
+    EXPECT_EQ(form->timeScrollBar->maximum(), 100);
+    EXPECT_EQ(form->timeScrollBar->value(), 0);
     const SignalDisplay* d = panel->Display();
     ASSERT_NE(d, nullptr);
     const double duration = P().SimulnSteps / (static_cast<double>(P().Simulf1) * P().SimulnSamp);
     const double unit = std::pow(10.0, d->Axes().XExp);
     EXPECT_NEAR(d->Axes().XLo, 0.0, 1e-6);
     EXPECT_NEAR(d->Axes().XHi, duration * unit / 4, 1e-3 * duration * unit);
-    form->ScrollBar1->setValue(100);
+    form->timeScrollBar->setValue(100);
     EXPECT_NEAR(d->Axes().XLo, 0.75 * duration * unit, 1e-3 * duration * unit);
     EXPECT_NEAR(d->Axes().XHi, duration * unit, 1e-3 * duration * unit);
 
     // Without zoom the bar goes away again.
     Set("EditSimulZoomFact", "1");
     ASSERT_TRUE(Run().empty());
-    EXPECT_FALSE(Shown(form->ScrollBar1));
+    EXPECT_FALSE(Shown(form->timeScrollBar));
 }
 
 TEST_F(SimulPanelTest, ShortRunPaintsAnEmptyFrameWithANote) {
@@ -449,14 +449,14 @@ TEST_F(SimulPanelTest, ShortRunPaintsAnEmptyFrameWithANote) {
     EXPECT_TRUE(panel->Display()->EmptyRun());
     EXPECT_EQ(panel->Engine().Trace().size(), 1u);
     // The main window's paint draws it without trouble.
-    QImage image(form->ClientArea->size(), QImage::Format_RGB32);
+    QImage image(form->clientArea->size(), QImage::Format_RGB32);
     image.fill(Qt::gray);
     {
         QPainter painter(&image);
         Canvas canvas(painter);
         form->FormPaint(canvas);
     }
-    const QRect& r = form->SimulPlotRect;
+    const QRect& r = panel->PlotRect();
     EXPECT_EQ(image.pixelColor(r.right() - 3, r.center().y()),
               ColorFromRef(P().ItemColor[ItemFrameBackground]));
 }
@@ -468,7 +468,7 @@ TEST_F(SimulPanelTest, EveryPaintOfTheMainWindowRedrawsTheResultUntilExit) {
     // A colour changed after the run shows at the next paint.
     P().ItemColor[ItemCurve1] = RefFromColor(QColor(255, 0, 255));
     auto paint = [&] {
-        QImage image(form->ClientArea->size(), QImage::Format_RGB32);
+        QImage image(form->clientArea->size(), QImage::Format_RGB32);
         image.fill(Qt::gray);
         QPainter painter(&image);
         Canvas canvas(painter);
@@ -477,7 +477,7 @@ TEST_F(SimulPanelTest, EveryPaintOfTheMainWindowRedrawsTheResultUntilExit) {
     };
     auto count = [&](const QImage& image, const QColor& colour) {
         int n = 0;
-        const QRect& r = form->SimulPlotRect;
+        const QRect& r = panel->PlotRect();
         for (int y = r.top(); y < r.bottom(); ++y)
             for (int x = r.left(); x < r.right(); ++x)
                 n += image.pixelColor(x, y) == colour;
@@ -488,13 +488,13 @@ TEST_F(SimulPanelTest, EveryPaintOfTheMainWindowRedrawsTheResultUntilExit) {
         EXPECT_GT(count(image, QColor(255, 0, 255)), 100);
         EXPECT_GT(count(image, ColorFromRef(P().ItemColor[ItemFrameBackground])), 1000);
     }
-    Click(form->Panel1, "ButtonSimulExit");
+    Click(form->simulationArea, "ButtonSimulExit");
     EXPECT_EQ(count(paint(), QColor(255, 0, 255)), 0);
 }
 
 TEST_F(SimulPanelTest, HelpOpensTheSimulationTopic) {
     Open();
-    Click(form->Panel1, "ButtonSimulHelp");
+    Click(form->simulationArea, "ButtonSimulHelp");
     EXPECT_EQ(form->HelpViewer().CurrentTopic(), "ParametersOfPLLSimulation");
     if (QWidget* w = form->HelpViewer().Window())
         w->close();
@@ -502,7 +502,7 @@ TEST_F(SimulPanelTest, HelpOpensTheSimulationTopic) {
 
 TEST_F(SimulPanelTest, PrintProtWithoutAResultSaysSo) {
     Open();
-    Click(form->Panel1, "ButtonSimulPrintProt");
+    Click(form->simulationArea, "ButtonSimulPrintProt");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, "There is nothing to print. Hit the RUN button first.");
     EXPECT_EQ(dialogs.messages[0].caption, "No printing");
@@ -510,10 +510,10 @@ TEST_F(SimulPanelTest, PrintProtWithoutAResultSaysSo) {
 
     Set("EditSimulT", "0.0002");
     ASSERT_TRUE(Run().empty());
-    Click(form->Panel1, "ButtonSimulExit");
+    Click(form->simulationArea, "ButtonSimulExit");
     dialogs.Clear();
     form->RunSimulation1Click();
-    Click(form->Panel1, "ButtonSimulPrintProt");
+    Click(form->simulationArea, "ButtonSimulPrintProt");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "No printing");
     EXPECT_EQ(dialogs.printDialogCalls, 0);
@@ -524,8 +524,8 @@ TEST_F(SimulPanelTest, OptionsPanelEndsTheResult) {
     Set("EditSimulT", "0.0002");
     ASSERT_TRUE(Run().empty());
     form->Preferences1Click();
-    EXPECT_FALSE(form->SimulResultsValid);
-    Click(form->Panel1, "ButtonSimulPrintProt");
+    EXPECT_FALSE(panel->ResultsValid());
+    Click(form->simulationArea, "ButtonSimulPrintProt");
     EXPECT_EQ(dialogs.LastMessage().caption, "No printing");
 }
 
