@@ -4,8 +4,8 @@
 #include <utility>
 #include <variant>
 
+#include "core/design/LoopFlags.h"
 #include "core/params/Convert.h"
-#include "core/params/LoopFlags.h"
 #include "core/params/ParamTable.h"
 
 namespace pw::cli {
