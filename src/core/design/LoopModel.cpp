@@ -15,7 +15,7 @@ using Complex = std::complex<float>;
 
 // Textbook complex products and quotients with every intermediate rounded to float. The
 // library's operators may rescale (division) or take the C99 recovery path for infinities,
-// which would change the last bits the documented results depend on.
+// which would change the last bits of the design figures.
 Complex Mul(Complex a, Complex b) {
     const float re = a.real() * b.real() - a.imag() * b.imag();
     const float im = a.real() * b.imag() + a.imag() * b.real();

@@ -2,8 +2,8 @@
 
 // The frequency-domain model of the configured loop: its constants, the open- and closed-loop
 // gain at one frequency, and the two frequency searches built on it. Everything is single
-// precision on purpose: the documented design results (f3db of the defaults ~ 4055 Hz) come
-// from float arithmetic and float search steps.
+// precision on purpose: the design results (f3db of the defaults ~ 4055 Hz) come from float
+// arithmetic and float search steps.
 
 #include <complex>
 #include <cstdint>

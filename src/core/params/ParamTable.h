@@ -3,8 +3,8 @@
 // The persisted members of PLLParams as tables: the 22 radio-button flags, and the 44 text
 // slots with the name phasewright-cli knows each by, how its text becomes a value when the file
 // is loaded and when it is typed, and the member that value fills. The file reader, the
-// conversion after loading and the command line's keys all work from these tables, so a slot
-// is described once.
+// conversion after loading and the command line's keys all work from these tables, so each
+// slot is written down once.
 
 #include <cstdint>
 #include <span>

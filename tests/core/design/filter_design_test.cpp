@@ -18,7 +18,7 @@ using testing::FilterName;
 
 constexpr double kPiD = 3.14159265358979323846;
 
-TEST(CalcFrequencyParamsTest, DefaultsGiveTheDocumentedFigures) {
+TEST(CalcFrequencyParamsTest, DefaultsGiveF3db4055HzMargin47Point4DegDamping0Point443) {
     PLLParams p = DefaultParams();
     const LoopConfig c = LoopConfigFromFlags(p);
     LoopModel m = LoadLoopModel(p, c);
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Calc filter params ----------------------------------------------------------------------
 
-TEST(CalcFilterParamsTest, DefaultsGiveTheDocumentedDesign) {
+TEST(CalcFilterParamsTest, DefaultsDesignTau1Of515usTau2Of125usReaching5047HzInTwoRuns) {
     PLLParams p = DefaultParams();
     const LoopConfig c = LoopConfigFromFlags(p);
     LoopModel m = LoadLoopModel(p, c);
