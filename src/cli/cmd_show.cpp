@@ -4,7 +4,7 @@
 
 #include "cli/Cli.h"
 #include "cli/ParamKeys.h"
-#include "core/params/LoopFlags.h"
+#include "core/design/LoopFlags.h"
 
 namespace pw::cli {
 namespace {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CliRunner.h"
 #include "core/params/ParamFile.h"
+#include "core/params/ParamTable.h"
 #include "core/params/PLLParams.h"
 
 #include <sstream>
@@ -98,6 +100,36 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedSet{"slot9=1", "kept as loaded"},
                       RefusedSet{"PenWidth[2]=1", "unknown key"},
                       RefusedSet{"Kd", "expected KEY=VALUE"}));
+
+// Every key that can be set, each with its own text in one call: each text lands on its slot's
+// line of the saved file and `show` lists it under the key.
+TEST_F(CliTest, SetPutsEveryKeyOnItsOwnLine) {
+    ASSERT_EQ(Run("init").exitCode, 0);
+    std::string args = "set";
+    for (const ParamSlotRow& row : ParamSlotRows()) {
+        if (row.entry != SlotEntry::None) {
+            args += " " + std::string(row.key) + "=" + std::to_string(1000 + row.slot);
+        }
+    }
+    const auto r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream file(ReadFile(Path("PARAMS.TXT")));
+    for (std::string l; std::getline(file, l);) {
+        lines.push_back(l);
+    }
+    ASSERT_EQ(lines.size(), 101u);
+    const std::string shown = Run("show").out;
+    for (const ParamSlotRow& row : ParamSlotRows()) {
+        if (row.entry == SlotEntry::None) {
+            continue;
+        }
+        const std::string text = std::to_string(1000 + row.slot);
+        EXPECT_EQ(lines[SlotFileLine(row.slot) - 1], text + "\r") << row.key;
+        EXPECT_NE(shown.find("\n" + std::string(row.key) + " = " + text + "\n"), std::string::npos)
+            << row.key;
+    }
+}
 
 TEST_F(CliTest, SetStoresMinusOneAsUnsigned) {
     ASSERT_EQ(Run("init").exitCode, 0);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/params/Convert.h"
 #include "core/params/NumberFormat.h"
 
 namespace pw {
@@ -55,8 +54,9 @@ float CalcNaturalFreq(const LoopModel& m, const LoopConfig& c) {
     if (c.order == 1) {
         return 0.0f;
     }
-    const float t = c.filter == LoopFilterType::PassiveLL ? m.Tau1 + m.Tau2 : m.Tau1;
-    return std::sqrt(m.K0 * m.KdEff * m.KaEff / (static_cast<float>(m.NEff) * t));
+    const float t =
+        c.filter == LoopFilterType::PassiveLL ? m.filter.Tau1 + m.filter.Tau2 : m.filter.Tau1;
+    return std::sqrt(m.K0 * m.KdEff * m.filter.Ka / (static_cast<float>(m.NEff) * t));
 }
 
 float CalcDampingFactor(const LoopModel& m, const LoopConfig& c) {
@@ -65,9 +65,10 @@ float CalcDampingFactor(const LoopModel& m, const LoopConfig& c) {
     }
     const bool pfd = c.category == LoopCategory::DPLL && c.detector == DPLLDetector::PFD;
     if (c.filter == LoopFilterType::ActivePI || pfd) {
-        return m.wn * m.Tau2 / 2.0f;
+        return m.wn * m.filter.Tau2 / 2.0f;
     }
-    return (m.wn / 2.0f) * (m.Tau2 + static_cast<float>(m.NEff) / (m.K0 * m.KdEff * m.KaEff));
+    return (m.wn / 2.0f) *
+           (m.filter.Tau2 + static_cast<float>(m.NEff) / (m.K0 * m.KdEff * m.filter.Ka));
 }
 
 FrequencyParamsResult CalcFrequencyParams(LoopModel& m, PLLParams& p, const LoopConfig& c,
@@ -92,6 +93,7 @@ FrequencyParamsResult CalcFrequencyParams(LoopModel& m, PLLParams& p, const Loop
 }
 
 FreqSearch DesignFilterAt(LoopModel& m, const LoopConfig& c, PoleChoice poles, float x) {
+    FilterConstants& f = m.filter;
     const float wx = 2.0f * kPi * x;
     const float tz = kSqrt10 / wx;
     const float tp = 1.0f / (kSqrt10 * 2.0f * kPi * x);
@@ -103,34 +105,34 @@ FreqSearch DesignFilterAt(LoopModel& m, const LoopConfig& c, PoleChoice poles, f
     // Tau1 of the active filters, and the gain of the active lead-lag.
     auto integrator = [&] {
         if (activeLL) {
-            m.KaEff = 20.0f * kPi * n * x / g0;
-            m.Tau1 = 10.0f * tz;
+            f.Ka = 20.0f * kPi * n * x / g0;
+            f.Tau1 = 10.0f * tz;
         } else {
-            m.Tau1 = tz * tz * g0 / (kSqrt10 * n);
+            f.Tau1 = tz * tz * g0 / (kSqrt10 * n);
         }
     };
     // Tau2 and Tau3 of the active filters with the extra pole tp.
     auto zeroAndPole = [&] {
-        m.Tau3 = tp;
-        m.Tau2 = tz - tp;
+        f.Tau3 = tp;
+        f.Tau2 = tz - tp;
     };
 
     switch (c.order) {
         case 2:
             if (c.filter == LoopFilterType::PassiveLL) {
-                m.Tau2 = tz;
-                m.Tau1 = tz * gPassive / wx - tz;
+                f.Tau2 = tz;
+                f.Tau1 = tz * gPassive / wx - tz;
             } else {
                 integrator();
-                m.Tau2 = tz;
+                f.Tau2 = tz;
             }
             break;
         case 3:
             if (c.filter == LoopFilterType::PassiveLL) {
                 const float s = tz * gPassive / wx;
-                m.Tau1 = s + tp - tz;
-                m.Tau2 = tz - s * tp / (s + tp - tz);
-                m.Tau3 = tz - m.Tau2;
+                f.Tau1 = s + tp - tz;
+                f.Tau2 = tz - s * tp / (s + tp - tz);
+                f.Tau3 = tz - f.Tau2;
             } else {
                 integrator();
                 zeroAndPole();
@@ -138,24 +140,24 @@ FreqSearch DesignFilterAt(LoopModel& m, const LoopConfig& c, PoleChoice poles, f
             break;
         case 4:
             integrator();
-            m.Tau2 = tz;
+            f.Tau2 = tz;
             if (poles == PoleChoice::Real) {
-                m.Tau4 = tp;
-                m.Tau5 = 0.2f * tp;
+                f.Tau4 = tp;
+                f.Tau5 = 0.2f * tp;
             } else {
-                m.fs = 5.0f * x;
-                m.zeta = kSecondSectionZeta;
+                f.fs = 5.0f * x;
+                f.zeta = kSecondSectionZeta;
             }
             break;
         case 5:
             integrator();
             zeroAndPole();
             if (poles == PoleChoice::Real) {
-                m.Tau4 = 0.2f * tp;
-                m.Tau5 = 0.2f * m.Tau4;
+                f.Tau4 = 0.2f * tp;
+                f.Tau5 = 0.2f * f.Tau4;
             } else {
-                m.fs = 5.0f / (2.0f * kPi * tp);
-                m.zeta = kSecondSectionZeta;
+                f.fs = 5.0f / (2.0f * kPi * tp);
+                f.zeta = kSecondSectionZeta;
             }
             break;
         default:  // order 1 has no filter to design
@@ -225,37 +227,10 @@ FilterParamsResult CalcFilterParams(LoopModel& m, PLLParams& p, const LoopConfig
     if (!ComputeFigures(m, c, poles, r.figures, error))
         return failed(error);
 
-    r.texts.Ka = FormatFixed(m.KaEff, 4, 2);
-    r.texts.Tau1 = FormatFixed(m.Tau1, 3, 9);
-    r.texts.Tau2 = FormatFixed(m.Tau2, 3, 9);
-    r.texts.Tau3 = FormatFixed(m.Tau3, 3, 9);
-    r.texts.Tau4 = FormatFixed(m.Tau4, 3, 9);
-    r.texts.Tau5 = FormatFixed(m.Tau5, 3, 9);
-    r.texts.fs = FormatFixed(m.fs, 6, 2);
-    r.texts.zeta = FormatFixed(m.zeta, 4, 3);
-    p.Ka = m.KaEff;
-    p.Tau1 = m.Tau1;
-    p.Tau2 = m.Tau2;
-    p.Tau3 = m.Tau3;
-    p.Tau4 = m.Tau4;
-    p.Tau5 = m.Tau5;
-    p.fs = m.fs;
-    p.zeta = m.zeta;
+    r.texts = FilterConstantTexts(m.filter);
+    StoreFilterConstants(p, m.filter);
     r.outcome = FilterDesignOutcome::Designed;
     return r;
-}
-
-bool StoreFilterEntryTexts(PLLParams& p, const FilterEntryTexts& t) {
-    bool failed = false;
-    failed |= StoreFloatEntry(t.Ka, p.Ka, p.ParamTexts[SlotKa]);
-    failed |= StoreFloatEntry(t.Tau1, p.Tau1, p.ParamTexts[SlotTau1]);
-    failed |= StoreFloatEntry(t.Tau2, p.Tau2, p.ParamTexts[SlotTau2]);
-    failed |= StoreFloatEntry(t.Tau3, p.Tau3, p.ParamTexts[SlotTau3]);
-    failed |= StoreFloatEntry(t.Tau4, p.Tau4, p.ParamTexts[SlotTau4]);
-    failed |= StoreFloatEntry(t.Tau5, p.Tau5, p.ParamTexts[SlotTau5]);
-    failed |= StoreFloatEntry(t.fs, p.fs, p.ParamTexts[Slotfs]);
-    failed |= StoreFloatEntry(t.zeta, p.zeta, p.ParamTexts[Slotzeta]);
-    return failed;
 }
 
 }  // namespace pw

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/design/FilterConstants.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/PLLParams.h"
@@ -72,18 +73,6 @@ float MaxPassiveF3db(const LoopModel& m);
 // The warning text shown when the wanted f3db lies above MaxPassiveF3db.
 std::string MaxF3dbWarningText(float maxF3db);
 
-// The eight entry texts "Calc filter params" fills, in the order it writes them.
-struct FilterEntryTexts {
-    std::string Ka;    // EditFiltDesignKa: fixed, 4 digits, 2 decimals
-    std::string Tau1;  // EditFiltDesignTau1..Tau5: fixed, 3 digits, 9 decimals
-    std::string Tau2;
-    std::string Tau3;
-    std::string Tau4;
-    std::string Tau5;
-    std::string fs;    // EditFiltDesignfs: fixed, 6 digits, 2 decimals
-    std::string zeta;  // EditFiltDesignzeta: fixed, 4 digits, 3 decimals
-};
-
 enum class FilterDesignOutcome {
     Designed,        // values stored, texts to show
     MaxF3dbWarning,  // nothing changed; show warningText with the caption "Warning"
@@ -107,9 +96,5 @@ struct FilterParamsResult {
 // record and the model are left as they were after the refresh.
 FilterParamsResult CalcFilterParams(LoopModel& m, PLLParams& p, const LoopConfig& c,
                                     PoleChoice poles);
-
-// What "Done" does with entries that show `texts`: reads each back into its value and slot, as
-// the entry routines would. Returns false when all eight convert (they always should).
-bool StoreFilterEntryTexts(PLLParams& p, const FilterEntryTexts& texts);
 
 }  // namespace pw

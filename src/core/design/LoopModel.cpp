@@ -15,7 +15,7 @@ using Complex = std::complex<float>;
 
 // Textbook complex products and quotients with every intermediate rounded to float. The
 // library's operators may rescale (division) or take the C99 recovery path for infinities,
-// which would change the last bits the documented results depend on.
+// which would change the last bits of the design figures.
 Complex Mul(Complex a, Complex b) {
     const float re = a.real() * b.real() - a.imag() * b.imag();
     const float im = a.real() * b.imag() + a.imag() * b.real();
@@ -45,39 +45,40 @@ struct ModelConstants {
 };
 
 ModelConstants MapConstants(const LoopModel& m, const LoopConfig& cfg, PoleChoice poles) {
+    const FilterConstants& f = m.filter;
     ModelConstants k;
     const bool passive = cfg.filter == LoopFilterType::PassiveLL;
     switch (cfg.order) {
         case 2:
-            k.TA = passive ? m.Tau1 + m.Tau2 : m.Tau1;
-            k.TB = m.Tau2;
+            k.TA = passive ? f.Tau1 + f.Tau2 : f.Tau1;
+            k.TB = f.Tau2;
             break;
         case 3:
             if (passive) {
                 // 1 + s*S + s^2*Tau1*Tau3 factored into (1 + s*TA)(1 + s*TC).
-                const float s = m.Tau1 + m.Tau2 + m.Tau3;
-                k.TA = (s + std::sqrt(s * s - 4.0f * m.Tau1 * m.Tau3)) / 2.0f;
-                k.TB = m.Tau2 + m.Tau3;
-                k.TC = m.Tau1 * m.Tau3 / k.TA;
+                const float s = f.Tau1 + f.Tau2 + f.Tau3;
+                k.TA = (s + std::sqrt(s * s - 4.0f * f.Tau1 * f.Tau3)) / 2.0f;
+                k.TB = f.Tau2 + f.Tau3;
+                k.TC = f.Tau1 * f.Tau3 / k.TA;
             } else {
-                k.TA = m.Tau1;
-                k.TB = m.Tau2 + m.Tau3;
-                k.TC = m.Tau3;
+                k.TA = f.Tau1;
+                k.TB = f.Tau2 + f.Tau3;
+                k.TC = f.Tau3;
             }
             break;
         case 4:
-            k.TA = m.Tau1;
-            k.TB = m.Tau2;
-            k.TD = m.Tau4;
-            k.TE = m.Tau5;
+            k.TA = f.Tau1;
+            k.TB = f.Tau2;
+            k.TD = f.Tau4;
+            k.TE = f.Tau5;
             k.complexSection = poles == PoleChoice::Complex;
             break;
         case 5:
-            k.TA = m.Tau1;
-            k.TB = m.Tau2 + m.Tau3;
-            k.TC = m.Tau3;
-            k.TD = m.Tau4;
-            k.TE = m.Tau5;
+            k.TA = f.Tau1;
+            k.TB = f.Tau2 + f.Tau3;
+            k.TC = f.Tau3;
+            k.TD = f.Tau4;
+            k.TE = f.Tau5;
             k.complexSection = poles == PoleChoice::Complex;
             break;
         default:  // order 1: no filter
@@ -229,14 +230,8 @@ LoopModel LoadLoopModel(const PLLParams& p, const LoopConfig& c) {
 }
 
 void RefreshFilterConstants(LoopModel& m, const PLLParams& p, const LoopConfig& c) {
-    m.KaEff = EffectiveKa(p, c);
-    m.Tau1 = p.Tau1;
-    m.Tau2 = p.Tau2;
-    m.Tau3 = p.Tau3;
-    m.Tau4 = p.Tau4;
-    m.Tau5 = p.Tau5;
-    m.zeta = p.zeta;
-    m.fs = p.fs;
+    m.filter = FilterConstantsOf(p);
+    m.filter.Ka = EffectiveKa(p, c);
 }
 
 LoopResponse CalcTransferFunctions(const LoopModel& m, const LoopConfig& cfg, PoleChoice poles,
@@ -246,7 +241,7 @@ LoopResponse CalcTransferFunctions(const LoopModel& m, const LoopConfig& cfg, Po
     }
     const ModelConstants k = MapConstants(m, cfg, poles);
     const float w = 2.0f * kPi * f;
-    const float ws = 2.0f * kPi * m.fs;
+    const float ws = 2.0f * kPi * m.filter.fs;
 
     Complex den(0.0f, static_cast<float>(m.NEff));
     den = Complex(den.real() * w, den.imag() * w);
@@ -256,7 +251,7 @@ LoopResponse CalcTransferFunctions(const LoopModel& m, const LoopConfig& cfg, Po
     float sectionPhase6 = 0.0f;
     if (k.complexSection) {
         const float re = 1.0f - (w / ws) * (w / ws);
-        const float im = 2.0f * m.zeta * w / ws;
+        const float im = 2.0f * m.filter.zeta * w / ws;
         den = Mul(den, Complex(re, im));
         sectionPhase5 = -std::atan2(im, re);
     } else {
@@ -265,7 +260,7 @@ LoopResponse CalcTransferFunctions(const LoopModel& m, const LoopConfig& cfg, Po
         sectionPhase5 = -std::atan(w * k.TD);
         sectionPhase6 = -std::atan(w * k.TE);
     }
-    const float gain = m.K0 * m.KdEff * m.KaEff;
+    const float gain = m.K0 * m.KdEff * m.filter.Ka;
     const Complex num = Mul(Complex(gain, 0.0f), Complex(1.0f, w * k.TB));
 
     LoopResponse r;

@@ -2,13 +2,14 @@
 
 // The frequency-domain model of the configured loop: its constants, the open- and closed-loop
 // gain at one frequency, and the two frequency searches built on it. Everything is single
-// precision on purpose: the documented design results (f3db of the defaults ~ 4055 Hz) come
-// from float arithmetic and float search steps.
+// precision on purpose: the design results (f3db of the defaults ~ 4055 Hz) come from float
+// arithmetic and float search steps.
 
 #include <complex>
 #include <cstdint>
 #include <string>
 
+#include "core/design/FilterConstants.h"
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 
@@ -17,17 +18,12 @@ namespace pw {
 // The working set of loop constants. The filter design dialog holds the one instance of the
 // run; the design calculations, the Bode window and the simulation set-up all evaluate it.
 struct LoopModel {
-    float Tau1 = 0.0f;
-    float Tau2 = 0.0f;
-    float Tau3 = 0.0f;
-    float Tau4 = 0.0f;
-    float Tau5 = 0.0f;
-    float KaEff = 1.0f;  // active lead-lag gain; 1.0 for the other filters and for order 1
+    // The loop filter; filter.Ka is KaEff, the active lead-lag gain, 1.0 for the other filters
+    // and for order 1.
+    FilterConstants filter;
     float KdEff = 0.0f;  // effective detector gain
     float K0 = 0.0f;     // VCO gain; K0*KdEff*KaEff/NEff is the loop gain in 1/s
     std::uint32_t NEff = 1;
-    float zeta = 0.0f;  // damping of the complex pole pair of the second section
-    float fs = 0.0f;    // natural frequency of that pair, Hz
     std::uint32_t M = 0;
     std::uint32_t K = 0;
     std::uint32_t ADPLLN = 0;
@@ -51,8 +47,8 @@ std::uint32_t EffectiveN(const PLLParams& p, const LoopConfig& c);
 // The model as the filter design dialog loads it each time it opens.
 LoopModel LoadLoopModel(const PLLParams& p, const LoopConfig& c);
 
-// Copies KaEff (same rule as loading), Tau1..Tau5, zeta and fs from the record; K0, KdEff and
-// NEff stay as loaded. Both LPLL/DPLL design calculations start with this.
+// Copies the filter constants from the record, with KaEff by the same rule as loading; K0,
+// KdEff and NEff stay as loaded. Both LPLL/DPLL design calculations start with this.
 void RefreshFilterConstants(LoopModel& m, const PLLParams& p, const LoopConfig& c);
 
 // One evaluation, eight floats in this order.

@@ -80,7 +80,7 @@ enum ItemColorIndex : int {
 };
 
 struct PLLParams {
-    // 1. Radio-button flags, 0 or 1; exactly one flag of each group is 1.
+    // Radio-button flags, 0 or 1; exactly one flag of each group is 1.
     std::uint32_t Simulfstep;
     std::uint32_t Simulphistep;
     std::uint32_t ConfigLPLL;
@@ -104,10 +104,10 @@ struct PLLParams {
     std::uint32_t FiltDesignRealPoles;
     std::uint32_t FiltDesignComplexPoles;
 
-    // 2. The typed texts, NUL-terminated, at most 11 characters each.
+    // The typed texts, NUL-terminated, at most 11 characters each.
     char ParamTexts[kParamSlotCount][kParamTextSize];
 
-    // 3. Values of the configuration, filter design, Bode and schematic entries.
+    // Values of the configuration, filter design, Bode and schematic entries.
     float USupP;
     float USupN;
     float Kd;
@@ -144,7 +144,7 @@ struct PLLParams {
     float ADPLLf3db;
     float fH;
 
-    // 4. Simulation panel values and the working values the simulation set-up, loop, models
+    // Simulation panel values and the working values the simulation set-up, loop, models
     // and display exchange. None of these is persisted.
     float Simulf0;
     float Simuldf;
@@ -199,7 +199,7 @@ struct PLLParams {
     std::int32_t SimulLFType;
     std::int32_t SimulOSCType;
 
-    // 5. Display preferences.
+    // Display preferences.
     ColorRef ItemColor[kItemColorCount];
     ColorRef CustomColors[kCustomColorCount];
     std::int32_t PenWidth[2];
@@ -212,7 +212,12 @@ struct PLLParams {
 };
 
 // Font styles by their index in AxisFontStyle / PrinterFontStyle.
-enum FontStyleIndex : int { StyleBold = 0, StyleItalic = 1, StyleUnderline = 2, StyleStrikeOut = 3 };
+enum FontStyleIndex : int {
+    StyleBold = 0,
+    StyleItalic = 1,
+    StyleUnderline = 2,
+    StyleStrikeOut = 3
+};
 
 // A record with every member zero and every text empty, as the main window starts with.
 PLLParams ZeroParams();

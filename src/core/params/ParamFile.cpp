@@ -1,5 +1,6 @@
 #include "core/params/ParamFile.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,46 +8,25 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <span>
+#include <string>
 #include <system_error>
-#include <unistd.h>
+#include <variant>
 
 #include "core/params/Convert.h"
+#include "core/params/ParamTable.h"
 
 namespace pw {
 
 namespace {
 
-// File order of the text slots: 0 to 31, then 36 where 32 would stand, then 33 to 35, 37 to 43.
-constexpr int kSlotFileOrder[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                                  15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-                                  30, 31, 36, 33, 34, 35, 37, 38, 39, 40, 41, 42, 43};
-constexpr int kTextCount = sizeof kSlotFileOrder / sizeof kSlotFileOrder[0];
+// The 22 flags take lines 1 to 22; the text slots follow.
 constexpr int kFirstTextLine = 23;
-
-std::uint32_t* FlagMembers(PLLParams& p, int i) {
-    std::uint32_t* flags[] = {
-        &p.Simulfstep,      &p.Simulphistep,     &p.ConfigLPLL,        &p.ConfigDPLL,
-        &p.ConfigADPLL,     &p.ConfigPLLOrder1,  &p.ConfigPLLOrder2,   &p.ConfigPLLOrder3,
-        &p.ConfigPLLOrder4, &p.ConfigPLLOrder5,  &p.ConfigDPLLExor,    &p.ConfigDPLLJK,
-        &p.ConfigDPLLPFD,   &p.ConfigPassiveLL,  &p.ConfigActiveLL,    &p.ConfigActivePI,
-        &p.ConfigVCO,       &p.ConfigVCOScaler,  &p.ConfigADPLLExor,   &p.ConfigADPLLJK,
-        &p.FiltDesignRealPoles, &p.FiltDesignComplexPoles};
-    return flags[i];
-}
-constexpr int kFlagCount = 22;
-
-const char* const kFlagNames[kFlagCount] = {
-    "Simulfstep",      "Simulphistep",    "ConfigLPLL",      "ConfigDPLL",
-    "ConfigADPLL",     "ConfigPLLOrder1", "ConfigPLLOrder2", "ConfigPLLOrder3",
-    "ConfigPLLOrder4", "ConfigPLLOrder5", "ConfigDPLLExor",  "ConfigDPLLJK",
-    "ConfigDPLLPFD",   "ConfigPassiveLL", "ConfigActiveLL",  "ConfigActivePI",
-    "ConfigVCO",       "ConfigVCOScaler", "ConfigADPLLExor", "ConfigADPLLJK",
-    "FiltDesignRealPoles", "FiltDesignComplexPoles"};
 
 // Reads values off a stream the way the file is laid out, counting lines so that a problem can
 // be named by its line. Once a read fails, the stream is failed and nothing more is stored.
 class FieldReader {
-public:
+  public:
     FieldReader(std::istream& in, std::vector<ParamProblem>* warnings)
         : in_(in), warnings_(warnings) {}
 
@@ -87,8 +67,10 @@ public:
         if (word.size() > static_cast<std::size_t>(kParamTextMax)) {
             if (warnings_) {
                 warnings_->push_back({line, word,
-                                      "the text \"" + word + "\" is longer than 11 characters and "
-                                      "was cut to \"" + word.substr(0, kParamTextMax) + "\""});
+                                      "the text \"" + word +
+                                          "\" is longer than 11 characters and "
+                                          "was cut to \"" +
+                                          word.substr(0, kParamTextMax) + "\""});
             }
             word.resize(kParamTextMax);
         }
@@ -148,7 +130,7 @@ public:
 
     const std::optional<ParamProblem>& Problem() const { return problem_; }
 
-private:
+  private:
     void SkipWhiteSpace() {
         int c;
         while ((c = in_.peek()) != EOF && std::isspace(c)) {
@@ -201,8 +183,9 @@ private:
         const std::int64_t hi = allowNegative ? std::numeric_limits<std::int32_t>::max()
                                               : std::numeric_limits<std::uint32_t>::max();
         if (overflow || v < lo || v > hi || (negative && !allowNegative)) {
-            Fail(line, text, allowNegative ? "the number is outside the 32-bit range"
-                                           : "a whole number of at least 0 was expected");
+            Fail(line, text,
+                 allowNegative ? "the number is outside the 32-bit range"
+                               : "a whole number of at least 0 was expected");
             return false;
         }
         out = v;
@@ -234,10 +217,10 @@ private:
 std::istream& ReadParamsImpl(std::istream& in, PLLParams& p, std::vector<ParamProblem>* warnings,
                              std::optional<ParamProblem>* problem) {
     FieldReader r(in, warnings);
-    for (int i = 0; i < kFlagCount; ++i) {
-        r.Unsigned(*FlagMembers(p, i));
+    for (const ParamFlagRow& f : ParamFlagRows()) {
+        r.Unsigned(p.*f.member);
     }
-    for (int slot : kSlotFileOrder) {
+    for (ParamSlot slot : SlotFileOrder()) {
         r.Word(p.ParamTexts[slot]);
     }
     for (ColorRef& c : p.ItemColor) {
@@ -265,27 +248,68 @@ std::istream& ReadParamsImpl(std::istream& in, PLLParams& p, std::vector<ParamPr
     return in;
 }
 
+// Converts a slot's text into its member with the row's load conversion; false when the text
+// does not convert, and the member is then unchanged. Kept and unused slots convert nothing.
+bool LoadSlotValue(PLLParams& p, const ParamSlotRow& row) {
+    const char* text = p.ParamTexts[row.slot];
+    switch (row.load) {
+        case SlotLoad::Float: {
+            const auto v = TextToFloat(text);
+            if (v) {
+                p.*std::get<float PLLParams::*>(row.member) = *v;
+            }
+            return v.has_value();
+        }
+        case SlotLoad::TruncatedFloat: {
+            const auto v = TextToTruncatedInt(text);
+            if (v) {
+                p.*std::get<std::uint32_t PLLParams::*>(row.member) =
+                    static_cast<std::uint32_t>(*v);
+            }
+            return v.has_value();
+        }
+        case SlotLoad::Integer: {
+            const auto v = TextToInt(text);
+            if (!v) {
+                return false;
+            }
+            if (std::holds_alternative<std::uint32_t PLLParams::*>(row.member)) {
+                p.*std::get<std::uint32_t PLLParams::*>(row.member) =
+                    static_cast<std::uint32_t>(*v);
+            } else {
+                p.*std::get<std::int32_t PLLParams::*>(row.member) = *v;
+            }
+            return true;
+        }
+        case SlotLoad::Kept:
+        case SlotLoad::Unused:
+            break;
+    }
+    return true;
+}
+
 // Flags and font styles must be 0 or 1, and each flag group must have exactly one flag set;
 // anything else would leave the dialogs with no or two buttons checked.
-std::optional<ParamProblem> CheckFlags(PLLParams& p) {
-    for (int i = 0; i < kFlagCount; ++i) {
-        const std::uint32_t v = *FlagMembers(p, i);
+std::optional<ParamProblem> CheckFlags(const PLLParams& p) {
+    const std::span<const ParamFlagRow> flags = ParamFlagRows();
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        const std::uint32_t v = p.*flags[i].member;
         if (v > 1) {
-            return ParamProblem{i + 1, std::to_string(v),
-                                std::string("the flag ") + kFlagNames[i] + " must be 0 or 1"};
+            return ParamProblem{static_cast<int>(i) + 1, std::to_string(v),
+                                std::string("the flag ") + flags[i].name + " must be 0 or 1"};
         }
     }
-    const int groups[][2] = {{0, 2}, {2, 5}, {5, 10}, {10, 13}, {13, 16},
-                             {16, 18}, {18, 20}, {20, 22}};
+    const int groups[][2] = {{0, 2},   {2, 5},   {5, 10},  {10, 13},
+                             {13, 16}, {16, 18}, {18, 20}, {20, 22}};
     for (const auto& g : groups) {
         int set = 0;
         for (int i = g[0]; i < g[1]; ++i) {
-            set += static_cast<int>(*FlagMembers(p, i));
+            set += static_cast<int>(p.*flags[i].member);
         }
         if (set != 1) {
             return ParamProblem{g[0] + 1, "",
-                                std::string("exactly one of the flags ") + kFlagNames[g[0]] +
-                                    " to " + kFlagNames[g[1] - 1] + " (lines " +
+                                std::string("exactly one of the flags ") + flags[g[0]].name +
+                                    " to " + flags[g[1] - 1].name + " (lines " +
                                     std::to_string(g[0] + 1) + " to " + std::to_string(g[1]) +
                                     ") must be 1"};
         }
@@ -304,12 +328,11 @@ std::optional<ParamProblem> CheckFlags(PLLParams& p) {
 }  // namespace
 
 std::ostream& WriteParams(std::ostream& out, const PLLParams& p) {
-    PLLParams& q = const_cast<PLLParams&>(p);  // FlagMembers only reads here
     const auto line = [&out](const auto& v) { out << v << "\r\n" << std::flush; };
-    for (int i = 0; i < kFlagCount; ++i) {
-        line(*FlagMembers(q, i));
+    for (const ParamFlagRow& f : ParamFlagRows()) {
+        line(p.*f.member);
     }
-    for (int slot : kSlotFileOrder) {
+    for (ParamSlot slot : SlotFileOrder()) {
         line(p.ParamTexts[slot]);
     }
     for (ColorRef c : p.ItemColor) {
@@ -338,94 +361,27 @@ std::istream& ReadParams(std::istream& in, PLLParams& p) {
 }
 
 int SlotFileLine(int slot) {
-    for (int i = 0; i < kTextCount; ++i) {
-        if (kSlotFileOrder[i] == slot) {
-            return kFirstTextLine + i;
+    const std::span<const ParamSlot> order = SlotFileOrder();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == slot) {
+            return kFirstTextLine + static_cast<int>(i);
         }
     }
     return 0;
 }
 
 std::optional<ParamProblem> DeriveValues(PLLParams& p) {
-    std::optional<ParamProblem> problem;
-    const auto fail = [&](int slot, const char* what) {
-        if (!problem) {
-            problem = ParamProblem{SlotFileLine(slot), p.ParamTexts[slot],
-                                   std::string("\"") + p.ParamTexts[slot] + "\" is not " + what};
+    for (ParamSlot slot : SlotLoadOrder()) {
+        const ParamSlotRow& row = ParamSlotRowOf(slot);
+        if (!LoadSlotValue(p, row)) {
+            const char* text = p.ParamTexts[slot];
+            const char* what =
+                row.load == SlotLoad::Integer ? "a valid whole number" : "a valid number";
+            return ParamProblem{SlotFileLine(slot), text,
+                                std::string("\"") + text + "\" is not " + what};
         }
-    };
-    const auto F = [&](int slot, float& v) {
-        if (problem) {
-            return;
-        }
-        if (auto x = TextToFloat(p.ParamTexts[slot])) {
-            v = *x;
-        } else {
-            fail(slot, "a valid number");
-        }
-    };
-    const auto T = [&](int slot, std::uint32_t& v) {
-        if (problem) {
-            return;
-        }
-        if (auto x = TextToTruncatedInt(p.ParamTexts[slot])) {
-            v = static_cast<std::uint32_t>(*x);
-        } else {
-            fail(slot, "a valid number");
-        }
-    };
-    const auto I = [&](int slot, auto& v) {
-        if (problem) {
-            return;
-        }
-        if (auto x = TextToInt(p.ParamTexts[slot])) {
-            v = static_cast<std::remove_reference_t<decltype(v)>>(*x);
-        } else {
-            fail(slot, "a valid whole number");
-        }
-    };
-    F(SlotSimulf0, p.Simulf0);
-    F(SlotSimuldf, p.Simuldf);
-    F(SlotSimuldphi, p.Simuldphi);
-    T(SlotSimulnSamp, p.SimulnSamp);
-    F(SlotSimulT, p.SimulT);
-    T(SlotSimulZoomFact, p.SimulZoomFact);
-    F(SlotSimulSNR, p.SimulSNR);
-    F(SlotSimulNoiseBW, p.SimulNoiseBW);
-    F(SlotUSupP, p.USupP);
-    F(SlotUSupN, p.USupN);
-    F(SlotKd, p.Kd);
-    F(SlotPDSatP, p.PDSatP);
-    F(SlotPDSatN, p.PDSatN);
-    F(SlotLFSatP, p.LFSatP);
-    F(SlotLFSatN, p.LFSatN);
-    F(SlotVCOSatP, p.VCOSatP);
-    F(SlotVCOSatN, p.VCOSatN);
-    F(SlotK0, p.K0);
-    I(SlotN, p.N);
-    F(SlotLDPLLf0, p.LDPLLf0);
-    F(SlotADPLLf0, p.ADPLLf0);
-    F(SlotTau1, p.Tau1);
-    F(SlotTau2, p.Tau2);
-    F(SlotTau3, p.Tau3);
-    F(SlotTau4, p.Tau4);
-    F(SlotTau5, p.Tau5);
-    F(Slotfs, p.fs);
-    F(Slotzeta, p.zeta);
-    F(SlotKa, p.Ka);
-    F(Slotf3db, p.f3db);
-    I(SlotK, p.K);
-    I(SlotM, p.M);
-    I(SlotADPLLN, p.ADPLLN);
-    F(SlotfH, p.fH);
-    F(SlotBodefMin, p.BodefMin);
-    F(SlotBodefMax, p.BodefMax);
-    I(SlotBodeNumPoints, p.BodeNumPoints);
-    F(SlotC1Val, p.C1Val);
-    I(SlotC1Unit, p.C1Unit);
-    F(SlotC4Val, p.C4Val);
-    I(SlotC4Unit, p.C4Unit);
-    return problem;
+    }
+    return std::nullopt;
 }
 
 LoadResult LoadParams(PLLParams& p, bool fromFile, const std::filesystem::path& file) {

@@ -32,9 +32,9 @@ struct ParamProblem {
 };
 
 struct LoadResult {
-    bool readFile = false;                 // a file was opened and read
-    std::optional<ParamProblem> error;     // the file was damaged; the defaults were applied
-    std::vector<ParamProblem> warnings;    // accepted with a change (a word cut to 11 characters)
+    bool readFile = false;               // a file was opened and read
+    std::optional<ParamProblem> error;   // the file was damaged; the defaults were applied
+    std::vector<ParamProblem> warnings;  // accepted with a change (a word cut to 11 characters)
 };
 
 // The data side of LoadParams(fromFile): read `file` when fromFile is true and it opens,
@@ -43,8 +43,9 @@ struct LoadResult {
 // result names the first problem and the record holds the defaults. Slot 32 is not touched.
 LoadResult LoadParams(PLLParams& p, bool fromFile, const std::filesystem::path& file);
 
-// Derives the simulation values from slots 0-7 and then the remaining values, in load order.
-// Returns the first slot that does not convert (its line in the file and text) or nothing.
+// Converts every slot with a value into its member, in SlotLoadOrder() and with each slot's
+// load conversion (ParamTable.h). Stops at the first slot that does not convert and returns
+// its line in the file and its text; the members converted before it keep their new values.
 std::optional<ParamProblem> DeriveValues(PLLParams& p);
 
 // The file line (1-based) on which a text slot is stored; 0 for slot 32.

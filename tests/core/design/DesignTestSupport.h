@@ -53,8 +53,9 @@ inline std::complex<double> ReferenceOpenLoop(const LoopModel& m, const LoopConf
     using C = std::complex<double>;
     const double pi = 3.14159265358979323846;
     const C s(0.0, 2.0 * pi * f);
-    const double t1 = m.Tau1, t2 = m.Tau2, t3 = m.Tau3, t4 = m.Tau4, t5 = m.Tau5;
-    const double ka = m.KaEff;
+    const double t1 = m.filter.Tau1, t2 = m.filter.Tau2, t3 = m.filter.Tau3, t4 = m.filter.Tau4,
+                 t5 = m.filter.Tau5;
+    const double ka = m.filter.Ka;
     C filter(1.0, 0.0);
     const bool passive = c.filter == LoopFilterType::PassiveLL;
     const bool pi_ = c.filter == LoopFilterType::ActivePI;
@@ -90,8 +91,8 @@ inline std::complex<double> ReferenceOpenLoop(const LoopModel& m, const LoopConf
             if (poles == PoleChoice::Real) {
                 second = 1.0 / ((1.0 + s * t4) * (1.0 + s * t5));
             } else {
-                const double ws = 2.0 * pi * static_cast<double>(m.fs);
-                const double z = m.zeta;
+                const double ws = 2.0 * pi * static_cast<double>(m.filter.fs);
+                const double z = m.filter.zeta;
                 second = 1.0 / (1.0 + 2.0 * z * s / ws + s * s / (ws * ws));
             }
             filter = first * second;

@@ -18,7 +18,7 @@ using testing::FilterName;
 
 constexpr double kPiD = 3.14159265358979323846;
 
-TEST(CalcFrequencyParamsTest, DefaultsGiveTheDocumentedFigures) {
+TEST(CalcFrequencyParamsTest, DefaultsGiveF3db4055HzMargin47Point4DegDamping0Point443) {
     PLLParams p = DefaultParams();
     const LoopConfig c = LoopConfigFromFlags(p);
     LoopModel m = LoadLoopModel(p, c);
@@ -86,7 +86,7 @@ TEST_P(DampingTest, FollowsTheFilterAndDetector) {
     c.oscillator = OscillatorType::VCOScaler;
     LoopModel m = LoadLoopModel(p, c);
     m.wn = CalcNaturalFreq(m, c);
-    const double gain = static_cast<double>(m.K0) * m.KdEff * m.KaEff;
+    const double gain = static_cast<double>(m.K0) * m.KdEff * m.filter.Ka;
     const double t = c.filter == LoopFilterType::PassiveLL ? p.Tau1 + p.Tau2 : p.Tau1;
     EXPECT_NEAR(m.wn, std::sqrt(gain / (3.0 * t)), 1e-4 * m.wn);
     const double expected =
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Calc filter params ----------------------------------------------------------------------
 
-TEST(CalcFilterParamsTest, DefaultsGiveTheDocumentedDesign) {
+TEST(CalcFilterParamsTest, DefaultsDesignTau1Of515usTau2Of125usReaching5047HzInTwoRuns) {
     PLLParams p = DefaultParams();
     const LoopConfig c = LoopConfigFromFlags(p);
     LoopModel m = LoadLoopModel(p, c);
@@ -132,7 +132,7 @@ TEST(CalcFilterParamsTest, DefaultsGiveTheDocumentedDesign) {
     EXPECT_EQ(r.texts.fs, "20000.00");
     EXPECT_EQ(r.texts.zeta, "0.707");
     // Values stored at full precision, the wanted f3db kept.
-    EXPECT_EQ(p.Tau1, m.Tau1);
+    EXPECT_EQ(p.Tau1, m.filter.Tau1);
     EXPECT_NEAR(p.Tau1, 0.000515, 0.0000005);
     EXPECT_EQ(p.f3db, 5000.0f);
     EXPECT_STREQ(p.ParamTexts[SlotTau1], "0.000500");
@@ -222,9 +222,9 @@ TEST_P(DesignTargetTest, ReachesTheWantedF3db) {
     ASSERT_EQ(r.outcome, FilterDesignOutcome::Designed) << r.error;
     EXPECT_LE(r.designs, 11);
     EXPECT_NEAR(r.achievedF3db / d.target, 1.0, 0.01);
-    EXPECT_EQ(p.Tau1, m.Tau1);
-    EXPECT_EQ(p.Tau2, m.Tau2);
-    EXPECT_EQ(p.Ka, m.KaEff);
+    EXPECT_EQ(p.Tau1, m.filter.Tau1);
+    EXPECT_EQ(p.Tau2, m.filter.Tau2);
+    EXPECT_EQ(p.Ka, m.filter.Ka);
     if (d.filter != LoopFilterType::ActiveLL) {
         EXPECT_EQ(r.texts.Ka, "1.00");
     }
@@ -267,8 +267,8 @@ TEST(DesignFilterAtTest, SetsTheConstantsByTheRules) {
         const LoopConfig c = Config(2, LoopFilterType::PassiveLL);
         LoopModel m = LoadLoopModel(DefaultParams(), c);
         ASSERT_TRUE(DesignFilterAt(m, c, PoleChoice::Real, x).ok);
-        EXPECT_NEAR(m.Tau2, tz, 1e-6 * tz);
-        EXPECT_NEAR(m.Tau1, tz * g0 / wx - tz, 1e-5 * m.Tau1);
+        EXPECT_NEAR(m.filter.Tau2, tz, 1e-6 * tz);
+        EXPECT_NEAR(m.filter.Tau1, tz * g0 / wx - tz, 1e-5 * m.filter.Tau1);
     }
     {
         const LoopConfig c = Config(3, LoopFilterType::PassiveLL);
@@ -277,28 +277,28 @@ TEST(DesignFilterAtTest, SetsTheConstantsByTheRules) {
         // The passive third-order filter: Tau1 + Tau2 + Tau3 = S + Tp, Tau1*Tau3 = S*Tp,
         // Tau2 + Tau3 = Tz.
         const double s = tz * g0 / wx;
-        EXPECT_NEAR(m.Tau1 + m.Tau2 + m.Tau3, s + tp, 1e-5 * (s + tp));
-        EXPECT_NEAR(static_cast<double>(m.Tau1) * m.Tau3, s * tp, 1e-4 * s * tp);
-        EXPECT_NEAR(m.Tau2 + m.Tau3, tz, 1e-5 * tz);
+        EXPECT_NEAR(m.filter.Tau1 + m.filter.Tau2 + m.filter.Tau3, s + tp, 1e-5 * (s + tp));
+        EXPECT_NEAR(static_cast<double>(m.filter.Tau1) * m.filter.Tau3, s * tp, 1e-4 * s * tp);
+        EXPECT_NEAR(m.filter.Tau2 + m.filter.Tau3, tz, 1e-5 * tz);
     }
     {
         const LoopConfig c = Config(5, LoopFilterType::ActiveLL);
         LoopModel m = LoadLoopModel(DefaultParams(), c);
         ASSERT_TRUE(DesignFilterAt(m, c, PoleChoice::Complex, x).ok);
-        EXPECT_NEAR(m.KaEff, 20 * kPiD * x / g0, 1e-6);
-        EXPECT_NEAR(m.Tau1, 10 * tz, 1e-5 * m.Tau1);
-        EXPECT_NEAR(m.Tau3, tp, 1e-6 * tp);
-        EXPECT_NEAR(m.Tau2, tz - tp, 1e-5 * m.Tau2);
-        EXPECT_NEAR(m.fs, 5 * std::sqrt(10.0) * x, 0.05);
-        EXPECT_EQ(m.zeta, 0.707f);
+        EXPECT_NEAR(m.filter.Ka, 20 * kPiD * x / g0, 1e-6);
+        EXPECT_NEAR(m.filter.Tau1, 10 * tz, 1e-5 * m.filter.Tau1);
+        EXPECT_NEAR(m.filter.Tau3, tp, 1e-6 * tp);
+        EXPECT_NEAR(m.filter.Tau2, tz - tp, 1e-5 * m.filter.Tau2);
+        EXPECT_NEAR(m.filter.fs, 5 * std::sqrt(10.0) * x, 0.05);
+        EXPECT_EQ(m.filter.zeta, 0.707f);
     }
     {
         const LoopConfig c = Config(4, LoopFilterType::ActivePI);
         LoopModel m = LoadLoopModel(DefaultParams(), c);
         ASSERT_TRUE(DesignFilterAt(m, c, PoleChoice::Real, x).ok);
-        EXPECT_NEAR(m.Tau1, tz * tz * g0 / std::sqrt(10.0), 1e-5 * m.Tau1);
-        EXPECT_NEAR(m.Tau4, tp, 1e-6 * tp);
-        EXPECT_NEAR(m.Tau5, 0.2 * tp, 1e-6 * tp);
+        EXPECT_NEAR(m.filter.Tau1, tz * tz * g0 / std::sqrt(10.0), 1e-5 * m.filter.Tau1);
+        EXPECT_NEAR(m.filter.Tau4, tp, 1e-6 * tp);
+        EXPECT_NEAR(m.filter.Tau5, 0.2 * tp, 1e-6 * tp);
     }
 }
 
@@ -355,7 +355,7 @@ TEST(CalcFilterParamsTest, FailedSearchLeavesRecordAndModel) {
     EXPECT_EQ(r.outcome, FilterDesignOutcome::SearchFailed);
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(std::memcmp(&before, &p, sizeof p), 0);
-    EXPECT_EQ(m.Tau1, p.Tau1);
+    EXPECT_EQ(m.filter.Tau1, p.Tau1);
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ TEST_P(LoadLoopModelTest, TakesEffectiveConstantsFromTheConfiguration) {
     p.N = 7;
     const LoadCase& t = GetParam();
     const LoopModel m = LoadLoopModel(p, t.config);
-    EXPECT_FLOAT_EQ(m.KaEff, t.KaEff);
+    EXPECT_FLOAT_EQ(m.filter.Ka, t.KaEff);
     EXPECT_FLOAT_EQ(m.KdEff, t.KdEff);
     EXPECT_EQ(m.NEff, t.NEff);
-    EXPECT_EQ(m.Tau1, p.Tau1);
-    EXPECT_EQ(m.Tau5, p.Tau5);
-    EXPECT_EQ(m.fs, p.fs);
+    EXPECT_EQ(m.filter.Tau1, p.Tau1);
+    EXPECT_EQ(m.filter.Tau5, p.Tau5);
+    EXPECT_EQ(m.filter.fs, p.fs);
     EXPECT_EQ(m.K0, p.K0);
     EXPECT_EQ(m.ADPLLf0, p.ADPLLf0);
     EXPECT_EQ(m.M, p.M);

@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The default file, line by line, as the documentation of the file format lists it.
+// The default file, line by line: 22 flags, 43 texts, 6 item colours, 16 custom colours, two pen
+// widths, two font sizes, two font names and 8 font styles.
 std::vector<std::string> DefaultFileLines() {
     std::vector<std::string> l = {"1", "0", "1", "0", "0", "0", "1", "0", "0", "0", "1",
                                   "0", "0", "1", "0", "0", "1", "0", "1", "0", "0", "1"};
@@ -56,7 +57,7 @@ std::string Written(const PLLParams& p) {
     return out.str();
 }
 
-TEST(WriteParams, DefaultsGiveTheDocumentedFileByteForByte) {
+TEST(WriteParams, DefaultsGive101CrLfLinesWithFhOnLine55ByteForByte) {
     const std::string text = Written(Defaults());
     EXPECT_EQ(text, Join(DefaultFileLines(), "\r\n"));
     const auto lines = DefaultFileLines();
@@ -213,7 +214,7 @@ TEST_F(LoadParamsTest, MissingFileGivesTheDefaultsAndDerivedValues) {
     EXPECT_EQ(p.C4Unit, 3);
 }
 
-TEST_F(LoadParamsTest, DerivesWithTheDocumentedConversions) {
+TEST_F(LoadParamsTest, TruncatesSimulnSampReadsNAndNeverParsesSlots9And20) {
     auto lines = DefaultFileLines();
     lines[22 + 3] = "4.9";   // slot 3: SimulnSamp by truncation
     lines[22 + 16] = "3";    // slot 16: N

@@ -1,4 +1,4 @@
-#include "core/params/LoopFlags.h"
+#include "core/design/LoopFlags.h"
 
 #include <array>
 #include <utility>
@@ -47,8 +47,7 @@ const std::vector<Group>& Groups() {
         {"poles",
          {{"real", &PLLParams::FiltDesignRealPoles},
           {"complex", &PLLParams::FiltDesignComplexPoles}}},
-        {"stimulus",
-         {{"f-step", &PLLParams::Simulfstep}, {"phi-step", &PLLParams::Simulphistep}}},
+        {"stimulus", {{"f-step", &PLLParams::Simulfstep}, {"phi-step", &PLLParams::Simulphistep}}},
     };
     return groups;
 }
@@ -97,8 +96,8 @@ std::optional<std::string> SetFlagGroup(PLLParams& p, std::string_view key,
             allowed += allowed.empty() ? "" : "|";
             allowed += c.name;
         }
-        return "unknown value \"" + std::string(value) + "\" for " + g.key + " (one of " +
-               allowed + ")";
+        return "unknown value \"" + std::string(value) + "\" for " + g.key + " (one of " + allowed +
+               ")";
     }
     return "unknown key \"" + std::string(key) + "\"";
 }

@@ -1,0 +1,85 @@
+#pragma once
+
+// The persisted members of PLLParams as tables: the 22 radio-button flags, and the 44 text
+// slots with the name phasewright-cli knows each by, how its text becomes a value when the file
+// is loaded and when it is typed, and the member that value fills. The file reader, the
+// conversion after loading and the command line's keys all work from these tables, so each
+// slot is written down once.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "core/params/PLLParams.h"
+
+namespace pw {
+
+// One radio-button flag: its member name and the member.
+struct ParamFlagRow {
+    const char* name;  // "ConfigLPLL"
+    std::uint32_t PLLParams::*member;
+};
+
+// The flags in file order, lines 1 to 22.
+std::span<const ParamFlagRow> ParamFlagRows();
+
+// How a slot's text becomes its value after PARAMS.TXT is loaded.
+enum class SlotLoad {
+    Float,           // TextToFloat
+    TruncatedFloat,  // TextToTruncatedInt into an unsigned member: "4.9" gives 4
+    Integer,         // TextToInt, cast to the member's type: "-1" gives 4294967295 unsigned
+    Kept,            // never converted; written back as it was loaded (slots 9 and 20)
+    Unused,          // never converted and not in the file (slot 32)
+};
+
+// How a typed text (an entry, `set KEY=text`) becomes the value. It follows the member's type,
+// as the entry routines do, so it differs from SlotLoad where the file truncates: SimulnSamp
+// and SimulZoomFact take "4.9" from the file but refuse it typed.
+enum class SlotEntry {
+    Float,     // StoreFloatEntry
+    Unsigned,  // StoreUnsignedEntry: TextToInt, "-1" stored as 4294967295
+    Signed,    // TextToInt into a signed member
+    None,      // kept or unused: cannot be set
+};
+
+// The member a slot's value fills; monostate for the slots without a value.
+using SlotMember = std::variant<std::monostate, float PLLParams::*, std::uint32_t PLLParams::*,
+                                std::int32_t PLLParams::*>;
+
+struct ParamSlotRow {
+    ParamSlot slot;
+    const char* key;  // the member's name ("Tau1"); "slot9", "slot20", "slot32" without one
+    SlotLoad load;
+    SlotEntry entry;
+    SlotMember member;
+};
+
+// The 44 rows, row i for slot i.
+std::span<const ParamSlotRow> ParamSlotRows();
+
+// The row of a slot; slot lies in 0..43.
+const ParamSlotRow& ParamSlotRowOf(int slot);
+
+// The 43 slots the file stores, in the order of its lines 23 to 65: 0 to 31, then 36 where 32
+// would stand, then 33 to 35 and 37 to 43.
+std::span<const ParamSlot> SlotFileOrder();
+
+// The 41 slots with a value, in the order they are converted after loading: the simulation
+// entries 0 to 7, the configuration entries, the filter design entries, the ADPLL, Bode and
+// schematic entries. The first that does not convert is the problem reported for the file.
+std::span<const ParamSlot> SlotLoadOrder();
+
+// The row of a slot the file stores whose key is `key`, or nullptr ("slot32" is none).
+const ParamSlotRow* FindStoredSlot(std::string_view key);
+
+// A typed text stored with the row's entry conversion: cut to 11 characters, converted, and on
+// success the value and the cut text stored. Returns false on success and true on failure or
+// for a row without entry, in which case value and slot are unchanged.
+bool StoreSlotEntry(PLLParams& p, const ParamSlotRow& row, std::string_view text);
+
+// The message of a failed entry of that kind: "Invalid floating format" or "Invalid integer
+// format".
+const char* InvalidEntryMessage(SlotEntry entry);
+
+}  // namespace pw
