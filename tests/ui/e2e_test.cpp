@@ -39,9 +39,9 @@ class EndToEnd : public ::testing::Test {
     void SetUp() override { screen.SetSize(1024, 768); }
 
     void Start() {
-        form = std::make_unique<MainWindow>(dialogs, screen, ParamsFile());
+        mainWindow = std::make_unique<MainWindow>(dialogs, screen, ParamsFile());
         // The modal dialogs are driven by the step that opens them instead of a modal loop.
-        form->SetModalRunner([this](QDialog& d) {
+        mainWindow->SetModalRunner([this](QDialog& d) {
             if (onModal)
                 onModal(d);
             return d.result();
@@ -55,14 +55,14 @@ class EndToEnd : public ::testing::Test {
     ScratchDir dir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
     std::function<void(QDialog&)> onModal;
 };
 
 TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     Start();
-    ConfigDialog* config = form->Config();
-    FilterDesignDialog* design = form->findChild<FilterDesignDialog*>();
+    ConfigDialog* config = mainWindow->Config();
+    FilterDesignDialog* design = mainWindow->findChild<FilterDesignDialog*>();
     ASSERT_NE(design, nullptr);
 
     // 1. Configure: a DPLL of order 2 with JK flip-flop, active PI filter and a VCO at 50 kHz.
@@ -74,20 +74,20 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
         SetEdit(config, "EditConfigLDPLLf0", "50000");
         Click(config, "ButtonConfigDone");
     };
-    form->SpeedButton1Click();
+    mainWindow->SpeedButton1Click();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(config->result(), QDialog::Accepted);
-    EXPECT_EQ(form->Params().ConfigDPLL, 1u);
-    EXPECT_EQ(form->Params().ConfigDPLLJK, 1u);
-    EXPECT_EQ(form->Params().ConfigActivePI, 1u);
+    EXPECT_EQ(mainWindow->Params().ConfigDPLL, 1u);
+    EXPECT_EQ(mainWindow->Params().ConfigDPLLJK, 1u);
+    EXPECT_EQ(mainWindow->Params().ConfigActivePI, 1u);
 
     // 2. Design the filter for 1500 Hz, plot the Bode diagram, open and calculate the
     // schematic, and leave the dialog with "Done".
     QString tau1;
     QString tau2;
     QString f3db;
-    BodeWindow* bode = form->findChild<BodeWindow*>();
-    SchematicWindow* schematic = form->findChild<SchematicWindow*>();
+    BodeWindow* bode = mainWindow->findChild<BodeWindow*>();
+    SchematicWindow* schematic = mainWindow->findChild<SchematicWindow*>();
     ASSERT_NE(bode, nullptr);
     ASSERT_NE(schematic, nullptr);
     onModal = [&](QDialog& d) {
@@ -102,11 +102,11 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
         Click(design, "ButtonFiltDesignLDPLLDone");
         f3db = EditText(design, "EditFiltDesignLDPLLf3db");
     };
-    form->SpeedButton2Click();
+    mainWindow->SpeedButton2Click();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(design->result(), QDialog::Accepted);
     EXPECT_FALSE(tau1.isEmpty());
-    EXPECT_NEAR(form->Params().f3db, 1500.0f, 0.5f);
+    EXPECT_NEAR(mainWindow->Params().f3db, 1500.0f, 0.5f);
     EXPECT_TRUE(Shown(bode));
     ASSERT_NE(bode->Data(), nullptr);
     EXPECT_GT(bode->Data()->NumPoints, 0u);
@@ -116,40 +116,40 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     schematic->hide();
 
     // 3. Simulate a phase step, four times zoomed: the proposed time follows the design.
-    form->SpeedButton3Click();
-    auto* panel = form->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
+    mainWindow->SpeedButton3Click();
+    auto* panel = mainWindow->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(EditText(form->simulationArea, "EditSimulf0"), "50000");
-    const double proposedT = EditText(form->simulationArea, "EditSimulT").toDouble();
+    EXPECT_EQ(EditText(mainWindow->simulationArea, "EditSimulf0"), "50000");
+    const double proposedT = EditText(mainWindow->simulationArea, "EditSimulT").toDouble();
     EXPECT_NEAR(proposedT, 4.0 / 1500.0, 0.1 * 4.0 / 1500.0);
-    Click(form->simulationArea, "rbSimulphistep");
-    SetEdit(form->simulationArea, "EditSimuldphi", "60");
-    SetEdit(form->simulationArea, "EditSimulnSamp", "16");
-    SetEdit(form->simulationArea, "EditSimulZoomFact", "4");
-    Click(form->simulationArea, "ButtonSimulRun");
+    Click(mainWindow->simulationArea, "rbSimulphistep");
+    SetEdit(mainWindow->simulationArea, "EditSimuldphi", "60");
+    SetEdit(mainWindow->simulationArea, "EditSimulnSamp", "16");
+    SetEdit(mainWindow->simulationArea, "EditSimulZoomFact", "4");
+    Click(mainWindow->simulationArea, "ButtonSimulRun");
     ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
         << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
     EXPECT_TRUE(panel->ResultsValid());
-    EXPECT_EQ(form->Params().SimulPDType, 3);
-    EXPECT_EQ(form->Params().SimulLFType, 3);
+    EXPECT_EQ(mainWindow->Params().SimulPDType, 3);
+    EXPECT_EQ(mainWindow->Params().SimulLFType, 3);
     EXPECT_FALSE(panel->cbSimulFilter->isChecked()) << "16 samples cannot be averaged";
     const std::size_t periods = static_cast<std::size_t>(std::floor(proposedT * 50000.0));
     EXPECT_NEAR(static_cast<double>(panel->Engine().Trace().size()), 16.0 * periods + 1, 16.0);
 
     // 4. Zoom and scroll to the end of the run.
-    ASSERT_TRUE(Shown(form->timeScrollBar));
+    ASSERT_TRUE(Shown(mainWindow->timeScrollBar));
     const SignalDisplay* display = panel->Display();
     ASSERT_NE(display, nullptr);
     const float firstQuarterEnd = display->Axes().XHi;
-    form->timeScrollBar->setValue(100);
+    mainWindow->timeScrollBar->setValue(100);
     EXPECT_NEAR(display->Axes().XLo, 3 * firstQuarterEnd, 0.01 * firstQuarterEnd);
     EXPECT_NEAR(display->Axes().XHi, 4 * firstQuarterEnd, 0.01 * firstQuarterEnd);
 
     // 5. Print the protocol into a PDF.
     const QString pdf = dir.File("protocol.pdf");
-    form->MainPrinter().SetOutputPdf(pdf);
+    mainWindow->MainPrinter().SetOutputPdf(pdf);
     dialogs.printAnswers.push_back(true);
-    Click(form->simulationArea, "ButtonSimulPrintProt");
+    Click(mainWindow->simulationArea, "ButtonSimulPrintProt");
     EXPECT_TRUE(dialogs.messages.empty());
     ASSERT_TRUE(QFile::exists(pdf));
     EXPECT_GT(QFile(pdf).size(), 1000);
@@ -166,39 +166,39 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     }
 
     // 6. Leave the panel with a new centre frequency and quit.
-    SetEdit(form->simulationArea, "EditSimulf0", "48000");
-    Click(form->simulationArea, "ButtonSimulRun");
+    SetEdit(mainWindow->simulationArea, "EditSimulf0", "48000");
+    Click(mainWindow->simulationArea, "ButtonSimulRun");
     ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
-    Click(form->simulationArea, "ButtonSimulExit");
+    Click(mainWindow->simulationArea, "ButtonSimulExit");
     EXPECT_EQ(EditText(config, "EditConfigLDPLLf0"), "48000");
-    form->SpeedButton6Click();
-    form.reset();
+    mainWindow->SpeedButton6Click();
+    mainWindow.reset();
     ASSERT_TRUE(QFile::exists(dir.File("PARAMS.TXT")));
 
     // 7. The next start finds every choice again.
     Start();
-    config = form->Config();
+    config = mainWindow->Config();
     EXPECT_TRUE(config->rbConfigDPLL->isChecked());
     EXPECT_TRUE(config->rbConfigDPLLJK->isChecked());
     EXPECT_TRUE(config->rbConfigActivePI->isChecked());
     EXPECT_EQ(config->EditConfigLDPLLf0->text(), "48000");
-    const PLLParams& p = form->Params();
+    const PLLParams& p = mainWindow->Params();
     EXPECT_EQ(QString::fromLatin1(p.ParamTexts[Slotf3db]), f3db);
     EXPECT_EQ(QString::fromLatin1(p.ParamTexts[SlotTau1]), tau1);
     EXPECT_EQ(QString::fromLatin1(p.ParamTexts[SlotTau2]), tau2);
-    EXPECT_EQ(EditText(form->simulationArea, "EditSimuldphi"), "60");
-    EXPECT_EQ(EditText(form->simulationArea, "EditSimulnSamp"), "16");
-    EXPECT_EQ(EditText(form->simulationArea, "EditSimulZoomFact"), "4");
-    EXPECT_EQ(EditText(form->simulationArea, "EditSimulf0"), "48000");
+    EXPECT_EQ(EditText(mainWindow->simulationArea, "EditSimuldphi"), "60");
+    EXPECT_EQ(EditText(mainWindow->simulationArea, "EditSimulnSamp"), "16");
+    EXPECT_EQ(EditText(mainWindow->simulationArea, "EditSimulZoomFact"), "4");
+    EXPECT_EQ(EditText(mainWindow->simulationArea, "EditSimulf0"), "48000");
     // The stimulus buttons are presets from the file, never written back: "f-step" again.
-    auto* panel2 = form->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
-    ASSERT_NE(panel2, nullptr);
-    EXPECT_TRUE(panel2->rbSimulfstep->isChecked());
+    auto* restartedPanel = mainWindow->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
+    ASSERT_NE(restartedPanel, nullptr);
+    EXPECT_TRUE(restartedPanel->rbSimulfstep->isChecked());
     // And the restarted program simulates the stored loop straight away.
-    form->SpeedButton3Click();
-    Click(form->simulationArea, "ButtonSimulRun");
-    EXPECT_EQ(panel2->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
-    EXPECT_EQ(form->Params().SimulPDType, 3);
+    mainWindow->SpeedButton3Click();
+    Click(mainWindow->simulationArea, "ButtonSimulRun");
+    EXPECT_EQ(restartedPanel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
+    EXPECT_EQ(mainWindow->Params().SimulPDType, 3);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class ClientWidget : public QWidget {
         QPainter painter(this);
         Canvas canvas(painter);
         canvas.SetFont(font());
-        RunGuarded(window_.Dlg(), [&] { window_.FormPaint(canvas); });
+        RunGuarded(window_.Services().dialogs, [&] { window_.FormPaint(canvas); });
         if (!window_.PendingPaintMessage().isEmpty())
             QTimer::singleShot(0, &window_, [this] { window_.ShowPendingPaintMessage(); });
     }
@@ -319,10 +319,6 @@ QRect MainWindow::LayoutFromScreen() {
     timeScrollBar->setGeometry(left, Frac(0.1, sh) + bottom, Frac(0.4, sw),
                                timeScrollBar->sizeHint().height());
     return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-int MainWindow::ToolBarHeight() const {
-    return kToolBarHeight;
 }
 
 int MainWindow::ClientHeight() const {

@@ -53,7 +53,6 @@ class MainWindow : public QMainWindow {
     // Services for the windows this one creates.
     AppServices& Services() { return services_; }
     PLLParams& Params() { return params_; }
-    Dialogs& Dlg() { return dialogs_; }
     Help& HelpViewer() { return help_; }
     Printer& MainPrinter() { return printer_; }
     FontChoice axisFont;
@@ -86,8 +85,7 @@ class MainWindow : public QMainWindow {
     bool StartLogoPending() const { return startLogoPending_; }
     QRect StartLogoRect() const { return startLogoRect_; }
 
-    // Heights in pixels of the tool bar and of the client area below the menu.
-    int ToolBarHeight() const;
+    // Height in pixels of the client area below the menu.
     int ClientHeight() const;
 
     // Commands.
@@ -116,8 +114,6 @@ class MainWindow : public QMainWindow {
     // from inside a paint event, so the paint handler leaves it here.
     void ShowPendingPaintMessage();
     const QString& PendingPaintMessage() const { return pendingPaintMessage_; }
-    // The logo stays on screen until a command replaces it (see FormPaint).
-    bool StartLogoOnScreen() const { return startLogoOnScreen_; }
 
     // Shows a dialog modally; a result other than Accepted shows it once more (the second
     // result is not examined). Returns the first result.
@@ -164,7 +160,7 @@ class MainWindow : public QMainWindow {
     std::function<int(QDialog&)> modalRunner_;
     bool saved_ = false;
     bool startLogoPending_ = true;
-    bool startLogoOnScreen_ = false;
+    bool startLogoOnScreen_ = false;  // stays until a command replaces it (see FormPaint)
     QRect startLogoRect_;
     QImage startLogo_;
     QString pendingPaintMessage_;

@@ -56,7 +56,6 @@ class SchematicWindow : public QWidget {
     const Metafile* Drawing() const { return drawing_.get(); }
     // Left/top inclusive, right/bottom exclusive, as the layout gives it.
     QRect DrawingRect() const { return drawRect_; }
-    QString LoadError() const { return loadError_; }
     QString CaptionText() const { return captionText_; }
     // The region the printout copies (client pixels).
     QRect PrintSource() const;

@@ -57,7 +57,7 @@ class SignalDisplay {
     void ScaleX(int scrollPos);
     void ScaleY();
 
-    // Draws into ScreenRect.
+    // Draws into the screen rectangle given at construction.
     void Paint(Canvas& canvas, const DisplayStyle& style) const;
     // Draws into any rectangle; the printed version puts the value labels and titles on white.
     void PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
@@ -73,12 +73,8 @@ class SignalDisplay {
         "The run is shorter than one reference period: nothing to plot.";
 
     const SignalAxes& Axes() const { return axes_; }
-    const PlotRect& ScreenRect() const { return screenRect_; }
     const PlotRect& PrintRect() const { return printRect_; }
     const TraceExtremes& Extremes() const { return extremes_; }
-    // The parameters of the run the display was made from.
-    const PLLParams& RunParams() const { return run_; }
-    Printer& ProtPrinter() const { return printer_; }
 
   private:
     struct CurveColumn;

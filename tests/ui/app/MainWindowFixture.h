@@ -24,13 +24,13 @@ class MainWindowFixture : public ::testing::Test {
         screen.SetSize(1024, 768);
         Create();
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override { window.reset(); }
 
     // (Re)creates the main window; the old one is destroyed first, which saves.
     void Create() {
-        form.reset();
-        form = std::make_unique<MainWindow>(dialogs, screen, ParamsPath());
-        form->SetModalRunner([this](QDialog& d) {
+        window.reset();
+        window = std::make_unique<MainWindow>(dialogs, screen, ParamsPath());
+        window->SetModalRunner([this](QDialog& d) {
             modalShows.push_back(&d);
             if (onModal)
                 onModal(d);
@@ -49,7 +49,7 @@ class MainWindowFixture : public ::testing::Test {
     ScratchDir dir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> window;
     std::deque<int> modalResults;
     std::vector<QDialog*> modalShows;
     std::function<void(QDialog&)> onModal;

@@ -33,13 +33,13 @@ namespace {
 class MainWindowTest : public MainWindowFixture {
   protected:
     SimulationPanel* Simulation() {
-        return Find<SimulationPanel>(form.get(), QStringLiteral("SimulPanel"));
+        return Find<SimulationPanel>(window.get(), QStringLiteral("SimulPanel"));
     }
     // Opens the simulation panel and runs a short simulation; its result is then on screen.
     void RunShortSimulation() {
-        form->RunSimulation1Click();
-        SetEdit(form->simulationArea, "EditSimulT", "0.0002");
-        Click(form->simulationArea, "ButtonSimulRun");
+        window->RunSimulation1Click();
+        SetEdit(window->simulationArea, "EditSimulT", "0.0002");
+        Click(window->simulationArea, "ButtonSimulRun");
         ASSERT_EQ(Simulation()->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
             << (dialogs.messages.empty() ? "" : dialogs.LastMessage().text.toStdString());
     }
@@ -53,37 +53,37 @@ std::string ReadAll(const std::filesystem::path& p) {
 }
 
 TEST_F(MainWindowTest, LayoutOnA1024By768Screen) {
-    EXPECT_EQ(form->pos(), QPoint(0, 0));
-    EXPECT_EQ(form->size(), QSize(1024, 768 - 22 - 2));
-    EXPECT_EQ(form->simulationArea->x(), 512);
-    EXPECT_EQ(form->simulationArea->width(), 460);
-    EXPECT_EQ(form->simulationArea->y(), 29 + 2);
-    EXPECT_EQ(form->simulationArea->height(), form->ClientHeight() - 2 * 29);
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
+    EXPECT_EQ(window->size(), QSize(1024, 768 - 22 - 2));
+    EXPECT_EQ(window->simulationArea->x(), 512);
+    EXPECT_EQ(window->simulationArea->width(), 460);
+    EXPECT_EQ(window->simulationArea->y(), 29 + 2);
+    EXPECT_EQ(window->simulationArea->height(), window->ClientHeight() - 2 * 29);
     const QRect plot = Simulation()->PlotRect();
     EXPECT_EQ(plot.left(), 51);
     EXPECT_EQ(plot.right(), 460);
     EXPECT_EQ(plot.bottom() - plot.top(), 384);
-    EXPECT_EQ(form->optionsPanel->geometry(), QRect(2, 33, 1003, form->ClientHeight() - 58));
-    EXPECT_EQ(form->timeScrollBar->x(), 51);
-    EXPECT_EQ(form->timeScrollBar->y(), 76 + plot.bottom());
-    EXPECT_EQ(form->timeScrollBar->width(), 409);
-    EXPECT_EQ(form->toolBar->size(), QSize(720, 29));
-    EXPECT_EQ(form->aboutPanel->geometry(), QRect(64, 56, 625, 337));
+    EXPECT_EQ(window->optionsPanel->geometry(), QRect(2, 33, 1003, window->ClientHeight() - 58));
+    EXPECT_EQ(window->timeScrollBar->x(), 51);
+    EXPECT_EQ(window->timeScrollBar->y(), 76 + plot.bottom());
+    EXPECT_EQ(window->timeScrollBar->width(), 409);
+    EXPECT_EQ(window->toolBar->size(), QSize(720, 29));
+    EXPECT_EQ(window->aboutPanel->geometry(), QRect(64, 56, 625, 337));
     // Hidden at start.
-    EXPECT_FALSE(Shown(form->simulationArea));
-    EXPECT_FALSE(Shown(form->optionsPanel));
-    EXPECT_FALSE(Shown(form->aboutPanel));
-    EXPECT_FALSE(Shown(form->timeScrollBar));
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Phasewright"));
+    EXPECT_FALSE(Shown(window->simulationArea));
+    EXPECT_FALSE(Shown(window->optionsPanel));
+    EXPECT_FALSE(Shown(window->aboutPanel));
+    EXPECT_FALSE(Shown(window->timeScrollBar));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Phasewright"));
 }
 
 TEST_F(MainWindowTest, OptionsPanelControlsAreLaidOutFromThePanelSize) {
-    const int w = form->optionsPanel->width();
-    const int h = form->optionsPanel->height();
+    const int w = window->optionsPanel->width();
+    const int h = window->optionsPanel->height();
     // The list's top is a fraction of the width.
-    EXPECT_EQ(form->optionsPanel->itemList->geometry(),
+    EXPECT_EQ(window->optionsPanel->itemList->geometry(),
               QRect(w * 2 / 10, w / 10, w * 3 / 10, h * 3 / 10));
-    EXPECT_EQ(form->optionsPanel->ButtonOptionsCancel->geometry().top(), h * 8 / 10);
+    EXPECT_EQ(window->optionsPanel->ButtonOptionsCancel->geometry().top(), h * 8 / 10);
 }
 
 TEST_F(MainWindowTest, ToolButtonsHaveTheirSizesAndHints) {
@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, ToolButtonsHaveTheirSizesAndHints) {
                            "runs PLL simulation",        "select colors, pen widths, fonts...",
                            "Get help on Phasewright",    "quit the program"};
     for (int i = 0; i < 6; ++i) {
-        auto* b = Find<QToolButton>(form.get(), QStringLiteral("SpeedButton%1").arg(i + 1));
+        auto* b = Find<QToolButton>(window.get(), QStringLiteral("SpeedButton%1").arg(i + 1));
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->size(), QSize(23, 22));
         EXPECT_EQ(b->toolTip(), QString::fromLatin1(hints[i]));
@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, ToolButtonsHaveTheirSizesAndHints) {
 
 TEST_F(MainWindowTest, MenuHasEveryCommand) {
     QStringList captions;
-    for (QAction* menu : form->mainMenu->actions()) {
+    for (QAction* menu : window->mainMenu->actions()) {
         captions << menu->text();
         for (QAction* item : menu->menu()->actions())
             captions << "  " + item->text();
@@ -113,46 +113,46 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
 }
 
 TEST_F(MainWindowTest, AboutStaysOverOtherPanelsUntilOk) {
-    form->About1Click();
-    EXPECT_TRUE(Shown(form->aboutPanel));
-    form->RunSimulation1Click();  // the menu goes on working
-    EXPECT_TRUE(Shown(form->simulationArea));
-    EXPECT_TRUE(Shown(form->aboutPanel));
-    Click(form.get(), "OkButton");
-    EXPECT_FALSE(Shown(form->aboutPanel));
-    EXPECT_TRUE(Shown(form->simulationArea));
+    window->About1Click();
+    EXPECT_TRUE(Shown(window->aboutPanel));
+    window->RunSimulation1Click();  // the menu goes on working
+    EXPECT_TRUE(Shown(window->simulationArea));
+    EXPECT_TRUE(Shown(window->aboutPanel));
+    Click(window.get(), "OkButton");
+    EXPECT_FALSE(Shown(window->aboutPanel));
+    EXPECT_TRUE(Shown(window->simulationArea));
 }
 
 TEST_F(MainWindowTest, PanelsReplaceEachOther) {
-    form->SpeedButton3Click();
-    EXPECT_TRUE(Shown(form->simulationArea));
+    window->SpeedButton3Click();
+    EXPECT_TRUE(Shown(window->simulationArea));
     RunShortSimulation();
     ASSERT_TRUE(Simulation()->ResultsValid());
-    form->timeScrollBar->show();
-    form->SpeedButton4Click();
-    EXPECT_FALSE(Shown(form->simulationArea));
-    EXPECT_FALSE(Shown(form->timeScrollBar));
-    EXPECT_TRUE(Shown(form->optionsPanel));
+    window->timeScrollBar->show();
+    window->SpeedButton4Click();
+    EXPECT_FALSE(Shown(window->simulationArea));
+    EXPECT_FALSE(Shown(window->timeScrollBar));
+    EXPECT_TRUE(Shown(window->optionsPanel));
     EXPECT_FALSE(Simulation()->ResultsValid());
-    form->RunSimulation1Click();
-    EXPECT_FALSE(Shown(form->optionsPanel));
-    EXPECT_TRUE(Shown(form->simulationArea));
+    window->RunSimulation1Click();
+    EXPECT_FALSE(Shown(window->optionsPanel));
+    EXPECT_TRUE(Shown(window->simulationArea));
     // "Show StartLogo" leaves an open options panel open.
-    form->Preferences1Click();
-    form->ShowStartLogo1Click();
-    EXPECT_TRUE(form->StartLogoPending());
-    EXPECT_TRUE(Shown(form->optionsPanel));
-    EXPECT_FALSE(Shown(form->simulationArea));
+    window->Preferences1Click();
+    window->ShowStartLogo1Click();
+    EXPECT_TRUE(window->StartLogoPending());
+    EXPECT_TRUE(Shown(window->optionsPanel));
+    EXPECT_FALSE(Shown(window->simulationArea));
 }
 
 TEST_F(MainWindowTest, PLLDesignAndItsToolButtonOpenTheDesignDialog) {
     modalResults = {QDialog::Accepted};
-    form->PLLDesign1Click();
+    window->PLLDesign1Click();
     ASSERT_EQ(modalShows.size(), 1u);
     EXPECT_EQ(modalShows[0]->objectName(), QStringLiteral("Form3"));
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     modalShows.clear();
-    Click(form->toolBar, "SpeedButton2");
+    Click(window->toolBar, "SpeedButton2");
     ASSERT_EQ(modalShows.size(), 1u);
     EXPECT_EQ(modalShows[0]->objectName(), QStringLiteral("Form3"));
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
@@ -160,25 +160,25 @@ TEST_F(MainWindowTest, PLLDesignAndItsToolButtonOpenTheDesignDialog) {
 
 TEST_F(MainWindowTest, ConfigurationDialogIsShownOnceMoreWhenNotAccepted) {
     modalResults = {QDialog::Rejected, QDialog::Rejected};
-    form->SetupPLL1Click();
+    window->SetupPLL1Click();
     ASSERT_EQ(modalShows.size(), 2u);
-    EXPECT_EQ(modalShows[0], form->Config());
+    EXPECT_EQ(modalShows[0], window->Config());
     modalShows.clear();
     modalResults = {QDialog::Accepted};
-    form->SpeedButton1Click();
+    window->SpeedButton1Click();
     EXPECT_EQ(modalShows.size(), 1u);
 }
 
 TEST_F(MainWindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
     // The configuration dialog's showing is the test's own, so it can fail on purpose.
     onModal = [](QDialog&) { throw std::runtime_error("dialog broke"); };
-    Click(form->toolBar, "SpeedButton1");
+    Click(window->toolBar, "SpeedButton1");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("dialog broke"));
     EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Error"));
     onModal = nullptr;
-    Click(form->toolBar, "SpeedButton4");
-    EXPECT_TRUE(Shown(form->optionsPanel));
+    Click(window->toolBar, "SpeedButton4");
+    EXPECT_TRUE(Shown(window->optionsPanel));
 }
 
 // Paints the client area into an image the size of the window's client area.
@@ -193,48 +193,48 @@ QImage PaintClient(MainWindow& window) {
 
 TEST_F(MainWindowTest, StartLogoIsStretchedBelowTheToolBar) {
     ASSERT_FALSE(FindDataFile("start.bmp").isEmpty()) << "start.bmp is part of the data files";
-    const QImage image = PaintClient(*form);
-    EXPECT_TRUE(form->PendingPaintMessage().isEmpty());
-    EXPECT_EQ(form->StartLogoRect(), QRect(0, 31, 1024, form->ClientHeight() - 33));
-    EXPECT_FALSE(form->StartLogoPending());
+    const QImage image = PaintClient(*window);
+    EXPECT_TRUE(window->PendingPaintMessage().isEmpty());
+    EXPECT_EQ(window->StartLogoRect(), QRect(0, 31, 1024, window->ClientHeight() - 33));
+    EXPECT_FALSE(window->StartLogoPending());
     // The logo's dark sky at the top-left corner of its rectangle; the tool bar row is not
     // painted over.
     const QColor inside = image.pixelColor(5, 40);
     EXPECT_LT(inside.lightness(), 80);
     EXPECT_EQ(image.pixelColor(5, 10), QColor(Qt::white));
     // It stays until a command replaces it.
-    EXPECT_LT(PaintClient(*form).pixelColor(5, 40).lightness(), 80);
-    form->Preferences1Click();
-    EXPECT_EQ(PaintClient(*form).pixelColor(5, 40), QColor(Qt::white));
+    EXPECT_LT(PaintClient(*window).pixelColor(5, 40).lightness(), 80);
+    window->Preferences1Click();
+    EXPECT_EQ(PaintClient(*window).pixelColor(5, 40), QColor(Qt::white));
 }
 
 TEST_F(MainWindowTest, MissingStartLogoSaysSoOnceAndTheWindowGoesOn) {
     SetDataSearchDirsForTesting({dir.Path()});
-    PaintClient(*form);
-    form->ShowPendingPaintMessage();
+    PaintClient(*window);
+    window->ShowPendingPaintMessage();
     SetDataSearchDirsForTesting({});
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Could not load bitmap"));
-    PaintClient(*form);
-    form->ShowPendingPaintMessage();
+    PaintClient(*window);
+    window->ShowPendingPaintMessage();
     EXPECT_EQ(dialogs.messages.size(), 1u) << "the next paint does not try again";
 }
 
 TEST_F(MainWindowTest, SignalDisplayIsRedrawnWhileResultsAreValid) {
     const QColor frame(12, 34, 56);
-    form->Params().ItemColor[ItemFrameBackground] = RefFromColor(frame);
+    window->Params().ItemColor[ItemFrameBackground] = RefFromColor(frame);
     const QRect r = Simulation()->PlotRect();
     // The pixels of the plot area in the frame background colour.
     auto framePixels = [&] {
-        const QImage image = PaintClient(*form);
+        const QImage image = PaintClient(*window);
         int n = 0;
         for (int y = r.top(); y < r.bottom(); ++y)
             for (int x = r.left(); x < r.right(); ++x)
                 n += image.pixelColor(x, y) == frame;
         return n;
     };
-    PaintClient(*form);  // the first paint puts the start logo up
-    form->RunSimulation1Click();
+    PaintClient(*window);  // the first paint puts the start logo up
+    window->RunSimulation1Click();
     EXPECT_EQ(framePixels(), 0) << "no result before a run";
 
     RunShortSimulation();
@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, SignalDisplayIsRedrawnWhileResultsAreValid) {
          {&MainWindow::Preferences1Click, &MainWindow::ShowStartLogo1Click}) {
         RunShortSimulation();
         ASSERT_TRUE(Simulation()->ResultsValid());
-        (form.get()->*command)();
+        (window.get()->*command)();
         EXPECT_FALSE(Simulation()->ResultsValid());
         EXPECT_EQ(framePixels(), 0);
     }
@@ -258,13 +258,13 @@ TEST_F(MainWindowTest, SignalDisplayIsRedrawnWhileResultsAreValid) {
 
 TEST_F(MainWindowTest, ClosingWritesParamsButSetInitDefaultsDoesNot) {
     EXPECT_FALSE(std::filesystem::exists(ParamsPath()));
-    std::strcpy(form->Params().ParamTexts[SlotK0], "77");
-    form->SetInitDefaults1Click();
+    std::strcpy(window->Params().ParamTexts[SlotK0], "77");
+    window->SetInitDefaults1Click();
     EXPECT_FALSE(std::filesystem::exists(ParamsPath()));
-    EXPECT_STREQ(form->Params().ParamTexts[SlotK0], "130000");
-    std::strcpy(form->Params().ParamTexts[SlotK0], "12345");
-    form->axisFont.setBold(true);
-    form.reset();
+    EXPECT_STREQ(window->Params().ParamTexts[SlotK0], "130000");
+    std::strcpy(window->Params().ParamTexts[SlotK0], "12345");
+    window->axisFont.setBold(true);
+    window.reset();
     ASSERT_TRUE(std::filesystem::exists(ParamsPath()));
     PLLParams back = ZeroParams();
     const LoadResult r = LoadParams(back, true, ParamsPath());
@@ -276,35 +276,35 @@ TEST_F(MainWindowTest, ClosingWritesParamsButSetInitDefaultsDoesNot) {
 }
 
 TEST_F(MainWindowTest, SetInitDefaultsResetsStimulusFontsColoursAndEntries) {
-    auto* fstep = Find<QRadioButton>(form.get(), "rbSimulfstep");
-    auto* phistep = Find<QRadioButton>(form.get(), "rbSimulphistep");
-    auto* df = Find<QLineEdit>(form.get(), "EditSimuldf");
+    auto* fstep = Find<QRadioButton>(window.get(), "rbSimulfstep");
+    auto* phistep = Find<QRadioButton>(window.get(), "rbSimulphistep");
+    auto* df = Find<QLineEdit>(window.get(), "EditSimuldf");
     ASSERT_TRUE(fstep && phistep && df);
     phistep->setChecked(true);
     df->setText("777");
-    form->axisFont.setBold(true);
-    form->printerFont.setItalic(true);
-    form->Params().ItemColor[ItemGrid] = 0x010203;
-    form->Params().PenWidth[1] = 6;
-    form->customColors[4] = QStringLiteral("ColorE=ABCDEF");
+    window->axisFont.setBold(true);
+    window->printerFont.setItalic(true);
+    window->Params().ItemColor[ItemGrid] = 0x010203;
+    window->Params().PenWidth[1] = 6;
+    window->customColors[4] = QStringLiteral("ColorE=ABCDEF");
 
-    form->SetInitDefaults1Click();
+    window->SetInitDefaults1Click();
 
     EXPECT_TRUE(fstep->isChecked());
     EXPECT_FALSE(phistep->isChecked());
     EXPECT_EQ(df->text(), QStringLiteral("2000"));
-    EXPECT_FALSE(form->axisFont.bold());
-    EXPECT_FALSE(form->printerFont.italic());
-    EXPECT_EQ(form->axisFont.pointSize(), 10);
-    EXPECT_EQ(form->printerFont.pointSize(), 12);
-    EXPECT_EQ(form->Params().ItemColor[ItemGrid], 0x808080);
-    EXPECT_EQ(form->Params().PenWidth[1], 2);
-    EXPECT_EQ(form->customColors.value(4), QStringLiteral("ColorE=404040"));
+    EXPECT_FALSE(window->axisFont.bold());
+    EXPECT_FALSE(window->printerFont.italic());
+    EXPECT_EQ(window->axisFont.pointSize(), 10);
+    EXPECT_EQ(window->printerFont.pointSize(), 12);
+    EXPECT_EQ(window->Params().ItemColor[ItemGrid], 0x808080);
+    EXPECT_EQ(window->Params().PenWidth[1], 2);
+    EXPECT_EQ(window->customColors.value(4), QStringLiteral("ColorE=404040"));
     EXPECT_FALSE(std::filesystem::exists(ParamsPath())) << "the file waits for the end of the run";
 }
 
 TEST_F(MainWindowTest, ParamsAreReadAtStartAndPresetTheFontsAndColours) {
-    form.reset();  // it would save over the file below
+    window.reset();  // it would save over the file below
     PLLParams p = ZeroParams();
     ApplyDefaults(p);
     std::strcpy(p.ParamTexts[SlotK0], "98765");
@@ -312,14 +312,14 @@ TEST_F(MainWindowTest, ParamsAreReadAtStartAndPresetTheFontsAndColours) {
     p.CustomColors[1] = 0x123456;
     ASSERT_FALSE(SaveParams(p, ParamsPath()));
     Create();
-    EXPECT_FLOAT_EQ(form->Params().K0, 98765.0f);
-    EXPECT_TRUE(form->printerFont.italic());
-    EXPECT_EQ(form->customColors.value(1), QStringLiteral("ColorB=123456"));
-    EXPECT_EQ(form->customColors.value(15), QStringLiteral("ColorP=F0F0F0"));
+    EXPECT_FLOAT_EQ(window->Params().K0, 98765.0f);
+    EXPECT_TRUE(window->printerFont.italic());
+    EXPECT_EQ(window->customColors.value(1), QStringLiteral("ColorB=123456"));
+    EXPECT_EQ(window->customColors.value(15), QStringLiteral("ColorP=F0F0F0"));
 }
 
 TEST_F(MainWindowTest, DamagedParamsFileIsReportedAndTheDefaultsAreUsed) {
-    form.reset();
+    window.reset();
     {
         std::ofstream out(ParamsPath(), std::ios::binary);
         out << "1\r\n0\r\nnot a number\r\n";
@@ -330,40 +330,40 @@ TEST_F(MainWindowTest, DamagedParamsFileIsReportedAndTheDefaultsAreUsed) {
     EXPECT_TRUE(dialogs.messages[0].text.contains("PARAMS.TXT"))
         << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.contains("defaults"));
-    EXPECT_STREQ(form->Params().ParamTexts[SlotK0], "130000");
-    EXPECT_FLOAT_EQ(form->Params().K0, 130000.0f);
+    EXPECT_STREQ(window->Params().ParamTexts[SlotK0], "130000");
+    EXPECT_FLOAT_EQ(window->Params().K0, 130000.0f);
 }
 
 TEST_F(MainWindowTest, FailedSaveIsReportedAndThePreviousFileStays) {
-    form.reset();
+    window.reset();
     PLLParams p = ZeroParams();
     ApplyDefaults(p);
     ASSERT_FALSE(SaveParams(p, ParamsPath()));
     const std::string before = ReadAll(ParamsPath());
     Create();
-    std::strcpy(form->Params().ParamTexts[SlotK0], "5");
+    std::strcpy(window->Params().ParamTexts[SlotK0], "5");
     // The temporary file the save goes through cannot be created: a folder is in its place.
     std::filesystem::path blocker = ParamsPath();
     blocker += ".tmp-" + std::to_string(::getpid());
     std::filesystem::create_directories(blocker / "full");
     dialogs.Clear();
-    EXPECT_FALSE(form->SaveParamsNow());
+    EXPECT_FALSE(window->SaveParamsNow());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.contains("Could not save"))
         << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(ReadAll(ParamsPath()), before);
-    form.reset();  // already saved once; nothing more is written or said
+    window.reset();  // already saved once; nothing more is written or said
     EXPECT_EQ(dialogs.messages.size(), 1u);
     std::filesystem::remove_all(blocker);
 }
 
 TEST_F(MainWindowTest, GetHelpOpensTheContents) {
-    form->GetHelp1Click();
+    window->GetHelp1Click();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    ASSERT_NE(form->HelpViewer().Window(), nullptr);
-    EXPECT_TRUE(form->HelpViewer().Window()->isVisible());
-    EXPECT_EQ(form->HelpViewer().CurrentTopic(), QString());
-    form->HelpViewer().Window()->close();
+    ASSERT_NE(window->HelpViewer().Window(), nullptr);
+    EXPECT_TRUE(window->HelpViewer().Window()->isVisible());
+    EXPECT_EQ(window->HelpViewer().CurrentTopic(), QString());
+    window->HelpViewer().Window()->close();
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ class OptionsPanelTest : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        panel = form->optionsPanel;
-        form->Preferences1Click();
+        panel = window->optionsPanel;
+        window->Preferences1Click();
     }
     void Select(int row) {
         panel->itemList->setCurrentRow(row);
@@ -65,15 +65,15 @@ class PenWidth : public OptionsPanelTest, public ::testing::WithParamInterface<P
 TEST_P(PenWidth, IsAtLeastOneAndOnlyAnInteger) {
     const PenWidthCase& c = GetParam();
     Select(2);  // Curve2
-    form->Params().PenWidth[1] = 3;
+    window->Params().PenWidth[1] = 3;
     dialogs.inputAnswers.push_back(c.answer);
     Click(panel, "ButtonOptionsSelectPenWidth");
     ASSERT_EQ(dialogs.inputCalls.size(), 1u);
     EXPECT_EQ(dialogs.inputCalls[0].caption, QStringLiteral("Enter PenWidth"));
     EXPECT_EQ(dialogs.inputCalls[0].prompt, QStringLiteral("PenWidth = "));
     EXPECT_EQ(dialogs.inputCalls[0].preset, QStringLiteral("3"));
-    EXPECT_EQ(form->Params().PenWidth[1], c.expected);
-    EXPECT_EQ(form->Params().PenWidth[0], 2) << "curve 1 keeps its width";
+    EXPECT_EQ(window->Params().PenWidth[1], c.expected);
+    EXPECT_EQ(window->Params().PenWidth[0], 2) << "curve 1 keeps its width";
     if (c.error) {
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Invalid integer format, try again"));
@@ -93,17 +93,17 @@ INSTANTIATE_TEST_SUITE_P(Answers, PenWidth,
 
 TEST_F(OptionsPanelTest, CustomColoursAreReadBackFromACancelledDialog) {
     Select(1);  // Curve1
-    const ColorRef before = form->Params().ItemColor[ItemCurve1];
-    QStringList edited = form->customColors;
+    const ColorRef before = window->Params().ItemColor[ItemCurve1];
+    QStringList edited = window->customColors;
     edited[2] = QStringLiteral("ColorC=00FF80");
     dialogs.colorAnswers.push_back({false, QColor(Qt::cyan), edited});
     Click(panel, "ButtonOptionsSelectColor");
     ASSERT_EQ(dialogs.colorPresets.size(), 1u);
     EXPECT_EQ(dialogs.colorPresets[0], ColorFromRef(before));
     EXPECT_EQ(dialogs.customColorPresets[0].value(0), QStringLiteral("ColorA=000000"));
-    EXPECT_EQ(form->Params().ItemColor[ItemCurve1], before);
-    EXPECT_EQ(form->Params().CustomColors[2], 0x00FF80);
-    EXPECT_EQ(form->Params().CustomColors[3], 0x303030);
+    EXPECT_EQ(window->Params().ItemColor[ItemCurve1], before);
+    EXPECT_EQ(window->Params().CustomColors[2], 0x00FF80);
+    EXPECT_EQ(window->Params().CustomColors[3], 0x303030);
 }
 
 TEST_F(OptionsPanelTest, AcceptedColourStaysAfterCancel) {
@@ -112,7 +112,7 @@ TEST_F(OptionsPanelTest, AcceptedColourStaysAfterCancel) {
     Click(panel, "ButtonOptionsSelectColor");
     Click(panel, "ButtonOptionsCancel");
     EXPECT_FALSE(Shown(panel));
-    EXPECT_EQ(form->Params().ItemColor[ItemGrid], 0x1E140A);
+    EXPECT_EQ(window->Params().ItemColor[ItemGrid], 0x1E140A);
 }
 
 TEST_F(OptionsPanelTest, FontDialogChangesTheSelectedFontOnlyWhenAccepted) {
@@ -123,37 +123,37 @@ TEST_F(OptionsPanelTest, FontDialogChangesTheSelectedFontOnlyWhenAccepted) {
     dialogs.fontAnswers.push_back({false, chosen, QColor(Qt::red)});
     dialogs.fontAnswers.push_back({true, chosen, QColor(Qt::red)});
     Click(panel, "ButtonOptionsSelectFont");
-    EXPECT_EQ(form->printerFont.family(), QStringLiteral("Arial"));
+    EXPECT_EQ(window->printerFont.family(), QStringLiteral("Arial"));
     Click(panel, "ButtonOptionsSelectFont");
     ASSERT_EQ(dialogs.fontPresets.size(), 2u);
     EXPECT_EQ(dialogs.fontPresets[0].pointSize(), 12);
-    EXPECT_EQ(form->printerFont.family(), QStringLiteral("Courier New"));
-    EXPECT_EQ(form->printerFont.pointSize(), 14);
-    EXPECT_TRUE(form->printerFont.italic());
-    EXPECT_EQ(form->printerFont.Color(), QColor(Qt::red));
-    EXPECT_EQ(form->axisFont.pointSize(), 10);
+    EXPECT_EQ(window->printerFont.family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(window->printerFont.pointSize(), 14);
+    EXPECT_TRUE(window->printerFont.italic());
+    EXPECT_EQ(window->printerFont.Color(), QColor(Qt::red));
+    EXPECT_EQ(window->axisFont.pointSize(), 10);
 }
 
 TEST_F(OptionsPanelTest, SetDefaultColorsResetsBoldFontsAndColours) {
-    form->axisFont.setBold(true);
-    form->axisFont.setPointSize(20);
-    form->printerFont.setItalic(true);
-    form->printerFont.setFamily(QStringLiteral("Courier New"));
-    form->Params().ItemColor[ItemCurve1] = 0x123456;
-    form->Params().PenWidth[0] = 9;
-    form->customColors[0] = QStringLiteral("ColorA=ABCDEF");
-    form->SetDefaultColors1Click();
-    EXPECT_FALSE(form->axisFont.bold());
-    EXPECT_EQ(form->axisFont.pointSize(), 10);
-    EXPECT_EQ(form->axisFont.family(), QStringLiteral("Arial"));
-    EXPECT_FALSE(form->printerFont.italic());
-    EXPECT_EQ(form->printerFont.pointSize(), 12);
-    EXPECT_EQ(form->printerFont.family(), QStringLiteral("Arial"));
-    EXPECT_EQ(form->Params().ItemColor[ItemCurve1], 0x0000FF);
-    EXPECT_EQ(form->Params().PenWidth[0], 2);
-    EXPECT_EQ(form->customColors.value(0), QStringLiteral("ColorA=000000"));
-    EXPECT_EQ(form->customColors.value(1), QStringLiteral("ColorB=101010"));
-    EXPECT_EQ(form->customColors.size(), 16);
+    window->axisFont.setBold(true);
+    window->axisFont.setPointSize(20);
+    window->printerFont.setItalic(true);
+    window->printerFont.setFamily(QStringLiteral("Courier New"));
+    window->Params().ItemColor[ItemCurve1] = 0x123456;
+    window->Params().PenWidth[0] = 9;
+    window->customColors[0] = QStringLiteral("ColorA=ABCDEF");
+    window->SetDefaultColors1Click();
+    EXPECT_FALSE(window->axisFont.bold());
+    EXPECT_EQ(window->axisFont.pointSize(), 10);
+    EXPECT_EQ(window->axisFont.family(), QStringLiteral("Arial"));
+    EXPECT_FALSE(window->printerFont.italic());
+    EXPECT_EQ(window->printerFont.pointSize(), 12);
+    EXPECT_EQ(window->printerFont.family(), QStringLiteral("Arial"));
+    EXPECT_EQ(window->Params().ItemColor[ItemCurve1], 0x0000FF);
+    EXPECT_EQ(window->Params().PenWidth[0], 2);
+    EXPECT_EQ(window->customColors.value(0), QStringLiteral("ColorA=000000"));
+    EXPECT_EQ(window->customColors.value(1), QStringLiteral("ColorB=101010"));
+    EXPECT_EQ(window->customColors.size(), 16);
 }
 
 TEST_F(OptionsPanelTest, HelpTextIsTheFullOptionsHelp) {

@@ -26,11 +26,12 @@ class Screenshots : public ::testing::Test {
         outDir = ScreenshotDir();
         if (outDir.isEmpty())
             GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
-        form = std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
-        form->show();
+        window =
+            std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
+        window->show();
         Settle();
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override { window.reset(); }
 
     void Save(const char* name) { SaveScreenshot(outDir, QString(name)); }
 
@@ -38,25 +39,25 @@ class Screenshots : public ::testing::Test {
     QString outDir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(Screenshots, MainWindow) {
     Save("main-startlogo.png");
-    form->About1Click();
+    window->About1Click();
     Save("main-about.png");
-    form->OkButtonClick();
-    form->Preferences1Click();
+    window->OkButtonClick();
+    window->Preferences1Click();
     Save("main-options.png");
-    form->optionsPanel->hide();
-    ASSERT_TRUE(form->HelpViewer().ShowContents());
-    form->HelpViewer().Window()->setGeometry(180, 90, 660, 600);
+    window->optionsPanel->hide();
+    ASSERT_TRUE(window->HelpViewer().ShowContents());
+    window->HelpViewer().Window()->setGeometry(180, 90, 660, 600);
     Save("help-viewer.png");
-    form->HelpViewer().Window()->close();
+    window->HelpViewer().Window()->close();
 }
 
 TEST_F(Screenshots, ConfigurationDialog) {
-    ConfigDialog& dlg = *form->Config();
+    ConfigDialog& configDialog = *window->Config();
     const struct {
         const char* file;
         QRadioButton* ConfigDialog::*category;
@@ -67,17 +68,17 @@ TEST_F(Screenshots, ConfigurationDialog) {
         {"config-adpll.png", &ConfigDialog::rbConfigADPLL, &ConfigDialog::rbConfigADPLLJK},
     };
     for (const auto& c : cases) {
-        dlg.LoadConfigDialog();
-        dlg.UpdateConfigControls();
-        (dlg.*c.category)->setChecked(true);
-        (dlg.*c.extra)->setChecked(true);
+        configDialog.LoadConfigDialog();
+        configDialog.UpdateConfigControls();
+        (configDialog.*c.category)->setChecked(true);
+        (configDialog.*c.extra)->setChecked(true);
         if (c.category == &ConfigDialog::rbConfigDPLL) {
-            dlg.rbConfigDPLLPFD->setChecked(true);
-            dlg.rbConfigActivePI->setChecked(true);
+            configDialog.rbConfigDPLLPFD->setChecked(true);
+            configDialog.rbConfigActivePI->setChecked(true);
         }
-        dlg.show();
+        configDialog.show();
         Save(c.file);
-        dlg.hide();
+        configDialog.hide();
     }
 }
 

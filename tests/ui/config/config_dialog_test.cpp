@@ -19,7 +19,7 @@ class ConfigDialogTest : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        configDialog = form->Config();
+        configDialog = window->Config();
         configDialog->LoadConfigDialog();
         configDialog->UpdateConfigControls();
         // Shown (offscreen, not modally) so that focus and visibility are as on screen.
@@ -139,12 +139,12 @@ TEST_F(ConfigDialogTest, EveryControlHasItsCaptionFontAndGroupBox) {
 }
 
 TEST_F(ConfigDialogTest, LayoutCoversTheWorkAreaBelowTheToolBar) {
-    const AppServices& s = form->Services();
+    const AppServices& s = window->Services();
     EXPECT_EQ(configDialog->x(), 5);
     EXPECT_EQ(configDialog->width(), 1013);
     EXPECT_EQ(configDialog->y(),
               s.mainMetrics.top + s.mainMetrics.height - s.mainMetrics.clientHeight + 29);
-    EXPECT_EQ(configDialog->height(), form->ClientHeight() - 29 - 2);
+    EXPECT_EQ(configDialog->height(), window->ClientHeight() - 29 - 2);
     EXPECT_EQ(configDialog->ldpllPanel->geometry(),
               QRect(1013 / 100, configDialog->height() * 2 / 10, 1013 * 98 / 100,
                     configDialog->height() * 65 / 100));
@@ -200,7 +200,7 @@ TEST_F(ConfigDialogTest, OrderOneHidesTheLoopFilterGroupButItsValuesAreStillChec
     EXPECT_FALSE(Shown(configDialog->filterBox));
     configDialog->EditConfigLFSatP->setText("9");  // above U+ = 5
     EXPECT_FALSE(Done());
-    EXPECT_FLOAT_EQ(form->Params().LFSatP, 9.0f);
+    EXPECT_FLOAT_EQ(window->Params().LFSatP, 9.0f);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("USat+ must be smaller than U+"));
     EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Illegal entry"));
@@ -220,7 +220,7 @@ TEST_F(ConfigDialogTest, HiddenKdEditIsShownForDPLLWithKdZero) {
     EXPECT_TRUE(Shown(configDialog->EditConfigKd));
     EXPECT_TRUE(Shown(configDialog->stConfigKd));
     EXPECT_EQ(Focused(), configDialog->EditConfigKd);
-    EXPECT_EQ(form->Params().ConfigDPLL, 1u) << "flags are stored before the check";
+    EXPECT_EQ(window->Params().ConfigDPLL, 1u) << "flags are stored before the check";
 }
 
 TEST_F(ConfigDialogTest, SupplyRuleComesBeforeEveryOther) {
@@ -258,7 +258,7 @@ TEST_F(ConfigDialogTest, NegativeOrZeroNIsRefusedAndItsEditShown) {
         ASSERT_FALSE(Shown(configDialog->EditConfigN));
         configDialog->EditConfigN->setText(text);
         EXPECT_FALSE(Done()) << text;
-        EXPECT_EQ(form->Params().N, text[0] == '-' ? 4294967295u : 0u);
+        EXPECT_EQ(window->Params().N, text[0] == '-' ? 4294967295u : 0u);
         ASSERT_EQ(dialogs.messages.size(), 1u) << text;
         EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("N must be positive"));
         EXPECT_TRUE(Shown(configDialog->EditConfigN));
@@ -275,10 +275,10 @@ TEST_F(ConfigDialogTest, ADPLLReadsAndChecksOnlyItsCentreFrequency) {
     configDialog->EditConfigADPLLf0->setText("25000");
     EXPECT_TRUE(Done());
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    EXPECT_FLOAT_EQ(form->Params().ADPLLf0, 25000.0f);
-    EXPECT_STREQ(form->Params().ParamTexts[SlotK0], "130000");
-    EXPECT_EQ(form->Params().ConfigADPLL, 1u);
-    EXPECT_EQ(form->Params().ConfigPLLOrder3, 1u) << "the other page's flags are stored too";
+    EXPECT_FLOAT_EQ(window->Params().ADPLLf0, 25000.0f);
+    EXPECT_STREQ(window->Params().ParamTexts[SlotK0], "130000");
+    EXPECT_EQ(window->Params().ConfigADPLL, 1u);
+    EXPECT_EQ(window->Params().ConfigPLLOrder3, 1u) << "the other page's flags are stored too";
     configDialog->EditConfigADPLLf0->setText("0");
     EXPECT_FALSE(Done());
     EXPECT_EQ(dialogs.LastMessage().text, QStringLiteral("f0 must be positive"));
@@ -293,9 +293,9 @@ TEST_F(ConfigDialogTest, FormatErrorStopsReadingButFlagsAndEarlierEntriesAreStor
     EXPECT_FALSE(Done());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Format error"));
-    EXPECT_EQ(form->Params().ConfigPLLOrder3, 1u);
-    EXPECT_FLOAT_EQ(form->Params().LDPLLf0, 1234.0f);
-    EXPECT_FLOAT_EQ(form->Params().USupP, 5.0f) << "entries after the failure are not read";
+    EXPECT_EQ(window->Params().ConfigPLLOrder3, 1u);
+    EXPECT_FLOAT_EQ(window->Params().LDPLLf0, 1234.0f);
+    EXPECT_FLOAT_EQ(window->Params().USupP, 5.0f) << "entries after the failure are not read";
     EXPECT_EQ(Focused(), configDialog->EditConfigK0);
 }
 
@@ -303,16 +303,16 @@ TEST_F(ConfigDialogTest, ButtonsAreTheConfigurationAndInitDefaultsWaitForTheNext
     configDialog->rbConfigDPLL->click();
     configDialog->rbConfigDPLLPFD->click();
     configDialog->rbConfigPLLOrder4->click();
-    const LoopConfig c = form->CurrentLoopConfig();
+    const LoopConfig c = window->CurrentLoopConfig();
     EXPECT_EQ(c.category, LoopCategory::DPLL);
     EXPECT_EQ(c.detector, DPLLDetector::PFD);
     EXPECT_EQ(c.order, 4);
     EXPECT_EQ(c.filter, LoopFilterType::ActiveLL);
     ASSERT_TRUE(Done());
-    form->SetInitDefaults1Click();
-    EXPECT_EQ(form->CurrentLoopConfig().category, LoopCategory::DPLL);
-    form->SetupPLL1Click();
-    EXPECT_EQ(form->CurrentLoopConfig().category, LoopCategory::LPLL);
+    window->SetInitDefaults1Click();
+    EXPECT_EQ(window->CurrentLoopConfig().category, LoopCategory::DPLL);
+    window->SetupPLL1Click();
+    EXPECT_EQ(window->CurrentLoopConfig().category, LoopCategory::LPLL);
 }
 
 TEST_F(ConfigDialogTest, DoneReportsEachBrokenRuleWithItsMessageNumberAndFocus) {
@@ -365,15 +365,15 @@ namespace {
 using ConfigDialogHelpTest = MainWindowFixture;
 
 TEST_F(ConfigDialogHelpTest, HelpButtonOpensItsTopic) {
-    Click(form->Config(), "ButtonConfigHelp");
+    Click(window->Config(), "ButtonConfigHelp");
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    EXPECT_EQ(form->HelpViewer().CurrentTopic(), QStringLiteral("PLLConfiguration"));
-    ASSERT_NE(form->HelpViewer().Window(), nullptr);
-    form->HelpViewer().Window()->close();
+    EXPECT_EQ(window->HelpViewer().CurrentTopic(), QStringLiteral("PLLConfiguration"));
+    ASSERT_NE(window->HelpViewer().Window(), nullptr);
+    window->HelpViewer().Window()->close();
 }
 
 TEST_F(ConfigDialogHelpTest, DialogHasNoCloseButton) {
-    const Qt::WindowFlags flags = form->Config()->windowFlags();
+    const Qt::WindowFlags flags = window->Config()->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
 }

@@ -317,9 +317,10 @@ TEST_F(DesignDialog, SummaryMemosDescribeTheConfiguration) {
     Open();
     EXPECT_EQ(Find<QPlainTextEdit>(designDialog.get(), "Memo1")->toPlainText(),
               "PLL type: DPLL\nPD type: PFD\nLF type: active PI\nOscillator with down counter");
-    const QString memo2 = Find<QPlainTextEdit>(designDialog.get(), "Memo2")->toPlainText();
-    EXPECT_TRUE(memo2.contains("PLL order: 3\n")) << memo2.toStdString();
-    EXPECT_TRUE(memo2.contains("Divide-by-N counter scale factor N = ")) << memo2.toStdString();
+    const QString frequencyText = Find<QPlainTextEdit>(designDialog.get(), "Memo2")->toPlainText();
+    EXPECT_TRUE(frequencyText.contains("PLL order: 3\n")) << frequencyText.toStdString();
+    EXPECT_TRUE(frequencyText.contains("Divide-by-N counter scale factor N = "))
+        << frequencyText.toStdString();
 }
 
 TEST_F(DesignDialog, SchematicButtonOpensTheSchematicWithoutReadingEntries) {
@@ -362,8 +363,9 @@ TEST_F(DesignDialog, PlotBodeOpensThroughItsCallbackOnlyAfterACalculationThatRan
 TEST_F(DesignDialog, LayoutFillsTheWorkAreaOfA1024By768Screen) {
     Create();
     EXPECT_EQ(designDialog->geometry(), QRect(5, 20 + 29, 1013, 724 - 29 - 2));
-    auto* panel2 = Find<QWidget>(designDialog.get(), "Panel2");
-    EXPECT_EQ(panel2->geometry(), QRect(10, int(0.18 * 693), int(0.98 * 1013), int(0.74 * 693)));
+    auto* ldpllPanel = Find<QWidget>(designDialog.get(), "Panel2");
+    EXPECT_EQ(ldpllPanel->geometry(),
+              QRect(10, int(0.18 * 693), int(0.98 * 1013), int(0.74 * 693)));
 }
 
 }  // namespace

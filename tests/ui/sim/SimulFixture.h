@@ -22,13 +22,13 @@ class SimulFixture : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        panel = form->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
+        panel = window->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
         ASSERT_NE(panel, nullptr);
     }
 
     // Checks the configuration dialog's radio buttons, which are what the panel reads.
     void Configure(Loop loop) {
-        ConfigDialog* c = form->Config();
+        ConfigDialog* c = window->Config();
         switch (loop) {
             case Loop::LPLL:
                 c->rbConfigLPLL->setChecked(true);
@@ -52,9 +52,9 @@ class SimulFixture : public MainWindowFixture {
     }
 
     // "Run Simulation": shows and prepares the panel.
-    void Open() { form->RunSimulation1Click(); }
+    void Open() { window->RunSimulation1Click(); }
 
-    void Set(const char* edit, const QString& text) { SetEdit(form.get(), edit, text); }
+    void Set(const char* edit, const QString& text) { SetEdit(window.get(), edit, text); }
 
     // Presses "Run" and returns the messages it showed.
     std::vector<ScriptedDialogs::Message> Run() {
@@ -63,8 +63,8 @@ class SimulFixture : public MainWindowFixture {
         return dialogs.messages;
     }
 
-    QLineEdit* Edit(const char* name) { return Find<QLineEdit>(form.get(), name); }
-    PLLParams& P() { return form->Params(); }
+    QLineEdit* Edit(const char* name) { return Find<QLineEdit>(window.get(), name); }
+    PLLParams& P() { return window->Params(); }
 
     SimulationPanel* panel = nullptr;
 };

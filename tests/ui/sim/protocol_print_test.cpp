@@ -38,21 +38,21 @@ class ProtocolPrintTest : public SimulFixture {
         Set("EditSimulT", "0.0002");
         EXPECT_TRUE(Run().empty());
         const QString pdf = dir.File("protocol.pdf");
-        form->MainPrinter().SetOutputPdf(pdf);
-        form->MainPrinter().QtPrinter().setPageOrientation(orientation);
+        window->MainPrinter().SetOutputPdf(pdf);
+        window->MainPrinter().QtPrinter().setPageOrientation(orientation);
         dialogs.Clear();
         dialogs.printAnswers.push_back(true);
-        Click(form->simulationArea, "ButtonSimulPrintProt");
+        Click(window->simulationArea, "ButtonSimulPrintProt");
         return pdf;
     }
 
     // The side of the plot square from the page and the two fonts measured on the printer.
     int ExpectedSide() {
-        QPrinter& qp = form->MainPrinter().QtPrinter();
-        const int hA = QFontMetrics(form->axisFont, &qp).height();
-        const int hP = 7 * QFontMetrics(form->printerFont, &qp).height();
-        const int w = form->MainPrinter().PageWidth();
-        const int h = form->MainPrinter().PageHeight();
+        QPrinter& qp = window->MainPrinter().QtPrinter();
+        const int hA = QFontMetrics(window->axisFont, &qp).height();
+        const int hP = 7 * QFontMetrics(window->printerFont, &qp).height();
+        const int w = window->MainPrinter().PageWidth();
+        const int h = window->MainPrinter().PageHeight();
         return std::min(static_cast<int>(std::floor(0.8 * h - 1.2 * hP - 2.4 * hA)),
                         static_cast<int>(std::floor(0.8 * w)));
     }
@@ -64,8 +64,8 @@ TEST_F(ProtocolPrintTest, PortraitPageTheWidthDecides) {
     EXPECT_EQ(dialogs.printDialogCalls, 1);
     ASSERT_TRUE(QFile::exists(pdf));
     const PlotRect r = panel->Display()->PrintRect();
-    const int w = form->MainPrinter().PageWidth();
-    const int h = form->MainPrinter().PageHeight();
+    const int w = window->MainPrinter().PageWidth();
+    const int h = window->MainPrinter().PageHeight();
     ASSERT_LT(w, h);
     EXPECT_EQ(r.right - r.left, r.bottom - r.top) << "a square";
     EXPECT_EQ(r.right - r.left, ExpectedSide());
@@ -76,8 +76,8 @@ TEST_F(ProtocolPrintTest, PortraitPageTheWidthDecides) {
 TEST_F(ProtocolPrintTest, LandscapePageTheHeightDecides) {
     RunAndPrint(QPageLayout::Landscape);
     const PlotRect r = panel->Display()->PrintRect();
-    const int w = form->MainPrinter().PageWidth();
-    const int h = form->MainPrinter().PageHeight();
+    const int w = window->MainPrinter().PageWidth();
+    const int h = window->MainPrinter().PageHeight();
     ASSERT_GT(w, h);
     EXPECT_EQ(r.right - r.left, ExpectedSide());
     EXPECT_LT(r.right - r.left, static_cast<int>(std::floor(0.8 * w)));
@@ -89,9 +89,9 @@ TEST_F(ProtocolPrintTest, CancelledPrintDialogPrintsNothing) {
     Set("EditSimulT", "0.0002");
     ASSERT_TRUE(Run().empty());
     const QString pdf = dir.File("cancelled.pdf");
-    form->MainPrinter().SetOutputPdf(pdf);
+    window->MainPrinter().SetOutputPdf(pdf);
     dialogs.Clear();
-    Click(form->simulationArea, "ButtonSimulPrintProt");  // no answer queued: the user cancels
+    Click(window->simulationArea, "ButtonSimulPrintProt");  // no answer queued: the user cancels
     EXPECT_EQ(dialogs.printDialogCalls, 1);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(QFile::exists(pdf));
@@ -116,15 +116,15 @@ TEST_F(ProtocolPrintTest, PhaseStepWithNoiseLines) {
     Configure(Loop::DPLLPFD);
     Open();
     panel->rbSimulphistep->setChecked(true);
-    Click(form->simulationArea, "cbSimulAddNoise");
+    Click(window->simulationArea, "cbSimulAddNoise");
     Set("EditSimuldphi", "45");
     Set("EditSimulSNR", "10");
     Set("EditSimulT", "0.0002");
     ASSERT_TRUE(Run().empty());
     const QString pdf = dir.File("noise.pdf");
-    form->MainPrinter().SetOutputPdf(pdf);
+    window->MainPrinter().SetOutputPdf(pdf);
     dialogs.printAnswers.push_back(true);
-    Click(form->simulationArea, "ButtonSimulPrintProt");
+    Click(window->simulationArea, "ButtonSimulPrintProt");
     const QString text = PdfText(pdf);
     if (text.isEmpty())
         GTEST_SKIP() << "pdftotext is not available";

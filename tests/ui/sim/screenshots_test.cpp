@@ -33,23 +33,24 @@ class SimScreenshots : public ::testing::Test {
         outDir = ScreenshotDir();
         if (outDir.isEmpty())
             GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
-        form = std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
-        form->SetModalRunner([](QDialog&) { return static_cast<int>(QDialog::Accepted); });
-        panel = form->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
+        window =
+            std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
+        window->SetModalRunner([](QDialog&) { return static_cast<int>(QDialog::Accepted); });
+        panel = window->findChild<SimulationPanel*>(QStringLiteral("SimulPanel"));
         ASSERT_NE(panel, nullptr);
-        form->show();
+        window->show();
         Settle();
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override { window.reset(); }
 
     // Designs the filter of the configured loop for its default 3-dB frequency, as the user
     // would before simulating it.
     void Design() {
-        FilterDesignDialog* design = form->findChild<FilterDesignDialog*>();
+        FilterDesignDialog* design = window->findChild<FilterDesignDialog*>();
         ASSERT_NE(design, nullptr);
         design->LoadDesignDialog();
         design->UpdateDesignControls();
-        if (form->CurrentLoopConfig().category == LoopCategory::ADPLL)
+        if (window->CurrentLoopConfig().category == LoopCategory::ADPLL)
             design->ButtonFiltDesignCalcADPLLFreqParamsClick();
         else
             design->ButtonFiltDesignCalcFilterParamsClick();
@@ -68,53 +69,53 @@ class SimScreenshots : public ::testing::Test {
     QString outDir;
     ScriptedDialogs dialogs;
     Screen screen;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> window;
     SimulationPanel* panel = nullptr;
 };
 
 TEST_F(SimScreenshots, LpllFrequencyStep) {
-    form->Config()->rbConfigLPLL->setChecked(true);
+    window->Config()->rbConfigLPLL->setChecked(true);
     Design();
-    form->RunSimulation1Click();
+    window->RunSimulation1Click();
     RunPanel();
     Save("sim-lpll-fstep.png");
 
     // The same run four times zoomed, scrolled to its middle.
-    SetEdit(form.get(), "EditSimulZoomFact", "4");
+    SetEdit(window.get(), "EditSimulZoomFact", "4");
     RunPanel();
-    form->timeScrollBar->setValue(40);
+    window->timeScrollBar->setValue(40);
     Save("sim-zoomed.png");
 }
 
 TEST_F(SimScreenshots, DpllPfdPhaseStepWithNoise) {
-    ConfigDialog& c = *form->Config();
+    ConfigDialog& c = *window->Config();
     c.rbConfigDPLL->setChecked(true);
     c.rbConfigDPLLPFD->setChecked(true);
     c.rbConfigActivePI->setChecked(true);
     Design();
-    form->RunSimulation1Click();
+    window->RunSimulation1Click();
     panel->rbSimulphistep->setChecked(true);
     panel->cbSimulAddNoise->setChecked(true);
-    SetEdit(form.get(), "EditSimulSNR", "10");
+    SetEdit(window.get(), "EditSimulSNR", "10");
     RunPanel();
     Save("sim-dpll-pfd-phistep-noise.png");
 }
 
 TEST_F(SimScreenshots, AdpllFrequencyStep) {
-    form->Config()->rbConfigADPLL->setChecked(true);
+    window->Config()->rbConfigADPLL->setChecked(true);
     Design();
-    form->RunSimulation1Click();
+    window->RunSimulation1Click();
     RunPanel();
     Save("sim-adpll-fstep.png");
 }
 
 TEST_F(SimScreenshots, PrintedProtocol) {
-    form->Config()->rbConfigLPLL->setChecked(true);
+    window->Config()->rbConfigLPLL->setChecked(true);
     Design();
-    form->RunSimulation1Click();
+    window->RunSimulation1Click();
     RunPanel();
     const QString pdf = dir.File("protocol.pdf");
-    form->MainPrinter().SetOutputPdf(pdf);
+    window->MainPrinter().SetOutputPdf(pdf);
     dialogs.printAnswers.push_back(true);
     panel->ButtonSimulPrintProtClick();
     ASSERT_TRUE(QFile::exists(pdf));

@@ -28,10 +28,10 @@ using SimulPanelTest = SimulFixture;
 
 TEST_F(SimulPanelTest, PanelAndControlsAreLaidOutFromTheScreen) {
     // 1024 x 768: the panel starts at the middle of the screen and is 0.45 of it wide.
-    EXPECT_EQ(form->simulationArea->x(), 512);
-    EXPECT_EQ(form->simulationArea->width(), 460);
-    const int w = form->simulationArea->width();
-    const int h = form->simulationArea->height();
+    EXPECT_EQ(window->simulationArea->x(), 512);
+    EXPECT_EQ(window->simulationArea->width(), 460);
+    const int w = window->simulationArea->width();
+    const int h = window->simulationArea->height();
     struct Case {
         const char* name;
         double left, top, width, height;
@@ -45,7 +45,7 @@ TEST_F(SimulPanelTest, PanelAndControlsAreLaidOutFromTheScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QWidget* widget = Find<QWidget>(form->simulationArea, c.name);
+        QWidget* widget = Find<QWidget>(window->simulationArea, c.name);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(), QRect(static_cast<int>(std::floor(c.left * w)),
                                             static_cast<int>(std::floor(c.top * h)),
@@ -79,7 +79,7 @@ TEST_F(SimulPanelTest, CaptionsAndFonts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QWidget* w = Find<QWidget>(form->simulationArea, c.name);
+        QWidget* w = Find<QWidget>(window->simulationArea, c.name);
         ASSERT_NE(w, nullptr);
         const QString text = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
                                                       : qobject_cast<QAbstractButton*>(w)->text();
@@ -98,7 +98,7 @@ TEST_F(SimulPanelTest, StartsWithTheRecordsTextsAndStimulus) {
     EXPECT_EQ(Edit("EditSimulNoiseBW")->text(), "0.5");
     EXPECT_TRUE(panel->rbSimulfstep->isChecked());
     EXPECT_FALSE(panel->rbSimulphistep->isChecked());
-    EXPECT_FALSE(Shown(form->simulationArea));
+    EXPECT_FALSE(Shown(window->simulationArea));
 }
 
 TEST_F(SimulPanelTest, OpeningForAnLPLLShowsNSampChecksFilterAndProposesT) {
@@ -106,20 +106,20 @@ TEST_F(SimulPanelTest, OpeningForAnLPLLShowsNSampChecksFilterAndProposesT) {
     panel->cbSimulFilter->setChecked(false);
     panel->cbSimulAddNoise->setChecked(true);
     Open();
-    EXPECT_TRUE(Shown(form->simulationArea));
+    EXPECT_TRUE(Shown(window->simulationArea));
     EXPECT_EQ(Edit("EditSimulf0")->text(), "25000");
     EXPECT_STREQ(P().ParamTexts[SlotSimulf0], "25000");
-    EXPECT_TRUE(Shown(form.get(), "EditSimulnSamp"));
-    EXPECT_TRUE(Shown(form.get(), "stSimulnSamp"));
+    EXPECT_TRUE(Shown(window.get(), "EditSimulnSamp"));
+    EXPECT_TRUE(Shown(window.get(), "stSimulnSamp"));
     EXPECT_TRUE(Shown(panel->cbSimulFilter));
     EXPECT_TRUE(panel->cbSimulFilter->isChecked());
     EXPECT_FALSE(panel->cbSimulAddNoise->isChecked());
     EXPECT_TRUE(Shown(panel->cbSimulAddNoise));
     for (const char* name : {"EditSimulSNR", "stSimulSNR", "EditSimulNoiseBW", "stSimulNoiseBW"})
-        EXPECT_FALSE(Shown(form.get(), name)) << name;
+        EXPECT_FALSE(Shown(window.get(), name)) << name;
 
     // The defaults' loop has f3db of about 4055 Hz: T = 4 / f3db, three significant digits.
-    const LoopConfig c = form->CurrentLoopConfig();
+    const LoopConfig c = window->CurrentLoopConfig();
     const FreqSearch f3db = CalcF3db(LoadLoopModel(P(), c), c, PoleChoiceFromFlags(P()));
     ASSERT_TRUE(f3db.ok);
     EXPECT_NEAR(f3db.f, 4055.0f, 5.0f);
@@ -133,8 +133,8 @@ TEST_F(SimulPanelTest, OpeningForAnADPLLHidesNSampAndFilter) {
     SetSlotText(P(), SlotADPLLf0, "12345");
     Open();
     EXPECT_EQ(Edit("EditSimulf0")->text(), "12345");
-    EXPECT_FALSE(Shown(form.get(), "EditSimulnSamp"));
-    EXPECT_FALSE(Shown(form.get(), "stSimulnSamp"));
+    EXPECT_FALSE(Shown(window.get(), "EditSimulnSamp"));
+    EXPECT_FALSE(Shown(window.get(), "stSimulnSamp"));
     EXPECT_FALSE(Shown(panel->cbSimulFilter));
 }
 
@@ -199,7 +199,7 @@ TEST_P(SimulRefusalTest, FirstBrokenRuleIsReportedAndNothingRuns) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QString::fromLatin1(GetParam().message));
     EXPECT_EQ(messages[0].caption, "Illegal Entry");
-    EXPECT_EQ(form->focusWidget(), Edit(GetParam().focus));
+    EXPECT_EQ(window->focusWidget(), Edit(GetParam().focus));
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::IllegalEntry);
     EXPECT_EQ(panel->Display(), before);
     EXPECT_EQ(panel->Engine().Trace().size(), records);
@@ -240,8 +240,8 @@ TEST_F(SimulPanelTest, HiddenNoiseBandwidthIsCheckedAndShownForItsFocus) {
     const auto messages = Run();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "NoiseBWRel must be in range 0.1..1");
-    EXPECT_TRUE(Shown(form.get(), "EditSimulNoiseBW"));
-    EXPECT_EQ(form->focusWidget(), Edit("EditSimulNoiseBW"));
+    EXPECT_TRUE(Shown(window.get(), "EditSimulNoiseBW"));
+    EXPECT_EQ(window->focusWidget(), Edit("EditSimulNoiseBW"));
 }
 
 TEST_F(SimulPanelTest, FormatErrorStopsTheReadingAtThatEntry) {
@@ -252,7 +252,7 @@ TEST_F(SimulPanelTest, FormatErrorStopsTheReadingAtThatEntry) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Invalid floating format");
     EXPECT_EQ(messages[0].caption, "Format error");
-    EXPECT_EQ(form->focusWidget(), Edit("EditSimuldf"));
+    EXPECT_EQ(window->focusWidget(), Edit("EditSimuldf"));
     // Entries after the failing one are not read.
     EXPECT_STRNE(P().ParamTexts[SlotSimulT], "0.5");
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::FormatError);
@@ -295,8 +295,8 @@ TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
     bool progressShownAtWarning = false;
     Qt::CursorShape cursorAtWarning = Qt::BusyCursor;
     dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
-        QWidget* progress = form->findChild<QWidget*>(QStringLiteral("SimulProgress"));
-        progressShownAtWarning = progress && progress->isVisibleTo(form.get());
+        QWidget* progress = window->findChild<QWidget*>(QStringLiteral("SimulProgress"));
+        progressShownAtWarning = progress && progress->isVisibleTo(window.get());
         cursorAtWarning = screen.Cursor();
     };
     const auto messages = Run();
@@ -315,7 +315,7 @@ TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
     EXPECT_EQ(screen.Cursor(), Qt::ArrowCursor);
     EXPECT_EQ(panel->SavedCursor(), Qt::ArrowCursor);
     EXPECT_FALSE(
-        form->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(form.get()));
+        window->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(window.get()));
 }
 
 TEST_F(SimulPanelTest, ProgressNoteFillsThePlotAreaAndWritesInBlack) {
@@ -347,7 +347,7 @@ TEST_F(SimulPanelTest, WhatTheEngineRefusesIsShownBeforeAnythingChanges) {
     bool progressAtMessage = true;
     dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
         progressAtMessage =
-            form->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(form.get());
+            window->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(window.get());
     };
     const auto messages = Run();
     ASSERT_EQ(messages.size(), 1u);
@@ -384,11 +384,11 @@ TEST_F(SimulPanelTest, ExitCopiesF0BackAndEndsTheResult) {
         Set("EditSimulT", "0.0002");
         ASSERT_TRUE(Run().empty());
         ASSERT_TRUE(panel->ResultsValid());
-        Click(form->simulationArea, "ButtonSimulExit");
+        Click(window->simulationArea, "ButtonSimulExit");
         EXPECT_STREQ(P().ParamTexts[c.slot], "54321");
-        EXPECT_EQ(EditText(form->Config(), c.configEdit), "54321");
-        EXPECT_FALSE(Shown(form->simulationArea));
-        EXPECT_FALSE(Shown(form->timeScrollBar));
+        EXPECT_EQ(EditText(window->Config(), c.configEdit), "54321");
+        EXPECT_FALSE(Shown(window->simulationArea));
+        EXPECT_FALSE(Shown(window->timeScrollBar));
         EXPECT_FALSE(panel->ResultsValid());
     }
 }
@@ -396,18 +396,18 @@ TEST_F(SimulPanelTest, ExitCopiesF0BackAndEndsTheResult) {
 TEST_F(SimulPanelTest, AddNoiseShowsAndHidesItsEntries) {
     Open();
     const char* names[] = {"EditSimulSNR", "stSimulSNR", "EditSimulNoiseBW", "stSimulNoiseBW"};
-    Click(form->simulationArea, "cbSimulAddNoise");
+    Click(window->simulationArea, "cbSimulAddNoise");
     for (const char* n : names)
-        EXPECT_TRUE(Shown(form.get(), n)) << n;
-    Click(form->simulationArea, "cbSimulAddNoise");
+        EXPECT_TRUE(Shown(window.get(), n)) << n;
+    Click(window->simulationArea, "cbSimulAddNoise");
     for (const char* n : names)
-        EXPECT_FALSE(Shown(form.get(), n)) << n;
+        EXPECT_FALSE(Shown(window.get(), n)) << n;
 }
 
 TEST_F(SimulPanelTest, NoiseRunUsesTheNoiseEntries) {
     Configure(Loop::DPLLExor);
     Open();
-    Click(form->simulationArea, "cbSimulAddNoise");
+    Click(window->simulationArea, "cbSimulAddNoise");
     Set("EditSimulSNR", "6");
     Set("EditSimulT", "0.0002");
     ASSERT_TRUE(Run().empty());
@@ -421,24 +421,24 @@ TEST_F(SimulPanelTest, ZoomShowsTheScrollBarAndScrollsTheWindow) {
     Set("EditSimulT", "0.0004");
     Set("EditSimulZoomFact", "4");
     ASSERT_TRUE(Run().empty());
-    EXPECT_TRUE(Shown(form->timeScrollBar));
-    EXPECT_EQ(form->timeScrollBar->minimum(), 0);
-    EXPECT_EQ(form->timeScrollBar->maximum(), 100);
-    EXPECT_EQ(form->timeScrollBar->value(), 0);
+    EXPECT_TRUE(Shown(window->timeScrollBar));
+    EXPECT_EQ(window->timeScrollBar->minimum(), 0);
+    EXPECT_EQ(window->timeScrollBar->maximum(), 100);
+    EXPECT_EQ(window->timeScrollBar->value(), 0);
     const SignalDisplay* d = panel->Display();
     ASSERT_NE(d, nullptr);
     const double duration = P().SimulnSteps / (static_cast<double>(P().Simulf1) * P().SimulnSamp);
     const double unit = std::pow(10.0, d->Axes().XExp);
     EXPECT_NEAR(d->Axes().XLo, 0.0, 1e-6);
     EXPECT_NEAR(d->Axes().XHi, duration * unit / 4, 1e-3 * duration * unit);
-    form->timeScrollBar->setValue(100);
+    window->timeScrollBar->setValue(100);
     EXPECT_NEAR(d->Axes().XLo, 0.75 * duration * unit, 1e-3 * duration * unit);
     EXPECT_NEAR(d->Axes().XHi, duration * unit, 1e-3 * duration * unit);
 
     // Without zoom the bar goes away again.
     Set("EditSimulZoomFact", "1");
     ASSERT_TRUE(Run().empty());
-    EXPECT_FALSE(Shown(form->timeScrollBar));
+    EXPECT_FALSE(Shown(window->timeScrollBar));
 }
 
 TEST_F(SimulPanelTest, ShortRunPaintsAnEmptyFrameWithANote) {
@@ -449,12 +449,12 @@ TEST_F(SimulPanelTest, ShortRunPaintsAnEmptyFrameWithANote) {
     EXPECT_TRUE(panel->Display()->EmptyRun());
     EXPECT_EQ(panel->Engine().Trace().size(), 1u);
     // The main window's paint draws it without trouble.
-    QImage image(form->clientArea->size(), QImage::Format_RGB32);
+    QImage image(window->clientArea->size(), QImage::Format_RGB32);
     image.fill(Qt::gray);
     {
         QPainter painter(&image);
         Canvas canvas(painter);
-        form->FormPaint(canvas);
+        window->FormPaint(canvas);
     }
     const QRect& r = panel->PlotRect();
     EXPECT_EQ(image.pixelColor(r.right() - 3, r.center().y()),
@@ -468,11 +468,11 @@ TEST_F(SimulPanelTest, EveryPaintOfTheMainWindowRedrawsTheResultUntilExit) {
     // A colour changed after the run shows at the next paint.
     P().ItemColor[ItemCurve1] = RefFromColor(QColor(255, 0, 255));
     auto paint = [&] {
-        QImage image(form->clientArea->size(), QImage::Format_RGB32);
+        QImage image(window->clientArea->size(), QImage::Format_RGB32);
         image.fill(Qt::gray);
         QPainter painter(&image);
         Canvas canvas(painter);
-        form->FormPaint(canvas);
+        window->FormPaint(canvas);
         return image;
     };
     auto count = [&](const QImage& image, const QColor& colour) {
@@ -488,21 +488,21 @@ TEST_F(SimulPanelTest, EveryPaintOfTheMainWindowRedrawsTheResultUntilExit) {
         EXPECT_GT(count(image, QColor(255, 0, 255)), 100);
         EXPECT_GT(count(image, ColorFromRef(P().ItemColor[ItemFrameBackground])), 1000);
     }
-    Click(form->simulationArea, "ButtonSimulExit");
+    Click(window->simulationArea, "ButtonSimulExit");
     EXPECT_EQ(count(paint(), QColor(255, 0, 255)), 0);
 }
 
 TEST_F(SimulPanelTest, HelpOpensTheSimulationTopic) {
     Open();
-    Click(form->simulationArea, "ButtonSimulHelp");
-    EXPECT_EQ(form->HelpViewer().CurrentTopic(), "ParametersOfPLLSimulation");
-    if (QWidget* w = form->HelpViewer().Window())
+    Click(window->simulationArea, "ButtonSimulHelp");
+    EXPECT_EQ(window->HelpViewer().CurrentTopic(), "ParametersOfPLLSimulation");
+    if (QWidget* w = window->HelpViewer().Window())
         w->close();
 }
 
 TEST_F(SimulPanelTest, PrintProtWithoutAResultSaysSo) {
     Open();
-    Click(form->simulationArea, "ButtonSimulPrintProt");
+    Click(window->simulationArea, "ButtonSimulPrintProt");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, "There is nothing to print. Hit the RUN button first.");
     EXPECT_EQ(dialogs.messages[0].caption, "No printing");
@@ -510,10 +510,10 @@ TEST_F(SimulPanelTest, PrintProtWithoutAResultSaysSo) {
 
     Set("EditSimulT", "0.0002");
     ASSERT_TRUE(Run().empty());
-    Click(form->simulationArea, "ButtonSimulExit");
+    Click(window->simulationArea, "ButtonSimulExit");
     dialogs.Clear();
-    form->RunSimulation1Click();
-    Click(form->simulationArea, "ButtonSimulPrintProt");
+    window->RunSimulation1Click();
+    Click(window->simulationArea, "ButtonSimulPrintProt");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "No printing");
     EXPECT_EQ(dialogs.printDialogCalls, 0);
@@ -523,9 +523,9 @@ TEST_F(SimulPanelTest, OptionsPanelEndsTheResult) {
     Open();
     Set("EditSimulT", "0.0002");
     ASSERT_TRUE(Run().empty());
-    form->Preferences1Click();
+    window->Preferences1Click();
     EXPECT_FALSE(panel->ResultsValid());
-    Click(form->simulationArea, "ButtonSimulPrintProt");
+    Click(window->simulationArea, "ButtonSimulPrintProt");
     EXPECT_EQ(dialogs.LastMessage().caption, "No printing");
 }
 
