@@ -1,23 +1,19 @@
 #include "cli/DesignEntryCheck.h"
 
 #include <ostream>
-#include <variant>
 
 #include "core/params/Convert.h"
 
 namespace pw::cli {
 
-void ReportDesignFormatError(Context& ctx, const PLLParams& p, const DesignEntry& bad,
-                             const std::string& text) {
-    const char* message =
-        std::visit([&](auto member) { return InvalidFormatMessage(p.*member); }, bad.value);
-    *ctx.err << kFormatErrorCaption << ": " << message << " (" << bad.editName << ": \"" << text
-             << "\")\n";
+void ReportDesignFormatError(Context& ctx, const DesignEntry& bad, const std::string& text) {
+    *ctx.err << kFormatErrorCaption << ": " << InvalidEntryMessage(EntryRow(bad).entry) << " ("
+             << bad.editName << ": \"" << text << "\")\n";
 }
 
 bool ReadAndCheckDesignEntries(Context& ctx, PLLParams& p, DesignPanel panel) {
     if (const DesignEntry* bad = StoreEntriesFromSlots(p, DesignEntries(panel))) {
-        ReportDesignFormatError(ctx, p, *bad, p.ParamTexts[bad->slot]);
+        ReportDesignFormatError(ctx, *bad, p.ParamTexts[bad->slot]);
         return false;
     }
     if (auto rule = CheckDesignEntries(p, panel)) {

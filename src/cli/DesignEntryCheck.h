@@ -17,7 +17,6 @@ bool ReadAndCheckDesignEntries(Context& ctx, PLLParams& p, DesignPanel panel);
 int SaveDesignEntries(Context& ctx, PLLParams& p, DesignPanel panel);
 
 // The "Format error" line for an entry whose text does not convert.
-void ReportDesignFormatError(Context& ctx, const PLLParams& p, const DesignEntry& bad,
-                             const std::string& text);
+void ReportDesignFormatError(Context& ctx, const DesignEntry& bad, const std::string& text);
 
 }  // namespace pw::cli

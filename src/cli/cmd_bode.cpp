@@ -64,7 +64,7 @@ int Run(Context& ctx, const Options& o) {
         const DesignEntry& e = entries[i];
         const std::string text = *typed[i] ? **typed[i] : std::string(p.ParamTexts[e.slot]);
         if (StoreDesignEntry(p, e, text.c_str())) {
-            ReportDesignFormatError(ctx, p, e, text);
+            ReportDesignFormatError(ctx, e, text);
             return kExitUsage;
         }
     }

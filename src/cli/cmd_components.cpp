@@ -8,8 +8,8 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "cli/DesignEntryCheck.h"
 #include "core/design/LoopConfig.h"
-#include "core/params/Convert.h"
 #include "core/schematic/Components.h"
 
 namespace pw::cli {
@@ -49,8 +49,7 @@ int Run(Context& ctx, const Options& o) {
         const DesignEntry& e = entries[i];
         const std::string text = *typed[i] ? **typed[i] : std::string(p.ParamTexts[e.slot]);
         if (StoreDesignEntry(p, e, text.c_str())) {
-            *ctx.err << kFormatErrorCaption << ": " << kInvalidFloatFormat << " (" << e.editName
-                     << ": \"" << text << "\")\n";
+            ReportDesignFormatError(ctx, e, text);
             return kExitUsage;
         }
     }

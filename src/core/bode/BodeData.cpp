@@ -17,10 +17,10 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // steps. The bound only guards against a value the callers have not screened.
 constexpr int kMaxSteps = 400;
 
-const std::array<DesignEntry, 3> kBodeEntries = {{
-    {"EditBodefMin", SlotBodefMin, &PLLParams::BodefMin},
-    {"EditBodefMax", SlotBodefMax, &PLLParams::BodefMax},
-    {"EditBodeNumPoints", SlotBodeNumPoints, &PLLParams::BodeNumPoints},
+constexpr std::array<DesignEntry, 3> kBodeEntries = {{
+    {"EditBodefMin", SlotBodefMin},
+    {"EditBodefMax", SlotBodefMax},
+    {"EditBodeNumPoints", SlotBodeNumPoints},
 }};
 
 float ToDegrees(float rad) {
@@ -262,7 +262,8 @@ BodeMapping MapBodeAxes(const BodeData& d, const BodePlotRect& r) {
 
 std::vector<BodeGridLine> MagnitudeGridLines(float dbTop, float dbBottom) {
     std::vector<BodeGridLine> lines;
-    if (!(Finite(dbTop) && Finite(dbBottom) && dbTop >= dbBottom)) return lines;
+    if (!(Finite(dbTop) && Finite(dbBottom) && dbTop >= dbBottom))
+        return lines;
     const int count = static_cast<int>(std::floor((dbTop - dbBottom + 0.1f) * 0.1f + 1.0f));
     for (int i = 0; i < count && i < kMaxSteps; ++i) {
         BodeGridLine l;
@@ -278,7 +279,8 @@ std::vector<BodeGridLine> MagnitudeGridLines(float dbTop, float dbBottom) {
 
 std::vector<BodeGridLine> PhaseGridLines(float phaseTop, float phaseBottom) {
     std::vector<BodeGridLine> lines;
-    if (!(Finite(phaseTop) && Finite(phaseBottom) && phaseTop >= phaseBottom)) return lines;
+    if (!(Finite(phaseTop) && Finite(phaseBottom) && phaseTop >= phaseBottom))
+        return lines;
     const int count = static_cast<int>(std::floor((phaseTop - phaseBottom + 0.1f) / 90.0f + 1.0f));
     for (int j = 0; j < count && j < kMaxSteps; ++j) {
         BodeGridLine l;
@@ -292,7 +294,8 @@ std::vector<BodeGridLine> PhaseGridLines(float phaseTop, float phaseBottom) {
 
 BodeFreqGrid FrequencyGridLines(const BodeData& d) {
     BodeFreqGrid g;
-    if (!(d.DecadeStart > 0.0f && Finite(d.DecadeStart))) return g;
+    if (!(d.DecadeStart > 0.0f && Finite(d.DecadeStart)))
+        return g;
     float decade = d.DecadeStart;
     long exponent = std::lround(std::log10(d.DecadeStart));
     for (int i = 0; i < d.NumDecades; ++i) {

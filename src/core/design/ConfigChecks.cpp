@@ -6,23 +6,23 @@ namespace pw {
 
 namespace {
 
-const std::array<DesignEntry, 1> kADPLLEntries = {{
-    {"EditConfigADPLLf0", SlotADPLLf0, &PLLParams::ADPLLf0},
+constexpr std::array<DesignEntry, 1> kADPLLEntries = {{
+    {"EditConfigADPLLf0", SlotADPLLf0},
 }};
 
-const std::array<DesignEntry, 12> kLDPLLEntries = {{
-    {"EditConfigLDPLLf0", SlotLDPLLf0, &PLLParams::LDPLLf0},
-    {"EditConfigKd", SlotKd, &PLLParams::Kd},
-    {"EditConfigPDSatP", SlotPDSatP, &PLLParams::PDSatP},
-    {"EditConfigPDSatN", SlotPDSatN, &PLLParams::PDSatN},
-    {"EditConfigLFSatP", SlotLFSatP, &PLLParams::LFSatP},
-    {"EditConfigLFSatN", SlotLFSatN, &PLLParams::LFSatN},
-    {"EditConfigK0", SlotK0, &PLLParams::K0},
-    {"EditConfigN", SlotN, &PLLParams::N},
-    {"EditConfigVCOSatP", SlotVCOSatP, &PLLParams::VCOSatP},
-    {"EditConfigVCOSatN", SlotVCOSatN, &PLLParams::VCOSatN},
-    {"EditConfigUSupP", SlotUSupP, &PLLParams::USupP},
-    {"EditConfigUSupN", SlotUSupN, &PLLParams::USupN},
+constexpr std::array<DesignEntry, 12> kLDPLLEntries = {{
+    {"EditConfigLDPLLf0", SlotLDPLLf0},
+    {"EditConfigKd", SlotKd},
+    {"EditConfigPDSatP", SlotPDSatP},
+    {"EditConfigPDSatN", SlotPDSatN},
+    {"EditConfigLFSatP", SlotLFSatP},
+    {"EditConfigLFSatN", SlotLFSatN},
+    {"EditConfigK0", SlotK0},
+    {"EditConfigN", SlotN},
+    {"EditConfigVCOSatP", SlotVCOSatP},
+    {"EditConfigVCOSatN", SlotVCOSatN},
+    {"EditConfigUSupP", SlotUSupP},
+    {"EditConfigUSupN", SlotUSupN},
 }};
 
 // The supply rule comes first: the saturation limits are checked against a valid supply.

@@ -3,29 +3,27 @@
 #include <array>
 #include <cstring>
 
-#include "core/params/Convert.h"
-
 namespace pw {
 
 namespace {
 
-const std::array<DesignEntry, 4> kADPLLEntries = {{
-    {"EditFiltDesignADPLLfH", SlotfH, &PLLParams::fH},
-    {"EditFiltDesignM", SlotM, &PLLParams::M},
-    {"EditFiltDesignK", SlotK, &PLLParams::K},
-    {"EditFiltDesignN", SlotADPLLN, &PLLParams::ADPLLN},
+constexpr std::array<DesignEntry, 4> kADPLLEntries = {{
+    {"EditFiltDesignADPLLfH", SlotfH},
+    {"EditFiltDesignM", SlotM},
+    {"EditFiltDesignK", SlotK},
+    {"EditFiltDesignN", SlotADPLLN},
 }};
 
-const std::array<DesignEntry, 9> kLDPLLEntries = {{
-    {"EditFiltDesignLDPLLf3db", Slotf3db, &PLLParams::f3db},
-    {"EditFiltDesignKa", SlotKa, &PLLParams::Ka},
-    {"EditFiltDesignTau1", SlotTau1, &PLLParams::Tau1},
-    {"EditFiltDesignTau2", SlotTau2, &PLLParams::Tau2},
-    {"EditFiltDesignTau3", SlotTau3, &PLLParams::Tau3},
-    {"EditFiltDesignTau4", SlotTau4, &PLLParams::Tau4},
-    {"EditFiltDesignTau5", SlotTau5, &PLLParams::Tau5},
-    {"EditFiltDesignfs", Slotfs, &PLLParams::fs},
-    {"EditFiltDesignzeta", Slotzeta, &PLLParams::zeta},
+constexpr std::array<DesignEntry, 9> kLDPLLEntries = {{
+    {"EditFiltDesignLDPLLf3db", Slotf3db},
+    {"EditFiltDesignKa", SlotKa},
+    {"EditFiltDesignTau1", SlotTau1},
+    {"EditFiltDesignTau2", SlotTau2},
+    {"EditFiltDesignTau3", SlotTau3},
+    {"EditFiltDesignTau4", SlotTau4},
+    {"EditFiltDesignTau5", SlotTau5},
+    {"EditFiltDesignfs", Slotfs},
+    {"EditFiltDesignzeta", Slotzeta},
 }};
 
 // The counters arrive through the unsigned entry routine; read as signed they show a negative
@@ -75,8 +73,7 @@ std::span<const DesignEntry> DesignEntries(DesignPanel panel) {
 }
 
 bool StoreDesignEntry(PLLParams& p, const DesignEntry& e, const char* text) {
-    return std::visit(
-        [&](auto member) { return StoreEntry(text, p.*member, p.ParamTexts[e.slot]); }, e.value);
+    return StoreSlotEntry(p, EntryRow(e), text);
 }
 
 const DesignEntry* StoreEntriesFromSlots(PLLParams& p, std::span<const DesignEntry> entries) {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <variant>
 
 #include "core/params/PLLParams.h"
+#include "core/params/ParamTable.h"
 
 namespace pw {
 
@@ -18,19 +18,27 @@ inline constexpr const char* kIllegalEntryCaption = "Illegal entry";
 // Which panel's entries: the ADPLL panel or the LPLL/DPLL panel.
 enum class DesignPanel { LDPLL, ADPLL };
 
-// One entry of the dialog: its edit's object name, its text slot and the value it fills.
+// One entry of a window: its edit's object name and its text slot. The member it fills and the
+// routine its text goes through (GetEditFloat for a float, GetEditUnsigned for an unsigned
+// member) are the slot's row of the parameter table, so the lists of the windows name neither.
+// Every slot of a list has a Float or Unsigned entry conversion.
 struct DesignEntry {
     const char* editName;  // "EditFiltDesignTau1"
     ParamSlot slot;
-    std::variant<float PLLParams::*, std::uint32_t PLLParams::*> value;
 };
+
+// The entry's row of the parameter table: its member and its conversion.
+inline const ParamSlotRow& EntryRow(const DesignEntry& e) {
+    return ParamSlotRowOf(e.slot);
+}
 
 // The entries in reading order: fH, M, K, N for the ADPLL; f3db, Ka, Tau1..Tau5, fs, zeta
 // otherwise. Hidden entries are read too.
 std::span<const DesignEntry> DesignEntries(DesignPanel panel);
 
 // Reads `text` into the entry's value and slot as GetEditFloat / GetEditUnsigned do. Returns
-// true on failure (value and slot unchanged); the message is InvalidFormatMessage of the type.
+// true on failure (value and slot unchanged); the message is InvalidEntryMessage of the row's
+// conversion.
 bool StoreDesignEntry(PLLParams& p, const DesignEntry& e, const char* text);
 
 // Reads every entry of the list from the text its slot holds, as a dialog reads the entries it

@@ -1,53 +1,60 @@
 #include "core/design/FilterConstants.h"
 
-#include "core/params/Convert.h"
+#include <variant>
+
 #include "core/params/NumberFormat.h"
+#include "core/params/ParamTable.h"
 
 namespace pw {
 
 namespace {
 
-// One constant: where the record keeps its value and text, where the value and the entry text
-// stand here, and how the entry shows it (fixed, significant digits and decimals).
-struct ConstantRow {
-    ParamSlot slot;
-    float PLLParams::*record;
-    float FilterConstants::*value;
-    std::string FilterEntryTexts::*text;
-    int digits;
-    int decimals;
+using F = FilterConstants;
+using T = FilterEntryTexts;
+
+constexpr FilterConstantRow kConstants[] = {
+    {SlotKa, &F::Ka, &T::Ka, "EditFiltDesignKa", 4, 2},
+    {SlotTau1, &F::Tau1, &T::Tau1, "EditFiltDesignTau1", 3, 9},
+    {SlotTau2, &F::Tau2, &T::Tau2, "EditFiltDesignTau2", 3, 9},
+    {SlotTau3, &F::Tau3, &T::Tau3, "EditFiltDesignTau3", 3, 9},
+    {SlotTau4, &F::Tau4, &T::Tau4, "EditFiltDesignTau4", 3, 9},
+    {SlotTau5, &F::Tau5, &T::Tau5, "EditFiltDesignTau5", 3, 9},
+    {Slotfs, &F::fs, &T::fs, "EditFiltDesignfs", 6, 2},
+    {Slotzeta, &F::zeta, &T::zeta, "EditFiltDesignzeta", 4, 3},
 };
 
-constexpr ConstantRow kConstants[] = {
-    {SlotKa, &PLLParams::Ka, &FilterConstants::Ka, &FilterEntryTexts::Ka, 4, 2},
-    {SlotTau1, &PLLParams::Tau1, &FilterConstants::Tau1, &FilterEntryTexts::Tau1, 3, 9},
-    {SlotTau2, &PLLParams::Tau2, &FilterConstants::Tau2, &FilterEntryTexts::Tau2, 3, 9},
-    {SlotTau3, &PLLParams::Tau3, &FilterConstants::Tau3, &FilterEntryTexts::Tau3, 3, 9},
-    {SlotTau4, &PLLParams::Tau4, &FilterConstants::Tau4, &FilterEntryTexts::Tau4, 3, 9},
-    {SlotTau5, &PLLParams::Tau5, &FilterConstants::Tau5, &FilterEntryTexts::Tau5, 3, 9},
-    {Slotfs, &PLLParams::fs, &FilterConstants::fs, &FilterEntryTexts::fs, 6, 2},
-    {Slotzeta, &PLLParams::zeta, &FilterConstants::zeta, &FilterEntryTexts::zeta, 4, 3},
-};
+// The record's member of a constant. Every slot here is a float entry, so the alternative is
+// always there.
+float& RecordValue(PLLParams& p, const FilterConstantRow& c) {
+    return p.*std::get<float PLLParams::*>(ParamSlotRowOf(c.slot).member);
+}
+const float& RecordValue(const PLLParams& p, const FilterConstantRow& c) {
+    return p.*std::get<float PLLParams::*>(ParamSlotRowOf(c.slot).member);
+}
 
 }  // namespace
 
+std::span<const FilterConstantRow> FilterConstantRows() {
+    return kConstants;
+}
+
 FilterConstants FilterConstantsOf(const PLLParams& p) {
     FilterConstants f;
-    for (const ConstantRow& c : kConstants) {
-        f.*c.value = p.*c.record;
+    for (const FilterConstantRow& c : kConstants) {
+        f.*c.value = RecordValue(p, c);
     }
     return f;
 }
 
 void StoreFilterConstants(PLLParams& p, const FilterConstants& f) {
-    for (const ConstantRow& c : kConstants) {
-        p.*c.record = f.*c.value;
+    for (const FilterConstantRow& c : kConstants) {
+        RecordValue(p, c) = f.*c.value;
     }
 }
 
 FilterEntryTexts FilterConstantTexts(const FilterConstants& f) {
     FilterEntryTexts t;
-    for (const ConstantRow& c : kConstants) {
+    for (const FilterConstantRow& c : kConstants) {
         t.*c.text = FormatFixed(f.*c.value, c.digits, c.decimals);
     }
     return t;
@@ -55,8 +62,8 @@ FilterEntryTexts FilterConstantTexts(const FilterConstants& f) {
 
 bool StoreFilterEntryTexts(PLLParams& p, const FilterEntryTexts& t) {
     bool failed = false;
-    for (const ConstantRow& c : kConstants) {
-        failed |= StoreFloatEntry(t.*c.text, p.*c.record, p.ParamTexts[c.slot]);
+    for (const FilterConstantRow& c : kConstants) {
+        failed |= StoreSlotEntry(p, ParamSlotRowOf(c.slot), t.*c.text);
     }
     return failed;
 }

@@ -5,6 +5,7 @@
 // the loop model evaluates them and the filter design computes them and shows them as entry
 // texts; the routines here are the one place each of those copies is written.
 
+#include <span>
 #include <string>
 
 #include "core/params/PLLParams.h"
@@ -41,6 +42,22 @@ struct FilterEntryTexts {
     std::string fs;    // EditFiltDesignfs: fixed, 6 digits, 2 decimals
     std::string zeta;  // EditFiltDesignzeta: fixed, 4 digits, 3 decimals
 };
+
+// One constant: its text slot (whose row of the parameter table names the record's member and
+// how an entry text is read back), where its value and entry text stand here, the design
+// dialog's edit that shows it and how the edit shows it (fixed, significant digits and
+// decimals).
+struct FilterConstantRow {
+    ParamSlot slot;
+    float FilterConstants::*value;
+    std::string FilterEntryTexts::*text;
+    const char* editName;  // "EditFiltDesignKa", the dialog's entry of the slot
+    int digits;
+    int decimals;
+};
+
+// The eight constants in the order "Calc filter params" writes their entries.
+std::span<const FilterConstantRow> FilterConstantRows();
 
 // The values as the design dialog's entries show them.
 FilterEntryTexts FilterConstantTexts(const FilterConstants& f);

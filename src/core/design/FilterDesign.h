@@ -42,11 +42,11 @@ float CalcDampingFactor(const LoopModel& m, const LoopConfig& c);
 // The shown part of a phase margin / damping computation (the last steps of both calculations).
 struct LoopFigures {
     float phaseMargin = 0.0f;
-    std::string phaseMarginText;  // caption of StaticText3: fixed, 4 digits, 1 decimal
+    std::string phaseMarginText;  // the dialog's phaseMarginValue: fixed, 4 digits, 1 decimal
     float crossoverFreq = 0.0f;
     float wn = 0.0f;  // not shown
     float zetaLoop = 0.0f;
-    std::string zetaLoopText;  // caption of StaticText6: fixed, 5 digits, 3 decimals
+    std::string zetaLoopText;  // the dialog's zetaLoopValue: fixed, 5 digits, 3 decimals
 };
 
 struct FrequencyParamsResult {

@@ -20,9 +20,9 @@ constexpr float kPi = std::numbers::pi_v<float>;
 const char* const kResistorUnits[] = {" Ohm", " kOhm", " MOhm", " GOhm"};
 const char* const kCapacitorUnitTexts[] = {" F", " mF", " uF", " nF", " pF"};
 
-const std::array<DesignEntry, 2> kSchemaEntries = {{
-    {"EditSchemaC1Val", SlotC1Val, &PLLParams::C1Val},
-    {"EditSchemaC4Val", SlotC4Val, &PLLParams::C4Val},
+constexpr std::array<DesignEntry, 2> kSchemaEntries = {{
+    {"EditSchemaC1Val", SlotC1Val},
+    {"EditSchemaC4Val", SlotC4Val},
 }};
 
 bool HasSecondSection(const LoopConfig& c) {

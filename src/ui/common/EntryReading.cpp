@@ -21,16 +21,22 @@ bool ReadEntries(QWidget* window, std::span<const DesignEntry> entries, PLLParam
         QLineEdit* edit = FindEntryEdit(window, e.editName);
         if (!edit)
             throw std::logic_error(std::string("no entry named ") + e.editName);
-        const bool failed = std::visit(
-            [&](auto member) {
-                using T = std::remove_reference_t<decltype(p.*member)>;
-                if constexpr (std::is_same_v<T, float>) {
-                    return GetEditFloat(edit, p.*member, p.ParamTexts[e.slot], dialogs);
-                } else {
-                    return GetEditUnsigned(edit, p.*member, p.ParamTexts[e.slot], dialogs);
-                }
-            },
-            e.value);
+        const ParamSlotRow& row = EntryRow(e);
+        char(&slot)[kParamTextSize] = p.ParamTexts[e.slot];
+        bool failed = true;
+        switch (row.entry) {
+            case SlotEntry::Float:
+                failed =
+                    GetEditFloat(edit, p.*std::get<float PLLParams::*>(row.member), slot, dialogs);
+                break;
+            case SlotEntry::Unsigned:
+                failed = GetEditUnsigned(edit, p.*std::get<std::uint32_t PLLParams::*>(row.member),
+                                         slot, dialogs);
+                break;
+            case SlotEntry::Signed:
+            case SlotEntry::None:
+                throw std::logic_error(std::string("no entry routine for ") + e.editName);
+        }
         if (failed)
             return true;
     }

@@ -13,6 +13,7 @@
 #include "core/design/ADPLLDesign.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/DesignSummary.h"
+#include "core/design/FilterConstants.h"
 #include "core/design/FilterDesign.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
@@ -351,27 +352,11 @@ void FilterDesignDialog::LoadDesignDialog() {
     rbFiltDesignRealPoles->setChecked(!complex);
     rbFiltDesignComplexPoles->setChecked(complex);
 
-    struct Text {
-        QLineEdit* edit;
-        ParamSlot slot;
-    };
-    const Text texts[] = {
-        {EditFiltDesignLDPLLf3db, Slotf3db},
-        {EditFiltDesignKa, SlotKa},
-        {EditFiltDesignTau1, SlotTau1},
-        {EditFiltDesignTau2, SlotTau2},
-        {EditFiltDesignTau3, SlotTau3},
-        {EditFiltDesignTau4, SlotTau4},
-        {EditFiltDesignTau5, SlotTau5},
-        {EditFiltDesignfs, Slotfs},
-        {EditFiltDesignzeta, Slotzeta},
-        {EditFiltDesignADPLLfH, SlotfH},
-        {EditFiltDesignM, SlotM},
-        {EditFiltDesignK, SlotK},
-        {EditFiltDesignN, SlotADPLLN},
-    };
-    for (const Text& t : texts)
-        t.edit->setText(QString::fromLatin1(p.ParamTexts[t.slot]));
+    // Both panels' entries, hidden ones too, show the texts of their slots.
+    for (const DesignPanel panel : {DesignPanel::LDPLL, DesignPanel::ADPLL}) {
+        for (const DesignEntry& e : DesignEntries(panel))
+            FindEntryEdit(this, e.editName)->setText(QString::fromLatin1(p.ParamTexts[e.slot]));
+    }
 
     const LoopConfig c = CurrentLoopConfig();
     model_ = LoadLoopModel(p, c);
@@ -498,14 +483,8 @@ void FilterDesignDialog::ButtonFiltDesignCalcFilterParamsClick() {
         case FilterDesignOutcome::Designed:
             break;
     }
-    EditFiltDesignKa->setText(Q(r.texts.Ka));
-    EditFiltDesignTau1->setText(Q(r.texts.Tau1));
-    EditFiltDesignTau2->setText(Q(r.texts.Tau2));
-    EditFiltDesignTau3->setText(Q(r.texts.Tau3));
-    EditFiltDesignTau4->setText(Q(r.texts.Tau4));
-    EditFiltDesignTau5->setText(Q(r.texts.Tau5));
-    EditFiltDesignfs->setText(Q(r.texts.fs));
-    EditFiltDesignzeta->setText(Q(r.texts.zeta));
+    for (const FilterConstantRow& c : FilterConstantRows())
+        FindEntryEdit(this, c.editName)->setText(Q(r.texts.*c.text));
     ShowLoopFigures(r.figures);
 }
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "DesignTestSupport.h"
@@ -198,7 +197,7 @@ TEST(ConfigChecksTest, EntriesInReadingOrderWithNTheOnlyCounter) {
                   "EditConfigVCOSatP", "EditConfigVCOSatN", "EditConfigUSupP", "EditConfigUSupN"}));
     for (const DesignPanel page : {DesignPanel::ADPLL, DesignPanel::LDPLL}) {
         for (const DesignEntry& e : ConfigEntries(page)) {
-            const bool counter = std::holds_alternative<std::uint32_t PLLParams::*>(e.value);
+            const bool counter = EntryRow(e).entry == SlotEntry::Unsigned;
             EXPECT_EQ(counter, std::strcmp(e.editName, "EditConfigN") == 0) << e.editName;
         }
     }

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <span>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "DesignTestSupport.h"
+#include "core/bode/BodeData.h"
+#include "core/design/ConfigChecks.h"
 #include "core/design/DesignSummary.h"
+#include "core/schematic/Components.h"
 
 namespace pw {
 namespace {
@@ -140,6 +147,83 @@ TEST(DesignEntriesTest, EveryRuleIsFoundByItsCode) {
         EXPECT_STREQ(again->message, r.message);
     }
     EXPECT_FALSE(DesignCheckRuleByCode(15));
+}
+
+// --- The entry lists of every window -------------------------------------------------------
+
+struct EntryList {
+    const char* window;
+    std::span<const DesignEntry> entries;
+};
+
+// Every list a window reads its entries from; the schematic's for the order that has both
+// capacitors.
+std::vector<EntryList> AllEntryLists() {
+    return {
+        {"design ADPLL", DesignEntries(DesignPanel::ADPLL)},
+        {"design LPLL/DPLL", DesignEntries(DesignPanel::LDPLL)},
+        {"configuration ADPLL", ConfigEntries(DesignPanel::ADPLL)},
+        {"configuration LPLL/DPLL", ConfigEntries(DesignPanel::LDPLL)},
+        {"Bode", BodeEntries()},
+        {"schematic", SchemaEntries(Config(4, LoopFilterType::ActivePI))},
+    };
+}
+
+// The counters; every other entry is a float. Reading a counter through the float routine, or
+// a float through the integer one, would accept or refuse other texts and store other values.
+const std::set<std::string> kCounterEntries = {
+    "EditFiltDesignM", "EditFiltDesignK", "EditFiltDesignN", "EditConfigN", "EditBodeNumPoints"};
+
+TEST(EntryListsTest, EachEntryReadsWithTheRoutineOfItsType) {
+    std::size_t counters = 0;
+    for (const EntryList& list : AllEntryLists()) {
+        for (const DesignEntry& e : list.entries) {
+            SCOPED_TRACE(std::string(list.window) + ": " + e.editName);
+            const bool counter = kCounterEntries.count(e.editName) == 1;
+            counters += counter ? 1 : 0;
+            const ParamSlotRow& row = EntryRow(e);
+            EXPECT_EQ(row.slot, e.slot);
+            ASSERT_EQ(row.entry, counter ? SlotEntry::Unsigned : SlotEntry::Float);
+            EXPECT_STREQ(InvalidEntryMessage(row.entry),
+                         counter ? "Invalid integer format" : "Invalid floating format");
+
+            // A fraction goes into a float and is refused by a counter; -1 wraps in a counter.
+            PLLParams p = DefaultParams();
+            if (counter) {
+                const std::uint32_t before = p.*std::get<std::uint32_t PLLParams::*>(row.member);
+                const std::string beforeText = p.ParamTexts[e.slot];
+                EXPECT_TRUE(StoreDesignEntry(p, e, "2.5"));
+                EXPECT_EQ(p.*std::get<std::uint32_t PLLParams::*>(row.member), before);
+                EXPECT_EQ(p.ParamTexts[e.slot], beforeText);
+                ASSERT_FALSE(StoreDesignEntry(p, e, "-1"));
+                EXPECT_EQ(p.*std::get<std::uint32_t PLLParams::*>(row.member), 4294967295u);
+                EXPECT_STREQ(p.ParamTexts[e.slot], "-1");
+            } else {
+                ASSERT_FALSE(StoreDesignEntry(p, e, "2.5"));
+                EXPECT_EQ(p.*std::get<float PLLParams::*>(row.member), 2.5f);
+                EXPECT_STREQ(p.ParamTexts[e.slot], "2.5");
+            }
+        }
+    }
+    EXPECT_EQ(counters, kCounterEntries.size()) << "a counter has left its list";
+}
+
+// An entry is named for the member it fills; the ADPLL's divider N is the one edit named short.
+TEST(EntryListsTest, EachEditFillsTheMemberItIsNamedFor) {
+    std::set<int> slots;
+    for (const EntryList& list : AllEntryLists()) {
+        for (const DesignEntry& e : list.entries) {
+            SCOPED_TRACE(std::string(list.window) + ": " + e.editName);
+            EXPECT_TRUE(slots.insert(e.slot).second) << "a slot read by two entries";
+            const std::string edit = e.editName;
+            const std::string key = EntryRow(e).key;
+            if (edit == "EditFiltDesignN") {
+                EXPECT_EQ(key, "ADPLLN");
+            } else {
+                EXPECT_TRUE(edit.ends_with(key)) << key;
+            }
+        }
+    }
 }
 
 // --- Summaries -------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DesignTestSupport.h"
+#include "core/design/DesignChecks.h"
 
 namespace pw {
 namespace {
@@ -86,6 +87,26 @@ TEST(FilterConstants, DoneStoresEveryTextIntoItsValueAndSlot) {
     EXPECT_EQ(q.Tau4, 5.0f);
     EXPECT_EQ(q.zeta, 0.5f);
     EXPECT_STREQ(q.ParamTexts[Slotzeta], "0.5");
+}
+
+// "Calc filter params" writes each text into the design dialog's entry of the same slot, the one
+// "Done" reads it back from; the gain first, then the time constants and the pole pair.
+TEST(FilterConstants, EachRowNamesTheDesignEntryOfItsSlot) {
+    const ParamSlot slots[] = {SlotKa,   SlotTau1, SlotTau2, SlotTau3,
+                               SlotTau4, SlotTau5, Slotfs,   Slotzeta};
+    const auto rows = FilterConstantRows();
+    ASSERT_EQ(rows.size(), 8u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].editName);
+        EXPECT_EQ(rows[i].slot, slots[i]);
+        const DesignEntry* entry = nullptr;
+        for (const DesignEntry& e : DesignEntries(DesignPanel::LDPLL)) {
+            if (std::strcmp(e.editName, rows[i].editName) == 0)
+                entry = &e;
+        }
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->slot, rows[i].slot);
+    }
 }
 
 }  // namespace

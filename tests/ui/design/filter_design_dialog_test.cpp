@@ -8,10 +8,13 @@
 #include <QRadioButton>
 
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "../TestHelpers.h"
 #include "DesignWindowsFixture.h"
+#include "core/design/FilterConstants.h"
 
 namespace pw::test {
 namespace {
@@ -146,6 +149,80 @@ TEST_F(DesignDialog, CalcFilterParamsDesignsTheDefaultLoop) {
     EXPECT_EQ(Caption(designDialog.get(), "StaticText6"), "0.944");
     // The wanted f3db stays as typed.
     EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignLDPLLf3db"), "5000");
+}
+
+// Calc filter params writes each constant into its own entry: an order-5 active PI design with
+// the complex pole pair (the default choice) computes Tau1 to Tau3, fs and zeta and keeps the
+// gain and Tau4, Tau5 from the record, here made different from each other.
+TEST_F(DesignDialog, CalcFilterParamsWritesEachConstantIntoItsEntry) {
+    config.order = 5;
+    config.filter = LoopFilterType::ActivePI;
+    SetSlotText(params, SlotTau4, "0.000002");
+    SetSlotText(params, SlotTau5, "0.000003");
+    params.Tau4 = 0.000002f;
+    params.Tau5 = 0.000003f;
+    Create();
+    Open();
+    Click(designDialog.get(), "ButtonFiltDesignCalcFilterParams");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    const FilterEntryTexts t = FilterConstantTexts(FilterConstantsOf(params));
+    const struct {
+        const char* edit;
+        const std::string& text;
+    } entries[] = {
+        {"EditFiltDesignKa", t.Ka},     {"EditFiltDesignTau1", t.Tau1},
+        {"EditFiltDesignTau2", t.Tau2}, {"EditFiltDesignTau3", t.Tau3},
+        {"EditFiltDesignTau4", t.Tau4}, {"EditFiltDesignTau5", t.Tau5},
+        {"EditFiltDesignfs", t.fs},     {"EditFiltDesignzeta", t.zeta},
+    };
+    std::set<std::string> distinct;
+    for (const auto& e : entries) {
+        EXPECT_EQ(EditText(designDialog.get(), e.edit).toStdString(), e.text) << e.edit;
+        distinct.insert(e.text);
+    }
+    EXPECT_EQ(distinct.size(), 8u) << "two constants show the same text: a swap would go unseen";
+    EXPECT_EQ(t.Tau4, "0.000002000");
+    EXPECT_EQ(t.Tau5, "0.000003000");
+}
+
+// Opening shows every entry of both panels with its slot's text. Each category recalculates
+// one of them (f3db for the LPLL, fH for the ADPLL) and reads only its own panel, so the two
+// together see all thirteen as loaded.
+TEST_F(DesignDialog, OpeningShowsEachEntryWithItsSlotsText) {
+    const struct {
+        const char* edit;
+        ParamSlot slot;
+        const char* text;
+    } entries[] = {
+        {"EditFiltDesignLDPLLf3db", Slotf3db, "4321"},
+        {"EditFiltDesignKa", SlotKa, "1.5"},
+        {"EditFiltDesignTau1", SlotTau1, "0.0011"},
+        {"EditFiltDesignTau2", SlotTau2, "0.0012"},
+        {"EditFiltDesignTau3", SlotTau3, "0.0013"},
+        {"EditFiltDesignTau4", SlotTau4, "0.0014"},
+        {"EditFiltDesignTau5", SlotTau5, "0.0015"},
+        {"EditFiltDesignfs", Slotfs, "20001"},
+        {"EditFiltDesignzeta", Slotzeta, "0.71"},
+        {"EditFiltDesignADPLLfH", SlotfH, "12345"},
+        {"EditFiltDesignM", SlotM, "17"},
+        {"EditFiltDesignK", SlotK, "64"},
+        {"EditFiltDesignN", SlotADPLLN, "19"},
+    };
+    for (const LoopCategory category : {LoopCategory::LPLL, LoopCategory::ADPLL}) {
+        SCOPED_TRACE(category == LoopCategory::ADPLL ? "ADPLL" : "LPLL");
+        for (const auto& e : entries)
+            SetSlotText(params, e.slot, e.text);
+        config.category = category;
+        Create();
+        Open();
+        const char* recalculated =
+            category == LoopCategory::ADPLL ? "EditFiltDesignADPLLfH" : "EditFiltDesignLDPLLf3db";
+        for (const auto& e : entries) {
+            if (std::strcmp(e.edit, recalculated) != 0) {
+                EXPECT_EQ(EditText(designDialog.get(), e.edit), e.text) << e.edit;
+            }
+        }
+    }
 }
 
 TEST_F(DesignDialog, PassiveLoopAboveItsMaximumF3dbIsWarnedAndLeftAlone) {
