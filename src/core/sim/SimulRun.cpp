@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/sim/SimulTypeCodes.h"
 #include "core/sim/models/PLLLF.h"
 #include "core/sim/models/PLLOsc.h"
 #include "core/sim/models/PLLPD.h"
@@ -48,7 +49,7 @@ SimulEngine::~SimulEngine() = default;
 
 double SimulEngine::RecordSpacing() const {
     const PLLParams& P = *params_;
-    if (P.SimulLoopType == 3 || Filtered()) {
+    if (P.SimulLoopType == kLoopADPLL || Filtered()) {
         return 1.0 / P.Simulf1;
     }
     return 1.0 / (static_cast<double>(P.SimulnSamp) * P.Simulf1);
@@ -90,7 +91,7 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
     P.SimulPDType = t.pd;
     P.SimulLFType = t.lf;
     P.SimulOSCType = t.osc;
-    const bool adpll = t.loop == 3;
+    const bool adpll = t.loop == kLoopADPLL;
 
     // 2. Supply midpoint; 4. start of the extremes.
     P.USupMid = (P.USupP + P.USupN) * 0.5f;
@@ -119,15 +120,16 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
 
     // 8. Loop filter.
     switch (t.lf) {
-        case 1:
+        case kLFPassiveLL:
             Slot(lfPassive_, params_).Init();
             break;
-        case 2:
+        case kLFActiveLL:
             Slot(lfActive_, params_).Init();
             break;
-        case 3:
+        case kLFActivePI:
             Slot(lfPI_, params_).Init();
             break;
+        case kLFKCounter:
         default:
             Slot(lfK_, params_).Init();
             break;
@@ -138,9 +140,9 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
         Slot(oscID_, params_).Init();
         P.RefEdgeFlag = 0;
         P.DCOEdgeFlag = 0;
-        const float lead = (t.pd == 2) ? 0.75f : 0.5f;
+        const float lead = (t.pd == kPDExor) ? 0.75f : 0.5f;
         P.TDCOEdgePrev = 1.0f - lead * P.Simulf1 / P.Simulf0;
-    } else if (t.osc == 1) {
+    } else if (t.osc == kOscVCO) {
         Slot(oscVCO_, params_);
     } else {
         Slot(oscVCON_, params_);
@@ -149,18 +151,19 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
     // 10. Detector and the oscillator's start phase.
     float theta = 0.0f;
     switch (t.pd) {
-        case 1:
+        case kPDMul:
             Slot(pdMul_, params_);
             theta = kPiPrime / 2.0f;
             break;
-        case 2:
+        case kPDExor:
             Slot(pdExor_, params_);
             theta = -kPiPrime / 2.0f;
             break;
-        case 3:
+        case kPDJK:
             Slot(pdJK_, params_);
             theta = kPiPrime;
             break;
+        case kPDPFD:
         default:
             Slot(pdPFD_, params_);
             theta = 0.0f;
@@ -191,8 +194,8 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
 
 void SimulEngine::GenerateReference() {
     PLLParams& P = *params_;
-    const bool adpll = P.SimulLoopType == 3;
-    const bool lpll = P.SimulLoopType == 1;
+    const bool adpll = P.SimulLoopType == kLoopADPLL;
+    const bool lpll = P.SimulLoopType == kLoopLPLL;
     const std::int32_t nP = static_cast<std::int32_t>(std::floor(P.SimulT * P.Simulf1));
     P.SimulnPeriods = nP;
     const std::size_t np = static_cast<std::size_t>(std::max(nP, 0));
@@ -365,15 +368,16 @@ void SimulEngine::InitDetector() {
     run.PhiStep = options_.phiStep;
     PD* pd = nullptr;
     switch (P.SimulPDType) {
-        case 1:
+        case kPDMul:
             pd = pdMul_.get();
             break;
-        case 2:
+        case kPDExor:
             pd = pdExor_.get();
             break;
-        case 3:
+        case kPDJK:
             pd = pdJK_.get();
             break;
+        case kPDPFD:
         default:
             pd = pdPFD_.get();
             break;
@@ -383,7 +387,7 @@ void SimulEngine::InitDetector() {
 }
 
 void SimulEngine::RunLoop() {
-    if (params_->SimulLoopType == 3) {
+    if (params_->SimulLoopType == kLoopADPLL) {
         RunEvents();
     } else {
         RunSampled();
@@ -446,7 +450,7 @@ void SimulEngine::RunSampled() {
     trace_[0] = {P.USupMid, P.USupMid};
 
     auto withOsc = [&](auto& pd, auto* lf) {
-        if (P.SimulOSCType == 1) {
+        if (P.SimulOSCType == kOscVCO) {
             SampledLoop(pd, lf, *oscVCO_);
         } else {
             SampledLoop(pd, lf, *oscVCON_);
@@ -454,27 +458,29 @@ void SimulEngine::RunSampled() {
     };
     auto withLF = [&](auto& pd) {
         switch (P.SimulLFType) {
-            case 1:
+            case kLFPassiveLL:
                 withOsc(pd, lfPassive_.get());
                 break;
-            case 2:
+            case kLFActiveLL:
                 withOsc(pd, lfActive_.get());
                 break;
+            case kLFActivePI:
             default:
                 withOsc(pd, lfPI_.get());
                 break;
         }
     };
     switch (P.SimulPDType) {
-        case 1:
+        case kPDMul:
             withLF(*pdMul_);
             break;
-        case 2:
+        case kPDExor:
             withLF(*pdExor_);
             break;
-        case 3:
+        case kPDJK:
             withLF(*pdJK_);
             break;
+        case kPDPFD:
         default:
             withLF(*pdPFD_);
             break;
@@ -491,7 +497,7 @@ void SimulEngine::EventLoop(PDT& pd) {
     const float idStep = P.Simulf1 / (2.0f * static_cast<float>(P.ADPLLN) * P.Simulf0);
     const double* edges = refEdges_.data();
     const std::uint32_t edgeCount = static_cast<std::uint32_t>(refEdges_.size());
-    const float lead = (P.SimulPDType == 2) ? 0.25f : 0.5f;
+    const float lead = (P.SimulPDType == kPDExor) ? 0.25f : 0.5f;
     const bool phiStep = options_.phiStep;
     FloatVector v{0.0f, 0.0f};
     FloatVector* out = trace_.data() + 1;
@@ -554,7 +560,7 @@ void SimulEngine::RunEvents() {
     trace_.resize(static_cast<std::size_t>(P.SimulnSteps) + 1);
     trace_[0] = {0.0f, 0.0f};
     P.DCOEdgeSeen = 0;
-    if (P.SimulPDType == 2) {
+    if (P.SimulPDType == kPDExor) {
         EventLoop(*pdExor_);
     } else {
         EventLoop(*pdJK_);

@@ -16,6 +16,7 @@
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 #include "core/sim/SimulSetup.h"
+#include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
 
@@ -102,7 +103,7 @@ class SimulEngine {
     // else 1/(SimulnSamp*Simulf1).
     double RecordSpacing() const;
     // Whether the last run recorded 4-sample averages.
-    bool Filtered() const { return options_.filter && params_->SimulLoopType != 3; }
+    bool Filtered() const { return options_.filter && params_->SimulLoopType != kLoopADPLL; }
     const SimulOptions& Options() const { return options_; }
     const LoopConfig& Config() const { return config_; }
 

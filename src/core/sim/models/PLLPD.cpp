@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/sim/SimulTypeCodes.h"
+
 namespace pw {
 
 namespace {
@@ -168,7 +170,7 @@ void PD_MUL::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, 
 
 void PD_EXOR::Init() {
     PLLParams& P = *Params;
-    if (P.SimulLoopType == 3) {
+    if (P.SimulLoopType == kLoopADPLL) {
         State = (P.RefLevel != P.DCOLevel) ? 1 : 0;
         P.PDState = State;
         return;
@@ -293,7 +295,7 @@ EdgeEvents PD_Edge::FindEdgeEvents(unsigned p) {
 
 void PD_JK::Init() {
     PLLParams& P = *Params;
-    if (P.SimulLoopType == 3) {
+    if (P.SimulLoopType == kLoopADPLL) {
         State = (P.RefLevel == 1) ? 1 : 0;
         P.PDState = State;
         return;
