@@ -241,7 +241,7 @@ EdgeEvents PD_Edge::FindEdgeEvents(unsigned p) {
     CollectCrossings(p, c1, c2);
     EdgeEvents ev;
 
-    // 1. The set event: the rising reference crossing of the sample.
+    // The set event: the rising reference crossing of the sample.
     if (c2 >= 0.0f) {
         ev.set = true;
         ev.ts = (RefSign > 0.0f) ? c2 : c1;
@@ -255,12 +255,12 @@ EdgeEvents PD_Edge::FindEdgeEvents(unsigned p) {
         }
     }
 
-    // 2. The next oscillator edge; step 1 of a run ignores what an earlier run left.
+    // The next oscillator edge; the first sample of a run ignores what an earlier run left.
     double E = (P.SimulStepNo == 1) ? NextEdgeAbove(P.Theta2Start) : NextOscEdge;
     const double thetaEnd = P.Theta2End;
     auto reached = [&](double edge) { return edge - EdgeTol < thetaEnd; };
 
-    // 3. Reset events, before and after the set.
+    // Reset events, before and after the set.
     if (ev.set) {
         if (reached(E)) {
             const float te = TimeAtPhase(E);
@@ -286,7 +286,7 @@ EdgeEvents PD_Edge::FindEdgeEvents(unsigned p) {
         E += kTwoPiD;
     }
 
-    // 4. Never lag behind the sample end.
+    // The next edge never lags behind the sample end.
     NextOscEdge = std::max(E, NextEdgeAbove(thetaEnd));
     return ev;
 }
