@@ -22,7 +22,7 @@ QColor ColorFromRef(std::int32_t ref);
 std::int32_t RefFromColor(const QColor& color);
 
 class Canvas {
-public:
+  public:
     explicit Canvas(QPainter& painter);
 
     QPainter& Painter() { return painter_; }
@@ -78,7 +78,7 @@ public:
     // Draws the image scaled into the rectangle.
     void StretchDraw(const QRect& rect, const QImage& image);
 
-private:
+  private:
     void ApplyPen();
     QPainter& painter_;
     QColor penColor_{Qt::black};
