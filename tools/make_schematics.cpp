@@ -22,7 +22,8 @@
 // of two resistors and two capacitors has both with those ratios. C4 is the capacitor to ground,
 // the only choice that gives complex poles at all.
 //
-// The program needs nothing but the standard library: the records are written byte by byte,
+// The program needs nothing but the standard library and the format's numbers, which it shares
+// with our reader (platform/MetafileRecords.h): the records are written byte by byte,
 // little-endian, as the format lays them down.
 
 #include <algorithm>
@@ -32,7 +33,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/MetafileRecords.h"
+
 namespace {
+
+namespace wmf = pw::wmf;
 
 // ---------------------------------------------------------------------------------------------
 // The metafile writer: records as 16-bit words, an object table, and the two headers.
@@ -43,11 +48,13 @@ class WmfWriter {
 
     // Objects are created once at the start and live in these table places.
     int CreatePen(int width, std::uint32_t color, bool null = false) {
-        Record(0x02FA, {Word(null ? 5 : 0), Word(width), 0, Lo(color), Hi(color)});
+        Record(wmf::META_CREATEPENINDIRECT,
+               {Word(null ? wmf::kPenNull : wmf::kPenSolid), Word(width), 0, Lo(color), Hi(color)});
         return objects_++;
     }
     int CreateBrush(std::uint32_t color, bool null = false) {
-        Record(0x02FC, {Word(null ? 1 : 0), Lo(color), Hi(color), 0});
+        Record(wmf::META_CREATEBRUSHINDIRECT,
+               {Word(null ? wmf::kBrushNull : wmf::kBrushSolid), Lo(color), Hi(color), 0});
         return objects_++;
     }
     int CreateFont(int height, int weight, const std::string& face, bool italic = false) {
@@ -64,27 +71,29 @@ class WmfWriter {
             p.push_back(Word(static_cast<unsigned char>(name[i]) |
                              (static_cast<unsigned char>(name[i + 1]) << 8)));
         }
-        Record(0x02FB, p);
+        Record(wmf::META_CREATEFONTINDIRECT, p);
         return objects_++;
     }
-    void Select(int object) { Record(0x012D, {Word(object)}); }
-    void Delete(int object) { Record(0x01F0, {Word(object)}); }
-    void SetWindowOrg(int x, int y) { Record(0x020B, {Word(y), Word(x)}); }
-    void SetWindowExt(int x, int y) { Record(0x020C, {Word(y), Word(x)}); }
-    void SetBkModeTransparent() { Record(0x0102, {1}); }
-    void SetTextColor(std::uint32_t color) { Record(0x0209, {Lo(color), Hi(color)}); }
+    void Select(int object) { Record(wmf::META_SELECTOBJECT, {Word(object)}); }
+    void Delete(int object) { Record(wmf::META_DELETEOBJECT, {Word(object)}); }
+    void SetWindowOrg(int x, int y) { Record(wmf::META_SETWINDOWORG, {Word(y), Word(x)}); }
+    void SetWindowExt(int x, int y) { Record(wmf::META_SETWINDOWEXT, {Word(y), Word(x)}); }
+    void SetBkModeTransparent() { Record(wmf::META_SETBKMODE, {wmf::kTransparent}); }
+    void SetTextColor(std::uint32_t color) {
+        Record(wmf::META_SETTEXTCOLOR, {Lo(color), Hi(color)});
+    }
     void SetTextAlign(int align) {
         if (align == align_)
             return;
         align_ = align;
-        Record(0x012E, {Word(align)});
+        Record(wmf::META_SETTEXTALIGN, {Word(align)});
     }
     void MoveTo(int x, int y) {
-        Record(0x0214, {Word(y), Word(x)});
+        Record(wmf::META_MOVETO, {Word(y), Word(x)});
         Touch(x, y);
     }
     void LineTo(int x, int y) {
-        Record(0x0213, {Word(y), Word(x)});
+        Record(wmf::META_LINETO, {Word(y), Word(x)});
         Touch(x, y);
     }
     void Polyline(const std::vector<std::pair<int, int>>& points, bool closed = false) {
@@ -94,15 +103,15 @@ class WmfWriter {
             p.push_back(Word(y));
             Touch(x, y);
         }
-        Record(closed ? 0x0324 : 0x0325, p);
+        Record(closed ? wmf::META_POLYGON : wmf::META_POLYLINE, p);
     }
     void Rectangle(int left, int top, int right, int bottom) {
-        Record(0x041B, {Word(bottom), Word(right), Word(top), Word(left)});
+        Record(wmf::META_RECTANGLE, {Word(bottom), Word(right), Word(top), Word(left)});
         Touch(left, top);
         Touch(right, bottom);
     }
     void Ellipse(int left, int top, int right, int bottom) {
-        Record(0x0418, {Word(bottom), Word(right), Word(top), Word(left)});
+        Record(wmf::META_ELLIPSE, {Word(bottom), Word(right), Word(top), Word(left)});
         Touch(left, top);
         Touch(right, bottom);
     }
@@ -117,7 +126,7 @@ class WmfWriter {
         }
         p.push_back(Word(y));
         p.push_back(Word(x));
-        Record(0x0521, p);
+        Record(wmf::META_TEXTOUT, p);
         Touch(left, top);
         Touch(right, bottom);
     }
@@ -133,40 +142,36 @@ class WmfWriter {
                                     int unitsPerInch) const {
         std::vector<Word> body;
         const auto put = [&](Word function, const std::vector<Word>& params) {
-            const std::uint32_t size = 3 + static_cast<std::uint32_t>(params.size());
+            const std::uint32_t size =
+                wmf::kRecordHeadWords + static_cast<std::uint32_t>(params.size());
             body.push_back(Lo(size));
             body.push_back(Hi(size));
             body.push_back(function);
             body.insert(body.end(), params.begin(), params.end());
         };
-        std::uint32_t maxRecord = 3;
+        std::uint32_t maxRecord = wmf::kRecordHeadWords;
         const auto track = [&](std::size_t params) {
-            maxRecord = std::max<std::uint32_t>(maxRecord, 3 + static_cast<std::uint32_t>(params));
+            maxRecord = std::max<std::uint32_t>(
+                maxRecord, wmf::kRecordHeadWords + static_cast<std::uint32_t>(params));
         };
         // The window comes first, so every reader maps the same frame.
-        put(0x020B, {Word(top), Word(left)});
-        put(0x020C, {Word(bottom - top), Word(right - left)});
+        put(wmf::META_SETWINDOWORG, {Word(top), Word(left)});
+        put(wmf::META_SETWINDOWEXT, {Word(bottom - top), Word(right - left)});
         track(2);
         body.insert(body.end(), records_.begin(), records_.end());
         maxRecord = std::max(maxRecord, maxRecord_);
         for (int i = 0; i < objects_; ++i)
-            put(0x01F0, {Word(i)});
-        put(0x0000, {});
+            put(wmf::META_DELETEOBJECT, {Word(i)});
+        put(wmf::META_EOF, {});
 
-        const std::uint32_t fileWords = 9 + static_cast<std::uint32_t>(body.size());
-        std::vector<Word> header = {1,
-                                    9,
-                                    0x0300,
-                                    Lo(fileWords),
-                                    Hi(fileWords),
-                                    Word(objects_),
-                                    Lo(maxRecord),
-                                    Hi(maxRecord),
-                                    0};
+        const std::uint32_t fileWords = wmf::kHeaderWords + static_cast<std::uint32_t>(body.size());
+        std::vector<Word> header = {wmf::kMemoryMetafile, wmf::kHeaderWords, wmf::kVersion300,
+                                    Lo(fileWords),        Hi(fileWords),     Word(objects_),
+                                    Lo(maxRecord),        Hi(maxRecord),     0};
 
         std::vector<Word> placeable = {
-            Lo(0x9AC6CDD7u), Hi(0x9AC6CDD7u),    0, Word(left), Word(top), Word(right),
-            Word(bottom),    Word(unitsPerInch), 0, 0};
+            Lo(wmf::kPlaceableKey), Hi(wmf::kPlaceableKey), 0, Word(left), Word(top), Word(right),
+            Word(bottom),           Word(unitsPerInch),     0, 0};
         Word sum = 0;
         for (Word w : placeable)
             sum ^= w;
@@ -190,7 +195,8 @@ class WmfWriter {
     static Word Hi(std::uint32_t v) { return Word(v >> 16); }
 
     void Record(Word function, const std::vector<Word>& params) {
-        const std::uint32_t size = 3 + static_cast<std::uint32_t>(params.size());
+        const std::uint32_t size =
+            wmf::kRecordHeadWords + static_cast<std::uint32_t>(params.size());
         records_.push_back(Lo(size));
         records_.push_back(Hi(size));
         records_.push_back(function);
@@ -205,7 +211,7 @@ class WmfWriter {
     }
 
     std::vector<Word> records_;
-    std::uint32_t maxRecord_ = 3;
+    std::uint32_t maxRecord_ = wmf::kRecordHeadWords;
     int objects_ = 0;
     int align_ = -1;
     int minX_ = 1 << 30, minY_ = 1 << 30, maxX_ = -(1 << 30), maxY_ = -(1 << 30);
@@ -225,7 +231,8 @@ constexpr int kDot = 20;        // junction dot radius
 constexpr int kTerminal = 30;   // terminal circle radius
 constexpr int kSlot = 340;      // room for one component along a wire
 
-constexpr int kTaLeft = 0, kTaRight = 2, kTaCenter = 6, kTaTop = 0;
+constexpr int kTaLeft = wmf::kAlignLeft, kTaRight = wmf::kAlignRight, kTaCenter = wmf::kAlignCenter,
+              kTaTop = wmf::kAlignTop;
 
 class Schematic {
   public:

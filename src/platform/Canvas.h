@@ -1,7 +1,7 @@
 #pragma once
 
 // The drawing surface every picture is painted on: the screen, a QImage and the printer alike.
-// It keeps the old canvas model the pictures are described in: a current pen, a current brush
+// It keeps the canvas model the paint routines are written for: a current pen, a current brush
 // that is also the background of text, a current font and a pen position for move-to/line-to.
 
 #include <QColor>
@@ -22,7 +22,7 @@ QColor ColorFromRef(std::int32_t ref);
 std::int32_t RefFromColor(const QColor& color);
 
 class Canvas {
-public:
+  public:
     explicit Canvas(QPainter& painter);
 
     QPainter& Painter() { return painter_; }
@@ -78,7 +78,7 @@ public:
     // Draws the image scaled into the rectangle.
     void StretchDraw(const QRect& rect, const QImage& image);
 
-private:
+  private:
     void ApplyPen();
     QPainter& painter_;
     QColor penColor_{Qt::black};

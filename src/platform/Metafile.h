@@ -9,7 +9,8 @@
 // a damaged or truncated file is rejected with a readable reason instead of being half drawn.
 // Records we do not draw are skipped by their size.
 //
-// The reader and the record list use no painting; only Play() touches the Canvas.
+// The reader (MetafileReader.cpp) and the record list use no painting; only Play()
+// (MetafilePlayer.cpp) touches the Canvas. The format's numbers are in MetafileRecords.h.
 
 #include <QByteArray>
 #include <QRect>
@@ -20,56 +21,14 @@
 #include <variant>
 #include <vector>
 
+#include "platform/MetafileRecords.h"
+
 namespace pw {
 
 class Canvas;
 
-// Record function numbers of the records we read (the low byte is the function, the high byte
-// the number of parameter words of the classic records).
+// The records as read: one type per record kind, in the file's order.
 namespace wmf {
-inline constexpr std::uint16_t kEof = 0x0000;
-inline constexpr std::uint16_t kSetBkColor = 0x0201;
-inline constexpr std::uint16_t kSetBkMode = 0x0102;
-inline constexpr std::uint16_t kSetMapMode = 0x0103;
-inline constexpr std::uint16_t kSetTextAlign = 0x012E;
-inline constexpr std::uint16_t kSetTextColor = 0x0209;
-inline constexpr std::uint16_t kSetWindowOrg = 0x020B;
-inline constexpr std::uint16_t kSetWindowExt = 0x020C;
-inline constexpr std::uint16_t kCreatePenIndirect = 0x02FA;
-inline constexpr std::uint16_t kCreateBrushIndirect = 0x02FC;
-inline constexpr std::uint16_t kCreateFontIndirect = 0x02FB;
-inline constexpr std::uint16_t kSelectObject = 0x012D;
-inline constexpr std::uint16_t kDeleteObject = 0x01F0;
-inline constexpr std::uint16_t kMoveTo = 0x0214;
-inline constexpr std::uint16_t kLineTo = 0x0213;
-inline constexpr std::uint16_t kPolyline = 0x0325;
-inline constexpr std::uint16_t kPolygon = 0x0324;
-inline constexpr std::uint16_t kRectangle = 0x041B;
-inline constexpr std::uint16_t kEllipse = 0x0418;
-inline constexpr std::uint16_t kArc = 0x0817;
-inline constexpr std::uint16_t kTextOut = 0x0521;
-// Objects we do not use but that still take a place in the object table.
-inline constexpr std::uint16_t kCreatePalette = 0x00F7;
-inline constexpr std::uint16_t kCreatePatternBrush = 0x01F9;
-inline constexpr std::uint16_t kDibCreatePatternBrush = 0x0142;
-inline constexpr std::uint16_t kCreateRegion = 0x06FF;
-
-// Pen styles, brush styles, background modes and text alignment flags.
-inline constexpr std::uint16_t kPenSolid = 0;
-inline constexpr std::uint16_t kPenNull = 5;
-inline constexpr std::uint16_t kBrushSolid = 0;
-inline constexpr std::uint16_t kBrushNull = 1;
-inline constexpr std::uint16_t kTransparent = 1;
-inline constexpr std::uint16_t kOpaque = 2;
-inline constexpr std::uint16_t kAlignLeft = 0x0000;
-inline constexpr std::uint16_t kAlignRight = 0x0002;
-inline constexpr std::uint16_t kAlignCenter = 0x0006;
-inline constexpr std::uint16_t kAlignTop = 0x0000;
-inline constexpr std::uint16_t kAlignBottom = 0x0008;
-inline constexpr std::uint16_t kAlignBaseline = 0x0018;
-
-// The key that starts a placeable metafile.
-inline constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 
 struct Point {
     std::int16_t x = 0;

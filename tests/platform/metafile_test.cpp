@@ -145,13 +145,13 @@ class WmfBytes {
 WmfBytes FilledSquare() {
     WmfBytes w;
     w.Objects(2)
-        .Record(wmf::kSetWindowOrg, {0, 0})
-        .Record(wmf::kSetWindowExt, {100, 100})
-        .Record(wmf::kCreatePenIndirect, {wmf::kPenNull, 0, 0, 0, 0})
-        .Record(wmf::kCreateBrushIndirect, {wmf::kBrushSolid, 0, 0, 0})
-        .Record(wmf::kSelectObject, {0})
-        .Record(wmf::kSelectObject, {1})
-        .Record(wmf::kRectangle, {100, 100, 0, 0});
+        .Record(wmf::META_SETWINDOWORG, {0, 0})
+        .Record(wmf::META_SETWINDOWEXT, {100, 100})
+        .Record(wmf::META_CREATEPENINDIRECT, {wmf::kPenNull, 0, 0, 0, 0})
+        .Record(wmf::META_CREATEBRUSHINDIRECT, {wmf::kBrushSolid, 0, 0, 0})
+        .Record(wmf::META_SELECTOBJECT, {0})
+        .Record(wmf::META_SELECTOBJECT, {1})
+        .Record(wmf::META_RECTANGLE, {100, 100, 0, 0});
     return w;
 }
 
@@ -412,33 +412,34 @@ std::vector<DamageCase> DamageCases() {
              return b;
          }(),
          "without its end-of-file record"},
-        {"ZeroWindow", WmfBytes().Record(wmf::kSetWindowExt, {0, 100}).Bytes(), "empty window"},
-        {"PolylineCountBeyondRecord", WmfBytes().Record(wmf::kPolyline, {5, 0, 0, 10, 10}).Bytes(),
+        {"ZeroWindow", WmfBytes().Record(wmf::META_SETWINDOWEXT, {0, 100}).Bytes(), "empty window"},
+        {"PolylineCountBeyondRecord",
+         WmfBytes().Record(wmf::META_POLYLINE, {5, 0, 0, 10, 10}).Bytes(),
          "fewer than its 5 points"},
-        {"PolygonNegativeCount", WmfBytes().Record(wmf::kPolygon, {-1}).Bytes(),
+        {"PolygonNegativeCount", WmfBytes().Record(wmf::META_POLYGON, {-1}).Bytes(),
          "negative number of points"},
-        {"TextLongerThanRecord", WmfBytes().Record(wmf::kTextOut, {40, 0x4241, 0, 0}).Bytes(),
+        {"TextLongerThanRecord", WmfBytes().Record(wmf::META_TEXTOUT, {40, 0x4241, 0, 0}).Bytes(),
          "shorter than its text of 40"},
-        {"TextNegativeLength", WmfBytes().Record(wmf::kTextOut, {-2, 0, 0}).Bytes(),
+        {"TextNegativeLength", WmfBytes().Record(wmf::META_TEXTOUT, {-2, 0, 0}).Bytes(),
          "negative text length"},
-        {"LineToWithoutPoint", WmfBytes().Record(wmf::kLineTo, {5}).Bytes(), "too short"},
-        {"PenTooShort", WmfBytes().Objects(1).Record(wmf::kCreatePenIndirect, {0, 1}).Bytes(),
+        {"LineToWithoutPoint", WmfBytes().Record(wmf::META_LINETO, {5}).Bytes(), "too short"},
+        {"PenTooShort", WmfBytes().Objects(1).Record(wmf::META_CREATEPENINDIRECT, {0, 1}).Bytes(),
          "too short"},
         {"ObjectTableFull",
          WmfBytes()
              .Objects(1)
-             .Record(wmf::kCreateBrushIndirect, {0, 0, 0, 0})
-             .Record(wmf::kCreateBrushIndirect, {0, 0, 0, 0})
+             .Record(wmf::META_CREATEBRUSHINDIRECT, {0, 0, 0, 0})
+             .Record(wmf::META_CREATEBRUSHINDIRECT, {0, 0, 0, 0})
              .Bytes(),
          "no free place in the object table of 1"},
-        {"SelectBeyondTable", WmfBytes().Objects(2).Record(wmf::kSelectObject, {7}).Bytes(),
+        {"SelectBeyondTable", WmfBytes().Objects(2).Record(wmf::META_SELECTOBJECT, {7}).Bytes(),
          "names object 7, but the object table has 2 places"},
         {"SelectDeletedObject",
          WmfBytes()
              .Objects(1)
-             .Record(wmf::kCreateBrushIndirect, {0, 0, 0, 0})
-             .Record(wmf::kDeleteObject, {0})
-             .Record(wmf::kSelectObject, {0})
+             .Record(wmf::META_CREATEBRUSHINDIRECT, {0, 0, 0, 0})
+             .Record(wmf::META_DELETEOBJECT, {0})
+             .Record(wmf::META_SELECTOBJECT, {0})
              .Bytes(),
          "names object 0, which does not exist"},
     };
@@ -476,7 +477,7 @@ TEST(MetafileTest, MissingFileNamesIt) {
 TEST(MetafileTest, UnknownRecordsAreSkippedByTheirSize) {
     WmfBytes w = FilledSquare();
     w.Record(0x0626, {1, 2, 3, 4, 5})  // a record we never draw, with parameters
-        .Record(wmf::kLineTo, {10, 10});
+        .Record(wmf::META_LINETO, {10, 10});
     const MetafileLoadResult r = Metafile::FromBytes(w.Bytes());
     ASSERT_TRUE(r.Ok()) << r.error.toStdString();
     EXPECT_EQ(r.metafile.SkippedRecords(), 1);
@@ -502,7 +503,7 @@ TEST(MetafileTest, WindowIsStretchedOntoTheTarget) {
 // A plain metafile without any window is framed by what it draws.
 TEST(MetafileTest, PlainFileWithoutWindowIsFramedByItsDrawing) {
     WmfBytes w;
-    w.Record(wmf::kMoveTo, {-50, 200}).Record(wmf::kLineTo, {150, 600});
+    w.Record(wmf::META_MOVETO, {-50, 200}).Record(wmf::META_LINETO, {150, 600});
     const MetafileLoadResult r = Metafile::FromBytes(w.Bytes(false));
     ASSERT_TRUE(r.Ok()) << r.error.toStdString();
     EXPECT_EQ(r.metafile.Frame(), QRect(200, -50, 400, 200));
@@ -511,12 +512,12 @@ TEST(MetafileTest, PlainFileWithoutWindowIsFramedByItsDrawing) {
 TEST(MetafileTest, RecordsAreDecodedInTheFilesOrder) {
     WmfBytes w;
     w.Objects(1)
-        .Record(wmf::kCreatePenIndirect, {wmf::kPenSolid, 7, 0, 0x00FF, 0x0000})
-        .Record(wmf::kSelectObject, {0})
-        .Record(wmf::kRectangle, {40, 30, 20, 10})
-        .Record(wmf::kArc, {1, 2, 3, 4, 40, 30, 20, 10})
-        .Record(wmf::kTextOut, {3, 0x4241, 0x0043, 9, 8})
-        .Record(wmf::kPolyline, {2, 1, 2, 3, 4});
+        .Record(wmf::META_CREATEPENINDIRECT, {wmf::kPenSolid, 7, 0, 0x00FF, 0x0000})
+        .Record(wmf::META_SELECTOBJECT, {0})
+        .Record(wmf::META_RECTANGLE, {40, 30, 20, 10})
+        .Record(wmf::META_ARC, {1, 2, 3, 4, 40, 30, 20, 10})
+        .Record(wmf::META_TEXTOUT, {3, 0x4241, 0x0043, 9, 8})
+        .Record(wmf::META_POLYLINE, {2, 1, 2, 3, 4});
     const MetafileLoadResult r = Metafile::FromBytes(w.Bytes());
     ASSERT_TRUE(r.Ok()) << r.error.toStdString();
     const auto& recs = r.metafile.Records();
@@ -575,12 +576,12 @@ TEST(MetafileTest, UnevenlyStretchedTextIsDrawnSafely) {
         SCOPED_TRACE(c.extX);
         WmfBytes w;
         w.Objects(1)
-            .Record(wmf::kSetWindowOrg, {0, 0})
-            .Record(wmf::kSetWindowExt, {c.extY, c.extX})
-            .Record(wmf::kCreateFontIndirect,
+            .Record(wmf::META_SETWINDOWORG, {0, 0})
+            .Record(wmf::META_SETWINDOWEXT, {c.extY, c.extX})
+            .Record(wmf::META_CREATEFONTINDIRECT,
                     {c.height, 0, 0, 0, 400, 0, 0, 0, 0, 0x7241, 0x6169, 0x006C})  // "Arial"
-            .Record(wmf::kSelectObject, {0})
-            .Record(wmf::kTextOut, {2, 0x6455, 0, 0});  // "Ud" at the origin
+            .Record(wmf::META_SELECTOBJECT, {0})
+            .Record(wmf::META_TEXTOUT, {2, 0x6455, 0, 0});  // "Ud" at the origin
         const MetafileLoadResult r = Metafile::FromBytes(w.Bytes(false));
         ASSERT_TRUE(r.Ok()) << r.error.toStdString();
         const QImage image = Render(r.metafile, QSize(64, 48), QRect(4, 3, 56, 42));

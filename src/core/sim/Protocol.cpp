@@ -3,6 +3,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/sim/SimulTypeCodes.h"
+
 namespace pw {
 
 ProtocolDateTime ProtocolNow() {
@@ -27,52 +29,56 @@ std::vector<std::string> ProtocolLines(const PLLParams& p, bool fStep, bool addN
                                        const ProtocolDateTime& when) {
     std::vector<std::string> lines;
     switch (p.SimulLoopType) {
-        case 1:
+        case kLoopLPLL:
             lines.emplace_back("LPLL Simulation\n\r");
             break;
-        case 2:
+        case kLoopDPLL:
             lines.emplace_back("DPLL Simulation\n\r");
             break;
+        case kLoopADPLL:
         default:
             lines.emplace_back("ADPLL Simulation\n\r");
             break;
     }
     lines.push_back(ProtocolDateLine(when));
     switch (p.SimulPDType) {
-        case 1:
+        case kPDMul:
             lines.emplace_back("PD = Multiplier\r\n");
             break;
-        case 2:
+        case kPDExor:
             lines.emplace_back("PD = EXOR\r\n");
             break;
-        case 3:
+        case kPDJK:
             lines.emplace_back("PD = JK-Flipflop\r\n");
             break;
+        case kPDPFD:
         default:
             lines.emplace_back("PD = Phase-Frequency Detector\r\n");
             break;
     }
     switch (p.SimulLFType) {
-        case 1:
+        case kLFPassiveLL:
             lines.emplace_back("LF = passive lag\r\n");
             break;
-        case 2:
+        case kLFActiveLL:
             lines.emplace_back("LF = active lag\r\n");
             break;
-        case 3:
+        case kLFActivePI:
             lines.emplace_back("LF = active PI\r\n");
             break;
+        case kLFKCounter:
         default:
             lines.emplace_back("LF = K-Counter\r\n");
             break;
     }
     switch (p.SimulOSCType) {
-        case 1:
+        case kOscVCO:
             lines.emplace_back("OSC = VCO\r\n");
             break;
-        case 2:
+        case kOscVCOScaler:
             lines.emplace_back("OSC = VCO + prescaler\r\n");
             break;
+        case kOscIDCounter:
         default:
             lines.emplace_back("OSC = I/D-Counter\r\n");
             break;

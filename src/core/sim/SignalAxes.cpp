@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/params/NumberFormat.h"
+#include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
 
@@ -99,7 +100,7 @@ std::string UnitPrefix(int exp) {
 }
 
 void ScaleX(SignalAxes& a, const PLLParams& p, int scrollPos) {
-    const bool adpll = p.SimulLoopType == 3;
+    const bool adpll = p.SimulLoopType == kLoopADPLL;
     const float perSecond = adpll ? p.Simulf1 : p.Simulf1 * static_cast<float>(p.SimulnSamp);
     float D = static_cast<float>(p.SimulnSteps) / perSecond;
     if (p.SimulnSteps == 0) {
@@ -115,7 +116,7 @@ void ScaleX(SignalAxes& a, const PLLParams& p, int scrollPos) {
 }
 
 void ScaleY(SignalAxes& a, const PLLParams& p, const TraceExtremes& e) {
-    if (p.SimulLoopType == 3) {
+    if (p.SimulLoopType == kLoopADPLL) {
         const float lo = e.Trace2Min;
         const float hi = (e.Trace2Max == e.Trace2Min) ? lo + 1.0f : e.Trace2Max;
         const NiceAxisResult y2 = NiceAxis(lo, hi, 1, 1);

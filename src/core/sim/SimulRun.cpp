@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/sim/Reference.h"
+#include "core/sim/SimulTypeCodes.h"
 #include "core/sim/models/PLLLF.h"
 #include "core/sim/models/PLLOsc.h"
 #include "core/sim/models/PLLPD.h"
@@ -48,7 +50,7 @@ SimulEngine::~SimulEngine() = default;
 
 double SimulEngine::RecordSpacing() const {
     const PLLParams& P = *params_;
-    if (P.SimulLoopType == 3 || Filtered()) {
+    if (P.SimulLoopType == kLoopADPLL || Filtered()) {
         return 1.0 / P.Simulf1;
     }
     return 1.0 / (static_cast<double>(P.SimulnSamp) * P.Simulf1);
@@ -83,21 +85,28 @@ SimulOutcome SimulEngine::Run(const LoopConfig& c, SimulOptions& o,
 void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
     PLLParams& P = *params_;
     config_ = c;
-
-    // 1. Type codes.
     const SimulTypes t = SimulTypesFromConfig(c);
     P.SimulLoopType = t.loop;
     P.SimulPDType = t.pd;
     P.SimulLFType = t.lf;
     P.SimulOSCType = t.osc;
-    const bool adpll = t.loop == 3;
 
-    // 2. Supply midpoint; 4. start of the extremes.
+    SetUpStimulus(t, o);
+    // The models initialise from the stimulus (Simulf1), so they come after it.
+    SetUpLoopFilter(t);
+    SetUpOscillator(t);
+    const float theta = SetUpDetector(t);
+    SetUpStartState(theta, o.phiStep);
+}
+
+void SimulEngine::SetUpStimulus(const SimulTypes& t, SimulOptions& o) {
+    PLLParams& P = *params_;
+    const bool adpll = t.loop == kLoopADPLL;
     P.USupMid = (P.USupP + P.USupN) * 0.5f;
+    // The ADPLL records a phase error and a frequency offset, both 0 at rest.
     const float start = adpll ? 0.0f : P.USupMid;
     extremes_ = {start, start, start, start};
 
-    // 5. Stimulus.
     if (o.phiStep) {
         P.Simulf1 = P.Simulf0;
         P.SimuldphiRad = P.Simuldphi * kPiPrime / 180.0f;
@@ -105,77 +114,83 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
         P.Simulf1 = P.Simulf0 + P.Simuldf;
     }
 
-    // 6. ADPLL clocks.
+    // The K counter's first clock half a clock period into the run.
     if (adpll) {
         P.TNextKClock = P.Simulf1 / (2.0f * static_cast<float>(P.M) * P.Simulf0);
         P.TNextIDClock = 0.0f;
     }
 
-    // 7. Averaging needs exactly four samples per period.
+    // Averaging needs exactly four samples per period.
     if (P.SimulnSamp >= 5) {
         o.filter = false;
     }
     options_ = o;
+}
 
-    // 8. Loop filter.
+void SimulEngine::SetUpLoopFilter(const SimulTypes& t) {
     switch (t.lf) {
-        case 1:
+        case kLFPassiveLL:
             Slot(lfPassive_, params_).Init();
             break;
-        case 2:
+        case kLFActiveLL:
             Slot(lfActive_, params_).Init();
             break;
-        case 3:
+        case kLFActivePI:
             Slot(lfPI_, params_).Init();
             break;
+        case kLFKCounter:
         default:
             Slot(lfK_, params_).Init();
             break;
     }
+}
 
-    // 9. Oscillator.
-    if (adpll) {
+void SimulEngine::SetUpOscillator(const SimulTypes& t) {
+    PLLParams& P = *params_;
+    if (t.loop == kLoopADPLL) {
         Slot(oscID_, params_).Init();
         P.RefEdgeFlag = 0;
         P.DCOEdgeFlag = 0;
-        const float lead = (t.pd == 2) ? 0.75f : 0.5f;
+        // The DCO edge before the run, from which the first frequency offset is measured.
+        const float lead = (t.pd == kPDExor) ? 0.75f : 0.5f;
         P.TDCOEdgePrev = 1.0f - lead * P.Simulf1 / P.Simulf0;
-    } else if (t.osc == 1) {
+    } else if (t.osc == kOscVCO) {
         Slot(oscVCO_, params_);
     } else {
         Slot(oscVCON_, params_);
     }
+}
 
-    // 10. Detector and the oscillator's start phase.
-    float theta = 0.0f;
+float SimulEngine::SetUpDetector(const SimulTypes& t) {
+    // The oscillator starts at the detector's phase in lock.
     switch (t.pd) {
-        case 1:
+        case kPDMul:
             Slot(pdMul_, params_);
-            theta = kPiPrime / 2.0f;
-            break;
-        case 2:
+            return kPiPrime / 2.0f;
+        case kPDExor:
             Slot(pdExor_, params_);
-            theta = -kPiPrime / 2.0f;
-            break;
-        case 3:
+            return -kPiPrime / 2.0f;
+        case kPDJK:
             Slot(pdJK_, params_);
-            theta = kPiPrime;
-            break;
+            return kPiPrime;
+        case kPDPFD:
         default:
             Slot(pdPFD_, params_);
-            theta = 0.0f;
-            break;
+            return 0.0f;
     }
+}
 
-    // 11. Signals and the averaging state.
+void SimulEngine::SetUpStartState(float theta, bool phiStep) {
+    PLLParams& P = *params_;
     P.Ud = P.UdPrev = P.Uf = P.UfPrev = P.USupMid;
     udAvg_ = ufAvg_ = P.USupMid;
     for (int i = 0; i < 4; ++i) {
         udDelay_[i] = ufDelay_[i] = P.USupMid;
     }
 
-    // 12. Phase step; the start phase is kept non-negative.
-    if (o.phiStep) {
+    // A phase step of the reference is the oscillator starting that much behind it; the
+    // start phase is kept non-negative.
+    if (phiStep) {
         theta -= P.SimuldphiRad;
     }
     if (theta < 0.0f) {
@@ -183,7 +198,7 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
     }
     P.Theta2Start = theta;
 
-    // 13. The first sample runs at the centre frequency.
+    // The first sample runs at the centre frequency.
     P.Theta2End =
         P.Theta2Start + static_cast<double>(2.0f * kPiPrime * P.Simulf0 /
                                             (static_cast<float>(P.SimulnSamp) * P.Simulf1));
@@ -191,169 +206,50 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
 
 void SimulEngine::GenerateReference() {
     PLLParams& P = *params_;
-    const bool adpll = P.SimulLoopType == 3;
-    const bool lpll = P.SimulLoopType == 1;
+    const bool adpll = P.SimulLoopType == kLoopADPLL;
+    const bool lpll = P.SimulLoopType == kLoopLPLL;
     const std::int32_t nP = static_cast<std::int32_t>(std::floor(P.SimulT * P.Simulf1));
     P.SimulnPeriods = nP;
     const std::size_t np = static_cast<std::size_t>(std::max(nP, 0));
 
     Renew(refTable_, kRefRecordSize * np);
     Renew(refEdges_, 0);
-    float* table = refTable_.data();
-
-    if (!options_.addNoise) {
+    if (options_.addNoise) {
+        GenerateNoisyReference(np, lpll);
+    } else {
         std::vector<float>().swap(noiseRaw_);
         std::vector<float>().swap(refSamples_);
-        static constexpr float kLpll[kRefRecordSize] = {0, -1, -1, -1, -1, 0, 0, 0, 0};
-        static constexpr float kDpll[kRefRecordSize] = {2, 0, 0.5f, -1, -1, 0, 1, 0, -1};
         if (!adpll) {
-            const float* rec = lpll ? kLpll : kDpll;
-            for (std::size_t p = 0; p < np; ++p) {
-                std::copy(rec, rec + kRefRecordSize, table + p * kRefRecordSize);
-            }
-        }
-    } else {
-        P.SimulSNRLin = std::pow(10.0f, 0.1f * P.SimulSNR);
-        noiseAmp_ = 1.92f / std::sqrt(P.SimulSNRLin * P.SimulNoiseBW);
-        const float bw = P.SimulNoiseBW;
-        for (int i = -128; i <= 128; ++i) {
-            const float e = static_cast<float>(i) + 0.000001f;
-            noiseFIR_[i + 128] = (0.5f + 0.5f * std::cos(kPi * static_cast<float>(i) / 128.0f)) *
-                                 (std::sin(2.0f * kPi * (0.25f + bw / 4.0f) * e) -
-                                  std::sin(2.0f * kPi * (0.25f - bw / 4.0f) * e)) /
-                                 (kPi * e);
-        }
-        for (int j = -32; j <= 32; ++j) {
-            const float e = static_cast<float>(j) + 0.000001f;
-            const float sinc = std::sin(kPi * e / 8.0f) / (kPi * e);
-            const float window = 0.5f + 0.5f * std::cos(kPi * static_cast<float>(j) / 32.0f);
-            interpFIR_[j + 32] = sinc * window * 8.0f;
-        }
-        Renew(noiseRaw_, 4 * np + 265);
-        for (float& v : noiseRaw_) {
-            v = (static_cast<float>(NoiseRandom()) / 32767.0f - 0.5f) * 2.0f * noiseAmp_;
-        }
-        Renew(refSamples_, 4 * np + 9);
-        const float* raw = noiseRaw_.data();
-        for (std::size_t k = 0; k < refSamples_.size(); ++k) {
-            float s = 0.0f;
-            for (int l = 0; l <= 256; ++l) {
-                s += noiseFIR_[l] * raw[k + static_cast<std::size_t>(l)];
-            }
-            refSamples_[k] = s;
-        }
-        float* rs = refSamples_.data();
-        if (lpll) {
-            for (std::size_t p = 0; p < np; ++p) {
-                float* rec = table + p * kRefRecordSize;
-                std::fill(rec, rec + kRefQuarterSample, 0.0f);
-                std::copy(rs + 4 * p + 4, rs + 4 * p + 8, rec + kRefQuarterSample);
-            }
-        } else {
-            // The reference sine sampled at its quarter periods: 0, 1, 0, -1, taken exactly
-            // (a float sin(k pi/2) loses its argument's fraction once k reaches millions).
-            static constexpr float kQuarterSine[4] = {0.0f, 1.0f, 0.0f, -1.0f};
-            for (std::size_t k = 0; k < refSamples_.size(); ++k) {
-                rs[k] += (kPi / 2.0f) * kQuarterSine[k & 3];
-            }
-            const float* interp = interpFIR_ + 32;  // indexed -32..32
-            for (std::size_t p = 0; p < np; ++p) {
-                float* rec = table + p * kRefRecordSize;
-                int count = 0;
-                for (int i = 0; i < 4; ++i) {
-                    rec[kRefCrossTime + i] = -1.0f;
-                    rec[kRefQuarterSample + i] = rs[4 * p + i + 4];
-                }
-                for (int l = 0; l < 4; ++l) {
-                    const std::size_t base = 4 * p + static_cast<std::size_t>(l) + 4;
-                    const float a = rs[base];
-                    const float b = rs[base + 1];
-                    if (!(a * b < 0.0f)) {
-                        continue;
-                    }
-                    float s[9];
-                    s[0] = a;
-                    s[8] = b;
-                    for (int m = 1; m <= 7; ++m) {
-                        float sum = 0.0f;
-                        for (int g = -3; g <= 4; ++g) {
-                            sum += interp[8 * g - m] * rs[base + g];
-                        }
-                        s[m] = sum;
-                    }
-                    int m = 0;
-                    while (m < 7 && !(s[m] * s[m + 1] <= 0.0f)) {
-                        ++m;
-                    }
-                    float phi;
-                    if (s[m + 1] == 0.0f) {
-                        phi = 1.0f;
-                    } else if (s[m] == 0.0f) {
-                        phi = 0.0f;
-                    } else {
-                        phi = std::fabs(s[m]) / (std::fabs(s[m]) + std::fabs(s[m + 1]));
-                    }
-                    rec[kRefCrossTime + count] =
-                        0.25f * static_cast<float>(l) + (static_cast<float>(m) + phi) / 32.0f;
-                    ++count;
-                }
-                rec[kRefCrossCount] = static_cast<float>(count);
-            }
+            FillCleanRecords(refTable_.data(), np, lpll);
         }
     }
+    if (adpll) {
+        P.RefLevel =
+            BuildRefEdges(refEdges_, refTable_.data(), np, static_cast<double>(P.Simuldphi) / 360.0,
+                          options_.addNoise, options_.phiStep);
+        P.TNextRefEdge = static_cast<float>(refEdges_[0]);
+        P.RefEdgeIndex = 0;
+    }
+}
 
-    if (!adpll) {
-        return;
-    }
-
-    // The ADPLL's list of reference level changes.
-    const double c = static_cast<double>(P.Simuldphi) / 360.0;
-    refEdges_.reserve(4 * np + 2);
-    if (options_.addNoise) {
-        P.RefLevel = (np > 0 && table[kRefQuarterSample] >= 0.0f) ? 1 : 0;
-        for (std::size_t j = 0; j < np; ++j) {
-            const float* rec = table + j * kRefRecordSize;
-            for (int n = 0; n < 4; ++n) {
-                const float ct = rec[kRefCrossTime + n];
-                if (ct == -1.0f) {
-                    continue;
-                }
-                double t = static_cast<double>(j) + ct;
-                if (options_.phiStep) {
-                    t -= c;
-                    if (t < 0.0) {
-                        P.RefLevel ^= 1;
-                        continue;
-                    }
-                }
-                refEdges_.push_back(t);
-            }
-        }
-        // A run without any crossing still gets a square-wave continuation.
-        if (refEdges_.empty()) {
-            refEdges_.push_back(0.5);
-        }
-        while (refEdges_.back() < static_cast<double>(np)) {
-            refEdges_.push_back(refEdges_.back() + 0.5);
-        }
-    } else if (!options_.phiStep) {
-        for (std::size_t i = 0; i <= 2 * np; ++i) {
-            refEdges_.push_back(0.5 * static_cast<double>(i));
-        }
-        P.RefLevel = 0;
-    } else if (c > 0.0) {
-        for (std::size_t i = 1; i <= 2 * np + 1; ++i) {
-            refEdges_.push_back(0.5 * static_cast<double>(i) - c);
-        }
-        P.RefLevel = 1;
+void SimulEngine::GenerateNoisyReference(std::size_t periods, bool lpll) {
+    PLLParams& P = *params_;
+    P.SimulSNRLin = std::pow(10.0f, 0.1f * P.SimulSNR);
+    // Uniform noise in +-a has the power a^2 / 3, of which the band-pass keeps the fraction
+    // NoiseBW. 1.92^2 / 3 is close to pi^2 / 8, the power of the reference sine of amplitude
+    // pi / 2, so the band-limited noise lies SNRLin below it.
+    const float amplitude = 1.92f / std::sqrt(P.SimulSNRLin * P.SimulNoiseBW);
+    const NoiseFilters filters = DesignNoiseFilters(P.SimulNoiseBW);
+    Renew(noiseRaw_, RawNoiseCount(periods));
+    DrawWhiteNoise(noiseRaw_.data(), noiseRaw_.size(), amplitude);
+    Renew(refSamples_, RefSampleCount(periods));
+    BandLimit(noiseRaw_.data(), refSamples_.data(), refSamples_.size(), filters);
+    if (lpll) {
+        FillNoisyLPLLRecords(refTable_.data(), periods, refSamples_.data());
     } else {
-        for (std::size_t i = 0; i <= 2 * np; ++i) {
-            refEdges_.push_back(0.5 * static_cast<double>(i) - c);
-        }
-        P.RefLevel = 0;
+        AddQuarterSine(refSamples_.data(), refSamples_.size());
+        FillNoisyCrossingRecords(refTable_.data(), periods, refSamples_.data(), filters);
     }
-    P.TNextRefEdge = static_cast<float>(refEdges_[0]);
-    P.RefEdgeIndex = 0;
 }
 
 void SimulEngine::InitDetector() {
@@ -365,15 +261,16 @@ void SimulEngine::InitDetector() {
     run.PhiStep = options_.phiStep;
     PD* pd = nullptr;
     switch (P.SimulPDType) {
-        case 1:
+        case kPDMul:
             pd = pdMul_.get();
             break;
-        case 2:
+        case kPDExor:
             pd = pdExor_.get();
             break;
-        case 3:
+        case kPDJK:
             pd = pdJK_.get();
             break;
+        case kPDPFD:
         default:
             pd = pdPFD_.get();
             break;
@@ -383,7 +280,7 @@ void SimulEngine::InitDetector() {
 }
 
 void SimulEngine::RunLoop() {
-    if (params_->SimulLoopType == 3) {
+    if (params_->SimulLoopType == kLoopADPLL) {
         RunEvents();
     } else {
         RunSampled();
@@ -446,7 +343,7 @@ void SimulEngine::RunSampled() {
     trace_[0] = {P.USupMid, P.USupMid};
 
     auto withOsc = [&](auto& pd, auto* lf) {
-        if (P.SimulOSCType == 1) {
+        if (P.SimulOSCType == kOscVCO) {
             SampledLoop(pd, lf, *oscVCO_);
         } else {
             SampledLoop(pd, lf, *oscVCON_);
@@ -454,27 +351,29 @@ void SimulEngine::RunSampled() {
     };
     auto withLF = [&](auto& pd) {
         switch (P.SimulLFType) {
-            case 1:
+            case kLFPassiveLL:
                 withOsc(pd, lfPassive_.get());
                 break;
-            case 2:
+            case kLFActiveLL:
                 withOsc(pd, lfActive_.get());
                 break;
+            case kLFActivePI:
             default:
                 withOsc(pd, lfPI_.get());
                 break;
         }
     };
     switch (P.SimulPDType) {
-        case 1:
+        case kPDMul:
             withLF(*pdMul_);
             break;
-        case 2:
+        case kPDExor:
             withLF(*pdExor_);
             break;
-        case 3:
+        case kPDJK:
             withLF(*pdJK_);
             break;
+        case kPDPFD:
         default:
             withLF(*pdPFD_);
             break;
@@ -491,7 +390,7 @@ void SimulEngine::EventLoop(PDT& pd) {
     const float idStep = P.Simulf1 / (2.0f * static_cast<float>(P.ADPLLN) * P.Simulf0);
     const double* edges = refEdges_.data();
     const std::uint32_t edgeCount = static_cast<std::uint32_t>(refEdges_.size());
-    const float lead = (P.SimulPDType == 2) ? 0.25f : 0.5f;
+    const float lead = (P.SimulPDType == kPDExor) ? 0.25f : 0.5f;
     const bool phiStep = options_.phiStep;
     FloatVector v{0.0f, 0.0f};
     FloatVector* out = trace_.data() + 1;
@@ -554,7 +453,7 @@ void SimulEngine::RunEvents() {
     trace_.resize(static_cast<std::size_t>(P.SimulnSteps) + 1);
     trace_[0] = {0.0f, 0.0f};
     P.DCOEdgeSeen = 0;
-    if (P.SimulPDType == 2) {
+    if (P.SimulPDType == kPDExor) {
         EventLoop(*pdExor_);
     } else {
         EventLoop(*pdJK_);

@@ -16,6 +16,7 @@
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 #include "core/sim/SimulSetup.h"
+#include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
 
@@ -87,9 +88,11 @@ class SimulEngine {
     SimulOutcome Run(const LoopConfig& c, SimulOptions& o,
                      const SimulWarningHandler& onWarning = {});
 
-    // The same stages one by one (for callers that interleave their own steps). SetUpRun does
-    // no checking; call the checks of SimulSetup.h first.
-    void SetUpRun(const LoopConfig& c, SimulOptions& o);  // set-up steps 1..13
+    // The same stages one by one (for callers that interleave their own steps). SetUpRun
+    // stores the type codes and the stimulus, initialises the models and puts the signals and
+    // the oscillator phase at their start; it does no checking, so call the checks of
+    // SimulSetup.h first.
+    void SetUpRun(const LoopConfig& c, SimulOptions& o);
     void GenerateReference();
     void InitDetector();
     void RunLoop();
@@ -102,13 +105,12 @@ class SimulEngine {
     // else 1/(SimulnSamp*Simulf1).
     double RecordSpacing() const;
     // Whether the last run recorded 4-sample averages.
-    bool Filtered() const { return options_.filter && params_->SimulLoopType != 3; }
+    bool Filtered() const { return options_.filter && params_->SimulLoopType != kLoopADPLL; }
     const SimulOptions& Options() const { return options_; }
     const LoopConfig& Config() const { return config_; }
 
-    // Per-run arrays (see the reference generation); RefEdges holds absolute times in
-    // reference periods and is kept in double so that edge times late in long runs keep
-    // their fraction.
+    // Per-run arrays (see Reference.h); RefEdges holds absolute times in reference periods
+    // and is kept in double so that edge times late in long runs keep their fraction.
     const std::vector<float>& NoiseRaw() const { return noiseRaw_; }
     const std::vector<float>& RefSamples() const { return refSamples_; }
     const std::vector<float>& RefTable() const { return refTable_; }
@@ -130,6 +132,15 @@ class SimulEngine {
     PLLParams* Params() const { return params_; }
 
   private:
+    // The parts of SetUpRun, in the order it calls them. SetUpDetector returns the
+    // oscillator's start phase before the phase step.
+    void SetUpStimulus(const SimulTypes& t, SimulOptions& o);
+    void SetUpLoopFilter(const SimulTypes& t);
+    void SetUpOscillator(const SimulTypes& t);
+    float SetUpDetector(const SimulTypes& t);
+    void SetUpStartState(float theta, bool phiStep);
+    // The noise, its band-limited samples and the records of a noisy reference.
+    void GenerateNoisyReference(std::size_t periods, bool lpll);
     void RunSampled();
     void RunEvents();
     template <class PDT, class LFT, class OSCT>
@@ -157,9 +168,6 @@ class SimulEngine {
     std::vector<float> refSamples_;
     std::vector<float> refTable_;
     std::vector<double> refEdges_;
-    float noiseAmp_ = 0.0f;
-    float noiseFIR_[257] = {};
-    float interpFIR_[65] = {};
 
     FloatVectorType trace_;
     TraceExtremes extremes_;

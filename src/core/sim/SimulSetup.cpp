@@ -213,23 +213,24 @@ std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopCon
 
 SimulTypes SimulTypesFromConfig(const LoopConfig& c) {
     SimulTypes t{};
-    const std::int32_t lf = c.filter == LoopFilterType::PassiveLL  ? 1
-                            : c.filter == LoopFilterType::ActiveLL ? 2
-                                                                   : 3;
-    const std::int32_t osc = c.oscillator == OscillatorType::VCO ? 1 : 2;
+    const std::int32_t lf = c.filter == LoopFilterType::PassiveLL  ? kLFPassiveLL
+                            : c.filter == LoopFilterType::ActiveLL ? kLFActiveLL
+                                                                   : kLFActivePI;
+    const std::int32_t osc = c.oscillator == OscillatorType::VCO ? kOscVCO : kOscVCOScaler;
     switch (c.category) {
         case LoopCategory::LPLL:
-            t = {1, 1, lf, osc};
+            t = {kLoopLPLL, kPDMul, lf, osc};
             break;
         case LoopCategory::DPLL:
-            t = {2,
-                 c.detector == DPLLDetector::Exor ? 2
-                 : c.detector == DPLLDetector::JK ? 3
-                                                  : 4,
+            t = {kLoopDPLL,
+                 c.detector == DPLLDetector::Exor ? kPDExor
+                 : c.detector == DPLLDetector::JK ? kPDJK
+                                                  : kPDPFD,
                  lf, osc};
             break;
         case LoopCategory::ADPLL:
-            t = {3, c.adpllDetector == ADPLLDetector::Exor ? 2 : 3, 4, 3};
+            t = {kLoopADPLL, c.adpllDetector == ADPLLDetector::Exor ? kPDExor : kPDJK, kLFKCounter,
+                 kOscIDCounter};
             break;
     }
     return t;

@@ -12,6 +12,7 @@
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/PLLParams.h"
+#include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
 
@@ -107,7 +108,8 @@ SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const Simul
 std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopConfig& c,
                                                const SimulOptions& o);
 
-// Type codes of the run (SimulLoopType, SimulPDType, SimulLFType, SimulOSCType).
+// Type codes of the run (SimulLoopType, SimulPDType, SimulLFType, SimulOSCType), named in
+// SimulTypeCodes.h.
 struct SimulTypes {
     std::int32_t loop;
     std::int32_t pd;

@@ -149,7 +149,7 @@ void SignalDisplay::Paint(Canvas& canvas, const DisplayStyle& style) const {
 void SignalDisplay::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
                         const DisplayStyle& style) const {
     const PLLParams& p = *params_;
-    const bool adpll = run_.SimulLoopType == 3;
+    const bool adpll = run_.SimulLoopType == kLoopADPLL;
     const bool printing = target == PlotTarget::Printer;
 
     canvas.SetFont(style.axisFont);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SimTestSupport.h"
+#include "core/sim/SimulTypeCodes.h"
 #include "core/sim/models/PLLLF.h"
 #include "core/sim/models/PLLOsc.h"
 #include "core/sim/models/PLLPD.h"
@@ -105,7 +106,7 @@ TEST_F(DetectorBench, ExorGivesLowWhenEqualHighWhenOppositeAndCentreInQuadrature
     for (const Case& c : cases) {
         PD_EXOR d(&p);
         d.Attach(run);
-        p.SimulLoopType = 2;
+        p.SimulLoopType = kLoopDPLL;
         d.Init();
         EXPECT_NEAR(MeanUd(d, c.phi, 3), c.mean, 1e-4) << c.phi;
         if (!std::isnan(c.perSample)) {
@@ -123,7 +124,7 @@ TEST_F(DetectorBench, JkDutyFollowsTheDelayOfTheOscillatorEdge) {
     for (const PhaseCase& c : cases) {
         PD_JK d(&p);
         d.Attach(run);
-        p.SimulLoopType = 2;
+        p.SimulLoopType = kLoopDPLL;
         d.Init();
         EXPECT_NEAR(MeanUd(d, c.phi, 3), c.expected, 1e-3) << c.phi;
     }
@@ -170,7 +171,7 @@ TEST_F(DetectorBench, PfdOutputIsProportionalToThePhaseError) {
     for (const Case& c : cases) {
         PD_PFD d(&p);
         d.Attach(run);
-        p.SimulLoopType = 2;
+        p.SimulLoopType = kLoopDPLL;
         d.Init();
         EXPECT_EQ(d.State, -1);
         d.State = c.startState;
@@ -209,7 +210,7 @@ TEST_F(DetectorBench, CrossingAtTheSampleEndBelongsToTheNextSample) {
     run.RefPeriods = 1;
     PD_EXOR d(&p);
     d.Attach(run);
-    p.SimulLoopType = 2;
+    p.SimulLoopType = kLoopDPLL;
     d.Init();  // reference starts low
     // Oscillator held high and slow so that only the reference changes.
     auto step = [&](unsigned k) {
@@ -225,7 +226,7 @@ TEST_F(DetectorBench, CrossingAtTheSampleEndBelongsToTheNextSample) {
 
 TEST(DetectorEvents, ExorAndJkFollowTheLevels) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = 3;
+    p.SimulLoopType = kLoopADPLL;
     PD_EXOR x(&p);
     PD_JK jk(&p);
     struct Case {
@@ -267,7 +268,7 @@ class FilterBench : public ::testing::Test {
         p.USupMid = 2.5f;
         p.SimulnSamp = 4;
         p.Simulf1 = 100000.0f;
-        p.SimulPDType = 2;
+        p.SimulPDType = kPDExor;
     }
     PLLParams p;
 };
@@ -277,27 +278,27 @@ TEST_F(FilterBench, LeadLagStepResponseSettlesAtItsGain) {
         int type;
         float gain;
     };
-    for (const Case& c : {Case{1, 1.0f}, Case{2, 10.0f}}) {
+    for (const Case& c : {Case{kLFPassiveLL, 1.0f}, Case{kLFActiveLL, 10.0f}}) {
         p.SimulLFType = c.type;
         p.LFSatP = 1000.0f;  // keep the active section out of its limits
         p.LFSatN = -1000.0f;
         LF_PassiveLL passive(&p);
         LF_ActiveLL active(&p);
-        c.type == 1 ? passive.Init() : active.Init();
+        c.type == kLFPassiveLL ? passive.Init() : active.Init();
         EXPECT_EQ(p.LFWarning, 0);
         EXPECT_EQ(p.LFBypass, 0);
         p.Ud = p.UdPrev = p.Uf = p.UfPrev = 2.5f;
         for (int i = 0; i < 20000; ++i) {
             p.UdPrev = p.Ud;
             p.Ud = 3.5f;
-            c.type == 1 ? passive.Step() : active.Step();
+            c.type == kLFPassiveLL ? passive.Step() : active.Step();
         }
         EXPECT_NEAR(p.Uf - 2.5f, c.gain, 1e-3 * c.gain) << c.type;
     }
 }
 
 TEST_F(FilterBench, PiIntegratesUntilItsLimit) {
-    p.SimulLFType = 3;
+    p.SimulLFType = kLFActivePI;
     LF_ActivePI pi(&p);
     pi.Init();
     EXPECT_EQ(p.LFWarning, 0);
@@ -328,20 +329,23 @@ TEST_F(FilterBench, OnlyTheActiveSectionsLimit) {
         int type;
         bool limits;
     };
-    for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, true}}) {
+    for (const Case& c :
+         {Case{kLFPassiveLL, false}, Case{kLFActiveLL, true}, Case{kLFActivePI, true}}) {
         p.SimulLFType = c.type;
         LF_PassiveLL a(&p);
         LF_ActiveLL b(&p);
         LF_ActivePI d(&p);
-        LF* lf = c.type == 1 ? static_cast<LF*>(&a) : c.type == 2 ? static_cast<LF*>(&b) : &d;
-        c.type == 1 ? a.Init() : c.type == 2 ? b.Init() : d.Init();
+        LF* lf = c.type == kLFPassiveLL  ? static_cast<LF*>(&a)
+                 : c.type == kLFActiveLL ? static_cast<LF*>(&b)
+                                         : &d;
+        c.type == kLFPassiveLL ? a.Init() : c.type == kLFActiveLL ? b.Init() : d.Init();
         // A large input beyond the filter limits.
         lf->A1 = 0.0f;
         lf->B0 = 10.0f;
         lf->B1 = 0.0f;
         p.Ud = 3.5f;
         p.Uf = 2.5f;
-        c.type == 1 ? a.Step() : c.type == 2 ? b.Step() : d.Step();
+        c.type == kLFPassiveLL ? a.Step() : c.type == kLFActiveLL ? b.Step() : d.Step();
         if (c.limits) {
             EXPECT_FLOAT_EQ(p.Uf, p.LFSatP) << c.type;
         } else {
@@ -418,8 +422,8 @@ TEST(SamplingRatioWarning, TextPiecesAndUnboundedRatio) {
 }
 
 TEST_F(FilterBench, PassiveLeadLagUnderPfdDriveChargesTowardTheUpLevel) {
-    p.SimulPDType = 4;
-    p.SimulLFType = 1;
+    p.SimulPDType = kPDPFD;
+    p.SimulLFType = kLFPassiveLL;
     LF_PassiveLL lf(&p);
     lf.Init();
     p.Uf = 2.5f;
@@ -503,7 +507,7 @@ class IDCounter : public ::testing::Test {
     void SetUp() override {
         p = DefaultParams();
         p.ADPLLN = 16;
-        p.SimulPDType = 2;
+        p.SimulPDType = kPDExor;
         p.KCarry = p.KBorrow = 0;
         p.DCOEdgeSeen = 0;
         id = std::make_unique<OSC_ID_Counter>(&p);
@@ -537,7 +541,7 @@ TEST_F(IDCounter, StartsFromTheExorValueAndRunsAtThirtyTwoClocks) {
 }
 
 TEST_F(IDCounter, JkStartValue) {
-    p.SimulPDType = 3;
+    p.SimulPDType = kPDJK;
     id->Init();
     EXPECT_EQ(id->Count, 7u);
     EXPECT_EQ(p.DCOLevel, 1);

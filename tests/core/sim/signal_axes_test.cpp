@@ -7,6 +7,7 @@
 #include "SimTestSupport.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/SignalAxes.h"
+#include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
 namespace {
@@ -70,7 +71,7 @@ TEST(UnitPrefixes, EngineeringNames) {
 
 TEST(ScaleYRule, VoltageAxisIsCutBackToTheSupply) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = 2;
+    p.SimulLoopType = kLoopDPLL;
     p.USupN = 0.0f;
     p.USupP = 5.0f;
     SignalAxes a;
@@ -90,7 +91,7 @@ TEST(ScaleYRule, VoltageAxisIsCutBackToTheSupply) {
 
 TEST(ScaleYRule, AdpllAxesShareTheirDivisions) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = 3;
+    p.SimulLoopType = kLoopADPLL;
     SignalAxes a;
     // -5.01..4.98 Hz: tick 1, rounded out to -7..5, 12 divisions.
     ScaleY(a, p, TraceExtremes{-100.0f, 100.0f, -5.01f, 4.98f});
@@ -110,7 +111,7 @@ TEST(ScaleYRule, AdpllAxesShareTheirDivisions) {
 
 TEST(ScaleXRule, TimeAxisAndZoomWindow) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = 2;
+    p.SimulLoopType = kLoopDPLL;
     p.Simulf1 = 100000.0f;
     p.SimulnSamp = 4;
     p.SimulnSteps = 400;  // 1 ms
@@ -236,10 +237,10 @@ TEST(PlotLayout, VisibleRecordsOfAZoomWindow) {
 
 TEST(ProtocolText, LinesOfAnAdpllRunWithNoise) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = 3;
-    p.SimulPDType = 2;
-    p.SimulLFType = 4;
-    p.SimulOSCType = 3;
+    p.SimulLoopType = kLoopADPLL;
+    p.SimulPDType = kPDExor;
+    p.SimulLFType = kLFKCounter;
+    p.SimulOSCType = kOscIDCounter;
     const auto lines = ProtocolLines(p, true, true, ProtocolDateTime{5, 3, 2002, 9, 7});
     const std::vector<std::string> expected = {"ADPLL Simulation\n\r",
                                                "5-3-2002  9:7\r\n",
@@ -255,10 +256,10 @@ TEST(ProtocolText, LinesOfAnAdpllRunWithNoise) {
 
 TEST(ProtocolText, PhaseStepWithoutNoise) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = 2;
-    p.SimulPDType = 4;
-    p.SimulLFType = 3;
-    p.SimulOSCType = 2;
+    p.SimulLoopType = kLoopDPLL;
+    p.SimulPDType = kPDPFD;
+    p.SimulLFType = kLFActivePI;
+    p.SimulOSCType = kOscVCOScaler;
     const auto lines = ProtocolLines(p, false, false, ProtocolDateTime{31, 12, 2026, 23, 59});
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "DPLL Simulation\n\r");

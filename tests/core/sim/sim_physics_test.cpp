@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NoiseCase{LoopCategory::ADPLL, DPLLDetector::Exor, false},
                       NoiseCase{LoopCategory::ADPLL, DPLLDetector::Exor, true}));
 
-TEST(NoiseGenerator, IsTheDocumentedCongruence) {
+TEST(NoiseGenerator, IsTheCongruence22695477TimesXPlus1ReturningBits16To30) {
     const std::uint32_t saved = NoiseGeneratorState();
     SetNoiseGeneratorState(1);
     std::uint32_t x = 1;

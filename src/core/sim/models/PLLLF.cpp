@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "core/sim/SimulTypeCodes.h"
 #include "core/sim/models/PLLPD.h"
 
 namespace pw {
@@ -82,7 +83,7 @@ void LF::InitLeadLag() {
     P.SimulTs = 1.0f / (static_cast<float>(P.SimulnSamp) * P.Simulf1);
     P.LFWarning = 0;
     P.LFBypass = 0;
-    Gain = (P.SimulLFType == 2) ? P.Ka : 1.0f;
+    Gain = (P.SimulLFType == kLFActiveLL) ? P.Ka : 1.0f;
     const float Ts = P.SimulTs;
     const float r = Ts / kPiPrime;
     XIn = P.USupMid;
@@ -136,7 +137,7 @@ void LF_PassiveLL::Init() {
 
 void LF_PassiveLL::Step() {
     PLLParams& P = *Params;
-    if (P.SimulPDType != 4) {
+    if (P.SimulPDType != kPDPFD) {
         StepDifference();
         return;
     }
@@ -167,7 +168,7 @@ void LF_ActiveLL::Init() {
 
 void LF_ActiveLL::Step() {
     PLLParams& P = *Params;
-    if (P.SimulPDType != 4) {
+    if (P.SimulPDType != kPDPFD) {
         StepDifference();
         P.Uf = std::max(std::min(P.Uf, P.LFSatP), P.LFSatN);
         return;
@@ -228,7 +229,7 @@ void LF_ActivePI::Init() {
 
 void LF_ActivePI::Step() {
     PLLParams& P = *Params;
-    if (P.SimulPDType != 4) {
+    if (P.SimulPDType != kPDPFD) {
         StepDifference();
         P.Uf = std::max(std::min(P.Uf, P.LFSatP), P.LFSatN);
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/sim/SimulTypeCodes.h"
 #include "core/sim/models/PLLPD.h"
 
 namespace pw {
@@ -23,7 +24,7 @@ void OSC::StepVCO(std::uint32_t n) {
 void OSC_ID_Counter::Init() {
     PLLParams& P = *Params;
     const std::uint32_t n = P.ADPLLN;
-    Count = (P.SimulPDType == 2) ? (n - 1) - n / 4 : (n - 1) - n / 2;
+    Count = (P.SimulPDType == kPDExor) ? (n - 1) - n / 4 : (n - 1) - n / 2;
     CountEnable = true;
     OutLevel = (Count < n / 2) ? 1 : 0;
     P.DCOLevel = OutLevel;

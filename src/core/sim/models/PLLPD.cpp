@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/sim/SimulTypeCodes.h"
+
 namespace pw {
 
 namespace {
@@ -168,7 +170,7 @@ void PD_MUL::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, 
 
 void PD_EXOR::Init() {
     PLLParams& P = *Params;
-    if (P.SimulLoopType == 3) {
+    if (P.SimulLoopType == kLoopADPLL) {
         State = (P.RefLevel != P.DCOLevel) ? 1 : 0;
         P.PDState = State;
         return;
@@ -239,7 +241,7 @@ EdgeEvents PD_Edge::FindEdgeEvents(unsigned p) {
     CollectCrossings(p, c1, c2);
     EdgeEvents ev;
 
-    // 1. The set event: the rising reference crossing of the sample.
+    // The set event: the rising reference crossing of the sample.
     if (c2 >= 0.0f) {
         ev.set = true;
         ev.ts = (RefSign > 0.0f) ? c2 : c1;
@@ -253,12 +255,12 @@ EdgeEvents PD_Edge::FindEdgeEvents(unsigned p) {
         }
     }
 
-    // 2. The next oscillator edge; step 1 of a run ignores what an earlier run left.
+    // The next oscillator edge; the first sample of a run ignores what an earlier run left.
     double E = (P.SimulStepNo == 1) ? NextEdgeAbove(P.Theta2Start) : NextOscEdge;
     const double thetaEnd = P.Theta2End;
     auto reached = [&](double edge) { return edge - EdgeTol < thetaEnd; };
 
-    // 3. Reset events, before and after the set.
+    // Reset events, before and after the set.
     if (ev.set) {
         if (reached(E)) {
             const float te = TimeAtPhase(E);
@@ -284,7 +286,7 @@ EdgeEvents PD_Edge::FindEdgeEvents(unsigned p) {
         E += kTwoPiD;
     }
 
-    // 4. Never lag behind the sample end.
+    // The next edge never lags behind the sample end.
     NextOscEdge = std::max(E, NextEdgeAbove(thetaEnd));
     return ev;
 }
@@ -293,7 +295,7 @@ EdgeEvents PD_Edge::FindEdgeEvents(unsigned p) {
 
 void PD_JK::Init() {
     PLLParams& P = *Params;
-    if (P.SimulLoopType == 3) {
+    if (P.SimulLoopType == kLoopADPLL) {
         State = (P.RefLevel == 1) ? 1 : 0;
         P.PDState = State;
         return;

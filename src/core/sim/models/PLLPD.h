@@ -77,8 +77,8 @@ class PD {
 
     // Half-turn number m of the oscillator phase at the sample start (m pi <= theta2 <
     // (m+1) pi). A sample starts where the previous one ended, so m is carried over instead of
-    // being found by a division every sample; it is found afresh at step 1 or whenever the
-    // phase does not continue.
+    // being found by a division every sample; it is found afresh at the first sample or whenever
+    // the phase does not continue.
     double StartHalfTurn();
     void EndHalfTurn(double m);
     double HalfTurnAt_ = 0.0;
@@ -126,7 +126,9 @@ class PD_Edge : public PD {
     double NextOscEdge = 0.0;  // radians: the next rising oscillator edge still to be processed
 
   protected:
-    // Steps 1 to 4 of an edge-triggered sample; advances RefSign and NextOscEdge.
+    // The events of an edge-triggered sample in period p: the set by the rising reference
+    // crossing, the resets by oscillator edges before and after it. Advances RefSign and
+    // NextOscEdge.
     EdgeEvents FindEdgeEvents(unsigned p);
 };
 
