@@ -12,7 +12,8 @@
 #   src/ui/<window>       from ui/ only common/ and itself; nothing from cli/
 #   src/ui/app            anything in ui/, core/ and platform/; nothing from cli/
 #   bench                 core/, platform/ and ui/ (the libraries it links); nothing from cli/
-#   tools                 nothing from the project: their output is what the program reads
+#   tools                 from the project only platform/MetafileRecords.h, the record numbers
+#                         the drawings are written with and read back by
 #
 # Prints one line and exits 0 when every include keeps the rules; otherwise lists each
 # offending `file:line: #include` with the rule it breaks and exits 1.
@@ -152,8 +153,8 @@ function report(rule) {
         if (t != "" && tl != "core" && tl != "platform" && tl != "ui")
             report("bench includes from the project only core/, platform/ and ui/")
     } else if (top == "tools") {
-        if (t != "")
-            report("tools include nothing from the project")
+        if (t != "" && t != "platform/MetafileRecords.h")
+            report("tools include from the project only platform/MetafileRecords.h")
     }
 }
 END {
