@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../design/DesignTestSupport.h"
+#include "CaseNames.h"
 
 namespace pw {
 namespace {
@@ -83,6 +84,10 @@ struct RangeCase {
     int decades;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << names::Join("From", c.fMin, "To", c.fMax);
+}
+
 class DecadeRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(DecadeRangeTest, WidensToWholeDecades) {
@@ -102,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Ranges, DecadeRangeTest,
                                            RangeCase{999.0f, 1.0e6f, 100.0f, 1.0e6f, 4},
                                            RangeCase{0.01f, 0.5f, 0.01f, 1.0f, 2},
                                            RangeCase{0.5f, 3.0f, 0.1f, 10.0f, 2},
-                                           RangeCase{1.0f, 10.0f, 1.0f, 10.0f, 1}));
+                                           RangeCase{1.0f, 10.0f, 1.0f, 10.0f, 1}),
+                         ::testing::PrintToStringParamName());
 
 // Ranges more than 38 decades wide: the ratio of their ends is beyond the float range, and the
 // count of decades and points must still be the true one. The densities are chosen so that the
@@ -112,6 +118,10 @@ struct WideRangeCase {
     float fMin, fMax;
     const char* refusal;
 };
+
+void PrintTo(const WideRangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WideRangeTest : public ::testing::TestWithParam<WideRangeCase> {};
 
@@ -223,6 +233,10 @@ struct EntryCase {
     const char* message;
     const char* focus;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BodeEntryTest : public ::testing::TestWithParam<EntryCase> {};
 

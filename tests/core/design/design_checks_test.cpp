@@ -35,6 +35,10 @@ struct CheckCase {
     const char* focus;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CheckDesignEntriesTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckDesignEntriesTest, ReportsTheFirstBrokenRule) {
@@ -150,6 +154,10 @@ struct SummaryCase {
     const char* memo1;
     const char* memo2;
 };
+
+void PrintTo(const SummaryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SummaryTest : public ::testing::TestWithParam<SummaryCase> {};
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "../app/MainWindowFixture.h"
+#include "CaseNames.h"
 #include "core/params/ParamFile.h"
 #include "ui/config/ConfigDialog.h"
 
@@ -314,6 +315,10 @@ struct RuleCase {
     std::optional<int> rule;
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << names::Word(c.what);
+}
+
 class ConfigRules : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(ConfigRules, FirstBrokenRuleIsFound) {
@@ -362,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
                      p.USupN = 5;
                      p.LDPLLf0 = 0;
                  },
-                 false, 15}));
+                 false, 15}),
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pw::test

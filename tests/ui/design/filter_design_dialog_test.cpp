@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "../TestHelpers.h"
+#include "CaseNames.h"
 #include "DesignWindowsFixture.h"
 
 namespace pw::test {
@@ -51,6 +52,10 @@ struct VisibilityCase {
     bool ka, tau3, section2;
 };
 
+void PrintTo(const VisibilityCase& c, std::ostream* os) {
+    *os << "Order" << c.order << names::Part(c.filter);
+}
+
 class DesignVisibility : public DesignWindows,
                          public ::testing::WithParamInterface<VisibilityCase> {};
 
@@ -76,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VisibilityCase{3, LoopFilterType::ActivePI, false, true, false},
                       VisibilityCase{3, LoopFilterType::ActiveLL, true, true, false},
                       VisibilityCase{4, LoopFilterType::ActivePI, false, false, true},
-                      VisibilityCase{5, LoopFilterType::ActiveLL, true, true, true}));
+                      VisibilityCase{5, LoopFilterType::ActiveLL, true, true, true}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(DesignDialog, GreekLettersOnTheTimeConstantLabels) {
     Create();
@@ -164,6 +170,10 @@ struct ADPLLKCase {
     const char* message;  // nullptr: accepted
 };
 
+void PrintTo(const ADPLLKCase& c, std::ostream* os) {
+    *os << names::Join("K", c.k);
+}
+
 class ADPLLKEntry : public DesignWindows, public ::testing::WithParamInterface<ADPLLKCase> {};
 
 TEST_P(ADPLLKEntry, KMustBeAPowerOfTwoInRange) {
@@ -191,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ADPLLKCase{"131072", nullptr}, ADPLLKCase{"8", nullptr},
                       ADPLLKCase{"48", "K must be integer power of 2 in range 2^3..2^17"},
                       ADPLLKCase{"262144", "K must be integer power of 2 in range 2^3..2^17"},
-                      ADPLLKCase{"0", "K must be positive"}));
+                      ADPLLKCase{"0", "K must be positive"}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(DesignDialog, ADPLLDefaultsAndTheDesignFromFH) {
     config.category = LoopCategory::ADPLL;
@@ -226,6 +237,10 @@ struct HiddenEntryCase {
     const char* message;
 };
 
+void PrintTo(const HiddenEntryCase& c, std::ostream* os) {
+    *os << "Order" << c.order << names::Part(c.filter) << "_" << c.edit;
+}
+
 class HiddenEntryError : public DesignWindows,
                          public ::testing::WithParamInterface<HiddenEntryCase> {};
 
@@ -259,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HiddenEntryCase{2, LoopFilterType::PassiveLL, false, "EditFiltDesignKa",
                                       "stFiltDesignKa", "Ka must be positive"},
                       HiddenEntryCase{2, LoopFilterType::PassiveLL, false, "EditFiltDesignTau5",
-                                      "stFiltDesignTau5", "Tau5 must be positive"}));
+                                      "stFiltDesignTau5", "Tau5 must be positive"}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(DesignDialog, StoredValueThatFailsIsReportedWhileLoading) {
     SetSlotText(params, SlotTau1, "0");
