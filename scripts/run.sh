@@ -6,10 +6,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh"
 build="${PW_BUILD_DIR:-$root/build}"
 prog="$build/src/ui/phasewright"
-if [ ! -x "$prog" ]; then
-  # Until the main window exists the command line front end is what there is to start.
-  exec "$build/src/cli/phasewright-cli" "${@:---help}"
-fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$prog" "$@"
 fi

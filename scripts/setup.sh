@@ -4,8 +4,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git ccache
+  clang clang-14 libclang-rt-14-dev
+  clang-format-14 clang-tidy-14
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev

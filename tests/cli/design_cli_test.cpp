@@ -22,6 +22,10 @@ struct CliCase {
     const char* errText;                // must appear in stderr ("" for none expected)
 };
 
+void PrintTo(const CliCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DesignCliTest : public CliTest, public ::testing::WithParamInterface<CliCase> {};
 
 bool HasLine(const std::string& text, const std::string& line) {

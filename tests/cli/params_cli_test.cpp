@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "CliRunner.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTable.h"
@@ -80,6 +81,10 @@ struct RefusedSet {
     const char* message;
 };
 
+void PrintTo(const RefusedSet& c, std::ostream* os) {
+    *os << names::Word(c.args);
+}
+
 class CliSetRefused : public CliTest, public ::testing::WithParamInterface<RefusedSet> {};
 
 TEST_P(CliSetRefused, PrintsTheMessageAndLeavesTheFile) {
@@ -91,15 +96,15 @@ TEST_P(CliSetRefused, PrintsTheMessageAndLeavesTheFile) {
     EXPECT_EQ(ReadFile(Path("PARAMS.TXT")), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CliSetRefused,
-    ::testing::Values(RefusedSet{"Kd=abc", "Invalid floating format"},
-                      RefusedSet{"M=4.5", "Invalid integer format"},
-                      RefusedSet{"order=6", "unknown value \"6\" for order"},
-                      RefusedSet{"Nonsense=1", "unknown key"},
-                      RefusedSet{"slot9=1", "kept as loaded"},
-                      RefusedSet{"PenWidth[2]=1", "unknown key"},
-                      RefusedSet{"Kd", "expected KEY=VALUE"}));
+INSTANTIATE_TEST_SUITE_P(Cases, CliSetRefused,
+                         ::testing::Values(RefusedSet{"Kd=abc", "Invalid floating format"},
+                                           RefusedSet{"M=4.5", "Invalid integer format"},
+                                           RefusedSet{"order=6", "unknown value \"6\" for order"},
+                                           RefusedSet{"Nonsense=1", "unknown key"},
+                                           RefusedSet{"slot9=1", "kept as loaded"},
+                                           RefusedSet{"PenWidth[2]=1", "unknown key"},
+                                           RefusedSet{"Kd", "expected KEY=VALUE"}),
+                         ::testing::PrintToStringParamName());
 
 // Every key that can be set, each with its own text in one call: each text lands on its slot's
 // line of the saved file and `show` lists it under the key.

@@ -76,6 +76,10 @@ struct RefusalCase {
     const char* message;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SimulateRefusal : public SimulateCli, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(SimulateRefusal, ExitsWithTheMessage) {

@@ -179,7 +179,7 @@ const DrawingCase kDrawings[] = {
 };
 
 void PrintTo(const DrawingCase& c, std::ostream* os) {
-    *os << c.file;
+    *os << QFileInfo(QString::fromLatin1(c.file)).completeBaseName().toStdString();
 }
 
 class DrawingTest : public testing::TestWithParam<DrawingCase> {
@@ -347,11 +347,8 @@ TEST_P(DrawingTest, CorruptedBytesNeverCrashReaderOrPlayer) {
     EXPECT_GT(rejected, bytes.size() / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Schematics, DrawingTest, testing::ValuesIn(kDrawings),
-    [](const testing::TestParamInfo<DrawingCase>& info) {
-        return QFileInfo(QString::fromLatin1(info.param.file)).completeBaseName().toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(Schematics, DrawingTest, testing::ValuesIn(kDrawings),
+                         testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------------------------
 // Damaged files: each is refused with the reason it names.

@@ -95,6 +95,12 @@ bool Finite(float v) {
     return std::isfinite(v);
 }
 
+// k of a power of ten found above, 10^k; rounding the logarithm also gives the right k for the
+// subnormal powers, which lie up to 40 % off 10^k.
+int DecadeExponent(float decade) {
+    return static_cast<int>(std::lround(std::log10(decade)));
+}
+
 std::string GridLabel(float value) {
     return FormatFixed(value + 0.1f, 3, 0);
 }
@@ -142,7 +148,11 @@ BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice 
         out.error = "The frequency range lies outside the numbers the plot can handle";
         return out;
     }
-    d.NumDecades = static_cast<int>(std::floor(std::log10(d.DecadeEnd / d.DecadeStart + 0.1f)));
+    // Ends more than 38 decades apart (a tiny fMin) overflow the float ratio; their count then
+    // comes from the exponents of the two powers of ten.
+    const float ratio = d.DecadeEnd / d.DecadeStart;
+    d.NumDecades = Finite(ratio) ? static_cast<int>(std::floor(std::log10(ratio + 0.1f)))
+                                 : DecadeExponent(d.DecadeEnd) - DecadeExponent(d.DecadeStart);
     const std::uint64_t numPoints =
         static_cast<std::uint64_t>(d.NumDecades) * range.pointsPerDecade + 1;
     if (numPoints > kBodeMaxPoints) {
@@ -297,7 +307,7 @@ BodeFreqGrid FrequencyGridLines(const BodeData& d) {
     if (!(d.DecadeStart > 0.0f && Finite(d.DecadeStart)))
         return g;
     float decade = d.DecadeStart;
-    long exponent = std::lround(std::log10(d.DecadeStart));
+    long exponent = DecadeExponent(d.DecadeStart);
     for (int i = 0; i < d.NumDecades; ++i) {
         for (int m = 1; m <= 9; ++m) {
             BodeFreqLine l;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../design/DesignTestSupport.h"
+#include "CaseNames.h"
 
 namespace pw {
 namespace {
@@ -83,6 +84,10 @@ struct RangeCase {
     int decades;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << names::Join("From", c.fMin, "To", c.fMax);
+}
+
 class DecadeRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(DecadeRangeTest, WidensToWholeDecades) {
@@ -102,7 +107,60 @@ INSTANTIATE_TEST_SUITE_P(Ranges, DecadeRangeTest,
                                            RangeCase{999.0f, 1.0e6f, 100.0f, 1.0e6f, 4},
                                            RangeCase{0.01f, 0.5f, 0.01f, 1.0f, 2},
                                            RangeCase{0.5f, 3.0f, 0.1f, 10.0f, 2},
-                                           RangeCase{1.0f, 10.0f, 1.0f, 10.0f, 1}));
+                                           RangeCase{1.0f, 10.0f, 1.0f, 10.0f, 1}),
+                         ::testing::PrintToStringParamName());
+
+// Ranges more than 38 decades wide: the ratio of their ends is beyond the float range, and the
+// count of decades and points must still be the true one. The densities are chosen so that the
+// count shows in the refusal.
+struct WideRangeCase {
+    const char* name;
+    float fMin, fMax;
+    const char* refusal;
+};
+
+void PrintTo(const WideRangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WideRangeTest : public ::testing::TestWithParam<WideRangeCase> {};
+
+TEST_P(WideRangeTest, CountsTheTrueNumberOfPoints) {
+    const WideRangeCase& t = GetParam();
+    Loop l;
+    const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {t.fMin, t.fMax, 100000});
+    EXPECT_FALSE(b.ok);
+    EXPECT_EQ(b.error, t.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, WideRangeTest,
+    ::testing::Values(
+        WideRangeCase{
+            "SmallestFloatTo1e6", 1.0e-45f, 1.0e6f,
+            "Too many points: 5100001 requested, at most 1000000 per plot; lower Pts/Dec"},
+        WideRangeCase{
+            "Subnormal1eMinus38To1e6", 1.0e-38f, 1.0e6f,
+            "Too many points: 4400001 requested, at most 1000000 per plot; lower Pts/Dec"},
+        WideRangeCase{
+            "ThirtyNineDecades", 1.0e-30f, 1.0e9f,
+            "Too many points: 3900001 requested, at most 1000000 per plot; lower Pts/Dec"},
+        // 10^38 is still a float: the ratio itself gives the count.
+        WideRangeCase{
+            "ThirtyEightDecades", 1.0e-32f, 1.0e6f,
+            "Too many points: 3800001 requested, at most 1000000 per plot; lower Pts/Dec"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At an ordinary density such a range fits, and the loop's response at 10^-45 Hz is what
+// refuses it.
+TEST(ComputeBodeTest, RangeFromTheSmallestFloatIsRefusedForItsResponse) {
+    Loop l;
+    const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {1.0e-45f, 1.0e6f, 50});
+    EXPECT_FALSE(b.ok);
+    EXPECT_EQ(b.data.NumDecades, 51);
+    EXPECT_EQ(b.data.NumPoints, 2551u);
+    EXPECT_NE(b.error.find("not a finite number"), std::string::npos) << b.error;
+}
 
 TEST(FrequencyGridTest, LabelsDecadesByExponent) {
     Loop l;
@@ -175,6 +233,10 @@ struct EntryCase {
     const char* message;
     const char* focus;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BodeEntryTest : public ::testing::TestWithParam<EntryCase> {};
 

@@ -26,6 +26,10 @@ struct FreqCase {
     const char* f3db;
 };
 
+void PrintTo(const FreqCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ADPLLFrequencyTest : public ::testing::TestWithParam<FreqCase> {};
 
 TEST_P(ADPLLFrequencyTest, ShowsFHAndF3db) {

@@ -42,6 +42,10 @@ struct CheckCase {
     const char* focus;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CheckDesignEntriesTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckDesignEntriesTest, ReportsTheFirstBrokenRule) {
@@ -234,6 +238,10 @@ struct SummaryCase {
     const char* memo1;
     const char* memo2;
 };
+
+void PrintTo(const SummaryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SummaryTest : public ::testing::TestWithParam<SummaryCase> {};
 

@@ -77,6 +77,10 @@ struct DampingCase {
     bool integratorRule;  // zeta = wn*Tau2/2
 };
 
+void PrintTo(const DampingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DampingTest : public ::testing::TestWithParam<DampingCase> {};
 
 TEST_P(DampingTest, FollowsTheFilterAndDetector) {
@@ -204,8 +208,8 @@ struct DesignCase {
 };
 
 void PrintTo(const DesignCase& d, std::ostream* os) {
-    *os << "order " << d.order << " " << FilterName(d.filter)
-        << (d.poles == PoleChoice::Real ? " real" : " complex") << " " << d.target << " Hz";
+    *os << "Order" << d.order << FilterName(d.filter)
+        << (d.poles == PoleChoice::Real ? "Real" : "Complex") << d.target << "Hz";
 }
 
 class DesignTargetTest : public ::testing::TestWithParam<DesignCase> {};
@@ -253,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DesignCase{5, LoopFilterType::ActiveLL, PoleChoice::Real, 5000.0f},
                       DesignCase{5, LoopFilterType::ActiveLL, PoleChoice::Complex, 5000.0f},
                       DesignCase{5, LoopFilterType::ActivePI, PoleChoice::Real, 1000.0f},
-                      DesignCase{5, LoopFilterType::ActivePI, PoleChoice::Complex, 5000.0f}));
+                      DesignCase{5, LoopFilterType::ActivePI, PoleChoice::Complex, 5000.0f}),
+    ::testing::PrintToStringParamName());
 
 // The closed-form rules at one design frequency.
 TEST(DesignFilterAtTest, SetsTheConstantsByTheRules) {

@@ -30,6 +30,10 @@ struct LoadCase {
     std::uint32_t NEff;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LoadLoopModelTest : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadLoopModelTest, TakesEffectiveConstantsFromTheConfiguration) {
@@ -83,13 +87,12 @@ struct ModelCase {
 };
 
 void PrintTo(const ModelCase& c, std::ostream* os) {
-    *os << "order " << c.order << " " << FilterName(c.filter)
-        << (c.poles == PoleChoice::Real ? " real" : " complex");
+    *os << "Order" << c.order << FilterName(c.filter)
+        << (c.poles == PoleChoice::Real ? "Real" : "Complex");
 }
 
 std::string ModelCaseName(const ::testing::TestParamInfo<ModelCase>& info) {
-    return "Order" + std::to_string(info.param.order) + FilterName(info.param.filter) +
-           (info.param.poles == PoleChoice::Real ? "Real" : "Complex");
+    return ::testing::PrintToString(info.param);
 }
 
 std::vector<ModelCase> AllModelCases() {
@@ -328,6 +331,10 @@ struct DegenerateCase {
     void (*spoil)(LoopModel&);
     LoopCategory category;
 };
+
+void PrintTo(const DegenerateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DegenerateSearchTest : public ::testing::TestWithParam<DegenerateCase> {};
 

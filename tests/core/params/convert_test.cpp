@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CaseNames.h"
 #include "core/params/Convert.h"
 
 namespace pw {
@@ -12,6 +13,10 @@ struct FloatCase {
     bool ok;
     float value;
 };
+
+void PrintTo(const FloatCase& c, std::ostream* os) {
+    *os << names::Word(c.text);
+}
 
 class TextToFloatTest : public ::testing::TestWithParam<FloatCase> {};
 
@@ -36,13 +41,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatCase{"1.2.3", false, 0}, FloatCase{"12a", false, 0},
                       FloatCase{"- 5", false, 0}, FloatCase{"inf", false, 0},
                       FloatCase{"nan", false, 0}, FloatCase{"1e39", false, 0},
-                      FloatCase{"0x10", false, 0}));
+                      FloatCase{"0x10", false, 0}),
+    ::testing::PrintToStringParamName());
 
 struct IntCase {
     const char* text;
     bool ok;
     std::int32_t value;
 };
+
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << names::Word(c.text);
+}
 
 class TextToIntTest : public ::testing::TestWithParam<IntCase> {};
 
@@ -55,15 +65,16 @@ TEST_P(TextToIntTest, AcceptsSigned32BitDecimals) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Grammar, TextToIntTest,
-    ::testing::Values(IntCase{"64", true, 64}, IntCase{"  16", true, 16},
-                      IntCase{"-1", true, -1}, IntCase{"+7", true, 7},
-                      IntCase{"2147483647", true, 2147483647},
-                      IntCase{"-2147483648", true, -2147483647 - 1},
-                      IntCase{"2147483648", false, 0}, IntCase{"4.5", false, 0},
-                      IntCase{"", false, 0}, IntCase{"1e3", false, 0},
-                      IntCase{"12 3", false, 0}, IntCase{"99999999999999999999", false, 0}));
+INSTANTIATE_TEST_SUITE_P(Grammar, TextToIntTest,
+                         ::testing::Values(IntCase{"64", true, 64}, IntCase{"  16", true, 16},
+                                           IntCase{"-1", true, -1}, IntCase{"+7", true, 7},
+                                           IntCase{"2147483647", true, 2147483647},
+                                           IntCase{"-2147483648", true, -2147483647 - 1},
+                                           IntCase{"2147483648", false, 0},
+                                           IntCase{"4.5", false, 0}, IntCase{"", false, 0},
+                                           IntCase{"1e3", false, 0}, IntCase{"12 3", false, 0},
+                                           IntCase{"99999999999999999999", false, 0}),
+                         ::testing::PrintToStringParamName());
 
 TEST(TextToTruncatedInt, TruncatesTowardZero) {
     EXPECT_EQ(TextToTruncatedInt("4.9"), 4);

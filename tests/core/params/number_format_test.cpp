@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "core/params/NumberFormat.h"
 
 namespace pw {
@@ -11,6 +12,10 @@ struct FixedCase {
     int decimals;
     const char* text;
 };
+
+void PrintTo(const FixedCase& c, std::ostream* os) {
+    *os << names::Join(c.value, c.digits, "Digits", c.decimals, "Decimals");
+}
 
 class FormatFixedTest : public ::testing::TestWithParam<FixedCase> {};
 
@@ -43,14 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{2.5, 3, 0, "3"},                    // halves away from zero
         FixedCase{0.0005, 3, 3, "0.001"},
         FixedCase{0.0004, 3, 3, "0.000"},
-        FixedCase{1234567.0, 3, 1, "1.23E+6"}))       // integer part too long
-    ;
+        FixedCase{1234567.0, 3, 1, "1.23E+6"}),  // integer part too long
+    ::testing::PrintToStringParamName());
 
 struct GeneralCase {
     double value;
     int digits;
     const char* text;
 };
+
+void PrintTo(const GeneralCase& c, std::ostream* os) {
+    *os << names::Join(c.value, c.digits, "Digits");
+}
 
 class FormatGeneralTest : public ::testing::TestWithParam<GeneralCase> {};
 
@@ -68,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GeneralCase{1000.0, 3, "1E3"}, GeneralCase{1234.0, 4, "1234"},
                       GeneralCase{12345.0, 4, "1.235E4"}, GeneralCase{-2.5, 4, "-2.5"},
                       GeneralCase{0.5, 4, "0.5"}, GeneralCase{99999.96, 6, "100000"},
-                      GeneralCase{999999.6, 6, "1E6"}));
+                      GeneralCase{999999.6, 6, "1E6"}),
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pw

@@ -258,6 +258,10 @@ struct DamageCase {
     int reportedLine;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DamagedFileTest : public LoadParamsTest,
                         public ::testing::WithParamInterface<DamageCase> {};
 

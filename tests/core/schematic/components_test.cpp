@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../design/DesignTestSupport.h"
+#include "CaseNames.h"
 
 namespace pw {
 namespace {
@@ -21,6 +22,10 @@ struct TextCase {
     float value;
     const char* text;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << names::Join(c.kind, c.value);
+}
 
 class ComponentTextTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -43,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{'C', 2.0f, "2.0 F"}, TextCase{'R', 0.0f, "not positive"},
                       TextCase{'C', -1.0e-9f, "not positive"},
                       TextCase{'R', std::numeric_limits<float>::infinity(), "not finite"},
-                      TextCase{'C', std::numeric_limits<float>::quiet_NaN(), "not finite"}));
+                      TextCase{'C', std::numeric_limits<float>::quiet_NaN(), "not finite"}),
+    ::testing::PrintToStringParamName());
 
 TEST(RoundE24Test, EveryTableValueMapsToItself) {
     for (std::size_t i = 0; i < 24; ++i) {
@@ -65,6 +71,10 @@ struct FieldsCase {
     LoopFilterType filter;
     std::vector<ComponentField> fields;
 };
+
+void PrintTo(const FieldsCase& c, std::ostream* os) {
+    *os << "Order" << c.order << names::Part(c.filter);
+}
 
 class ComponentFieldsTest : public ::testing::TestWithParam<FieldsCase> {};
 
@@ -101,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldsCase{4, LoopFilterType::ActivePI, {F::R1, F::R2, F::R4, F::R5, F::C5}},
         FieldsCase{4, LoopFilterType::PassiveLL, {F::R1, F::R2, F::R4, F::R5, F::C5}},
         FieldsCase{5, LoopFilterType::ActiveLL, {F::R1, F::R2, F::R4, F::R5, F::C5, F::C2, F::C3}},
-        FieldsCase{5, LoopFilterType::ActivePI, {F::R1, F::R2, F::R4, F::R5, F::C5, F::C2}}));
+        FieldsCase{5, LoopFilterType::ActivePI, {F::R1, F::R2, F::R4, F::R5, F::C5, F::C2}}),
+    ::testing::PrintToStringParamName());
 
 std::map<ComponentField, ComponentValue> ByField(const ComponentsResult& r) {
     std::map<ComponentField, ComponentValue> m;
@@ -187,6 +198,10 @@ struct LayoutCase {
     const char* caption;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << "Order" << c.order << names::Part(c.filter);
+}
+
 class SchematicLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(SchematicLayoutTest, DrawingAndCaption) {
@@ -222,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{4, LoopFilterType::PassiveLL, "ActivePI3.wmf", "Third-order active PI filter"},
         LayoutCase{5, LoopFilterType::ActiveLL, "ActiveLL4.wmf",
                    "Fourth-order active lead-lag filter"},
-        LayoutCase{5, LoopFilterType::ActivePI, "ActivePI4.wmf", "Fourth-order active PI filter"}));
+        LayoutCase{5, LoopFilterType::ActivePI, "ActivePI4.wmf", "Fourth-order active PI filter"}),
+    ::testing::PrintToStringParamName());
 
 TEST(SchemaEntriesTest, RulesAndReadingOrder) {
     PLLParams p = DefaultParams();

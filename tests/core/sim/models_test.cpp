@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CaseNames.h"
 #include "SimTestSupport.h"
 #include "core/sim/SimulTypeCodes.h"
 #include "core/sim/models/PLLLF.h"
@@ -362,6 +363,10 @@ struct RatioCase {
     std::int32_t minRatio;
 };
 
+void PrintTo(const RatioCase& c, std::ostream* os) {
+    *os << names::Join("Type", c.type, "Tau1", c.tau1, "Tau2", c.tau2);
+}
+
 class SamplingRatio : public FilterBench, public ::testing::WithParamInterface<RatioCase> {};
 
 TEST_P(SamplingRatio, SimplifiesTheSectionAndSaysHow) {
@@ -401,7 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Lead-lag without zero but a good pole: the dropped zero asks for nothing finite.
         RatioCase{1, 5e-4f, 0.0f, 1, 0, 5e-4f, 0.0f, kLFMinRatioUnbounded},
         // PI: floor(1/(pi' 5e-7 1e5)) + 1 = 7.
-        RatioCase{3, 5e-4f, 5e-7f, 1, 0, 5e-4f, 0.0f, 7}));
+        RatioCase{3, 5e-4f, 5e-7f, 1, 0, 5e-4f, 0.0f, 7}),
+    ::testing::PrintToStringParamName());
 
 TEST(SamplingRatioWarning, TextPiecesAndUnboundedRatio) {
     PLLParams p = DefaultParams();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "CaseNames.h"
 #include "SimTestSupport.h"
 
 namespace {
@@ -44,6 +45,10 @@ struct AllocCase {
     bool noise;
 };
 
+void PrintTo(const AllocCase& c, std::ostream* os) {
+    *os << names::Join(c.cat, c.det, c.filter, c.noise ? "Noise" : "NoNoise");
+}
+
 class LoopAllocations : public ::testing::TestWithParam<AllocCase> {};
 
 TEST_P(LoopAllocations, OnlyTheTraceIsAllocated) {
@@ -77,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         AllocCase{LoopCategory::DPLL, DPLLDetector::JK, LoopFilterType::ActivePI, true},
         AllocCase{LoopCategory::DPLL, DPLLDetector::PFD, LoopFilterType::ActiveLL, false},
         AllocCase{LoopCategory::DPLL, DPLLDetector::PFD, LoopFilterType::PassiveLL, false},
-        AllocCase{LoopCategory::ADPLL, DPLLDetector::Exor, LoopFilterType::PassiveLL, true}));
+        AllocCase{LoopCategory::ADPLL, DPLLDetector::Exor, LoopFilterType::PassiveLL, true}),
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pw

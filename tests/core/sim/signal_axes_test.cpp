@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CaseNames.h"
 #include "SimTestSupport.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/SignalAxes.h"
@@ -20,6 +21,10 @@ struct AxisCase {
     float outLo, outHi, tick;
     int exp;
 };
+
+void PrintTo(const AxisCase& c, std::ostream* os) {
+    *os << names::Join(c.lo, "To", c.hi, "Part", c.pos, "Of", c.nDiv);
+}
 
 class NiceAxisRule : public ::testing::TestWithParam<AxisCase> {};
 
@@ -47,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NiceAxisRule,
                              // Zoom 4: the first and the last quarter, not rounded.
                              AxisCase{0.0f, 8.0f, 4, 0, 0.0f, 2.0f, 0.5f, 0},
                              AxisCase{0.0f, 8.0f, 4, 100, 6.0f, 8.0f, 0.5f, 0},
-                             AxisCase{0.0f, 8.0f, 4, 50, 3.0f, 5.0f, 0.5f, 0}));
+                             AxisCase{0.0f, 8.0f, 4, 50, 3.0f, 5.0f, 0.5f, 0}),
+                         ::testing::PrintToStringParamName());
 
 TEST(NiceAxisRule, EmptyRangeDoesNotHang) {
     const NiceAxisResult r = NiceAxis(2.0f, 2.0f, 1, 1);

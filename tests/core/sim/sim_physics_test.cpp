@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "SimTestSupport.h"
 
 namespace pw {
@@ -26,8 +27,7 @@ struct LoopCase {
     OscillatorType osc;
 };
 
-std::string CaseName(const ::testing::TestParamInfo<LoopCase>& info) {
-    const LoopCase& c = info.param;
+std::string CaseName(const LoopCase& c) {
     std::string s = c.category == LoopCategory::LPLL   ? "LPLL_Mul"
                     : c.detector == DPLLDetector::Exor ? "DPLL_Exor"
                     : c.detector == DPLLDetector::JK   ? "DPLL_JK"
@@ -38,6 +38,10 @@ std::string CaseName(const ::testing::TestParamInfo<LoopCase>& info) {
     s += "_Order" + std::to_string(c.order);
     s += c.osc == OscillatorType::VCO ? "_VCO" : "_VCON";
     return s;
+}
+
+void PrintTo(const LoopCase& c, std::ostream* os) {
+    *os << CaseName(c);
 }
 
 std::vector<LoopCase> AllLoopCases() {
@@ -126,7 +130,8 @@ TEST_P(LockedLoop, PhaseStepDiesAway) {
     EXPECT_NEAR(ufLate, 0.0, 0.01 * (p.PDSatP - p.PDSatN));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLoops, LockedLoop, ::testing::ValuesIn(AllLoopCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(AllLoops, LockedLoop, ::testing::ValuesIn(AllLoopCases()),
+                         ::testing::PrintToStringParamName());
 
 // ---- ADPLL ----
 
@@ -134,6 +139,10 @@ struct AdpllCase {
     ADPLLDetector detector;
     float df;
 };
+
+void PrintTo(const AdpllCase& c, std::ostream* os) {
+    *os << names::Join(c.detector, "Step", c.df);
+}
 
 class AdpllLock : public ::testing::TestWithParam<AdpllCase> {};
 
@@ -166,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Detectors, AdpllLock,
                          ::testing::Values(AdpllCase{ADPLLDetector::Exor, 2000.0f},
                                            AdpllCase{ADPLLDetector::Exor, -3000.0f},
                                            AdpllCase{ADPLLDetector::JK, 2000.0f},
-                                           AdpllCase{ADPLLDetector::JK, -1500.0f}));
+                                           AdpllCase{ADPLLDetector::JK, -1500.0f}),
+                         ::testing::PrintToStringParamName());
 
 // ---- Noise ----
 
@@ -175,6 +185,10 @@ struct NoiseCase {
     DPLLDetector detector;
     bool phiStep;
 };
+
+void PrintTo(const NoiseCase& c, std::ostream* os) {
+    *os << names::Join(c.category, c.detector, c.phiStep ? "PhaseStep" : "FrequencyStep");
+}
 
 class NoisyRun : public ::testing::TestWithParam<NoiseCase> {};
 
@@ -221,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NoiseCase{LoopCategory::DPLL, DPLLDetector::Exor, false},
                       NoiseCase{LoopCategory::DPLL, DPLLDetector::PFD, true},
                       NoiseCase{LoopCategory::ADPLL, DPLLDetector::Exor, false},
-                      NoiseCase{LoopCategory::ADPLL, DPLLDetector::Exor, true}));
+                      NoiseCase{LoopCategory::ADPLL, DPLLDetector::Exor, true}),
+    ::testing::PrintToStringParamName());
 
 TEST(NoiseGenerator, IsTheCongruence22695477TimesXPlus1ReturningBits16To30) {
     const std::uint32_t saved = NoiseGeneratorState();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "CaseNames.h"
 #include "SimTestSupport.h"
 #include "core/design/LoopModel.h"
 #include "core/sim/models/PLLPD.h"
@@ -54,6 +55,10 @@ struct RuleCase {
     bool adpll;
     int rule;  // 0: accepted
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SimulRules : public ::testing::TestWithParam<RuleCase> {};
 
@@ -107,6 +112,10 @@ struct SoundCase {
     std::uint32_t M, K, ADPLLN, N;
     const char* message;
 };
+
+void PrintTo(const SoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SoundRun : public ::testing::TestWithParam<SoundCase> {};
 
@@ -226,6 +235,10 @@ struct StartCase {
     double theta;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << names::Join(c.cat, c.det, c.phiStep ? "PhaseStep" : "FrequencyStep", c.dphi);
+}
+
 class StartPhase : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartPhase, OscillatorStartsWhereTheDetectorNeedsIt) {
@@ -248,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{DPLLDetector::PFD, LoopCategory::DPLL, false, 0, 0.0},
                       StartCase{DPLLDetector::PFD, LoopCategory::DPLL, true, 90,
                                 2 * 3.14159 - 3.14159 / 2},
-                      StartCase{DPLLDetector::JK, LoopCategory::DPLL, true, -90, 3.14159 * 1.5}));
+                      StartCase{DPLLDetector::JK, LoopCategory::DPLL, true, -90, 3.14159 * 1.5}),
+    ::testing::PrintToStringParamName());
 
 TEST(SimulSetUp, FilterIsUncheckedFromFiveSamplesAndStaysSo) {
     PLLParams p = DefaultParams();
@@ -324,6 +338,10 @@ struct CountCase {
     float T;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << names::Join(c.cat, "NSamp", c.nSamp, c.filter ? "Filtered" : "Unfiltered", "T", c.T);
+}
+
 class RecordCount : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(RecordCount, MatchesTheSteps) {
@@ -363,7 +381,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordCount,
                                            // Shorter than one period: one record.
                                            CountCase{LoopCategory::DPLL, 4, true, 5e-6f},
                                            CountCase{LoopCategory::LPLL, 4, false, 5e-6f},
-                                           CountCase{LoopCategory::ADPLL, 1, false, 5e-6f}));
+                                           CountCase{LoopCategory::ADPLL, 1, false, 5e-6f}),
+                         ::testing::PrintToStringParamName());
 
 TEST(RecordCount, FirstFilteredRecordIsTheMeanOfTheFirstFourSamples) {
     PLLParams p = DefaultParams();
@@ -469,6 +488,10 @@ struct EdgeCase {
     double first, second;
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << names::Join(c.phiStep ? "PhaseStep" : "FrequencyStep", c.dphi);
+}
+
 class AdpllEdges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(AdpllEdges, CleanReferenceEdgeList) {
@@ -492,7 +515,8 @@ TEST_P(AdpllEdges, CleanReferenceEdgeList) {
 INSTANTIATE_TEST_SUITE_P(Cases, AdpllEdges,
                          ::testing::Values(EdgeCase{false, 90, 0, 0.0, 0.5},
                                            EdgeCase{true, 90, 1, 0.25, 0.75},
-                                           EdgeCase{true, -90, 0, 0.25, 0.75}));
+                                           EdgeCase{true, -90, 0, 0.25, 0.75}),
+                         ::testing::PrintToStringParamName());
 
 TEST(Reference, NoisyAdpllEdgesIncreaseAndCoverTheRun) {
     PLLParams p = DefaultParams();

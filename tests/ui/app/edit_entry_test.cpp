@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "CaseNames.h"
 #include "core/params/PLLParams.h"
 #include "platform/Dialogs.h"
 #include "ui/common/EditEntry.h"
@@ -40,6 +41,10 @@ struct FloatCase {
     const char* slotText;
 };
 
+void PrintTo(const FloatCase& c, std::ostream* os) {
+    *os << names::Word(c.text);
+}
+
 class FloatEntryAccepted : public EditEntryTest, public ::testing::WithParamInterface<FloatCase> {};
 
 TEST_P(FloatEntryAccepted, StoresValueAndTextWithoutAMessage) {
@@ -58,13 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FloatCase{" 2000", 2000.0f, " 2000"}, FloatCase{"1e3", 1000.0f, "1e3"},
                       FloatCase{"-4.5", -4.5f, "-4.5"},
                       // 12 characters: only the first 11 are converted and kept.
-                      FloatCase{"0.0000012345", 0.000001234f, "0.000001234"}));
+                      FloatCase{"0.0000012345", 0.000001234f, "0.000001234"}),
+    ::testing::PrintToStringParamName());
 
 struct RejectCase {
     const char* text;
     bool unsignedEntry;
     const char* message;
 };
+
+void PrintTo(const RejectCase& c, std::ostream* os) {
+    *os << names::Join(c.unsignedEntry ? "Unsigned" : "Float", c.text);
+}
 
 class EntryRejected : public EditEntryTest, public ::testing::WithParamInterface<RejectCase> {};
 
@@ -93,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, EntryRejected,
                                            RejectCase{"4.5", true, "Invalid integer format"},
                                            RejectCase{"abc", true, "Invalid integer format"},
                                            RejectCase{"4294967296", true,
-                                                      "Invalid integer format"}));
+                                                      "Invalid integer format"}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(EditEntryTest, NegativeUnsignedIsStoredAsItsTwosComplement) {
     std::uint32_t n = 1;

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "CaseNames.h"
 #include "MainWindowFixture.h"
 #include "platform/Canvas.h"
 #include "ui/app/OptionsPanel.h"
@@ -60,6 +61,10 @@ struct PenWidthCase {
     bool error;
 };
 
+void PrintTo(const PenWidthCase& c, std::ostream* os) {
+    *os << (c.answer ? names::Word(c.answer->toStdString()) : std::string("Cancel"));
+}
+
 class PenWidth : public OptionsPanelTest, public ::testing::WithParamInterface<PenWidthCase> {};
 
 TEST_P(PenWidth, IsAtLeastOneAndOnlyAnInteger) {
@@ -83,13 +88,12 @@ TEST_P(PenWidth, IsAtLeastOneAndOnlyAnInteger) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, PenWidth,
-                         ::testing::Values(PenWidthCase{QString("0"), 1, false},
-                                           PenWidthCase{QString("-3"), 1, false},
-                                           PenWidthCase{QString("7"), 7, false},
-                                           PenWidthCase{QString("2.5"), 3, true},
-                                           PenWidthCase{QString("wide"), 3, true},
-                                           PenWidthCase{std::nullopt, 3, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PenWidth,
+    ::testing::Values(PenWidthCase{QString("0"), 1, false}, PenWidthCase{QString("-3"), 1, false},
+                      PenWidthCase{QString("7"), 7, false}, PenWidthCase{QString("2.5"), 3, true},
+                      PenWidthCase{QString("wide"), 3, true}, PenWidthCase{std::nullopt, 3, false}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(OptionsPanelTest, CustomColoursAreReadBackFromACancelledDialog) {
     Select(1);  // Curve1

@@ -12,6 +12,7 @@
 
 #include "../TestHelpers.h"
 #include "../design/DesignWindowsFixture.h"
+#include "CaseNames.h"
 #include "core/bode/BodeData.h"
 #include "ui/bode/BodePaint.h"
 
@@ -53,6 +54,10 @@ struct RangeCase {
     float decadeEnd;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << names::Join("From", c.fMin, "To", c.fMax);
+}
+
 class BodeRangeWidening : public BodeWindow, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(BodeRangeWidening, RangeIsRoundedOutToWholeDecades) {
@@ -67,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Ranges, BodeRangeWidening,
                          ::testing::Values(RangeCase{"2000", "1000000", 1000.0f, 1000000.0f},
                                            RangeCase{"1000", "1100000", 1000.0f, 10000000.0f},
                                            RangeCase{"1000", "1000000", 1000.0f, 1000000.0f},
-                                           RangeCase{"0.01", "100", 0.01f, 100.0f}));
+                                           RangeCase{"0.01", "100", 0.01f, 100.0f}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(BodeWindow, LowestDecadeOf001HzIsLabelled1eMinus2) {
     PlotBode("0.01", "100");
@@ -85,6 +91,10 @@ struct RuleCase {
     const char* message;
     const char* focus;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << names::Join(c.fMin, c.fMax, c.points);
+}
 
 class BodeEntryRules : public BodeWindow, public ::testing::WithParamInterface<RuleCase> {};
 
@@ -115,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"1000", "0", "50", "fMax must be positive", "EditBodefMax"},
         RuleCase{"-5", "1000", "50", "fMin must be positive", "EditBodefMin"},
         RuleCase{"1000", "1000000", "0", "NumPoints must be positive", "EditBodeNumPoints"},
-        RuleCase{"1000", "1000000", "-5", "NumPoints must be positive", "EditBodeNumPoints"}));
+        RuleCase{"1000", "1000000", "-5", "NumPoints must be positive", "EditBodeNumPoints"}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(BodeWindow, PlotBodeAfterABrokenRuleRecomputesOverTheLastValidRange) {
     PlotBode("1000", "1000000");
@@ -369,7 +380,11 @@ TEST_P(BodePrint, PageReceivesThePictureInsideItsCentral80Percent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, BodePrint,
-                         ::testing::Values(QPageLayout::Portrait, QPageLayout::Landscape));
+                         ::testing::Values(QPageLayout::Portrait, QPageLayout::Landscape),
+                         [](const auto& info) {
+                             return std::string(info.param == QPageLayout::Portrait ? "Portrait"
+                                                                                    : "Landscape");
+                         });
 
 }  // namespace
 }  // namespace pw::test

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../TestHelpers.h"
+#include "CaseNames.h"
 #include "DesignWindowsFixture.h"
 #include "core/design/FilterConstants.h"
 
@@ -55,6 +56,10 @@ struct VisibilityCase {
     bool ka, tau3, section2;
 };
 
+void PrintTo(const VisibilityCase& c, std::ostream* os) {
+    *os << "Order" << c.order << names::Part(c.filter);
+}
+
 class DesignVisibility : public DesignWindows,
                          public ::testing::WithParamInterface<VisibilityCase> {};
 
@@ -80,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VisibilityCase{3, LoopFilterType::ActivePI, false, true, false},
                       VisibilityCase{3, LoopFilterType::ActiveLL, true, true, false},
                       VisibilityCase{4, LoopFilterType::ActivePI, false, false, true},
-                      VisibilityCase{5, LoopFilterType::ActiveLL, true, true, true}));
+                      VisibilityCase{5, LoopFilterType::ActiveLL, true, true, true}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(DesignDialog, GreekLettersOnTheTimeConstantLabels) {
     Create();
@@ -242,6 +248,10 @@ struct ADPLLKCase {
     const char* message;  // nullptr: accepted
 };
 
+void PrintTo(const ADPLLKCase& c, std::ostream* os) {
+    *os << names::Join("K", c.k);
+}
+
 class ADPLLKEntry : public DesignWindows, public ::testing::WithParamInterface<ADPLLKCase> {};
 
 TEST_P(ADPLLKEntry, KMustBeAPowerOfTwoInRange) {
@@ -269,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ADPLLKCase{"131072", nullptr}, ADPLLKCase{"8", nullptr},
                       ADPLLKCase{"48", "K must be integer power of 2 in range 2^3..2^17"},
                       ADPLLKCase{"262144", "K must be integer power of 2 in range 2^3..2^17"},
-                      ADPLLKCase{"0", "K must be positive"}));
+                      ADPLLKCase{"0", "K must be positive"}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(DesignDialog, ADPLLDefaultsAndTheDesignFromFH) {
     config.category = LoopCategory::ADPLL;
@@ -304,6 +315,10 @@ struct HiddenEntryCase {
     const char* message;
 };
 
+void PrintTo(const HiddenEntryCase& c, std::ostream* os) {
+    *os << "Order" << c.order << names::Part(c.filter) << "_" << c.edit;
+}
+
 class HiddenEntryError : public DesignWindows,
                          public ::testing::WithParamInterface<HiddenEntryCase> {};
 
@@ -337,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HiddenEntryCase{2, LoopFilterType::PassiveLL, false, "EditFiltDesignKa",
                                       "stFiltDesignKa", "Ka must be positive"},
                       HiddenEntryCase{2, LoopFilterType::PassiveLL, false, "EditFiltDesignTau5",
-                                      "stFiltDesignTau5", "Tau5 must be positive"}));
+                                      "stFiltDesignTau5", "Tau5 must be positive"}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(DesignDialog, StoredValueThatFailsIsReportedWhileLoading) {
     SetSlotText(params, SlotTau1, "0");

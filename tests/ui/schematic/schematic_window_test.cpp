@@ -12,6 +12,7 @@
 
 #include "../TestHelpers.h"
 #include "../design/DesignWindowsFixture.h"
+#include "CaseNames.h"
 #include "ui/common/WindowPrint.h"
 
 namespace pw::test {
@@ -46,6 +47,10 @@ struct RowsCase {
     const char* caption;
     bool c2, c3, section2;
 };
+
+void PrintTo(const RowsCase& c, std::ostream* os) {
+    *os << "Order" << c.order << names::Part(c.filter);
+}
 
 class SchematicRows : public SchematicWindow, public ::testing::WithParamInterface<RowsCase> {};
 
@@ -119,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RowsCase{5, LoopFilterType::ActiveLL, "ActiveLL4.wmf",
                                "Fourth-order active lead-lag filter", true, true, true},
                       RowsCase{5, LoopFilterType::ActivePI, "ActivePI4.wmf",
-                               "Fourth-order active PI filter", true, false, true}));
+                               "Fourth-order active PI filter", true, false, true}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(SchematicWindow, CalculateShowsTheDefaultPassiveValues) {
     OpenSchematic();
@@ -275,7 +281,11 @@ TEST_P(SchematicPrint, PageReceivesThePictureInsideItsCentral80Percent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, SchematicPrint,
-                         ::testing::Values(QPageLayout::Portrait, QPageLayout::Landscape));
+                         ::testing::Values(QPageLayout::Portrait, QPageLayout::Landscape),
+                         [](const auto& info) {
+                             return std::string(info.param == QPageLayout::Portrait ? "Portrait"
+                                                                                    : "Landscape");
+                         });
 
 TEST(PrintTarget, StaysInsideTheCentral80PercentOfAnyPage) {
     struct Case {

@@ -173,6 +173,10 @@ struct ThinningCase {
     int scrollPos;
 };
 
+void PrintTo(const ThinningCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ThinningTest : public ::testing::TestWithParam<ThinningCase> {};
 
 TEST_P(ThinningTest, ThinnedCurvesDrawTheSamePictureAsEveryRecord) {

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "CaseNames.h"
 #include "SimulFixture.h"
 #include "core/design/LoopModel.h"
 #include "core/params/NumberFormat.h"
@@ -155,6 +156,10 @@ struct BoundaryCase {
     const char* text;
 };
 
+void PrintTo(const BoundaryCase& c, std::ostream* os) {
+    *os << names::Join(c.edit, c.text);
+}
+
 class SimulBoundaryTest : public SimulFixture,
                           public ::testing::WithParamInterface<BoundaryCase> {};
 
@@ -175,13 +180,21 @@ INSTANTIATE_TEST_SUITE_P(Limits, SimulBoundaryTest,
                                            BoundaryCase{"EditSimulZoomFact", "1"},
                                            BoundaryCase{"EditSimulZoomFact", "16"},
                                            BoundaryCase{"EditSimulNoiseBW", "0.1"},
-                                           BoundaryCase{"EditSimulNoiseBW", "1"}));
+                                           BoundaryCase{"EditSimulNoiseBW", "1"}),
+                         ::testing::PrintToStringParamName());
 
 struct RefusalCase {
     std::vector<std::pair<const char*, const char*>> entries;
     const char* message;
     const char* focus;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    std::string name;
+    for (const auto& [edit, text] : c.entries)
+        name += (name.empty() ? "" : "_") + names::Join(edit, text);
+    *os << name;
+}
 
 class SimulRefusalTest : public SimulFixture, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -231,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "EditSimulNoiseBW"},
         RefusalCase{{{"EditSimulNoiseBW", "1.01"}},
                     "NoiseBWRel must be in range 0.1..1",
-                    "EditSimulNoiseBW"}));
+                    "EditSimulNoiseBW"}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(SimulPanelTest, HiddenNoiseBandwidthIsCheckedAndShownForItsFocus) {
     Open();
