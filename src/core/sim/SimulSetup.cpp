@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/design/Detectors.h"
 #include "core/params/Convert.h"
 #include "core/params/NumberFormat.h"
 #include "core/sim/models/PLLLF.h"
@@ -217,20 +218,16 @@ SimulTypes SimulTypesFromConfig(const LoopConfig& c) {
                             : c.filter == LoopFilterType::ActiveLL ? kLFActiveLL
                                                                    : kLFActivePI;
     const std::int32_t osc = c.oscillator == OscillatorType::VCO ? kOscVCO : kOscVCOScaler;
+    const std::int32_t pd = DetectorOf(c).simulCode;
     switch (c.category) {
         case LoopCategory::LPLL:
-            t = {kLoopLPLL, kPDMul, lf, osc};
+            t = {kLoopLPLL, pd, lf, osc};
             break;
         case LoopCategory::DPLL:
-            t = {kLoopDPLL,
-                 c.detector == DPLLDetector::Exor ? kPDExor
-                 : c.detector == DPLLDetector::JK ? kPDJK
-                                                  : kPDPFD,
-                 lf, osc};
+            t = {kLoopDPLL, pd, lf, osc};
             break;
         case LoopCategory::ADPLL:
-            t = {kLoopADPLL, c.adpllDetector == ADPLLDetector::Exor ? kPDExor : kPDJK, kLFKCounter,
-                 kOscIDCounter};
+            t = {kLoopADPLL, pd, kLFKCounter, kOscIDCounter};
             break;
     }
     return t;
