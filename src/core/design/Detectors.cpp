@@ -3,8 +3,6 @@
 #include <array>
 #include <numbers>
 
-#include "core/sim/SimulTypeCodes.h"
-
 namespace pw {
 
 namespace {

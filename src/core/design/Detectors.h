@@ -15,6 +15,14 @@
 
 namespace pw {
 
+// The codes a run stores in SimulPDType (with the other type codes in core/sim/SimulTypeCodes.h).
+// They are part of the stored record, so the values are fixed. The ADPLL's EXOR and JK
+// flip-flop store the DPLL's codes.
+inline constexpr std::int32_t kPDMul = 1;
+inline constexpr std::int32_t kPDExor = 2;
+inline constexpr std::int32_t kPDJK = 3;
+inline constexpr std::int32_t kPDPFD = 4;
+
 struct DetectorRow {
     LoopCategory category;  // the loop that uses it
     // The value of `set detector=` / `set adpll-detector=` ("EXOR") and the radio-button flag
@@ -24,7 +32,7 @@ struct DetectorRow {
     const char* description;   // DescribeConfiguration: " with EXOR phase detector"
     const char* summaryLine;   // the configuration memo: "PD type: Exor\r\n"
     const char* protocolLine;  // the simulation protocol: "PD = EXOR\r\n"
-    std::int32_t simulCode;    // SimulPDType (SimulTypeCodes.h)
+    std::int32_t simulCode;    // SimulPDType: kPDMul ... kPDPFD
     // What the gain is divided by: KdEff = (LFSatP - LFSatN) / gainDivisor in the DPLL, and
     // f3db = M*f0 / (K*N*gainDivisor) in the ADPLL. 0 for the multiplier, whose Kd is entered.
     float gainDivisor;
