@@ -16,6 +16,7 @@
 
 #include "core/params/PLLParams.h"
 #include "core/sim/SimulRun.h"
+#include "core/sim/SimulTypeCodes.h"
 #include "platform/Canvas.h"
 #include "platform/Printer.h"
 #include "ui/sim/SignalDisplay.h"
@@ -43,7 +44,7 @@ struct LongRun {
         p.USupMid = 2.5f;
         p.Simulf0 = p.Simulf1 = 100000.0f;
         p.SimulnSamp = 64;
-        p.SimulLoopType = 1;
+        p.SimulLoopType = kLoopLPLL;
         p.SimulZoomFact = 1;
         p.SimulnSteps = static_cast<std::uint32_t>(records - 1);
         spacing = 1.0 / (64.0 * p.Simulf1);
@@ -66,8 +67,9 @@ void Repaint(benchmark::State& state, std::size_t records, std::uint32_t zoom, b
     LongRun run(records);
     run.p.SimulZoomFact = zoom;
     Printer printer;
-    SignalDisplay display(&run.p, run.e.Trace1Min, run.e.Trace1Max, run.e.Trace2Min, run.e.Trace2Max, 0,
-                    0, kPlotWidth, kPlotHeight, &run.trace, run.spacing, printer);
+    SignalDisplay display(&run.p, run.e.Trace1Min, run.e.Trace1Max, run.e.Trace2Min,
+                          run.e.Trace2Max, 0, 0, kPlotWidth, kPlotHeight, &run.trace, run.spacing,
+                          printer);
     display.ScaleY();
     display.ScaleX(50);
     QImage image(kPlotWidth, kPlotHeight, QImage::Format_RGB32);

@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "cli/ParamKeys.h"
+#include "core/design/LoopFlags.h"
 
 namespace pw::cli {
 namespace {
@@ -13,9 +14,10 @@ const CommandRegistrar kSet({
     "set",
     "Change items (KEY=VALUE ...) and save the parameter file. Numeric keys are member names "
     "(Kd, Tau1, Simulf0, N, C1Unit, ...); configuration keys: category=LPLL|DPLL|ADPLL, "
-    "order=1..5, detector=EXOR|JK|PFD, adpll-detector=EXOR|JK, "
-    "filter=passive-lead-lag|active-lead-lag|active-pi, oscillator=VCO|VCO+scaler, "
-    "poles=real|complex, stimulus=f-step|phi-step",
+    "order=1..5, detector=" +
+        FlagGroupChoices("detector") + ", adpll-detector=" + FlagGroupChoices("adpll-detector") +
+        ", filter=passive-lead-lag|active-lead-lag|active-pi, oscillator=VCO|VCO+scaler, "
+        "poles=real|complex, stimulus=f-step|phi-step",
     [](CLI::App& sub) {
         auto assignments = std::make_shared<std::vector<std::string>>();
         sub.add_option("assignments", *assignments, "KEY=VALUE pairs")->required();

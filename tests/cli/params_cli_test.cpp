@@ -178,5 +178,19 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(Run("set --help").exitCode, 0);
 }
 
+TEST_F(CliTest, SetHelpNamesEveryDetectorAsSetAccepts) {
+    const auto h = Run("set --help");
+    ASSERT_EQ(h.exitCode, 0);
+    EXPECT_NE(h.out.find("configuration keys: category=LPLL|DPLL|ADPLL, order=1..5, "
+                         "detector=EXOR|JK|PFD, adpll-detector=EXOR|JK, "
+                         "filter=passive-lead-lag|active-lead-lag|active-pi, "),
+              std::string::npos)
+        << h.out;
+    for (const char* setting : {"detector=EXOR", "detector=JK", "detector=PFD",
+                                "adpll-detector=EXOR", "adpll-detector=JK"}) {
+        EXPECT_EQ(Run(std::string("set category=DPLL ") + setting).exitCode, 0) << setting;
+    }
+}
+
 }  // namespace
 }  // namespace pw

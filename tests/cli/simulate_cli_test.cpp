@@ -29,6 +29,31 @@ class SimulateCli : public CliTest {
     }
 };
 
+// The file may hold "4.9" for nSamp or ZoomFact (loading truncates it); the run reads the
+// panel's texts as typed entries, which refuse it.
+TEST_F(SimulateCli, FractionalCountInTheFileIsRefusedAsAnIntegerEntry) {
+    struct Case {
+        int line;  // of PARAMS.TXT: 23 + slot
+        const char* message;
+    };
+    for (const Case& c : {Case{26, "Format error: Invalid integer format in nSamp (\"4.9\")"},
+                          Case{28, "Format error: Invalid integer format in ZoomFact (\"4.9\")"}}) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(Run("init --force").exitCode, 0);
+        std::string text = ReadFile(Path("PARAMS.TXT"));
+        std::size_t start = 0;
+        for (int l = 1; l < c.line; ++l) {
+            start = text.find("\r\n", start) + 2;
+        }
+        text.replace(start, text.find("\r\n", start) - start, "4.9");
+        WriteFile("PARAMS.TXT", text);
+        const CliResult r = Run("simulate --csv out.csv");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.csv")));
+    }
+}
+
 TEST_F(SimulateCli, DefaultsRunForTheProposedTimeWithTheFilter) {
     const CliResult r = Run("simulate --csv out.csv");
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -2,24 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "core/design/Detectors.h"
 #include "core/params/NumberFormat.h"
 
 namespace pw {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
-float DetectorDivisor(const LoopConfig& c) {
-    return c.adpllDetector == ADPLLDetector::Exor ? kPi : 2.0f * kPi;
-}
-
-// M*f0/(K*d*N) with K*N formed in 64 bits.
+// M*f0/(K*N*d), d the detector's gain divisor, with K*N formed in 64 bits.
 float ADPLLF3db(std::uint32_t m, std::uint32_t k, std::uint32_t n, float f0, const LoopConfig& c) {
     const auto kn = static_cast<float>(static_cast<std::uint64_t>(k) * n);
-    return static_cast<float>(m) * f0 / (kn * DetectorDivisor(c));
+    return static_cast<float>(m) * f0 / (kn * DetectorOf(c.adpllDetector).gainDivisor);
 }
 
 std::string ADPLLText(float v) {

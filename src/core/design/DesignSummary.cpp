@@ -1,5 +1,6 @@
 #include "core/design/DesignSummary.h"
 
+#include "core/design/Detectors.h"
 #include "core/params/NumberFormat.h"
 
 namespace pw {
@@ -30,20 +31,17 @@ std::string ConfigSummaryText(const PLLParams& p, const LoopConfig& c) {
     switch (c.category) {
         case LoopCategory::ADPLL:
             s = "PLL type: ADPLL\r\n";
-            s += c.adpllDetector == ADPLLDetector::JK ? "PD type: JK-Flipflop\r\n"
-                                                      : "PD type: Exor\r\n";
+            s += DetectorOf(c).summaryLine;
             s += "Loop filter: K counter\r\n";
             s += "Divide-by-N ratio N: " + std::to_string(p.ADPLLN);
             return s;
         case LoopCategory::DPLL:
             s = "PLL type: DPLL\r\n";
-            s += c.detector == DPLLDetector::JK    ? "PD type: JK-Flipflop\r\n"
-                 : c.detector == DPLLDetector::PFD ? "PD type: PFD\r\n"
-                                                   : "PD type: Exor\r\n";
+            s += DetectorOf(c).summaryLine;
             break;
         case LoopCategory::LPLL:
             s = "PLL type: LPLL\r\n";
-            s += "PD type: Multiplier\r\n";
+            s += DetectorOf(c).summaryLine;
             break;
     }
     s += FilterLine(c);

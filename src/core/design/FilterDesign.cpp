@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/design/Detectors.h"
 #include "core/params/NumberFormat.h"
 
 namespace pw {
@@ -63,8 +64,7 @@ float CalcDampingFactor(const LoopModel& m, const LoopConfig& c) {
     if (c.order == 1) {
         return 0.0f;
     }
-    const bool pfd = c.category == LoopCategory::DPLL && c.detector == DPLLDetector::PFD;
-    if (c.filter == LoopFilterType::ActivePI || pfd) {
+    if (c.filter == LoopFilterType::ActivePI || DetectorOf(c).dampsLikePI) {
         return m.wn * m.filter.Tau2 / 2.0f;
     }
     return (m.wn / 2.0f) *

@@ -9,6 +9,7 @@
 namespace pw {
 
 enum class LoopCategory { LPLL, DPLL, ADPLL };
+// Each value of the two detector enums has its row in Detectors.cpp, in the enum's order.
 enum class DPLLDetector { Exor, JK, PFD };
 enum class LoopFilterType { PassiveLL, ActiveLL, ActivePI };
 enum class OscillatorType { VCO, VCOScaler };

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/design/Detectors.h"
 #include "core/design/LoopConfig.h"
 
 namespace pw {
@@ -20,6 +21,14 @@ struct Group {
     std::vector<Choice> choices;
 };
 
+std::vector<Choice> DetectorChoices(LoopCategory category) {
+    std::vector<Choice> choices;
+    for (const DetectorRow& d : DetectorRows(category)) {
+        choices.push_back({d.setName, d.flag});
+    }
+    return choices;
+}
+
 const std::vector<Group>& Groups() {
     static const std::vector<Group> groups = {
         {"category",
@@ -32,12 +41,8 @@ const std::vector<Group>& Groups() {
           {"3", &PLLParams::ConfigPLLOrder3},
           {"4", &PLLParams::ConfigPLLOrder4},
           {"5", &PLLParams::ConfigPLLOrder5}}},
-        {"detector",
-         {{"EXOR", &PLLParams::ConfigDPLLExor},
-          {"JK", &PLLParams::ConfigDPLLJK},
-          {"PFD", &PLLParams::ConfigDPLLPFD}}},
-        {"adpll-detector",
-         {{"EXOR", &PLLParams::ConfigADPLLExor}, {"JK", &PLLParams::ConfigADPLLJK}}},
+        {"detector", DetectorChoices(LoopCategory::DPLL)},
+        {"adpll-detector", DetectorChoices(LoopCategory::ADPLL)},
         {"filter",
          {{"passive-lead-lag", &PLLParams::ConfigPassiveLL},
           {"active-lead-lag", &PLLParams::ConfigActiveLL},
@@ -76,6 +81,20 @@ bool IsFlagGroupKey(std::string_view key) {
     return false;
 }
 
+std::string FlagGroupChoices(std::string_view key) {
+    std::string choices;
+    for (const Group& g : Groups()) {
+        if (key != g.key) {
+            continue;
+        }
+        for (const Choice& c : g.choices) {
+            choices += choices.empty() ? "" : "|";
+            choices += c.name;
+        }
+    }
+    return choices;
+}
+
 std::optional<std::string> SetFlagGroup(PLLParams& p, std::string_view key,
                                         std::string_view value) {
     for (const Group& g : Groups()) {
@@ -91,31 +110,20 @@ std::optional<std::string> SetFlagGroup(PLLParams& p, std::string_view key,
                 return std::nullopt;
             }
         }
-        std::string allowed;
-        for (const Choice& c : g.choices) {
-            allowed += allowed.empty() ? "" : "|";
-            allowed += c.name;
-        }
-        return "unknown value \"" + std::string(value) + "\" for " + g.key + " (one of " + allowed +
-               ")";
+        return "unknown value \"" + std::string(value) + "\" for " + g.key + " (one of " +
+               FlagGroupChoices(key) + ")";
     }
     return "unknown key \"" + std::string(key) + "\"";
 }
 
 std::string DescribeConfiguration(const PLLParams& p) {
     const LoopConfig c = LoopConfigFromFlags(p);
+    const char* category = c.category == LoopCategory::LPLL   ? "LPLL"
+                           : c.category == LoopCategory::DPLL ? "DPLL"
+                                                              : "ADPLL";
+    std::string s = std::string(category) + DetectorOf(c).description;
     if (c.category == LoopCategory::ADPLL) {
-        return std::string("ADPLL with ") +
-               (c.adpllDetector == ADPLLDetector::JK ? "JK-flipflop" : "EXOR") +
-               " phase detector, K counter and ID counter";
-    }
-    std::string s = c.category == LoopCategory::LPLL ? "LPLL" : "DPLL";
-    if (c.category == LoopCategory::DPLL) {
-        s += c.detector == DPLLDetector::Exor ? " with EXOR phase detector"
-             : c.detector == DPLLDetector::JK ? " with JK-flipflop phase detector"
-                                              : " with phase-frequency detector";
-    } else {
-        s += " with multiplier phase detector";
+        return s + ", K counter and ID counter";
     }
     s += ", order " + std::to_string(c.order);
     if (c.order > 1) {

@@ -17,6 +17,9 @@ std::optional<std::string> SetFlagGroup(PLLParams& p, std::string_view key, std:
 // True when key names a flag group.
 bool IsFlagGroupKey(std::string_view key);
 
+// The values a group takes, joined by "|" ("EXOR|JK|PFD"); empty for a key that is no group.
+std::string FlagGroupChoices(std::string_view key);
+
 // The configuration in words, for example "LPLL, order 2, passive lead-lag filter, VCO".
 std::string DescribeConfiguration(const PLLParams& p);
 

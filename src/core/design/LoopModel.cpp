@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/design/Detectors.h"
+
 namespace pw {
 
 namespace {
@@ -203,12 +205,8 @@ float EffectiveKd(const PLLParams& p, const LoopConfig& c) {
     if (c.category == LoopCategory::LPLL) {
         return p.Kd;
     }
-    float factor = 1.0f / kPi;
-    if (c.detector == DPLLDetector::JK) {
-        factor = 1.0f / (2.0f * kPi);
-    } else if (c.detector == DPLLDetector::PFD) {
-        factor = 1.0f / (4.0f * kPi);
-    }
+    // For the ADPLL this is the DPLL detector's figure, which its calculations do not use.
+    const float factor = 1.0f / DetectorOf(c.detector).gainDivisor;
     return (p.LFSatP - p.LFSatN) * factor;
 }
 

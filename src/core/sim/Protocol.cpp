@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/design/Detectors.h"
 #include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
@@ -41,21 +42,7 @@ std::vector<std::string> ProtocolLines(const PLLParams& p, bool fStep, bool addN
             break;
     }
     lines.push_back(ProtocolDateLine(when));
-    switch (p.SimulPDType) {
-        case kPDMul:
-            lines.emplace_back("PD = Multiplier\r\n");
-            break;
-        case kPDExor:
-            lines.emplace_back("PD = EXOR\r\n");
-            break;
-        case kPDJK:
-            lines.emplace_back("PD = JK-Flipflop\r\n");
-            break;
-        case kPDPFD:
-        default:
-            lines.emplace_back("PD = Phase-Frequency Detector\r\n");
-            break;
-    }
+    lines.emplace_back(DetectorOfSimulCode(p.SimulPDType).protocolLine);
     switch (p.SimulLFType) {
         case kLFPassiveLL:
             lines.emplace_back("LF = passive lag\r\n");

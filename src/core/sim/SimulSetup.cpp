@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/design/Detectors.h"
 #include "core/params/Convert.h"
 #include "core/params/NumberFormat.h"
 #include "core/sim/models/PLLLF.h"
@@ -11,18 +12,14 @@
 namespace pw {
 
 const std::array<SimulEntry, 8> kSimulEntries = {{
-    {SlotSimulf0, "EditSimulf0", "stSimulf0", "f0 (Hz)", &PLLParams::Simulf0, nullptr, true},
-    {SlotSimuldf, "EditSimuldf", "stSimuldf", "df (Hz)", &PLLParams::Simuldf, nullptr, true},
-    {SlotSimuldphi, "EditSimuldphi", "stSimuldphi", "dphi (deg)", &PLLParams::Simuldphi, nullptr,
-     true},
-    {SlotSimulnSamp, "EditSimulnSamp", "stSimulnSamp", "nSamp", nullptr, &PLLParams::SimulnSamp,
-     false},
-    {SlotSimulT, "EditSimulT", "stSimulT", "T (s)", &PLLParams::SimulT, nullptr, true},
-    {SlotSimulZoomFact, "EditSimulZoomFact", "stSimulZoomFact", "ZoomFact", nullptr,
-     &PLLParams::SimulZoomFact, true},
-    {SlotSimulSNR, "EditSimulSNR", "stSimulSNR", "SNR (db)", &PLLParams::SimulSNR, nullptr, true},
-    {SlotSimulNoiseBW, "EditSimulNoiseBW", "stSimulNoiseBW", "NoiseBW (rel)",
-     &PLLParams::SimulNoiseBW, nullptr, true},
+    {{"EditSimulf0", SlotSimulf0}, "stSimulf0", "f0 (Hz)", true},
+    {{"EditSimuldf", SlotSimuldf}, "stSimuldf", "df (Hz)", true},
+    {{"EditSimuldphi", SlotSimuldphi}, "stSimuldphi", "dphi (deg)", true},
+    {{"EditSimulnSamp", SlotSimulnSamp}, "stSimulnSamp", "nSamp", false},
+    {{"EditSimulT", SlotSimulT}, "stSimulT", "T (s)", true},
+    {{"EditSimulZoomFact", SlotSimulZoomFact}, "stSimulZoomFact", "ZoomFact", true},
+    {{"EditSimulSNR", SlotSimulSNR}, "stSimulSNR", "SNR (db)", true},
+    {{"EditSimulNoiseBW", SlotSimulNoiseBW}, "stSimulNoiseBW", "NoiseBW (rel)", true},
 }};
 
 const std::array<SimulRule, 7> kSimulRules = {{
@@ -50,18 +47,9 @@ std::optional<SimulReadFailure> ReadSimulEntries(PLLParams& p, bool isADPLL,
         if (isADPLL && !e.readForADPLL) {
             continue;
         }
-        const std::string& text = texts[static_cast<std::size_t>(e.slot)];
-        bool failed;
-        const char* message;
-        if (e.floatValue != nullptr) {
-            failed = StoreFloatEntry(text, p.*e.floatValue, p.ParamTexts[e.slot]);
-            message = kInvalidFloatFormat;
-        } else {
-            failed = StoreUnsignedEntry(text, p.*e.unsignedValue, p.ParamTexts[e.slot]);
-            message = kInvalidIntegerFormat;
-        }
-        if (failed) {
-            return SimulReadFailure{&e, message};
+        const ParamSlotRow& row = EntryRow(e);
+        if (StoreSlotEntry(p, row, texts[static_cast<std::size_t>(e.slot)])) {
+            return SimulReadFailure{&e, InvalidEntryMessage(row.entry)};
         }
     }
     if (isADPLL) {
@@ -217,20 +205,16 @@ SimulTypes SimulTypesFromConfig(const LoopConfig& c) {
                             : c.filter == LoopFilterType::ActiveLL ? kLFActiveLL
                                                                    : kLFActivePI;
     const std::int32_t osc = c.oscillator == OscillatorType::VCO ? kOscVCO : kOscVCOScaler;
+    const std::int32_t pd = DetectorOf(c).simulCode;
     switch (c.category) {
         case LoopCategory::LPLL:
-            t = {kLoopLPLL, kPDMul, lf, osc};
+            t = {kLoopLPLL, pd, lf, osc};
             break;
         case LoopCategory::DPLL:
-            t = {kLoopDPLL,
-                 c.detector == DPLLDetector::Exor ? kPDExor
-                 : c.detector == DPLLDetector::JK ? kPDJK
-                                                  : kPDPFD,
-                 lf, osc};
+            t = {kLoopDPLL, pd, lf, osc};
             break;
         case LoopCategory::ADPLL:
-            t = {kLoopADPLL, c.adpllDetector == ADPLLDetector::Exor ? kPDExor : kPDJK, kLFKCounter,
-                 kOscIDCounter};
+            t = {kLoopADPLL, pd, kLFKCounter, kOscIDCounter};
             break;
     }
     return t;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/design/DesignChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/PLLParams.h"
@@ -23,14 +24,13 @@ inline constexpr const char* kSimulNothingToPrint =
 inline constexpr const char* kSimulNothingToPrintCaption = "No printing";
 inline constexpr const char* kSimulHelpTopic = "ParametersOfPLLSimulation";
 
-// One entry of the panel. Exactly one of floatValue / unsignedValue is set.
-struct SimulEntry {
-    int slot;
-    const char* editName;  // object name of the edit
+// One entry of the panel: its edit and slot as for every window's entries (the member and the
+// conversion are the slot's row of the parameter table, EntryRow), its label and caption, and
+// whether the ADPLL reads it. f0, df, dphi, T, SNR and NoiseBW are floats; nSamp and ZoomFact
+// are unsigned entries, so a typed "4.9" is refused there although the file may hold it.
+struct SimulEntry : DesignEntry {
     const char* labelName;
     const char* caption;
-    float PLLParams::*floatValue;
-    std::uint32_t PLLParams::*unsignedValue;
     bool readForADPLL;  // false: neither read nor checked for the ADPLL (nSamp)
 };
 
@@ -40,8 +40,8 @@ extern const std::array<SimulEntry, 8> kSimulEntries;
 // The entry of a slot (0..7), or nullptr.
 const SimulEntry* SimulEntryForSlot(int slot);
 
-// A failed entry read: which entry and the message of its type ("Invalid floating format" /
-// "Invalid integer format", caption "Format error").
+// A failed entry read: which entry and the message of its conversion ("Invalid floating
+// format" / "Invalid integer format", caption "Format error").
 struct SimulReadFailure {
     const SimulEntry* entry;
     const char* message;

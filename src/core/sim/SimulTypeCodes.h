@@ -7,18 +7,16 @@
 
 #include <cstdint>
 
+// SimulPDType: kPDMul, kPDExor, kPDJK and kPDPFD stand with the detectors' table, whose rows
+// carry them (the design calculations read that table and may not look into the simulation).
+#include "core/design/Detectors.h"
+
 namespace pw {
 
 // SimulLoopType
 inline constexpr std::int32_t kLoopLPLL = 1;
 inline constexpr std::int32_t kLoopDPLL = 2;
 inline constexpr std::int32_t kLoopADPLL = 3;
-
-// SimulPDType; the ADPLL uses kPDExor and kPDJK only.
-inline constexpr std::int32_t kPDMul = 1;
-inline constexpr std::int32_t kPDExor = 2;
-inline constexpr std::int32_t kPDJK = 3;
-inline constexpr std::int32_t kPDPFD = 4;
 
 // SimulLFType; kLFKCounter is the ADPLL's.
 inline constexpr std::int32_t kLFPassiveLL = 1;

@@ -19,6 +19,7 @@
 #include "platform/Screen.h"
 #include "ui/common/AppServices.h"
 #include "ui/common/EditEntry.h"
+#include "ui/common/EntryReading.h"
 #include "ui/common/FontChoice.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
@@ -277,13 +278,9 @@ bool SimulationPanel::ReadEntries() {
     for (const SimulEntry& entry : kSimulEntries) {
         if (adpll && !entry.readForADPLL)
             continue;
-        QLineEdit* edit = EditByName(entry.editName);
-        const bool failed = entry.floatValue
-                                ? GetEditFloat(edit, p.*entry.floatValue, p.ParamTexts[entry.slot],
-                                               services_.dialogs)
-                                : GetEditUnsigned(edit, p.*entry.unsignedValue,
-                                                  p.ParamTexts[entry.slot], services_.dialogs);
-        if (failed)
+        // The windows' shared entry reader (this member's name hides it), one entry at a time.
+        const DesignEntry& read = entry;
+        if (pw::ReadEntries(&place_, {&read, 1}, p, services_.dialogs))
             return true;
     }
     if (adpll)

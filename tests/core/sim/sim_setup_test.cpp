@@ -45,6 +45,70 @@ TEST(SimulEntries, AdpllSkipsNSampAndSetsItToOne) {
     EXPECT_FALSE(CheckSimulEntries(p, true).has_value());
 }
 
+// Each entry goes through its slot's member and entry conversion: "4.9" is a float for f0, df,
+// dphi, T, SNR and NoiseBW, and no unsigned number for nSamp and ZoomFact although the file's
+// loading truncates it to 4 there.
+TEST(SimulEntries, EachEntryFillsItsMemberWithItsConversion) {
+    struct Case {
+        const char* editName;
+        const char* caption;
+        float PLLParams::*floatMember;
+        std::uint32_t PLLParams::*unsignedMember;
+    };
+    const Case cases[] = {
+        {"EditSimulf0", "f0 (Hz)", &PLLParams::Simulf0, nullptr},
+        {"EditSimuldf", "df (Hz)", &PLLParams::Simuldf, nullptr},
+        {"EditSimuldphi", "dphi (deg)", &PLLParams::Simuldphi, nullptr},
+        {"EditSimulnSamp", "nSamp", nullptr, &PLLParams::SimulnSamp},
+        {"EditSimulT", "T (s)", &PLLParams::SimulT, nullptr},
+        {"EditSimulZoomFact", "ZoomFact", nullptr, &PLLParams::SimulZoomFact},
+        {"EditSimulSNR", "SNR (db)", &PLLParams::SimulSNR, nullptr},
+        {"EditSimulNoiseBW", "NoiseBW (rel)", &PLLParams::SimulNoiseBW, nullptr},
+    };
+    ASSERT_EQ(std::size(cases), kSimulEntries.size());
+    for (std::size_t i = 0; i < kSimulEntries.size(); ++i) {
+        const Case& c = cases[i];
+        const SimulEntry& e = kSimulEntries[i];
+        SCOPED_TRACE(c.editName);
+        EXPECT_STREQ(e.editName, c.editName);
+        EXPECT_STREQ(e.caption, c.caption);
+        EXPECT_EQ(SimulEntryForSlot(e.slot), &e);
+
+        const PLLParams before = DefaultParams();
+        std::array<std::string, 8> texts;
+        for (int slot = 0; slot < 8; ++slot) {
+            texts[static_cast<std::size_t>(slot)] = before.ParamTexts[slot];
+        }
+        PLLParams p = before;
+        texts[static_cast<std::size_t>(e.slot)] = "4.9";
+        const auto f = ReadSimulEntries(p, false, texts);
+        if (c.floatMember != nullptr) {
+            EXPECT_FALSE(f.has_value());
+            EXPECT_EQ(p.*c.floatMember, 4.9f);
+            EXPECT_STREQ(p.ParamTexts[e.slot], "4.9");
+        } else {
+            ASSERT_TRUE(f.has_value());
+            EXPECT_EQ(f->entry, &e);
+            EXPECT_STREQ(f->message, "Invalid integer format");
+            EXPECT_EQ(p.*c.unsignedMember, before.*c.unsignedMember);
+            EXPECT_STREQ(p.ParamTexts[e.slot], before.ParamTexts[e.slot]);
+
+            p = before;
+            texts[static_cast<std::size_t>(e.slot)] = "-1";
+            EXPECT_FALSE(ReadSimulEntries(p, false, texts).has_value());
+            EXPECT_EQ(p.*c.unsignedMember, 4294967295u);
+        }
+
+        p = before;
+        texts[static_cast<std::size_t>(e.slot)] = "x";
+        const auto g = ReadSimulEntries(p, false, texts);
+        ASSERT_TRUE(g.has_value());
+        EXPECT_EQ(g->entry, &e);
+        EXPECT_STREQ(g->message,
+                     c.floatMember ? "Invalid floating format" : "Invalid integer format");
+    }
+}
+
 struct RuleCase {
     const char* name;
     float f0, df, dphi;

@@ -273,6 +273,25 @@ TEST_F(SimulPanelTest, FormatErrorStopsTheReadingAtThatEntry) {
     EXPECT_FALSE(panel->ResultsValid());
 }
 
+TEST_F(SimulPanelTest, CountsTypedWithAFractionAreIntegerFormatErrors) {
+    for (const char* name : {"EditSimulnSamp", "EditSimulZoomFact"}) {
+        SCOPED_TRACE(name);
+        Open();
+        const PLLParams before = P();
+        Set("EditSimulnSamp", "4");
+        Set("EditSimulZoomFact", "1");
+        Set(name, "4.9");
+        const auto messages = Run();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Invalid integer format");
+        EXPECT_EQ(messages[0].caption, "Format error");
+        EXPECT_EQ(window->focusWidget(), Edit(name));
+        EXPECT_EQ(P().SimulnSamp, before.SimulnSamp);
+        EXPECT_EQ(P().SimulZoomFact, before.SimulZoomFact);
+        EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::FormatError);
+    }
+}
+
 TEST_F(SimulPanelTest, FiveSamplesUncheckTheFilterForGood) {
     Open();
     Set("EditSimulT", "0.0002");
