@@ -25,6 +25,7 @@ log="$build/clang-tidy.log"
 # The file pattern keeps to our own sources: the moc files generated for them live under
 # build/src, not under $root/src.
 rc=0
+started=$SECONDS
 "$runner" -clang-tidy-binary "$(command -v "$tidy")" -p "$build" -j "$jobs" -quiet \
   "^$root/src/" >"$log" 2>&1 || rc=$?
 
@@ -45,7 +46,8 @@ if [ "$rc" -ne 0 ] || [ -n "$list" ]; then
   printf '%s\n' "$findings"
   echo "check-tidy: findings ($(grep -c . <<<"$list") in $(cut -d: -f1 <<<"$list" | sort -u | grep -c .) files):"
   sed "s|^$root/|  |" <<<"$list"
+  echo "check-tidy: took $((SECONDS - started)) s"
   [ "$rc" -ne 0 ] || rc=1
   exit "$rc"
 fi
-echo "check-tidy: no findings"
+echo "check-tidy: no findings ($((SECONDS - started)) s)"
