@@ -33,8 +33,14 @@ std::vector<PersistedItem> BuildItems() {
             auto member = std::get<std::uint32_t PLLParams::*>(row.member);
             items.push_back({row.key, [slot, member](const PLLParams& p) {
                                  const std::string v = std::to_string(p.*member);
-                                 const std::string text = p.ParamTexts[slot];
-                                 return text == v ? text : text + " (stored as " + v + ")";
+                                 std::string shown = p.ParamTexts[slot];
+                                 if (shown == v) {
+                                     return shown;
+                                 }
+                                 shown += " (stored as ";
+                                 shown += v;
+                                 shown += ")";
+                                 return shown;
                              }});
             continue;
         }

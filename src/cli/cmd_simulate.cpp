@@ -34,8 +34,7 @@ struct SimulateArgs {
 // The message texts carry the panel's line ends; a terminal wants plain ones.
 std::string PlainLines(std::string s) {
     std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
+    for (const char c : s) {
         if (c == '\r') {
             continue;
         }

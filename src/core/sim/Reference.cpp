@@ -105,19 +105,20 @@ NoiseFilters DesignNoiseFilters(float noiseBW) {
     const float bw = noiseBW;
     // The taps are taken a millionth off the integers so that the centre tap needs no case of
     // its own.
-    for (int i = -kNoiseFilterHalfTaps; i <= kNoiseFilterHalfTaps; ++i) {
+    for (std::size_t tap = 0; tap < f.bandpass.size(); ++tap) {
+        const int i = static_cast<int>(tap) - kNoiseFilterHalfTaps;
         const float e = static_cast<float>(i) + 0.000001f;
-        f.bandpass[static_cast<std::size_t>(i + kNoiseFilterHalfTaps)] =
-            (0.5f + 0.5f * std::cos(kPi * static_cast<float>(i) / 128.0f)) *
-            (std::sin(2.0f * kPi * (0.25f + bw / 4.0f) * e) -
-             std::sin(2.0f * kPi * (0.25f - bw / 4.0f) * e)) /
-            (kPi * e);
+        f.bandpass[tap] = (0.5f + 0.5f * std::cos(kPi * static_cast<float>(i) / 128.0f)) *
+                          (std::sin(2.0f * kPi * (0.25f + bw / 4.0f) * e) -
+                           std::sin(2.0f * kPi * (0.25f - bw / 4.0f) * e)) /
+                          (kPi * e);
     }
-    for (int j = -kInterpHalfTaps; j <= kInterpHalfTaps; ++j) {
+    for (std::size_t tap = 0; tap < f.interpolator.size(); ++tap) {
+        const int j = static_cast<int>(tap) - kInterpHalfTaps;
         const float e = static_cast<float>(j) + 0.000001f;
         const float sinc = std::sin(kPi * e / 8.0f) / (kPi * e);
         const float window = 0.5f + 0.5f * std::cos(kPi * static_cast<float>(j) / 32.0f);
-        f.interpolator[static_cast<std::size_t>(j + kInterpHalfTaps)] = sinc * window * 8.0f;
+        f.interpolator[tap] = sinc * window * 8.0f;
     }
     return f;
 }
