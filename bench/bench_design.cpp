@@ -8,8 +8,8 @@
 #include "core/design/FilterDesign.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
-#include "core/params/ParamFile.h"
 #include "core/params/PLLParams.h"
+#include "core/params/ParamFile.h"
 
 namespace {
 

@@ -15,7 +15,9 @@ std::vector<CommandInfo>& Registry() {
 }
 }  // namespace
 
-void RegisterCommand(CommandInfo info) { Registry().push_back(std::move(info)); }
+void RegisterCommand(CommandInfo info) {
+    Registry().push_back(std::move(info));
+}
 
 bool Context::Load(PLLParams& p) const {
     p = ZeroParams();
@@ -43,9 +45,10 @@ bool Context::Save(const PLLParams& p) const {
 }
 
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    CLI::App app{"phasewright-cli: design and simulate phase-locked loops from the command line.\n"
-                 "Works on the parameter file PARAMS.TXT that the Phasewright program uses.",
-                 "phasewright-cli"};
+    CLI::App app{
+        "phasewright-cli: design and simulate phase-locked loops from the command line.\n"
+        "Works on the parameter file PARAMS.TXT that the Phasewright program uses.",
+        "phasewright-cli"};
     app.require_subcommand(1);
     Context ctx;
     ctx.out = &out;

@@ -42,8 +42,12 @@ void Canvas::SetPen(const QColor& color, int width) {
     ApplyPen();
 }
 
-void Canvas::SetPenColor(const QColor& color) { SetPen(color, penWidth_); }
-void Canvas::SetPenWidth(int width) { SetPen(penColor_, width); }
+void Canvas::SetPenColor(const QColor& color) {
+    SetPen(color, penWidth_);
+}
+void Canvas::SetPenWidth(int width) {
+    SetPen(penColor_, width);
+}
 
 void Canvas::SetPenRoundCaps(bool round) {
     penRound_ = round;
@@ -60,12 +64,20 @@ void Canvas::SetBrush(const QColor& color) {
     brushClear_ = false;
 }
 
-void Canvas::SetBrushClear() { brushClear_ = true; }
+void Canvas::SetBrushClear() {
+    brushClear_ = true;
+}
 
-void Canvas::SetFont(const QFont& font) { font_ = font; }
-void Canvas::SetFontColor(const QColor& color) { fontColor_ = color; }
+void Canvas::SetFont(const QFont& font) {
+    font_ = font;
+}
+void Canvas::SetFontColor(const QColor& color) {
+    fontColor_ = color;
+}
 
-void Canvas::MoveTo(int x, int y) { pos_ = QPoint(x, y); }
+void Canvas::MoveTo(int x, int y) {
+    pos_ = QPoint(x, y);
+}
 
 void Canvas::LineTo(int x, int y) {
     ApplyPen();
@@ -103,13 +115,13 @@ void Canvas::FillRect(const QRect& rect) {
 
 namespace {
 class BrushScope {
-public:
+  public:
     BrushScope(QPainter& p, bool clear, const QColor& color) : p_(p) {
         p_.setBrush(clear ? QBrush(Qt::NoBrush) : QBrush(color));
     }
     ~BrushScope() { p_.setBrush(Qt::NoBrush); }
 
-private:
+  private:
     QPainter& p_;
 };
 }  // namespace
@@ -135,8 +147,8 @@ void Canvas::Rectangle(const QRect& rect) {
 void Canvas::Ellipse(const QRect& bounds) {
     ApplyPen();
     BrushScope b(painter_, brushClear_, brushColor_);
-    painter_.drawEllipse(QRect(bounds.left(), bounds.top(), bounds.width() - 1,
-                               bounds.height() - 1));
+    painter_.drawEllipse(
+        QRect(bounds.left(), bounds.top(), bounds.width() - 1, bounds.height() - 1));
 }
 
 void Canvas::Arc(const QRect& bounds, QPoint start, QPoint end) {

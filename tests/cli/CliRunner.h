@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace pw::testing {
 
@@ -21,12 +21,13 @@ struct CliResult {
 };
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         for (char& c : name) {
-            if (c == '/') c = '_';
+            if (c == '/')
+                c = '_';
         }
         dir_ = std::filesystem::temp_directory_path() / ("pw-cli-" + name);
         std::filesystem::remove_all(dir_);
@@ -38,8 +39,8 @@ protected:
     CliResult Run(const std::string& args) const {
         const auto outFile = dir_ / ".stdout";
         const auto errFile = dir_ / ".stderr";
-        const std::string cmd = "cd '" + dir_.string() + "' && '" PW_CLI_PATH "' " + args +
-                                " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
+        const std::string cmd = "cd '" + dir_.string() + "' && '" PW_CLI_PATH "' " + args + " >'" +
+                                outFile.string() + "' 2>'" + errFile.string() + "'";
         const int status = std::system(cmd.c_str());
         CliResult r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -5,9 +5,9 @@
 
 #include "CaseNames.h"
 #include "CliRunner.h"
+#include "core/params/PLLParams.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTable.h"
-#include "core/params/PLLParams.h"
 
 #include <sstream>
 
@@ -30,7 +30,8 @@ TEST_F(CliTest, InitWritesTheDefaultFileAndRefusesToOverwrite) {
     const std::string text = ReadFile(Path("PARAMS.TXT"));
     EXPECT_EQ(text, DefaultFileText());
     int crlf = 0;
-    for (std::size_t i = 0; (i = text.find("\r\n", i)) != std::string::npos; i += 2) ++crlf;
+    for (std::size_t i = 0; (i = text.find("\r\n", i)) != std::string::npos; i += 2)
+        ++crlf;
     EXPECT_EQ(crlf, 101);
 
     WriteFile("PARAMS.TXT", "mine");
@@ -47,9 +48,8 @@ TEST_F(CliTest, ShowListsItemsAndConfiguration) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* line :
          {"Simulfstep = 1\n", "FiltDesignComplexPoles = 1\n", "Simulf0 = 100000\n",
-          "slot9 = 5000\n", "slot20 = 10000\n", "fH = 10000\n", "M = 64\n",
-          "ItemColor[1] = 255\n", "CustomColors[15] = 15790320\n", "AxisFontName = Arial\n",
-          "PrinterFontStyle[3] = 0\n",
+          "slot9 = 5000\n", "slot20 = 10000\n", "fH = 10000\n", "M = 64\n", "ItemColor[1] = 255\n",
+          "CustomColors[15] = 15790320\n", "AxisFontName = Arial\n", "PrinterFontStyle[3] = 0\n",
           "configuration = LPLL with multiplier phase detector, order 2, passive lead-lag "
           "filter, VCO\n"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
@@ -58,8 +58,9 @@ TEST_F(CliTest, ShowListsItemsAndConfiguration) {
 
 TEST_F(CliTest, SetChangesAndShowReflects) {
     ASSERT_EQ(Run("init").exitCode, 0);
-    auto r = Run("set Kd=2.5 Tau1=1e-3 category=ADPLL adpll-detector=JK poles=real "
-                 "stimulus=phi-step C1Unit=2 'AxisFontName=MS Sans Serif'");
+    auto r =
+        Run("set Kd=2.5 Tau1=1e-3 category=ADPLL adpll-detector=JK poles=real "
+            "stimulus=phi-step C1Unit=2 'AxisFontName=MS Sans Serif'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = Run("show");
     EXPECT_NE(r.out.find("Kd = 2.5\n"), std::string::npos);

@@ -11,7 +11,9 @@ namespace pw {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) {
@@ -32,7 +34,9 @@ char LocaleSeparator() {
     return '.';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -168,8 +172,7 @@ bool StoreFloatEntry(std::string_view text, float& value, char (&slot)[kParamTex
     return false;
 }
 
-bool StoreUnsignedEntry(std::string_view text, std::uint32_t& value,
-                        char (&slot)[kParamTextSize]) {
+bool StoreUnsignedEntry(std::string_view text, std::uint32_t& value, char (&slot)[kParamTextSize]) {
     const std::string cut = CutEntryText(text);
     const auto v = TextToInt(cut);
     if (!v) {

@@ -34,20 +34,22 @@ std::string CutEntryText(std::string_view text);
 // it and on success store the value and the cut text into the slot. Returns false on success
 // and true on failure, in which case value and slot are unchanged.
 bool StoreFloatEntry(std::string_view text, float& value, char (&slot)[kParamTextSize]);
-bool StoreUnsignedEntry(std::string_view text, std::uint32_t& value,
-                        char (&slot)[kParamTextSize]);
+bool StoreUnsignedEntry(std::string_view text, std::uint32_t& value, char (&slot)[kParamTextSize]);
 
 // One routine, generic in the type of the value; the type selects the conversion.
 inline bool StoreEntry(std::string_view text, float& value, char (&slot)[kParamTextSize]) {
     return StoreFloatEntry(text, value, slot);
 }
-inline bool StoreEntry(std::string_view text, std::uint32_t& value,
-                       char (&slot)[kParamTextSize]) {
+inline bool StoreEntry(std::string_view text, std::uint32_t& value, char (&slot)[kParamTextSize]) {
     return StoreUnsignedEntry(text, value, slot);
 }
 
 // The message a failed entry of that type shows.
-inline const char* InvalidFormatMessage(const float&) { return kInvalidFloatFormat; }
-inline const char* InvalidFormatMessage(const std::uint32_t&) { return kInvalidIntegerFormat; }
+inline const char* InvalidFormatMessage(const float&) {
+    return kInvalidFloatFormat;
+}
+inline const char* InvalidFormatMessage(const std::uint32_t&) {
+    return kInvalidIntegerFormat;
+}
 
 }  // namespace pw

@@ -117,8 +117,7 @@ std::string FormatGeneral(double value, int digits) {
         return DropTrailingZeros(r.mantissa) + ExponentText(r.exponent, false);
     }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, digits - 1 - r.exponent),
-                  ValueOf(r));
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, digits - 1 - r.exponent), ValueOf(r));
     return NoNegativeZero(DropTrailingZeros(buf));
 }
 
@@ -142,8 +141,8 @@ std::string FormatFixed(double value, int digits, int decimals) {
     if (value != 0.0 && kept < digits) {
         if (kept <= 0) {
             const char lead = r.mantissa[r.mantissa[0] == '-' ? 1 : 0];
-            rounded = (kept == 0 && lead >= '5') ? std::copysign(std::pow(10.0, -decimals), value)
-                                                 : 0.0;
+            rounded =
+                (kept == 0 && lead >= '5') ? std::copysign(std::pow(10.0, -decimals), value) : 0.0;
         } else {
             const Rounded r2 = RoundToSignificant(rounded, kept);
             rounded = ValueOf(r2);

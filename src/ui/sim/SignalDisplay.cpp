@@ -120,8 +120,8 @@ float LastValueWhere(float inside, float outside, const Pred& pred) {
 }  // namespace
 
 SignalDisplay::SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
-                 float trace2Max, int left, int top, int right, int bottom,
-                 const FloatVectorType* trace, double recordSpacing, Printer& printer)
+                             float trace2Max, int left, int top, int right, int bottom,
+                             const FloatVectorType* trace, double recordSpacing, Printer& printer)
     : params_(params),
       run_(*params),
       trace_(trace),
@@ -147,7 +147,7 @@ void SignalDisplay::Paint(Canvas& canvas, const DisplayStyle& style) const {
 }
 
 void SignalDisplay::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
-                        const DisplayStyle& style) const {
+                              const DisplayStyle& style) const {
     const PLLParams& p = *params_;
     const bool adpll = run_.SimulLoopType == kLoopADPLL;
     const bool printing = target == PlotTarget::Printer;
@@ -216,7 +216,7 @@ struct SignalDisplay::Column {
 };
 
 std::vector<SignalDisplay::Column> SignalDisplay::SummariseColumns(const PlotMapping& map,
-                                                       const VisibleRecords& vr) const {
+                                                                   const VisibleRecords& vr) const {
     const FloatVectorType& trace = *trace_;
     const float scales[2] = {Pow10f(axes_.Y1Exp), Pow10f(axes_.Y2Exp)};
     auto x = [&](std::int64_t i) { return map.X(static_cast<float>(i * vr.sdt)); };

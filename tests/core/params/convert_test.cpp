@@ -85,7 +85,7 @@ TEST(TextToTruncatedInt, TruncatesTowardZero) {
 }
 
 class StoreEntryTest : public ::testing::Test {
-protected:
+  protected:
     StoreEntryTest() { std::strcpy(slot, "old"); }
     char slot[kParamTextSize];
 };

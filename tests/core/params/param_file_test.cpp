@@ -21,14 +21,17 @@ std::vector<std::string> DefaultFileLines() {
     std::vector<std::string> l = {"1", "0", "1", "0", "0", "0", "1", "0", "0", "0", "1",
                                   "0", "0", "1", "0", "0", "1", "0", "1", "0", "0", "1"};
     for (const char* s :
-         {"100000", "2000", "90", "4", "0.001", "1", "20", "0.5", "100000", "5000", "1",
-          "4.5", "0.5", "4.5", "0.5", "130000", "1", "4.5", "0.5", "100000", "10000", "5.0",
-          "0", "5000", "10", "0.000500", "0.000050", "0.000005", "0.000001", "0.000001",
-          "20000", "0.707", "10000", "64", "8", "16", "1000", "1000000", "50", "10", "3",
-          "10", "3", "16711680", "255", "32768", "65535", "8421504", "0", "0", "1052688",
-          "2105376", "3158064", "4210752", "5263440", "6316128", "7368816", "8421504",
-          "9474192", "10526880", "11579568", "12632256", "13684944", "14737632", "15790320",
-          "2", "2", "10", "12", "Arial", "Arial"}) {
+         {"100000",   "2000",     "90",      "4",        "0.001",    "1",        "20",
+          "0.5",      "100000",   "5000",    "1",        "4.5",      "0.5",      "4.5",
+          "0.5",      "130000",   "1",       "4.5",      "0.5",      "100000",   "10000",
+          "5.0",      "0",        "5000",    "10",       "0.000500", "0.000050", "0.000005",
+          "0.000001", "0.000001", "20000",   "0.707",    "10000",    "64",       "8",
+          "16",       "1000",     "1000000", "50",       "10",       "3",        "10",
+          "3",        "16711680", "255",     "32768",    "65535",    "8421504",  "0",
+          "0",        "1052688",  "2105376", "3158064",  "4210752",  "5263440",  "6316128",
+          "7368816",  "8421504",  "9474192", "10526880", "11579568", "12632256", "13684944",
+          "14737632", "15790320", "2",       "2",        "10",       "12",       "Arial",
+          "Arial"}) {
         l.push_back(s);
     }
     for (int i = 0; i < 8; ++i) {
@@ -88,8 +91,10 @@ PLLParams RandomRecord(std::mt19937& rng) {
     p.Simulfstep = bit(rng);
     p.ConfigDPLLJK = bit(rng);
     std::uniform_int_distribution<std::int32_t> colour(0, 0xFFFFFF);
-    for (auto& c : p.ItemColor) c = colour(rng);
-    for (auto& c : p.CustomColors) c = colour(rng);
+    for (auto& c : p.ItemColor)
+        c = colour(rng);
+    for (auto& c : p.CustomColors)
+        c = colour(rng);
     std::uniform_int_distribution<std::int32_t> any(-100000, 100000);
     p.PenWidth[0] = any(rng);
     p.PenWidth[1] = any(rng);
@@ -97,8 +102,10 @@ PLLParams RandomRecord(std::mt19937& rng) {
     p.PrinterFontSize = any(rng);
     SetFaceName(p.AxisFontName, ("MS Sans " + word(20)).c_str());
     SetFaceName(p.PrinterFontName, std::string(31, 'W').c_str());
-    for (auto& s : p.AxisFontStyle) s = bit(rng);
-    for (auto& s : p.PrinterFontStyle) s = bit(rng);
+    for (auto& s : p.AxisFontStyle)
+        s = bit(rng);
+    for (auto& s : p.PrinterFontStyle)
+        s = bit(rng);
     return p;
 }
 
@@ -124,9 +131,9 @@ TEST(ReadParams, RoundTripsAnyRecordExceptSlot32) {
 
 TEST(ReadParams, ReadsLfFilesPaddedNumbersAndNamesWithBlanks) {
     auto lines = DefaultFileLines();
-    lines[23] = "  2000";          // slot 1 with two blanks in front
-    lines[91] = "MS Sans Serif";   // axis font name
-    lines[92] = "Liberation Sans"; // printer font name
+    lines[23] = "  2000";           // slot 1 with two blanks in front
+    lines[91] = "MS Sans Serif";    // axis font name
+    lines[92] = "Liberation Sans";  // printer font name
     PLLParams p = ZeroParams();
     std::istringstream in(Join(lines, "\n"));
     ReadParams(in, p);
@@ -142,7 +149,8 @@ TEST(ReadParams, FileCutAfterLine80LeavesTheRestUntouched) {
     auto lines = DefaultFileLines();
     lines.resize(80);
     PLLParams p = ZeroParams();
-    for (auto& c : p.CustomColors) c = -5;
+    for (auto& c : p.CustomColors)
+        c = -5;
     p.PenWidth[0] = 9;
     std::strcpy(p.AxisFontName, "Before");
     std::istringstream in(Join(lines, "\r\n"));
@@ -177,7 +185,7 @@ TEST(ReadParams, FaceNameLongerThan31CharactersFailsTheStream) {
 }
 
 class LoadParamsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("pw-params-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -186,9 +194,7 @@ protected:
         file_ = dir_ / "PARAMS.TXT";
     }
     void TearDown() override { fs::remove_all(dir_); }
-    void WriteFile(const std::string& text) {
-        std::ofstream(file_, std::ios::binary) << text;
-    }
+    void WriteFile(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
     std::string ReadFile() {
         std::ifstream in(file_, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -253,8 +259,8 @@ TEST_F(LoadParamsTest, FromFileFalseIgnoresTheFileAndKeepsSlot32) {
 
 struct DamageCase {
     const char* name;
-    int line;             // 1-based line to replace, or 0 to cut the file
-    const char* text;     // replacement, or the number of lines to keep when cutting
+    int line;          // 1-based line to replace, or 0 to cut the file
+    const char* text;  // replacement, or the number of lines to keep when cutting
     int reportedLine;
 };
 
@@ -262,8 +268,7 @@ void PrintTo(const DamageCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class DamagedFileTest : public LoadParamsTest,
-                        public ::testing::WithParamInterface<DamageCase> {};
+class DamagedFileTest : public LoadParamsTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedFileTest, ReportsTheLineAndFallsBackToTheDefaults) {
     const DamageCase& c = GetParam();
@@ -284,17 +289,16 @@ TEST_P(DamagedFileTest, ReportsTheLineAndFallsBackToTheDefaults) {
     EXPECT_STREQ(p.ParamTexts[1], "2000");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DamagedFileTest,
-    ::testing::Values(DamageCase{"FlagNotANumber", 3, "yes", 3},
-                      DamageCase{"FlagTwo", 4, "2", 4},
-                      DamageCase{"TwoCategories", 4, "1", 3},
-                      DamageCase{"SlotDoesNotConvert", 34, "abc", 34},
-                      DamageCase{"IntegerSlotHoldsFloat", 56, "6.5", 56},
-                      DamageCase{"ColourNotANumber", 70, "grey", 70},
-                      DamageCase{"ShortFile", 0, "80", 81},
-                      DamageCase{"EmptyFile", 0, "0", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedFileTest,
+                         ::testing::Values(DamageCase{"FlagNotANumber", 3, "yes", 3},
+                                           DamageCase{"FlagTwo", 4, "2", 4},
+                                           DamageCase{"TwoCategories", 4, "1", 3},
+                                           DamageCase{"SlotDoesNotConvert", 34, "abc", 34},
+                                           DamageCase{"IntegerSlotHoldsFloat", 56, "6.5", 56},
+                                           DamageCase{"ColourNotANumber", 70, "grey", 70},
+                                           DamageCase{"ShortFile", 0, "80", 81},
+                                           DamageCase{"EmptyFile", 0, "0", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadParamsTest, LongWordIsCutWithAWarning) {
     auto lines = DefaultFileLines();
