@@ -3,6 +3,7 @@
 // Runs the real phasewright-cli in a temporary working folder and captures what it prints.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/wait.h>
 #include <cstdio>
@@ -29,7 +30,9 @@ class CliTest : public ::testing::Test {
             if (c == '/')
                 c = '_';
         }
-        dir_ = std::filesystem::temp_directory_path() / ("pw-cli-" + name);
+        // The process id keeps two test runs at once (two build trees) out of each other's folders.
+        dir_ = std::filesystem::temp_directory_path() /
+               ("pw-cli-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
