@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CaseNames.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/PLLParams.h"
@@ -35,16 +36,9 @@ inline LoopConfig Config(int order, LoopFilterType filter,
     return c;
 }
 
-inline const char* FilterName(LoopFilterType f) {
-    switch (f) {
-        case LoopFilterType::PassiveLL:
-            return "PassiveLL";
-        case LoopFilterType::ActiveLL:
-            return "ActiveLL";
-        case LoopFilterType::ActivePI:
-            return "ActivePI";
-    }
-    return "?";
+// The filter's name in messages and case names.
+inline std::string FilterName(LoopFilterType f) {
+    return names::Part(f);
 }
 
 // G(s) = K0*KdEff * F(s) / (s*NEff), F the filter's transfer function, in double.
