@@ -1,6 +1,8 @@
 // Draws the start logo, data/start.bmp: the program's name over a phase-locked loop's block
 // diagram and two waveforms falling into step. Run: make_logo OUTPUT.bmp
 // (needs a Qt platform; QT_QPA_PLATFORM=offscreen works without a display).
+// `make_logo --icons FOLDER` draws the desktop icon from the same sky and waveforms instead, as
+// FOLDER/<n>.png for every size a desktop asks for (committed in packaging/icons/).
 
 #include <QGuiApplication>
 #include <QImage>
@@ -8,8 +10,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -37,20 +41,92 @@ void Arrow(QPainter& p, QPointF from, QPointF to) {
     p.drawPolygon(QPolygonF({to, l, r}));
 }
 
+QLinearGradient Sky(double height) {
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor(8, 20, 52));
+    sky.setColorAt(1, QColor(16, 60, 110));
+    return sky;
+}
+
+// The reference (green) and the oscillator (red) over `width` pixels around `baseY`; `period`
+// pixels make one unit of time, and `penScale` thins or thickens both traces.
+void Waveforms(QPainter& p, int width, double baseY, double amplitude, double period,
+               double penScale) {
+    QPainterPath ref;
+    QPainterPath osc;
+    for (int x = 0; x <= width; ++x) {
+        const double t = x / period;
+        const double err = 1.6 * std::exp(-t / 4.0) * std::cos(0.9 * t);
+        const double yr = baseY + amplitude * std::sin(t * 1.5);
+        const double yo = baseY + amplitude * std::sin(t * 1.5 + err);
+        if (x == 0) {
+            ref.moveTo(x, yr);
+            osc.moveTo(x, yo);
+        } else {
+            ref.lineTo(x, yr);
+            osc.lineTo(x, yo);
+        }
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(90, 220, 120), 3 * penScale));
+    p.drawPath(ref);
+    p.setPen(QPen(QColor(255, 100, 90), 2 * penScale));
+    p.drawPath(osc);
+}
+
+// The icon: a rounded tile of the logo's sky with the two traces across it. The traces start
+// where the error is largest and span three quarters of their settling, so that even at 16
+// pixels the red one is seen to fall onto the green.
+QImage Icon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size;
+    const QRectF tile(0.5, 0.5, s - 1, s - 1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Sky(s));
+    p.drawRoundedRect(tile, s * 0.18, s * 0.18);
+    p.setClipRect(tile.adjusted(s * 0.06, 0, -s * 0.06, 0));
+    if (size >= 48) {
+        // The oscilloscope grid only where it stays a grid rather than a haze.
+        p.setPen(QPen(QColor(255, 255, 255, 28), 1));
+        for (int i = 1; i < 4; ++i) {
+            p.drawLine(QPointF(s * i / 4, s * 0.1), QPointF(s * i / 4, s * 0.9));
+            p.drawLine(QPointF(s * 0.1, s * i / 4), QPointF(s * 0.9, s * i / 4));
+        }
+    }
+    const double penScale = std::max(0.5, s / 64.0);
+    Waveforms(p, size, s * 0.5, s * 0.28, s / 14.0, penScale);
+    p.end();
+    return image;
+}
+
+int WriteIcons(const char* folder) {
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const QString path =
+            QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(folder)).arg(size);
+        if (!Icon(size).save(path)) {
+            std::fprintf(stderr, "make_logo: could not write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "--icons") == 0)
+        return WriteIcons(argv[2]);
     const char* out = argc > 1 ? argv[1] : "start.bmp";
 
     QImage image(kWidth, kHeight, QImage::Format_RGB888);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
 
-    QLinearGradient sky(0, 0, 0, kHeight);
-    sky.setColorAt(0, QColor(8, 20, 52));
-    sky.setColorAt(1, QColor(16, 60, 110));
-    p.fillRect(image.rect(), sky);
+    p.fillRect(image.rect(), Sky(kHeight));
 
     // A faint oscilloscope grid.
     p.setPen(QPen(QColor(255, 255, 255, 28), 1));
@@ -61,27 +137,7 @@ int main(int argc, char** argv) {
 
     // The reference and the oscillator: the oscillator's phase error dies away and the two
     // traces end up on top of each other.
-    const double baseY = 120;
-    QPainterPath ref;
-    QPainterPath osc;
-    for (int x = 0; x <= kWidth; ++x) {
-        const double t = x / 40.0;
-        const double err = 1.6 * std::exp(-t / 4.0) * std::cos(0.9 * t);
-        const double yr = baseY + 42 * std::sin(t * 1.5);
-        const double yo = baseY + 42 * std::sin(t * 1.5 + err);
-        if (x == 0) {
-            ref.moveTo(x, yr);
-            osc.moveTo(x, yo);
-        } else {
-            ref.lineTo(x, yr);
-            osc.lineTo(x, yo);
-        }
-    }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(90, 220, 120), 3));
-    p.drawPath(ref);
-    p.setPen(QPen(QColor(255, 100, 90), 2));
-    p.drawPath(osc);
+    Waveforms(p, kWidth, 120, 42, 40.0, 1.0);
 
     // The name.
     QFont title(QStringLiteral("Arial"));
