@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-liberation2 fontconfig
   libwmf-bin poppler-utils
   xvfb xauth x11-utils
+  desktop-file-utils man-db strace file dpkg-dev
 )
 
 missing=()

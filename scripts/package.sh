@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Phasewright and its Debian package, build/phasewright_<version>_<arch>.deb (or in
+# $PW_BUILD_DIR). Install it with `sudo apt-get install ./build/phasewright_*.deb`.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${PW_BUILD_DIR:-$root/build}"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+rm -f "$build"/phasewright_*.deb
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build"
+ls "$build"/phasewright_*.deb

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Runs the programs installed under PREFIX from an empty folder elsewhere: the data are where
+# the programs look, the CLI designs and simulates, the GUI starts and loads its start logo from
+# the installed data, the desktop entry is valid, the manual page renders and names every
+# subcommand and option of the installed CLI, and the bash completion offers them.
+#   smoke.sh PREFIX      (scripts/package.sh's package, installed: smoke.sh /usr)
+set -euo pipefail
+prefix="$(cd "$1" && pwd -P)"
+src="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+cli="$prefix/bin/phasewright-cli"
+work="$(mktemp -d "${TMPDIR:-/tmp}/phasewright-smoke.XXXXXX")"
+guiPid=""
+StopGui() {
+  # strace leaves its program running when it is stopped itself: stop the program, the first
+  # process in the trace, and strace ends with it.
+  [ -n "$guiPid" ] || return 0
+  local tracee
+  tracee="$(awk 'NR == 1 { print $1 }' "$work/gui.trace" 2>/dev/null || true)"
+  if [ -n "$tracee" ]; then kill "$tracee" 2>/dev/null || true; else kill "$guiPid" 2>/dev/null || true; fi
+  wait "$guiPid" 2>/dev/null || true
+  guiPid=""
+}
+cleanup() {
+  StopGui
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+Fail() {
+  echo "smoke: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Every data file, as committed.
+for f in "$src"/data/*; do
+  cmp -s "$f" "$prefix/share/phasewright/$(basename "$f")" ||
+    Fail "share/phasewright/$(basename "$f") missing or not the committed file"
+done
+
+mkdir "$work/run"
+cd "$work/run"
+"$cli" init >"$work/init.out" 2>&1 || Fail "init failed: $(cat "$work/init.out")"
+[ -f PARAMS.TXT ] || Fail "init wrote no PARAMS.TXT in the working folder"
+# The default loop's worked figure, and a run of the default simulation.
+"$cli" design >"$work/design.out" 2>&1 || Fail "design failed: $(cat "$work/design.out")"
+grep -q '^f3db: 4055\.08 Hz$' "$work/design.out" || Fail "design: $(cat "$work/design.out")"
+"$cli" simulate --csv run.csv >"$work/sim.out" 2>&1 || Fail "simulate failed: $(cat "$work/sim.out")"
+grep -q '^T = .* records 101$' "$work/sim.out" || Fail "simulate: $(cat "$work/sim.out")"
+[ "$(wc -l <run.csv 2>/dev/null || echo 0)" -gt 101 ] || Fail "simulate wrote no CSV of 101 records"
+
+# The GUI, offscreen in a folder without data: it must stay up and read start.bmp from the
+# installed data folder (the About panel loads it while the main window is built).
+gui="$prefix/bin/phasewright"
+if [ -x "$gui" ]; then
+  mkdir "$work/gui"
+  cd "$work/gui"
+  QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=openat -o "$work/gui.trace" "$gui" \
+    >"$work/gui.out" 2>&1 &
+  guiPid=$!
+  logo="\"$prefix/share/phasewright/start.bmp\", O_RDONLY"
+  for _ in $(seq 100); do
+    grep -q "$logo.* = [0-9]" "$work/gui.trace" 2>/dev/null && break
+    kill -0 "$guiPid" 2>/dev/null || break
+    sleep 0.2
+  done
+  grep -q "$logo.* = [0-9]" "$work/gui.trace" || Fail "the GUI did not open $prefix/share/phasewright/start.bmp"
+  sleep 0.5
+  kill -0 "$guiPid" 2>/dev/null || Fail "the GUI did not stay up: $(cat "$work/gui.out")"
+  StopGui
+  cd "$work/run"
+
+  desktop="$prefix/share/applications/phasewright.desktop"
+  desktop-file-validate "$desktop" || Fail "desktop-file-validate: $desktop"
+  exe="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
+  [ -x "$prefix/bin/$exe" ] || Fail "the desktop entry starts $exe, which is not in bin/"
+  icon="$(sed -n 's/^Icon=//p' "$desktop")"
+  for size in 16 32 48 64 128 256; do
+    png="$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png"
+    file "$png" | grep -q "PNG image data, $size x $size," || Fail "no $size x $size icon at $png"
+  done
+fi
+
+# The manual page renders without a warning and names every subcommand and option.
+page="$prefix/share/man/man1/phasewright-cli.1"
+MANWIDTH=200 man --warnings -l "$page" >"$work/man.txt" 2>"$work/man.err" || Fail "man -l $page failed"
+[ ! -s "$work/man.err" ] || Fail "man -l $page: $(cat "$work/man.err")"
+mapfile -t subcommands < <("$cli" --help | sed -n '/^Subcommands:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p')
+[ "${#subcommands[@]}" -gt 5 ] || Fail "the installed CLI lists no subcommands"
+Options() { sed -n '/^Options:/,/^$/p' | grep -o '^  -[^ ]*' | tr ',' '\n' | sed 's/^ *//' | grep -v '^$' || true; }
+for s in "${subcommands[@]}"; do
+  # A subcommand's section runs from its heading to the next one.
+  section="$(sed -n "/^   $s\$/,/^   [a-z]/p" "$work/man.txt")"
+  [ -n "$section" ] || Fail "the manual page has no section for $s"
+  for o in $("$cli" "$s" --help | Options); do
+    grep -q -- "$o\b" <<<"$section" || Fail "the manual page does not name $s $o"
+  done
+done
+for o in $("$cli" --help | Options); do
+  grep -q -- "$o\b" "$work/man.txt" || Fail "the manual page does not name $o"
+done
+
+# Completion: what bash offers after the words typed so far.
+completion="$prefix/share/bash-completion/completions/phasewright-cli"
+Complete() {
+  bash -c '
+    source "$1"; shift
+    COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    read -ra COMP_WORDS <<<"$COMP_LINE"
+    [[ "$COMP_LINE" == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_WORDBREAKS=" "
+    _phasewright_cli
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+while IFS='|' read -r line want; do
+  got="$(Complete "$line")"
+  [ "$got" = "$want" ] || Fail "completion of '$line': '$got', wanted '$want'"
+done <<'CASES'
+phasewright-cli si|simulate
+phasewright-cli --params P.TXT de|design
+phasewright-cli simulate --ph|--phi-step
+phasewright-cli design --|--calc-filter --help --save
+phasewright-cli set Tau|Tau1= Tau2= Tau3= Tau4= Tau5=
+phasewright-cli set Kd=1 detector=|detector=EXOR detector=JK detector=PFD
+phasewright-cli set order=|order=1 order=2 order=3 order=4 order=5
+CASES
+
+if ((failures)); then
+  echo "smoke: $failures problems with the programs installed under $prefix" >&2
+  exit 1
+fi
+echo "smoke: the programs installed under $prefix work"
