@@ -99,30 +99,37 @@ for o in $("$cli" --help | Options); do
   grep -q -- "$o\b" "$work/man.txt" || Fail "the manual page does not name $o"
 done
 
-# Completion: what bash offers after the words typed so far.
+# Completion: what bash offers after the words typed so far, with the word breaks given (bash's
+# own hold "=", which splits KEY=VALUE into three words and leaves only VALUE to complete).
 completion="$prefix/share/bash-completion/completions/phasewright-cli"
 Complete() {
   bash -c '
-    source "$1"; shift
-    COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
-    read -ra COMP_WORDS <<<"$COMP_LINE"
-    [[ "$COMP_LINE" == *" " ]] && COMP_WORDS+=("")
+    source "$1"
+    COMP_WORDBREAKS="$2"
+    COMP_LINE="$3"; COMP_POINT=${#COMP_LINE}
+    split="$COMP_LINE"
+    [[ "$COMP_WORDBREAKS" == *=* ]] && split="${split//=/ = }"
+    read -ra COMP_WORDS <<<"$split"
+    [[ "$split" == *" " ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMP_WORDBREAKS=" "
     _phasewright_cli
     printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@" | sort | tr '\n' ' ' | sed 's/ $//'
 }
-while IFS='|' read -r line want; do
-  got="$(Complete "$line")"
+while IFS='|' read -r breaks line want; do
+  [ "$breaks" = space ] && breaks=" " || breaks=" =:"
+  got="$(Complete "$breaks" "$line")"
   [ "$got" = "$want" ] || Fail "completion of '$line': '$got', wanted '$want'"
 done <<'CASES'
-phasewright-cli si|simulate
-phasewright-cli --params P.TXT de|design
-phasewright-cli simulate --ph|--phi-step
-phasewright-cli design --|--calc-filter --help --save
-phasewright-cli set Tau|Tau1= Tau2= Tau3= Tau4= Tau5=
-phasewright-cli set Kd=1 detector=|detector=EXOR detector=JK detector=PFD
-phasewright-cli set order=|order=1 order=2 order=3 order=4 order=5
+space|phasewright-cli si|simulate
+space|phasewright-cli --params P.TXT de|design
+space|phasewright-cli simulate --ph|--phi-step
+space|phasewright-cli design --|--calc-filter --help --save
+space|phasewright-cli set Tau|Tau1= Tau2= Tau3= Tau4= Tau5=
+space|phasewright-cli set Kd=1 detector=|detector=EXOR detector=JK detector=PFD
+space|phasewright-cli set order=|order=1 order=2 order=3 order=4 order=5
+bash|phasewright-cli set detector=|EXOR JK PFD
+bash|phasewright-cli set Kd=1 filter=active-|active-lead-lag active-pi
+bash|phasewright-cli set SimulT|SimulT=
 CASES
 
 if ((failures)); then
