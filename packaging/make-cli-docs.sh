@@ -26,16 +26,16 @@ Options() { sed -n '/^Options:/,/^$/p' "$1" | grep -o '^  -[^ ]*' | tr ',' '\n' 
 # roff text: backslashes doubled, minus signs as \-, no line that starts with a dot.
 Roff() { sed -e 's/\\/\\\\/g' -e 's/-/\\-/g' -e 's/^\./\\\&./'; }
 
-# A help block ("Options:" or "Positionals:") as tagged paragraphs: "  SPEC   TEXT", or SPEC alone
+# A help block ("Options:" or "Positionals:") as tagged paragraphs: "  OPTION   TEXT", or OPTION alone
 # on its line with TEXT indented below it.
 Block() {
   sed -n "/^$2:/,/^\$/p" "$1" | sed '1d;/^$/d' | awk '
     /^  [^ ]/ {
       line = substr($0, 3)
       n = match(line, /  +/)
-      if (n) { spec = substr(line, 1, n - 1); text = substr(line, n + RLENGTH) }
-      else { spec = line; text = "" }
-      print ".TP"; print "\\fB" spec "\\fR"; if (text != "") print text
+      if (n) { option = substr(line, 1, n - 1); text = substr(line, n + RLENGTH) }
+      else { option = line; text = "" }
+      print ".TP"; print "\\fB" option "\\fR"; if (text != "") print text
       next
     }
     { sub(/^ +/, ""); print }' | sed -e 's/-/\\-/g'
