@@ -278,9 +278,7 @@ bool SimulationPanel::ReadEntries() {
     for (const SimulEntry& entry : kSimulEntries) {
         if (adpll && !entry.readForADPLL)
             continue;
-        // The windows' shared entry reader (this member's name hides it), one entry at a time.
-        const DesignEntry& read = entry;
-        if (pw::ReadEntries(&place_, {&read, 1}, p, services_.dialogs))
+        if (ReadEntry(&place_, entry, p, services_.dialogs))
             return true;
     }
     if (adpll)
