@@ -3,8 +3,30 @@
 #include <ostream>
 
 #include "core/params/Convert.h"
+#include "core/params/ParamTable.h"
 
 namespace pw::cli {
+
+std::string RuleBreakText(const PLLParams& p, const RecordRuleBreak& broken) {
+    std::string s = broken.message;
+    if (broken.slot >= 0) {
+        s += " (";
+        s += ParamSlotRowOf(broken.slot).key;
+        s += " = ";
+        s += p.ParamTexts[broken.slot];
+        s += ")";
+    }
+    return s;
+}
+
+bool CheckStoredRules(Context& ctx, const PLLParams& p, const LoopConfig& c, RecordRules which) {
+    if (auto broken = CheckRecordRules(p, c, which)) {
+        *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *broken) << " in "
+                 << ctx.paramsFile.string() << "\n";
+        return false;
+    }
+    return true;
+}
 
 void ReportDesignFormatError(Context& ctx, const DesignEntry& bad, const std::string& text) {
     *ctx.err << kFormatErrorCaption << ": " << InvalidEntryMessage(EntryRow(bad).entry) << " ("

@@ -4,9 +4,17 @@
 // buttons do, with the dialog's messages on stderr.
 
 #include "cli/Cli.h"
+#include "core/design/ConfigChecks.h"
 #include "core/design/DesignChecks.h"
 
 namespace pw::cli {
+
+// "Kd must be positive (Kd = -1)": a broken rule with the entry's key and stored text.
+std::string RuleBreakText(const PLLParams& p, const RecordRuleBreak& broken);
+
+// The rules the dialogs apply, checked on the stored record before a command computes from it.
+// Reports the first broken rule on ctx.err ("Illegal entry: ...") and returns false.
+bool CheckStoredRules(Context& ctx, const PLLParams& p, const LoopConfig& c, RecordRules which);
 
 // Converts the panel's entries from their stored texts, then applies the dialog's rules.
 // Reports the first failure on ctx.err and returns false.

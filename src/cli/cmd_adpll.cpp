@@ -36,6 +36,9 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << "--save stores an ADPLL design: use it with --calc-params\n";
         return kExitUsage;
     }
+    if (!CheckStoredRules(ctx, p, c, RecordRules::Configuration)) {
+        return kExitUsage;
+    }
     if (!ReadAndCheckDesignEntries(ctx, p, DesignPanel::ADPLL)) {
         return kExitUsage;
     }

@@ -41,6 +41,9 @@ int Run(Context& ctx, const Options& o) {
         return kExitUsage;
     }
     const LoopConfig c = LoopConfigFromFlags(p);
+    if (!CheckStoredRules(ctx, p, c, RecordRules::Configuration)) {
+        return kExitUsage;
+    }
     const PoleChoice poles = PoleChoiceFromFlags(p);
     const bool adpll = c.category == LoopCategory::ADPLL;
     if (!ReadAndCheckDesignEntries(ctx, p, adpll ? DesignPanel::ADPLL : DesignPanel::LDPLL)) {

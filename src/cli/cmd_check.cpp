@@ -4,6 +4,9 @@
 #include <ostream>
 
 #include "cli/Cli.h"
+#include "cli/DesignEntryCheck.h"
+#include "core/design/ConfigChecks.h"
+#include "core/design/LoopConfig.h"
 #include "core/params/ParamFile.h"
 
 namespace pw::cli {
@@ -31,6 +34,12 @@ const CommandRegistrar kCheck({
             }
             for (const ParamProblem& w : r.warnings) {
                 *ctx.out << file << ":" << w.line << ": warning: " << w.message << "\n";
+            }
+            // A file that loads may still hold values no dialog accepts (edited by hand).
+            if (auto broken = CheckRecordRules(p, LoopConfigFromFlags(p),
+                                               RecordRules::ConfigurationAndDesign)) {
+                *ctx.out << file << ": " << RuleBreakText(p, *broken) << "\n";
+                return kExitCheckFailed;
             }
             if (!r.readFile) {
                 *ctx.out << "ok (" << file << " does not exist; the defaults are used)\n";

@@ -33,6 +33,9 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << "An ADPLL has no loop filter schematic (its filter is the K counter)\n";
         return kExitUsage;
     }
+    if (!CheckStoredRules(ctx, p, c, RecordRules::ConfigurationAndDesign)) {
+        return kExitUsage;
+    }
     // The unit lists select the stored indices unless a unit is given.
     const int c1Unit = o.c1Unit ? *CapacitorUnitIndex(o.c1Unit->c_str()) : p.C1Unit;
     const int c4Unit = o.c4Unit ? *CapacitorUnitIndex(o.c4Unit->c_str()) : p.C4Unit;

@@ -61,6 +61,9 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << "A first-order loop has no loop filter to design\n";
         return kExitUsage;
     }
+    if (!CheckStoredRules(ctx, p, c, RecordRules::Configuration)) {
+        return kExitUsage;
+    }
     if (!ReadAndCheckDesignEntries(ctx, p, DesignPanel::LDPLL)) {
         return kExitUsage;
     }

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/DesignEntryCheck.h"
 #include "cli/ParamKeys.h"
+#include "core/design/ConfigChecks.h"
+#include "core/design/LoopConfig.h"
 #include "core/design/LoopFlags.h"
 
 namespace pw::cli {
@@ -26,6 +29,9 @@ const CommandRegistrar kSet({
             if (!ctx.Load(p)) {
                 return kExitUsage;
             }
+            const std::optional<RecordRuleBreak> before =
+                CheckRecordRules(p, LoopConfigFromFlags(p), RecordRules::ConfigurationAndDesign);
+            bool filterGiven = false;
             for (const std::string& a : *assignments) {
                 const auto eq = a.find('=');
                 if (eq == std::string::npos || eq == 0) {
@@ -33,10 +39,26 @@ const CommandRegistrar kSet({
                     return kExitUsage;
                 }
                 const std::string key = a.substr(0, eq);
+                filterGiven = filterGiven || key == "filter";
                 if (auto e = SetItem(p, key, std::string_view(a).substr(eq + 1))) {
                     *ctx.err << key << ": " << *e << "\n";
                     return kExitUsage;
                 }
+            }
+            // The dialog's way with orders 4 and 5, unless the filter was asked for by name.
+            if (!filterGiven && TakeActiveFilterAtHighOrder(p)) {
+                *ctx.err << "order " << LoopConfigFromFlags(p).order
+                         << " has no passive lead-lag filter: the filter is now active-lead-lag\n";
+            }
+            // The values must pass the rules the dialogs apply before they are kept.
+            if (auto broken = CheckRecordRules(p, LoopConfigFromFlags(p),
+                                               RecordRules::ConfigurationAndDesign)) {
+                *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *broken);
+                if (before && before->message == broken->message && before->slot == broken->slot) {
+                    *ctx.err << ", already so in " << ctx.paramsFile.string();
+                }
+                *ctx.err << "; nothing was saved\n";
+                return kExitUsage;
             }
             return ctx.Save(p) ? kExitOk : kExitUsage;
         };

@@ -12,6 +12,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "core/params/ParamFile.h"
+#include "core/params/ParamTable.h"
 
 namespace pw::testing {
 
@@ -62,6 +66,48 @@ class CliTest : public ::testing::Test {
         std::ofstream(dir_ / name, std::ios::binary) << text;
     }
     std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+
+    // Makes PARAMS.TXT hold `assignments` (KEY=VALUE separated by spaces) the way a file edited
+    // by hand holds them: the configuration keys go through `set`, the texts of the slots are
+    // written straight into their lines, so that a value `set` refuses can be stored too.
+    // Returns the result of `set`.
+    CliResult StoreByHand(const std::string& assignments) const {
+        if (!std::filesystem::exists(Path("PARAMS.TXT"))) {
+            Run("init");
+        }
+        std::istringstream words(assignments);
+        std::string flags;
+        std::vector<std::pair<int, std::string>> texts;
+        for (std::string a; words >> a;) {
+            const auto eq = a.find('=');
+            const ParamSlotRow* row =
+                eq == std::string::npos ? nullptr : FindStoredSlot(a.substr(0, eq));
+            if (row) {
+                texts.emplace_back(row->slot, a.substr(eq + 1));
+            } else {
+                flags += " " + a;
+            }
+        }
+        CliResult r;
+        r.exitCode = 0;
+        if (!flags.empty()) {
+            r = Run("set" + flags);
+        }
+        std::vector<std::string> lines;
+        std::istringstream file(ReadFile(Path("PARAMS.TXT")));
+        for (std::string l; std::getline(file, l);) {
+            lines.push_back(l);
+        }
+        for (const auto& [slot, text] : texts) {
+            lines.at(static_cast<std::size_t>(SlotFileLine(slot) - 1)) = text + "\r";
+        }
+        std::string out;
+        for (const std::string& l : lines) {
+            out += l + "\n";
+        }
+        WriteFile("PARAMS.TXT", out);
+        return r;
+    }
 
     std::filesystem::path dir_;
 };

@@ -40,7 +40,8 @@ bool HasLine(const std::string& text, const std::string& line) {
 TEST_P(DesignCliTest, PrintsWhatTheDialogShows) {
     const CliCase& t = GetParam();
     if (*t.setup) {
-        const CliResult s = Run(std::string("set ") + t.setup);
+        // Stored as a hand-edited file holds them: some cases need values `set` refuses.
+        const CliResult s = StoreByHand(t.setup);
         ASSERT_EQ(s.exitCode, 0) << s.err;
     }
     const CliResult r = Run(t.command);
@@ -86,13 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 {},
                 "Maximum f3db frequency with this PLL is 20690.1 Hz."},
-        CliCase{"DegenerateLoopFailsQuickly", "K0=0", "design", 2, {}, "search failed"},
-        CliCase{"DegenerateLoopCalcFilter",
+        // A loop without gain is refused by the configuration's rule before any search.
+        CliCase{"DegenerateLoopIsRefused",
+                "K0=0",
+                "design",
+                2,
+                {},
+                "Illegal entry: K0 must be positive (K0 = 0) in PARAMS.TXT"},
+        CliCase{"DegenerateLoopCalcFilterIsRefused",
                 "K0=0 filter=active-pi",
                 "design --calc-filter",
                 2,
                 {},
-                "search failed"},
+                "Illegal entry: K0 must be positive (K0 = 0) in PARAMS.TXT"},
         CliCase{"DesignRefusesAnADPLL", "category=ADPLL", "design", 2, {}, "ADPLL"},
         CliCase{"AdpllDefaults",
                 "category=ADPLL",

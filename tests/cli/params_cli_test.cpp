@@ -14,6 +14,7 @@
 namespace pw {
 namespace {
 
+using pw::testing::CliResult;
 using pw::testing::CliTest;
 
 std::string DefaultFileText() {
@@ -111,10 +112,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliSetRefused,
 // line of the saved file and `show` lists it under the key.
 TEST_F(CliTest, SetPutsEveryKeyOnItsOwnLine) {
     ASSERT_EQ(Run("init").exitCode, 0);
+    // A value of its own for every key, chosen so that the supply lies around the saturation
+    // limits as the configuration rules want it.
+    const auto valueOf = [](const ParamSlotRow& row) {
+        const std::string key = row.key;
+        int base = 1000;
+        if (key == "USupP")
+            base = 9000;
+        else if (key == "USupN")
+            base = 10;
+        else if (key.size() > 4 && key.compare(key.size() - 4, 4, "SatN") == 0)
+            base = 500;
+        return std::to_string(base + row.slot);
+    };
     std::string args = "set";
     for (const ParamSlotRow& row : ParamSlotRows()) {
         if (row.entry != SlotEntry::None) {
-            args += " " + std::string(row.key) + "=" + std::to_string(1000 + row.slot);
+            args += " " + std::string(row.key) + "=" + valueOf(row);
         }
     }
     const auto r = Run(args);
@@ -130,16 +144,21 @@ TEST_F(CliTest, SetPutsEveryKeyOnItsOwnLine) {
         if (row.entry == SlotEntry::None) {
             continue;
         }
-        const std::string text = std::to_string(1000 + row.slot);
+        const std::string text = valueOf(row);
         EXPECT_EQ(lines[SlotFileLine(row.slot) - 1], text + "\r") << row.key;
         EXPECT_NE(shown.find("\n" + std::string(row.key) + " = " + text + "\n"), std::string::npos)
             << row.key;
     }
 }
 
-TEST_F(CliTest, SetStoresMinusOneAsUnsigned) {
+TEST_F(CliTest, ShowsAMinusOneStoredAsUnsigned) {
     ASSERT_EQ(Run("init").exitCode, 0);
-    ASSERT_EQ(Run("set N=-1").exitCode, 0);
+    // The configuration takes N as a signed number and refuses it...
+    const CliResult set = Run("set N=-1");
+    EXPECT_EQ(set.exitCode, 2);
+    EXPECT_NE(set.err.find("N must be positive (N = -1)"), std::string::npos) << set.err;
+    // ...but a file edited by hand may hold it, and show says what the record makes of it.
+    StoreByHand("N=-1");
     const auto r = Run("show");
     EXPECT_NE(r.out.find("N = -1 (stored as 4294967295)\n"), std::string::npos) << r.out;
 }
@@ -191,6 +210,182 @@ TEST_F(CliTest, SetHelpNamesEveryDetectorAsSetAccepts) {
                                 "adpll-detector=EXOR", "adpll-detector=JK"}) {
         EXPECT_EQ(Run(std::string("set category=DPLL ") + setting).exitCode, 0) << setting;
     }
+}
+
+}  // namespace
+}  // namespace pw
+
+namespace pw {
+namespace {
+
+using pw::testing::CliResult;
+using pw::testing::CliTest;
+
+// `set` keeps nothing that a dialog would refuse: the configuration's and the design's rules
+// for the configured loop, with the dialog's message, and the file stays as it was.
+struct SetRefusalCase {
+    const char* name;
+    const char* assignments;
+    const char* message;
+};
+
+void PrintTo(const SetRefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SetRefusal : public CliTest, public ::testing::WithParamInterface<SetRefusalCase> {};
+
+TEST_P(SetRefusal, RefusesWithTheRuleAndKeepsTheFile) {
+    const SetRefusalCase& c = GetParam();
+    ASSERT_EQ(Run("init").exitCode, 0);
+    const std::string before = ReadFile(Path("PARAMS.TXT"));
+    const CliResult r = Run(std::string("set ") + c.assignments);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(std::string("Illegal entry: ") + c.message + "; nothing was saved"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(Path("PARAMS.TXT")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetRefusal,
+    ::testing::Values(
+        SetRefusalCase{"KdNegative", "Kd=-1", "Kd must be positive (Kd = -1)"},
+        SetRefusalCase{"KdHuge", "Kd=1e38", "Kd must be in range 1e-15..1e15 (Kd = 1e38)"},
+        SetRefusalCase{"K0Zero", "K0=0", "K0 must be positive (K0 = 0)"},
+        SetRefusalCase{"Supply", "USupP=-10", "U+ must be larger than U- (USupP = -10)"},
+        SetRefusalCase{"SaturationAboveSupply", "VCOSatP=6",
+                       "USat+ must be smaller than U+ (VCOSatP = 6)"},
+        SetRefusalCase{"NNegative", "N=-3", "N must be positive (N = -3)"},
+        SetRefusalCase{"Tau1Huge", "Tau1=1e38", "Tau1 must be in range 1e-15..1e15 (Tau1 = 1e38)"},
+        SetRefusalCase{"Tau3Zero", "Tau3=0", "Tau3 must be positive (Tau3 = 0)"},
+        SetRefusalCase{"KaTiny", "Ka=1e-40", "Ka must be in range 1e-15..1e15 (Ka = 1e-40)"},
+        SetRefusalCase{"AdpllK", "category=ADPLL K=48",
+                       "K must be integer power of 2 in range 2^3..2^17 (K = 48)"},
+        SetRefusalCase{"AdpllF0", "category=ADPLL ADPLLf0=0", "f0 must be positive (ADPLLf0 = 0)"},
+        // Two keys at once are checked together: the second mends what the first broke.
+        SetRefusalCase{"OrderFourPassiveByName", "order=4 filter=passive-lead-lag",
+                       "A loop of order 4 or 5 needs an active filter: choose the active lead-lag "
+                       "or the active PI filter"}),
+    [](const ::testing::TestParamInfo<SetRefusalCase>& i) { return std::string(i.param.name); });
+
+TEST_F(CliTest, SetChecksAllAssignmentsTogether) {
+    ASSERT_EQ(Run("init").exitCode, 0);
+    // U+ below the saturation limits alone breaks a rule; with them lowered too it holds.
+    EXPECT_EQ(Run("set USupP=3").exitCode, 2);
+    const CliResult r = Run("set USupP=3 PDSatP=2.5 LFSatP=2.5 VCOSatP=2.5");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(Run("show").out.find("\nUSupP = 3\n"), std::string::npos);
+}
+
+TEST_F(CliTest, SetNamesARuleTheFileBrokeAlready) {
+    ASSERT_EQ(Run("init").exitCode, 0);
+    StoreByHand("Kd=-1");
+    CliResult r = Run("set Tau1=0.001");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("Kd must be positive (Kd = -1), already so in PARAMS.TXT; nothing was "
+                         "saved"),
+              std::string::npos)
+        << r.err;
+    r = Run("set Kd=2 Tau1=0.001");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Run("check").out, "ok\n");
+}
+
+TEST_F(CliTest, SetOrderFourOrFiveTakesTheActiveLeadLagFilterAndSaysSo) {
+    ASSERT_EQ(Run("init").exitCode, 0);
+    const CliResult r = Run("set order=4");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "order 4 has no passive lead-lag filter: the filter is now active-lead-lag\n");
+    const std::string shown = Run("show").out;
+    EXPECT_NE(shown.find("\nConfigPassiveLL = 0\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\nConfigActiveLL = 1\n"), std::string::npos) << shown;
+    // The schematic is the one of the loop that was designed.
+    const CliResult c = Run("components");
+    EXPECT_EQ(c.exitCode, 0) << c.err;
+    const CliResult s = Run("show");
+    EXPECT_NE(s.out.find("ConfigPLLOrder4 = 1"), std::string::npos);
+    // An active filter stays as chosen, without a note.
+    const CliResult pi = Run("set filter=active-pi order=5");
+    EXPECT_EQ(pi.exitCode, 0) << pi.err;
+    EXPECT_EQ(pi.err, "");
+}
+
+// A file edited by hand: check names the rule it breaks, the commands refuse to compute.
+struct BrokenFileCase {
+    const char* name;
+    const char* stored;  // StoreByHand
+    const char* command;
+    int exitCode;
+    const char* text;  // in stdout for check, in stderr otherwise
+};
+
+void PrintTo(const BrokenFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BrokenFile : public CliTest, public ::testing::WithParamInterface<BrokenFileCase> {};
+
+TEST_P(BrokenFile, IsReportedAndNotComputedFrom) {
+    const BrokenFileCase& c = GetParam();
+    ASSERT_EQ(Run("init").exitCode, 0);
+    StoreByHand(c.stored);
+    const CliResult r = Run(c.command);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    const std::string& where = std::string(c.command) == "check" ? r.out : r.err;
+    EXPECT_NE(where.find(c.text), std::string::npos) << where;
+    EXPECT_EQ((r.out + r.err).find("nan"), std::string::npos);
+    EXPECT_EQ((r.out + r.err).find("NAN"), std::string::npos);
+}
+
+constexpr const char* kKdInFile = "Illegal entry: Kd must be positive (Kd = -1) in PARAMS.TXT";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenFile,
+    ::testing::Values(
+        BrokenFileCase{"Check", "Kd=-1", "check", 1, "PARAMS.TXT: Kd must be positive (Kd = -1)"},
+        BrokenFileCase{"CheckDesignRule", "Tau2=1e38", "check", 1,
+                       "PARAMS.TXT: Tau2 must be in range 1e-15..1e15 (Tau2 = 1e38)"},
+        BrokenFileCase{"Design", "Kd=-1", "design", 2, kKdInFile},
+        BrokenFileCase{"DesignCalc", "Kd=-1", "design --calc-filter", 2, kKdInFile},
+        BrokenFileCase{"Bode", "Kd=-1", "bode", 2, kKdInFile},
+        BrokenFileCase{"Components", "Kd=-1", "components", 2, kKdInFile},
+        BrokenFileCase{"ComponentsDesignRule", "Tau1=1e38", "components", 2,
+                       "Illegal entry: Tau1 must be in range 1e-15..1e15 (Tau1 = 1e38) in "
+                       "PARAMS.TXT"},
+        BrokenFileCase{"AdpllF0", "category=ADPLL ADPLLf0=-5", "adpll", 2,
+                       "Illegal entry: f0 must be positive (ADPLLf0 = -5) in PARAMS.TXT"}),
+    [](const ::testing::TestParamInfo<BrokenFileCase>& i) { return std::string(i.param.name); });
+
+TEST_F(CliTest, CheckReportsAnOrderFourPassiveLoopOfAHandEditedFile) {
+    ASSERT_EQ(Run("init").exitCode, 0);
+    ASSERT_EQ(Run("set order=4").exitCode, 0);
+    // Back to the passive filter by hand: the flags are the file's first 22 lines.
+    std::string text = ReadFile(Path("PARAMS.TXT"));
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    const auto flags = ParamFlagRows();
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        const std::string name = flags[i].name;
+        if (name == "ConfigPassiveLL")
+            lines[i] = "1\r";
+        if (name == "ConfigActiveLL")
+            lines[i] = "0\r";
+    }
+    text.clear();
+    for (const std::string& l : lines)
+        text += l + "\n";
+    WriteFile("PARAMS.TXT", text);
+    const CliResult r = Run("check");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("PARAMS.TXT: A loop of order 4 or 5 needs an active filter"),
+              std::string::npos)
+        << r.out;
+    const CliResult c = Run("components");
+    EXPECT_EQ(c.exitCode, 2);
+    EXPECT_NE(c.err.find("needs an active filter"), std::string::npos) << c.err;
 }
 
 }  // namespace

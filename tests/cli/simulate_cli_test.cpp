@@ -24,7 +24,8 @@ class SimulateCli : public CliTest {
         if (!std::filesystem::exists(Path("PARAMS.TXT"))) {
             ASSERT_EQ(Run("init").exitCode, 0);
         }
-        const CliResult r = Run("set " + assignments);
+        // As a hand-edited file holds them: some cases need values `set` refuses.
+        const CliResult r = StoreByHand(assignments);
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
 };

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "core/design/DesignChecks.h"
+#include "core/design/LoopConfig.h"
 
 namespace pw {
 
@@ -21,7 +23,8 @@ using ConfigCheckRule = DesignCheckRule;
 // limits, K0, N, the oscillator's limits and the supply otherwise. Hidden entries are read too.
 std::span<const DesignEntry> ConfigEntries(DesignPanel panel);
 
-// The rules in checking order: 16 for the ADPLL; 15 (the supply), 1, 3 to 14 for the LPLL/DPLL.
+// The rules in checking order: 16 for the ADPLL; 15 (the supply), 1, 3, 17, 4 to 13, 18, 14 for
+// the LPLL/DPLL (17 and 18 keep Kd and K0 where the loop's float arithmetic stays finite).
 std::span<const ConfigCheckRule> ConfigCheckRules();
 
 // The first rule of the page that the values in p break, or nothing. Every condition is written
@@ -31,5 +34,20 @@ std::optional<ConfigCheckRule> CheckConfigEntries(const PLLParams& p, DesignPane
 
 // The rule with that code, or nothing.
 std::optional<ConfigCheckRule> ConfigCheckRuleByCode(std::uint32_t code);
+
+// A configuration no dialog lets one make, which a hand-edited file can hold: orders 4 and 5
+// with the passive lead-lag filter (the dialog offers only the active filters there).
+std::optional<std::string> ConfigCombinationProblem(const LoopConfig& c);
+
+// The first rule that a stored record breaks for configuration c: the combination, then the
+// configuration page's rules, then (when asked) the design panel's rules. `slot` is the slot of
+// the entry the rule concerns, -1 for the combination.
+struct RecordRuleBreak {
+    std::string message;
+    int slot = -1;
+};
+enum class RecordRules { Configuration, ConfigurationAndDesign };
+std::optional<RecordRuleBreak> CheckRecordRules(const PLLParams& p, const LoopConfig& c,
+                                                RecordRules which);
 
 }  // namespace pw

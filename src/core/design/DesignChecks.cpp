@@ -32,7 +32,7 @@ bool NotPositiveSigned(std::uint32_t v) {
     return static_cast<std::int32_t>(v) < 1;
 }
 
-const std::array<DesignCheckRule, 14> kRules = {{
+const std::array<DesignCheckRule, 20> kRules = {{
     {1, DesignPanel::ADPLL, "fH must be positive", "EditFiltDesignADPLLfH",
      [](const PLLParams& p) { return !(p.fH > 0.0f); }},
     {2, DesignPanel::ADPLL, "M must be positive", "EditFiltDesignM",
@@ -47,16 +47,28 @@ const std::array<DesignCheckRule, 14> kRules = {{
      [](const PLLParams& p) { return !(p.f3db > 0.0f); }},
     {6, DesignPanel::LDPLL, "Ka must be positive", "EditFiltDesignKa",
      [](const PLLParams& p) { return !(p.Ka > 0.0f); }},
+    {15, DesignPanel::LDPLL, "Ka must be in range 1e-15..1e15", "EditFiltDesignKa",
+     [](const PLLParams& p) { return !InLoopConstantRange(p.Ka); }},
     {7, DesignPanel::LDPLL, "Tau1 must be positive", "EditFiltDesignTau1",
      [](const PLLParams& p) { return !(p.Tau1 > 0.0f); }},
+    {16, DesignPanel::LDPLL, "Tau1 must be in range 1e-15..1e15", "EditFiltDesignTau1",
+     [](const PLLParams& p) { return !InLoopConstantRange(p.Tau1); }},
     {8, DesignPanel::LDPLL, "Tau2 must be positive", "EditFiltDesignTau2",
      [](const PLLParams& p) { return !(p.Tau2 > 0.0f); }},
+    {17, DesignPanel::LDPLL, "Tau2 must be in range 1e-15..1e15", "EditFiltDesignTau2",
+     [](const PLLParams& p) { return !InLoopConstantRange(p.Tau2); }},
     {9, DesignPanel::LDPLL, "Tau3 must be positive", "EditFiltDesignTau3",
      [](const PLLParams& p) { return !(p.Tau3 > 0.0f); }},
+    {18, DesignPanel::LDPLL, "Tau3 must be in range 1e-15..1e15", "EditFiltDesignTau3",
+     [](const PLLParams& p) { return !InLoopConstantRange(p.Tau3); }},
     {10, DesignPanel::LDPLL, "Tau4 must be positive", "EditFiltDesignTau4",
      [](const PLLParams& p) { return !(p.Tau4 > 0.0f); }},
+    {19, DesignPanel::LDPLL, "Tau4 must be in range 1e-15..1e15", "EditFiltDesignTau4",
+     [](const PLLParams& p) { return !InLoopConstantRange(p.Tau4); }},
     {11, DesignPanel::LDPLL, "Tau5 must be positive", "EditFiltDesignTau5",
      [](const PLLParams& p) { return !(p.Tau5 > 0.0f); }},
+    {20, DesignPanel::LDPLL, "Tau5 must be in range 1e-15..1e15", "EditFiltDesignTau5",
+     [](const PLLParams& p) { return !InLoopConstantRange(p.Tau5); }},
     {12, DesignPanel::LDPLL, "fs must be positive", "EditFiltDesignfs",
      [](const PLLParams& p) { return !(p.fs > 0.0f); }},
     {13, DesignPanel::LDPLL, "zeta must be positive", "EditFiltDesignzeta",

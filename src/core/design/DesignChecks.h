@@ -45,6 +45,14 @@ bool StoreDesignEntry(PLLParams& p, const DesignEntry& e, const char* text);
 // was filled with, stopping at the first that does not convert. Returns that entry or nullptr.
 const DesignEntry* StoreEntriesFromSlots(PLLParams& p, std::span<const DesignEntry> entries);
 
+// The range of the loop's gains and time constants (Ka, Kd, K0, Tau1..Tau5) in which their
+// squares and the loop's products of two of them stay finite floats: 1e-15..1e15.
+inline constexpr float kLoopConstantMin = 1.0e-15f;
+inline constexpr float kLoopConstantMax = 1.0e15f;
+inline bool InLoopConstantRange(float v) {
+    return v >= kLoopConstantMin && v <= kLoopConstantMax;
+}
+
 // One range rule.
 struct DesignCheckRule {
     std::uint32_t code;  // DesignError
@@ -54,7 +62,8 @@ struct DesignCheckRule {
     bool (*fails)(const PLLParams&);
 };
 
-// The rules in test order: 1, 2, 3, 14, 4 for the ADPLL; 5 to 13 for the LPLL/DPLL.
+// The rules in test order: 1, 2, 3, 14, 4 for the ADPLL; 5 to 13 for the LPLL/DPLL, each time
+// constant and Ka followed by its range rule (15 for Ka, 16 to 20 for Tau1 to Tau5).
 std::span<const DesignCheckRule> DesignCheckRules();
 
 // The first rule of the panel that the values in p break, or nothing. M, K and N are taken as

@@ -72,6 +72,18 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+bool TakeActiveFilterAtHighOrder(PLLParams& p) {
+    const LoopConfig c = LoopConfigFromFlags(p);
+    // As in the dialog, whatever the category: the choice stays sound when it changes later.
+    if (c.order < 4 || c.filter != LoopFilterType::PassiveLL) {
+        return false;
+    }
+    p.ConfigPassiveLL = 0;
+    p.ConfigActiveLL = 1;
+    p.ConfigActivePI = 0;
+    return true;
+}
+
 bool IsFlagGroupKey(std::string_view key) {
     for (const Group& g : Groups()) {
         if (key == g.key) {

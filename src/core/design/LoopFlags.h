@@ -14,6 +14,11 @@ namespace pw {
 // group set. Returns an error message when the key or the value is unknown.
 std::optional<std::string> SetFlagGroup(PLLParams& p, std::string_view key, std::string_view value);
 
+// Orders 4 and 5 are built with an active filter only; the configuration dialog then hides the
+// passive lead-lag choice and checks the active lead-lag filter in its place. Does the same to
+// the flags and returns true when it changed them.
+bool TakeActiveFilterAtHighOrder(PLLParams& p);
+
 // True when key names a flag group.
 bool IsFlagGroupKey(std::string_view key);
 

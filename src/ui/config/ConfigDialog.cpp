@@ -440,6 +440,7 @@ void ConfigDialog::ShowConfigEntryError(int number) {
         return;
     switch (number) {
         case 3:
+        case 17:
             if (!rbConfigLPLL->isChecked()) {
                 EditConfigKd->show();
                 stConfigKd->show();

@@ -71,7 +71,18 @@ TEST(ConfigChecksTest, EachRuleBrokenAloneGivesItsCodeMessageAndFocus) {
         {DesignPanel::LDPLL, "EditConfigK0", "-130000", 13, "K0 must be positive", "EditConfigK0"},
         {DesignPanel::LDPLL, "EditConfigN", "0", 14, "N must be positive", "EditConfigN"},
         {DesignPanel::LDPLL, "EditConfigN", "-1", 14, "N must be positive", "EditConfigN"},
+        // Kd and K0 stay where the loop's float products stay finite.
+        {DesignPanel::LDPLL, "EditConfigKd", "1e38", 17, "Kd must be in range 1e-15..1e15",
+         "EditConfigKd"},
+        {DesignPanel::LDPLL, "EditConfigKd", "1e-16", 17, "Kd must be in range 1e-15..1e15",
+         "EditConfigKd"},
+        {DesignPanel::LDPLL, "EditConfigK0", "1e16", 18, "K0 must be in range 1e-15..1e15",
+         "EditConfigK0"},
+        {DesignPanel::LDPLL, "EditConfigK0", "1e-40", 18, "K0 must be in range 1e-15..1e15",
+         "EditConfigK0"},
         // The limits are inclusive.
+        {DesignPanel::LDPLL, "EditConfigKd", "1e-15", 0, "", ""},
+        {DesignPanel::LDPLL, "EditConfigK0", "1e15", 0, "", ""},
         {DesignPanel::LDPLL, "EditConfigN", "2147483647", 0, "", ""},
         {DesignPanel::LDPLL, "EditConfigPDSatP", "5", 0, "", ""},
         {DesignPanel::LDPLL, "EditConfigLFSatN", "0", 0, "", ""},
@@ -166,8 +177,8 @@ TEST(ConfigChecksTest, SupplyComesFirstThenTheRulesInTheirOrder) {
     std::vector<std::uint32_t> codes;
     for (const ConfigCheckRule& r : ConfigCheckRules())
         codes.push_back(r.code);
-    EXPECT_EQ(codes,
-              (std::vector<std::uint32_t>{16, 15, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    EXPECT_EQ(codes, (std::vector<std::uint32_t>{16, 15, 1, 3, 17, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                                                 18, 14}));
 
     PLLParams p = DefaultParams();
     p.USupP = 4.0f;
@@ -233,7 +244,75 @@ TEST(ConfigChecksTest, EveryRuleIsFoundByItsCodeAndFocusesAnEntryOfItsPage) {
     // The numbers skip 2.
     EXPECT_FALSE(ConfigCheckRuleByCode(2));
     EXPECT_FALSE(ConfigCheckRuleByCode(0));
-    EXPECT_FALSE(ConfigCheckRuleByCode(17));
+    EXPECT_FALSE(ConfigCheckRuleByCode(19));
+}
+
+TEST(ConfigChecksTest, StoredRecordIsCheckedAsTheDialogsWouldForItsConfiguration) {
+    const auto config = [](LoopCategory category, int order, LoopFilterType filter) {
+        LoopConfig c;
+        c.category = category;
+        c.order = order;
+        c.filter = filter;
+        return c;
+    };
+    const LoopConfig lpll2 = config(LoopCategory::LPLL, 2, LoopFilterType::PassiveLL);
+    const LoopConfig adpll = config(LoopCategory::ADPLL, 2, LoopFilterType::PassiveLL);
+    const struct {
+        const char* name;
+        void (*change)(PLLParams&);
+        LoopConfig c;
+        RecordRules which;
+        const char* message;  // nullptr: passes
+        int slot;
+    } cases[] = {
+        {"defaults", [](PLLParams&) {}, lpll2, RecordRules::ConfigurationAndDesign, nullptr, -1},
+        {"order 4 passive", [](PLLParams&) {},
+         config(LoopCategory::DPLL, 4, LoopFilterType::PassiveLL), RecordRules::Configuration,
+         "A loop of order 4 or 5 needs an active filter: choose the active lead-lag or the "
+         "active PI filter",
+         -1},
+        {"order 5 active", [](PLLParams&) {},
+         config(LoopCategory::LPLL, 5, LoopFilterType::ActiveLL), RecordRules::Configuration,
+         nullptr, -1},
+        // The ADPLL has no loop filter; its stored order does not matter.
+        {"ADPLL order 4 passive", [](PLLParams&) {},
+         config(LoopCategory::ADPLL, 4, LoopFilterType::PassiveLL),
+         RecordRules::ConfigurationAndDesign, nullptr, -1},
+        {"Kd", [](PLLParams& p) { p.Kd = -1.0f; }, lpll2, RecordRules::Configuration,
+         "Kd must be positive", SlotKd},
+        {"K0 huge", [](PLLParams& p) { p.K0 = 1e16f; }, lpll2, RecordRules::Configuration,
+         "K0 must be in range 1e-15..1e15", SlotK0},
+        {"Kd of an ADPLL", [](PLLParams& p) { p.Kd = -1.0f; }, adpll,
+         RecordRules::ConfigurationAndDesign, nullptr, -1},
+        {"Tau1 without design rules", [](PLLParams& p) { p.Tau1 = 1e38f; }, lpll2,
+         RecordRules::Configuration, nullptr, -1},
+        {"Tau1 with design rules", [](PLLParams& p) { p.Tau1 = 1e38f; }, lpll2,
+         RecordRules::ConfigurationAndDesign, "Tau1 must be in range 1e-15..1e15", SlotTau1},
+        // The configuration comes before the design.
+        {"Kd and Tau1",
+         [](PLLParams& p) {
+             p.Tau1 = 0.0f;
+             p.Kd = 0.0f;
+         },
+         lpll2, RecordRules::ConfigurationAndDesign, "Kd must be positive", SlotKd},
+        {"ADPLL K", [](PLLParams& p) { p.K = 48; }, adpll, RecordRules::ConfigurationAndDesign,
+         "K must be integer power of 2 in range 2^3..2^17", SlotK},
+        {"ADPLL f0", [](PLLParams& p) { p.ADPLLf0 = 0.0f; }, adpll, RecordRules::Configuration,
+         "f0 must be positive", SlotADPLLf0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        PLLParams p = DefaultParams();
+        t.change(p);
+        const std::optional<RecordRuleBreak> broken = CheckRecordRules(p, t.c, t.which);
+        if (!t.message) {
+            EXPECT_FALSE(broken) << broken->message;
+            continue;
+        }
+        ASSERT_TRUE(broken);
+        EXPECT_EQ(broken->message, t.message);
+        EXPECT_EQ(broken->slot, t.slot);
+    }
 }
 
 }  // namespace

@@ -107,7 +107,27 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"fsZero", DesignPanel::LDPLL, "EditFiltDesignfs", "0", 12, "fs must be positive",
                   "EditFiltDesignfs"},
         CheckCase{"zetaZero", DesignPanel::LDPLL, "EditFiltDesignzeta", "0", 13,
-                  "zeta must be positive", "EditFiltDesignzeta"}),
+                  "zeta must be positive", "EditFiltDesignzeta"},
+        // The gain and the time constants stay where their squares and products are floats;
+        // the range ends are inclusive.
+        CheckCase{"KaHuge", DesignPanel::LDPLL, "EditFiltDesignKa", "1e38", 15,
+                  "Ka must be in range 1e-15..1e15", "EditFiltDesignKa"},
+        CheckCase{"KaTiny", DesignPanel::LDPLL, "EditFiltDesignKa", "1e-40", 15,
+                  "Ka must be in range 1e-15..1e15", "EditFiltDesignKa"},
+        CheckCase{"KaTop", DesignPanel::LDPLL, "EditFiltDesignKa", "1e15", 0, "", ""},
+        CheckCase{"Tau1Huge", DesignPanel::LDPLL, "EditFiltDesignTau1", "1e38", 16,
+                  "Tau1 must be in range 1e-15..1e15", "EditFiltDesignTau1"},
+        CheckCase{"Tau1Tiny", DesignPanel::LDPLL, "EditFiltDesignTau1", "1e-40", 16,
+                  "Tau1 must be in range 1e-15..1e15", "EditFiltDesignTau1"},
+        CheckCase{"Tau1Bottom", DesignPanel::LDPLL, "EditFiltDesignTau1", "1e-15", 0, "", ""},
+        CheckCase{"Tau2JustAbove", DesignPanel::LDPLL, "EditFiltDesignTau2", "1.1e15", 17,
+                  "Tau2 must be in range 1e-15..1e15", "EditFiltDesignTau2"},
+        CheckCase{"Tau3Huge", DesignPanel::LDPLL, "EditFiltDesignTau3", "1e20", 18,
+                  "Tau3 must be in range 1e-15..1e15", "EditFiltDesignTau3"},
+        CheckCase{"Tau4JustBelow", DesignPanel::LDPLL, "EditFiltDesignTau4", "9e-16", 19,
+                  "Tau4 must be in range 1e-15..1e15", "EditFiltDesignTau4"},
+        CheckCase{"Tau5Huge", DesignPanel::LDPLL, "EditFiltDesignTau5", "3e38", 20,
+                  "Tau5 must be in range 1e-15..1e15", "EditFiltDesignTau5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckDesignEntriesTest, StopsAtTheFirstRuleInTableOrder) {
@@ -150,7 +170,7 @@ TEST(DesignEntriesTest, EveryRuleIsFoundByItsCode) {
         ASSERT_TRUE(again);
         EXPECT_STREQ(again->message, r.message);
     }
-    EXPECT_FALSE(DesignCheckRuleByCode(15));
+    EXPECT_FALSE(DesignCheckRuleByCode(21));
 }
 
 // --- The entry lists of every window -------------------------------------------------------

@@ -42,6 +42,34 @@ TEST(LoopFlags, EachGroupValueSetsOneFlagOfItsGroup) {
     }
 }
 
+TEST(LoopFlags, OrdersFourAndFiveTakeTheActiveLeadLagInPlaceOfThePassiveFilter) {
+    const struct {
+        const char* order;
+        const char* filter;
+        const char* category;
+        bool changed;
+        LoopFilterType after;
+    } cases[] = {
+        {"4", "passive-lead-lag", "LPLL", true, LoopFilterType::ActiveLL},
+        {"5", "passive-lead-lag", "DPLL", true, LoopFilterType::ActiveLL},
+        // Whatever the category, as the dialog does: the choice stays sound when it changes.
+        {"4", "passive-lead-lag", "ADPLL", true, LoopFilterType::ActiveLL},
+        {"3", "passive-lead-lag", "LPLL", false, LoopFilterType::PassiveLL},
+        {"4", "active-pi", "LPLL", false, LoopFilterType::ActivePI},
+        {"5", "active-lead-lag", "LPLL", false, LoopFilterType::ActiveLL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("order ") + c.order + ", " + c.filter + ", " + c.category);
+        PLLParams p = DefaultParams();
+        ASSERT_FALSE(SetFlagGroup(p, "order", c.order));
+        ASSERT_FALSE(SetFlagGroup(p, "filter", c.filter));
+        ASSERT_FALSE(SetFlagGroup(p, "category", c.category));
+        EXPECT_EQ(TakeActiveFilterAtHighOrder(p), c.changed);
+        EXPECT_EQ(LoopConfigFromFlags(p).filter, c.after);
+        EXPECT_EQ(p.ConfigPassiveLL + p.ConfigActiveLL + p.ConfigActivePI, 1u);
+    }
+}
+
 TEST(LoopFlags, UnknownKeysAndValuesAreRefusedWithTheChoices) {
     PLLParams p = DefaultParams();
     const PLLParams before = p;
