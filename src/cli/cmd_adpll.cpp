@@ -46,6 +46,10 @@ int Run(Context& ctx, const Options& o) {
 
     if (!o.calcParams) {
         const ADPLLFrequencyResult r = CalcADPLLFrequencyParams(m, p, c);
+        if (!r.error.empty()) {
+            *ctx.err << r.error << "\n";
+            return kExitUsage;
+        }
         *ctx.out << "fH: " << r.fHText << " Hz\n"
                  << "f3db: " << r.f3dbText << " Hz\n";
         return kExitOk;

@@ -51,7 +51,11 @@ int Run(Context& ctx, const Options& o) {
     }
     LoopModel m = LoadLoopModel(p, c);
     if (adpll) {
-        CalcADPLLFrequencyParams(m, p, c);
+        const ADPLLFrequencyResult r = CalcADPLLFrequencyParams(m, p, c);
+        if (!r.error.empty()) {
+            *ctx.err << r.error << "\n";
+            return kExitUsage;
+        }
     } else {
         const FrequencyParamsResult r = CalcFrequencyParams(m, p, c, poles);
         if (!r.ok) {

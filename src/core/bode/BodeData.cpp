@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/params/NumberFormat.h"
@@ -101,6 +102,71 @@ int DecadeExponent(float decade) {
     return static_cast<int>(std::lround(std::log10(decade)));
 }
 
+// One point in the units of the plot. Where the float evaluation gives a magnitude that is zero,
+// infinite or not a number, the double one is taken, so that a response that is an ordinary
+// number stays one; everywhere else the values are the float ones, bit for bit.
+struct PointValues {
+    double openMag2 = 0.0;  // as evaluated, for the axis limits
+    double closedMag2 = 0.0;
+    float openDb = 0.0f;
+    float openDeg = 0.0f;
+    float closedDb = 0.0f;
+    float closedDeg = 0.0f;
+    bool wide = false;              // from the double evaluation
+    const char* problem = nullptr;  // set: the point cannot be shown, and why
+};
+
+bool Showable(float mag2) {
+    return mag2 > 0.0f && Finite(mag2);
+}
+
+const char* MagnitudeProblem(double mag2) {
+    if (std::isnan(mag2))
+        return "is not a number; check the loop gain, the divider and the time constants";
+    if (!(mag2 > 0.0))
+        return "is zero, which has no place on a dB axis; narrow the frequency range";
+    if (!std::isfinite(mag2))
+        return "is infinite; narrow the frequency range or check the loop gain and the time "
+               "constants";
+    return nullptr;
+}
+
+PointValues EvaluatePoint(const LoopModel& m, const LoopConfig& c, PoleChoice poles, float f,
+                          LoopResponse* floatResponse = nullptr) {
+    const LoopResponse r = CalcTransferFunctions(m, c, poles, f);
+    if (floatResponse)
+        *floatResponse = r;
+    PointValues v;
+    if (Showable(r.OpenLoopMag2) && Showable(r.ClosedLoopMag2) && Finite(r.OpenLoopPhase) &&
+        Finite(r.ClosedLoopPhase)) {
+        v.openMag2 = r.OpenLoopMag2;
+        v.closedMag2 = r.ClosedLoopMag2;
+        v.openDb = 10.0f * std::log10(r.OpenLoopMag2);
+        v.openDeg = ToDegrees(r.OpenLoopPhase);
+        v.closedDb = 10.0f * std::log10(r.ClosedLoopMag2);
+        v.closedDeg = ToDegrees(r.ClosedLoopPhase);
+        return v;
+    }
+    const WideLoopResponse w = CalcTransferFunctionsWide(m, c, poles, f);
+    v.wide = true;
+    v.openMag2 = w.OpenLoopMag2;
+    v.closedMag2 = w.ClosedLoopMag2;
+    v.problem = MagnitudeProblem(w.OpenLoopMag2);
+    if (!v.problem)
+        v.problem = MagnitudeProblem(w.ClosedLoopMag2);
+    if (!v.problem && !(std::isfinite(w.OpenLoopPhase) && std::isfinite(w.ClosedLoopPhase)))
+        v.problem = "has no defined phase; check the loop gain, the divider and the time constants";
+    v.openDb = static_cast<float>(10.0 * std::log10(w.OpenLoopMag2));
+    v.openDeg = ToDegrees(static_cast<float>(w.OpenLoopPhase));
+    v.closedDb = static_cast<float>(10.0 * std::log10(w.ClosedLoopMag2));
+    v.closedDeg = ToDegrees(static_cast<float>(w.ClosedLoopPhase));
+    return v;
+}
+
+std::string PointError(float f, const PointValues& v) {
+    return "The loop response at " + FormatGeneral(f, 6) + " Hz " + v.problem;
+}
+
 std::string GridLabel(float value) {
     return FormatFixed(value + 0.1f, 3, 0);
 }
@@ -162,45 +228,62 @@ BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice 
     }
     d.NumPoints = static_cast<std::uint32_t>(numPoints);
     d.PointsPerDecade = range.pointsPerDecade;
+    // Below the normal floats the product f * FreqFactor rounds back to f: the points would not
+    // move along the axis.
+    if (d.DecadeStart < std::numeric_limits<float>::min()) {
+        out.error = "The range starts at " + FormatGeneral(d.DecadeStart, 6) +
+                    " Hz, below the smallest frequency the plot can step from (" +
+                    FormatGeneral(std::numeric_limits<float>::min(), 6) + " Hz); raise fMin";
+        return out;
+    }
 
-    d.StartResponse = CalcTransferFunctions(m, c, poles, d.DecadeStart);
-    d.EndResponse = CalcTransferFunctions(m, c, poles, d.DecadeEnd);
-    const std::array<float, 4> mags = {d.StartResponse.OpenLoopMag2, d.EndResponse.OpenLoopMag2,
-                                       d.StartResponse.ClosedLoopMag2,
-                                       d.EndResponse.ClosedLoopMag2};
-    const std::array<float, 4> phases = {
-        ToDegrees(d.StartResponse.OpenLoopPhase), ToDegrees(d.EndResponse.OpenLoopPhase),
-        ToDegrees(d.StartResponse.ClosedLoopPhase), ToDegrees(d.EndResponse.ClosedLoopPhase)};
-    for (int i = 0; i < 4; ++i) {
-        // A zero or infinite magnitude has no place on a dB axis, and a NaN would leave the
-        // limit searches without an answer.
-        if (!(mags[i] > 0.0f && Finite(mags[i]) && Finite(phases[i]))) {
-            out.error =
-                "The loop response at the ends of the range is not a finite number; check the "
-                "loop gain, the divider and the time constants";
+    const PointValues start = EvaluatePoint(m, c, poles, d.DecadeStart, &d.StartResponse);
+    const PointValues end = EvaluatePoint(m, c, poles, d.DecadeEnd, &d.EndResponse);
+    for (const auto& [f, v] : {std::pair{d.DecadeStart, start}, std::pair{d.DecadeEnd, end}}) {
+        if (v.problem) {
+            out.error = PointError(f, v);
             return out;
         }
     }
-    d.MagMax = *std::max_element(mags.begin(), mags.end());
-    d.MagMin = *std::min_element(mags.begin(), mags.end());
+    const std::array<float, 4> phases = {start.openDeg, end.openDeg, start.closedDeg,
+                                         end.closedDeg};
     d.PhaseMax = *std::max_element(phases.begin(), phases.end());
     d.PhaseMin = *std::min_element(phases.begin(), phases.end());
-
-    d.MagTop = PowerOfTenAtOrAbove(d.MagMax);
-    d.MagBottom = PowerOfTenAtOrBelow(d.MagMin);
     d.PhaseTop = NinetyAtOrAbove(d.PhaseMax);
     d.PhaseBottom = NinetyAtOrBelow(d.PhaseMin);
-    // A pane without a span gets one step on either side, so it still has a scale.
-    if (d.MagTop == d.MagBottom) {
-        d.MagTop *= 10.0f;
-        d.MagBottom *= 0.1f;
-    }
     if (d.PhaseTop == d.PhaseBottom) {
         d.PhaseTop += 90.0f;
         d.PhaseBottom -= 90.0f;
     }
-    d.DbTop = 10.0f * std::log10(d.MagTop);
-    d.DbBottom = 10.0f * std::log10(d.MagBottom);
+    const std::array<double, 4> mags = {start.openMag2, end.openMag2, start.closedMag2,
+                                        end.closedMag2};
+    const double magMax = *std::max_element(mags.begin(), mags.end());
+    const double magMin = *std::min_element(mags.begin(), mags.end());
+    d.MagMax = static_cast<float>(magMax);
+    d.MagMin = static_cast<float>(magMin);
+    if (!start.wide && !end.wide) {
+        d.MagTop = PowerOfTenAtOrAbove(d.MagMax);
+        d.MagBottom = PowerOfTenAtOrBelow(d.MagMin);
+        // A pane without a span gets one step on either side, so it still has a scale.
+        if (d.MagTop == d.MagBottom) {
+            d.MagTop *= 10.0f;
+            d.MagBottom *= 0.1f;
+        }
+        d.DbTop = 10.0f * std::log10(d.MagTop);
+        d.DbBottom = 10.0f * std::log10(d.MagBottom);
+    } else {
+        // An end beyond the float range: the decades of the dB axis from the exponents.
+        double top = std::ceil(std::log10(magMax));
+        double bottom = std::floor(std::log10(magMin));
+        if (top == bottom) {
+            top += 1.0;
+            bottom -= 1.0;
+        }
+        d.MagTop = static_cast<float>(std::pow(10.0, top));
+        d.MagBottom = static_cast<float>(std::pow(10.0, bottom));
+        d.DbTop = static_cast<float>(10.0 * top);
+        d.DbBottom = static_cast<float>(10.0 * bottom);
+    }
     d.LogDecadeStart = std::log10(d.DecadeStart);
     d.LogDecadeEnd = std::log10(d.DecadeEnd);
     d.FreqFactor = static_cast<float>(std::pow(10.0, 1.0 / range.pointsPerDecade));
@@ -212,12 +295,17 @@ BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice 
     d.BodeClosedPhase.reserve(d.NumPoints);
     float f = d.DecadeStart;
     for (std::uint32_t k = 0; k < d.NumPoints; ++k) {
-        const LoopResponse r = CalcTransferFunctions(m, c, poles, f);
+        const PointValues v = EvaluatePoint(m, c, poles, f);
+        if (v.problem) {
+            out.error = PointError(f, v);
+            out.data = BodeData{};
+            return out;
+        }
         d.BodeLogFreq.push_back(std::log10(f));
-        d.BodeOpenDb.push_back(10.0f * std::log10(r.OpenLoopMag2));
-        d.BodeOpenPhase.push_back(ToDegrees(r.OpenLoopPhase));
-        d.BodeClosedDb.push_back(10.0f * std::log10(r.ClosedLoopMag2));
-        d.BodeClosedPhase.push_back(ToDegrees(r.ClosedLoopPhase));
+        d.BodeOpenDb.push_back(v.openDb);
+        d.BodeOpenPhase.push_back(v.openDeg);
+        d.BodeClosedDb.push_back(v.closedDb);
+        d.BodeClosedPhase.push_back(v.closedDeg);
         f = f * d.FreqFactor;
     }
     out.ok = true;

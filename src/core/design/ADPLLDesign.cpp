@@ -32,6 +32,11 @@ ADPLLFrequencyResult CalcADPLLFrequencyParams(LoopModel& m, PLLParams& p, const 
     ADPLLFrequencyResult r;
     r.fH = std::min(unCapped, cap);
     r.f3db = ADPLLF3db(m.M, m.K, m.ADPLLN, m.ADPLLf0, c);
+    if (!std::isfinite(r.fH) || !std::isfinite(r.f3db)) {
+        r.error = "M * f0 = " + FormatGeneral(static_cast<double>(m.M) * m.ADPLLf0, 6) +
+                  " Hz lies beyond the numbers the design can handle; lower M or f0";
+        return r;
+    }
     p.fH = r.fH;
     p.ADPLLf3db = r.f3db;
     r.fHText = ADPLLText(r.fH);
@@ -48,6 +53,14 @@ ADPLLParamsResult CalcADPLLParams(LoopModel& m, const PLLParams& p, const LoopCo
     constexpr float kFirstTooLarge = 2147483648.0f;  // 2^31
     if (!(wanted >= 1.0f && wanted < kFirstTooLarge)) {
         r.error = "M = 256*fH/f0 does not fit the M entry (1 to 2147483647); choose a smaller fH";
+        return r;
+    }
+    const float f3db =
+        ADPLLF3db(static_cast<std::uint32_t>(wanted), kADPLLDesignK, kADPLLDesignN, m.ADPLLf0, c);
+    if (!std::isfinite(f3db)) {
+        r.error =
+            "The designed f3db lies beyond the numbers the design can handle; choose a "
+            "smaller fH or f0";
         return r;
     }
     r.ok = true;

@@ -17,6 +17,7 @@ inline constexpr std::uint32_t kADPLLDesignK = 8;
 inline constexpr std::uint32_t kADPLLDesignN = 16;
 
 struct ADPLLFrequencyResult {
+    std::string error;  // set: fH or f3db is no finite number, nothing was stored
     float fH = 0.0f;
     float f3db = 0.0f;
     std::string fHText;    // EditFiltDesignADPLLfH: fixed, 9 digits, 1 decimal
@@ -25,7 +26,8 @@ struct ADPLLFrequencyResult {
 
 // "Calc frequency params" of the ADPLL panel: copies M, K, N into the model, stores
 // fH = min(M*f0/(2*K*N), f0/3) in p.fH and f3db = M*f0/(K*d*N) in p.ADPLLf3db (d = pi for the
-// EXOR, 2pi for the JK flip-flop). Precondition: the entries have been read and checked.
+// EXOR, 2pi for the JK flip-flop). Precondition: the entries have been read and checked. A
+// result that overflows the float range (a huge f0 or M) is an error and stores nothing.
 ADPLLFrequencyResult CalcADPLLFrequencyParams(LoopModel& m, PLLParams& p, const LoopConfig& c);
 
 struct ADPLLParamsResult {

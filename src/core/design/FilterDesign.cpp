@@ -32,6 +32,18 @@ bool ComputeFigures(LoopModel& m, const LoopConfig& c, PoleChoice poles, LoopFig
     out.wn = m.wn;
     out.zetaLoop = m.zetaLoop;
     out.zetaLoopText = FormatFixed(m.zetaLoop, 5, 3);
+    // Gains and time constants at the far ends of their ranges can still overflow the loop's
+    // products; nothing is shown from such a loop.
+    const char* what = !std::isfinite(pm.phaseMargin) ? "phase margin"
+                       : !std::isfinite(m.wn)         ? "natural frequency"
+                       : !std::isfinite(m.zetaLoop)   ? "damping factor"
+                                                      : nullptr;
+    if (what) {
+        error = std::string("The loop's ") + what +
+                " is not a finite number: the loop gain K0 * Kd * Ka / N or a time constant "
+                "lies beyond what the design can compute with; bring them closer to 1";
+        return false;
+    }
     return true;
 }
 
@@ -190,6 +202,12 @@ FilterParamsResult CalcFilterParams(LoopModel& m, PLLParams& p, const LoopConfig
 
     if (IsPassiveLowOrder(c)) {
         const float maxF3db = MaxPassiveF3db(m);
+        if (!std::isfinite(maxF3db)) {
+            r.error =
+                "The loop gain K0 * Kd / N is not a finite number; the detector's and the "
+                "filter's voltage limits or K0 lie beyond what the design can compute with";
+            return r;
+        }
         if (!(maxF3db >= target)) {
             r.outcome = FilterDesignOutcome::MaxF3dbWarning;
             r.warningText = MaxF3dbWarningText(maxF3db);

@@ -15,23 +15,26 @@ constexpr float kMinusHalfPi = -1.5707964f;
 
 using Complex = std::complex<float>;
 
-// Textbook complex products and quotients with every intermediate rounded to float. The
-// library's operators may rescale (division) or take the C99 recovery path for infinities,
-// which would change the last bits of the design figures.
-Complex Mul(Complex a, Complex b) {
-    const float re = a.real() * b.real() - a.imag() * b.imag();
-    const float im = a.real() * b.imag() + a.imag() * b.real();
+// Textbook complex products and quotients with every intermediate rounded to T. The library's
+// operators may rescale (division) or take the C99 recovery path for infinities, which would
+// change the last bits of the design figures.
+template <typename T>
+std::complex<T> Mul(std::complex<T> a, std::complex<T> b) {
+    const T re = a.real() * b.real() - a.imag() * b.imag();
+    const T im = a.real() * b.imag() + a.imag() * b.real();
     return {re, im};
 }
 
-Complex Div(Complex a, Complex b) {
-    const float den = b.real() * b.real() + b.imag() * b.imag();
-    const float re = (a.real() * b.real() + a.imag() * b.imag()) / den;
-    const float im = (a.imag() * b.real() - a.real() * b.imag()) / den;
+template <typename T>
+std::complex<T> Div(std::complex<T> a, std::complex<T> b) {
+    const T den = b.real() * b.real() + b.imag() * b.imag();
+    const T re = (a.real() * b.real() + a.imag() * b.imag()) / den;
+    const T im = (a.imag() * b.real() - a.real() * b.imag()) / den;
     return {re, im};
 }
 
-float Mag2(Complex a) {
+template <typename T>
+T Mag2(std::complex<T> a) {
     return a.real() * a.real() + a.imag() * a.imag();
 }
 
@@ -90,23 +93,91 @@ ModelConstants MapConstants(const LoopModel& m, const LoopConfig& cfg, PoleChoic
     return k;
 }
 
-void CloseLoop(LoopResponse& r) {
-    r.ClosedLoop = Div(r.OpenLoop, Complex(1.0f + r.OpenLoop.real(), r.OpenLoop.imag()));
+// The response of one evaluation in precision T; LoopResponse is its float form.
+template <typename T>
+struct Response {
+    std::complex<T> OpenLoop;
+    T OpenLoopMag2 = 0;
+    T OpenLoopPhase = 0;
+    std::complex<T> ClosedLoop;
+    T ClosedLoopMag2 = 0;
+    T ClosedLoopPhase = 0;
+};
+
+template <typename T>
+void CloseLoop(Response<T>& r) {
+    r.ClosedLoop = Div(r.OpenLoop, std::complex<T>(T(1) + r.OpenLoop.real(), r.OpenLoop.imag()));
     r.ClosedLoopMag2 = Mag2(r.ClosedLoop);
 }
 
-LoopResponse EvaluateADPLL(const LoopModel& m, const LoopConfig& cfg, float f) {
-    const float w = 2.0f * kPi * f;
+template <typename T>
+constexpr T kPiOf = std::numbers::pi_v<T>;
+// -pi/2 as the float evaluation has always used it, and its double.
+template <typename T>
+constexpr T kMinusHalfPiOf = static_cast<T>(kMinusHalfPi);
+template <>
+constexpr double kMinusHalfPiOf<double> = -std::numbers::pi / 2.0;
+
+template <typename T>
+Response<T> EvaluateADPLL(const LoopModel& m, const LoopConfig& cfg, float f) {
+    using C = std::complex<T>;
+    const T w = T(2) * kPiOf<T> * static_cast<T>(f);
     // The whole-number product in 64 bits: K up to 2^17 times N up to 2^31 - 1.
-    const auto kn = static_cast<float>(static_cast<std::uint64_t>(m.K) * m.ADPLLN);
-    const float mf0 = static_cast<float>(m.M) * m.ADPLLf0;
-    const float ka = cfg.adpllDetector == ADPLLDetector::Exor ? 2.0f * mf0 / kn : mf0 / kn;
-    LoopResponse r;
-    r.OpenLoop = Div(Complex(ka, 0.0f), Complex(0.0f, w));
+    const auto kn = static_cast<T>(static_cast<std::uint64_t>(m.K) * m.ADPLLN);
+    const T mf0 = static_cast<T>(m.M) * static_cast<T>(m.ADPLLf0);
+    const T ka = cfg.adpllDetector == ADPLLDetector::Exor ? T(2) * mf0 / kn : mf0 / kn;
+    Response<T> r;
+    r.OpenLoop = Div(C(ka, T(0)), C(T(0), w));
     r.OpenLoopMag2 = Mag2(r.OpenLoop);
-    r.OpenLoopPhase = kMinusHalfPi;
+    r.OpenLoopPhase = kMinusHalfPiOf<T>;
     CloseLoop(r);
     r.ClosedLoopPhase = std::atan(r.ClosedLoop.imag() / r.ClosedLoop.real());
+    return r;
+}
+
+template <typename T>
+Response<T> Evaluate(const LoopModel& m, const LoopConfig& cfg, PoleChoice poles, float f) {
+    if (cfg.category == LoopCategory::ADPLL) {
+        return EvaluateADPLL<T>(m, cfg, f);
+    }
+    using C = std::complex<T>;
+    const ModelConstants k = MapConstants(m, cfg, poles);
+    const T TA = k.TA, TB = k.TB, TC = k.TC, TD = k.TD, TE = k.TE;
+    const T w = T(2) * kPiOf<T> * static_cast<T>(f);
+    const T ws = T(2) * kPiOf<T> * static_cast<T>(m.filter.fs);
+
+    C den(T(0), static_cast<T>(m.NEff));
+    den = C(den.real() * w, den.imag() * w);
+    den = Mul(den, C(static_cast<T>(k.c), w * TA));
+    den = Mul(den, C(T(1), w * TC));
+    T sectionPhase5 = 0;
+    T sectionPhase6 = 0;
+    if (k.complexSection) {
+        const T re = T(1) - (w / ws) * (w / ws);
+        const T im = T(2) * static_cast<T>(m.filter.zeta) * w / ws;
+        den = Mul(den, C(re, im));
+        sectionPhase5 = -std::atan2(im, re);
+    } else {
+        den = Mul(den, C(T(1), w * TD));
+        den = Mul(den, C(T(1), w * TE));
+        sectionPhase5 = -std::atan(w * TD);
+        sectionPhase6 = -std::atan(w * TE);
+    }
+    const T gain = static_cast<T>(m.K0) * static_cast<T>(m.KdEff) * static_cast<T>(m.filter.Ka);
+    const C num = Mul(C(gain, T(0)), C(T(1), w * TB));
+
+    Response<T> r;
+    r.OpenLoop = Div(num, den);
+    r.OpenLoopMag2 = Mag2(r.OpenLoop);
+    T phase = kMinusHalfPiOf<T>;
+    phase += k.c == 0.0f ? kMinusHalfPiOf<T> : -std::atan(w * TA);
+    phase += std::atan(w * TB);
+    phase += -std::atan(w * TC);
+    phase += sectionPhase5;
+    phase += sectionPhase6;
+    r.OpenLoopPhase = phase;
+    CloseLoop(r);
+    r.ClosedLoopPhase = r.OpenLoopPhase - std::atan2(r.OpenLoop.imag(), r.OpenLoop.real() + T(1));
     return r;
 }
 
@@ -234,46 +305,21 @@ void RefreshFilterConstants(LoopModel& m, const PLLParams& p, const LoopConfig& 
 
 LoopResponse CalcTransferFunctions(const LoopModel& m, const LoopConfig& cfg, PoleChoice poles,
                                    float f) {
-    if (cfg.category == LoopCategory::ADPLL) {
-        return EvaluateADPLL(m, cfg, f);
-    }
-    const ModelConstants k = MapConstants(m, cfg, poles);
-    const float w = 2.0f * kPi * f;
-    const float ws = 2.0f * kPi * m.filter.fs;
-
-    Complex den(0.0f, static_cast<float>(m.NEff));
-    den = Complex(den.real() * w, den.imag() * w);
-    den = Mul(den, Complex(k.c, w * k.TA));
-    den = Mul(den, Complex(1.0f, w * k.TC));
-    float sectionPhase5 = 0.0f;
-    float sectionPhase6 = 0.0f;
-    if (k.complexSection) {
-        const float re = 1.0f - (w / ws) * (w / ws);
-        const float im = 2.0f * m.filter.zeta * w / ws;
-        den = Mul(den, Complex(re, im));
-        sectionPhase5 = -std::atan2(im, re);
-    } else {
-        den = Mul(den, Complex(1.0f, w * k.TD));
-        den = Mul(den, Complex(1.0f, w * k.TE));
-        sectionPhase5 = -std::atan(w * k.TD);
-        sectionPhase6 = -std::atan(w * k.TE);
-    }
-    const float gain = m.K0 * m.KdEff * m.filter.Ka;
-    const Complex num = Mul(Complex(gain, 0.0f), Complex(1.0f, w * k.TB));
-
+    const Response<float> e = Evaluate<float>(m, cfg, poles, f);
     LoopResponse r;
-    r.OpenLoop = Div(num, den);
-    r.OpenLoopMag2 = Mag2(r.OpenLoop);
-    float phase = kMinusHalfPi;
-    phase += k.c == 0.0f ? kMinusHalfPi : -std::atan(w * k.TA);
-    phase += std::atan(w * k.TB);
-    phase += -std::atan(w * k.TC);
-    phase += sectionPhase5;
-    phase += sectionPhase6;
-    r.OpenLoopPhase = phase;
-    CloseLoop(r);
-    r.ClosedLoopPhase = r.OpenLoopPhase - std::atan2(r.OpenLoop.imag(), r.OpenLoop.real() + 1.0f);
+    r.OpenLoop = e.OpenLoop;
+    r.OpenLoopMag2 = e.OpenLoopMag2;
+    r.OpenLoopPhase = e.OpenLoopPhase;
+    r.ClosedLoop = e.ClosedLoop;
+    r.ClosedLoopMag2 = e.ClosedLoopMag2;
+    r.ClosedLoopPhase = e.ClosedLoopPhase;
     return r;
+}
+
+WideLoopResponse CalcTransferFunctionsWide(const LoopModel& m, const LoopConfig& cfg,
+                                           PoleChoice poles, float f) {
+    const Response<double> e = Evaluate<double>(m, cfg, poles, f);
+    return {e.OpenLoopMag2, e.OpenLoopPhase, e.ClosedLoopMag2, e.ClosedLoopPhase};
 }
 
 FreqSearch CalcCrossoverFreq(const LoopModel& m, const LoopConfig& c, PoleChoice poles) {

@@ -65,6 +65,19 @@ struct LoopResponse {
 LoopResponse CalcTransferFunctions(const LoopModel& m, const LoopConfig& c, PoleChoice poles,
                                    float f);
 
+// The same evaluation in double precision, for where the float one overflows or underflows:
+// far out in a wide frequency range of a high-order loop |G|^2 leaves the float range (or
+// becomes inf/inf) although the response itself is an ordinary number. Only the magnitudes
+// and the phases (radians, summed as in LoopResponse).
+struct WideLoopResponse {
+    double OpenLoopMag2 = 0.0;
+    double OpenLoopPhase = 0.0;
+    double ClosedLoopMag2 = 0.0;
+    double ClosedLoopPhase = 0.0;
+};
+WideLoopResponse CalcTransferFunctionsWide(const LoopModel& m, const LoopConfig& c,
+                                           PoleChoice poles, float f);
+
 // Result of a frequency search. The searches step a float frequency by decades, then by
 // 10^0.1, 10^0.01 and 10^0.001; for a loop that passes the entry checks they end after some
 // tens of evaluations. A degenerate loop (zero or non-finite gain, NEff = 0) would make the

@@ -458,6 +458,10 @@ bool FilterDesignDialog::RunCalcADPLLFreqParams() {
         return false;
     const ADPLLFrequencyResult r =
         CalcADPLLFrequencyParams(model_, services_.params, CurrentLoopConfig());
+    if (!r.error.empty()) {
+        services_.dialogs.MessageBox(Q(r.error), QString::fromLatin1(kAppTitle));
+        return false;
+    }
     EditFiltDesignADPLLfH->setText(Q(r.fHText));
     stFiltDesignADPLLf3dbValue->setText(Q(r.f3dbText));
     return true;

@@ -7,6 +7,7 @@
 
 #include "../design/DesignTestSupport.h"
 #include "CaseNames.h"
+#include "core/design/FilterDesign.h"
 
 namespace pw {
 namespace {
@@ -153,13 +154,83 @@ INSTANTIATE_TEST_SUITE_P(
 
 // At an ordinary density such a range fits, and the loop's response at 10^-45 Hz is what
 // refuses it.
-TEST(ComputeBodeTest, RangeFromTheSmallestFloatIsRefusedForItsResponse) {
+TEST(ComputeBodeTest, RangeFromASubnormalFrequencyIsRefusedBecauseItsPointsCannotAdvance) {
     Loop l;
     const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {1.0e-45f, 1.0e6f, 50});
     EXPECT_FALSE(b.ok);
     EXPECT_EQ(b.data.NumDecades, 51);
     EXPECT_EQ(b.data.NumPoints, 2551u);
-    EXPECT_NE(b.error.find("not a finite number"), std::string::npos) << b.error;
+    // The smallest float times 10^(1/50) is the smallest float again.
+    const float first = b.data.DecadeStart;
+    EXPECT_EQ(first * static_cast<float>(std::pow(10.0, 1.0 / 50)), first);
+    EXPECT_NE(b.error.find("below the smallest frequency the plot can step from"),
+              std::string::npos)
+        << b.error;
+    // From the smallest normal float on the points advance, and the range is plotted.
+    const BodeComputation n = ComputeBode(l.m, l.c, PoleChoice::Real, {1.0e-37f, 1.0e6f, 1});
+    EXPECT_TRUE(n.ok) << n.error;
+}
+
+// A loop of order 5 designed for 1 kHz: far above its corner |G|^2 falls below the float range
+// (and the float division gives inf/inf) although |G| is an ordinary number.
+struct OrderFiveLoop {
+    PLLParams p = DefaultParams();
+    LoopConfig c = Config(5, LoopFilterType::ActivePI);
+    LoopModel m;
+    OrderFiveLoop() {
+        p.f3db = 1000.0f;
+        m = LoadLoopModel(p, c);
+        const FilterParamsResult r = CalcFilterParams(m, p, c, PoleChoice::Real);
+        EXPECT_EQ(r.outcome, FilterDesignOutcome::Designed) << r.error;
+    }
+};
+
+TEST(ComputeBodeTest, WideRangeOfAHighOrderLoopStaysFiniteAndFollowsLoopTheory) {
+    OrderFiveLoop l;
+    // The float evaluation alone fails at the top of the range.
+    const LoopResponse top = CalcTransferFunctions(l.m, l.c, PoleChoice::Real, 1.0e7f);
+    ASSERT_FALSE(top.OpenLoopMag2 > 0.0f && std::isfinite(top.ClosedLoopMag2));
+
+    for (const BodeRange range : {BodeRange{1.0f, 1.0e7f, 50}, BodeRange{1.0e-30f, 1.0e30f, 5}}) {
+        SCOPED_TRACE(range.fMax);
+        const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, range);
+        ASSERT_TRUE(b.ok) << b.error;
+        const BodeData& d = b.data;
+        float f = d.DecadeStart;
+        for (std::size_t k = 0; k < d.NumPoints; ++k, f = f * d.FreqFactor) {
+            const std::complex<double> g =
+                testing::ReferenceOpenLoop(l.m, l.c, PoleChoice::Real, f);
+            const std::complex<double> h = g / (1.0 + g);
+            // Float arithmetic near the corner, double far out: a few hundredths of a dB.
+            ASSERT_NEAR(d.BodeOpenDb[k], 20.0 * std::log10(std::abs(g)), 0.05) << f;
+            ASSERT_NEAR(d.BodeClosedDb[k], 20.0 * std::log10(std::abs(h)), 0.05) << f;
+            ASSERT_GE(d.BodeOpenDb[k], d.DbBottom);
+            ASSERT_LE(d.BodeOpenDb[k], d.DbTop);
+        }
+    }
+
+    // Where the float evaluation holds, the points are the float ones, bit for bit.
+    const BodeComputation wide = ComputeBode(l.m, l.c, PoleChoice::Real, {1.0f, 1.0e7f, 50});
+    const BodeComputation narrow = ComputeBode(l.m, l.c, PoleChoice::Real, {1.0f, 1.0e5f, 50});
+    ASSERT_TRUE(narrow.ok) << narrow.error;
+    for (std::size_t k = 0; k < narrow.data.NumPoints; ++k) {
+        ASSERT_EQ(wide.data.BodeOpenDb[k], narrow.data.BodeOpenDb[k]) << k;
+        ASSERT_EQ(wide.data.BodeClosedPhase[k], narrow.data.BodeClosedPhase[k]) << k;
+    }
+}
+
+TEST(ComputeBodeTest, ALoopWithoutGainIsRefusedForWhatItsResponseIs) {
+    Loop l;
+    l.m.K0 = 0.0f;
+    const BodeComputation b = ComputeBode(l.m, l.c, PoleChoice::Real, {1000.0f, 1.0e6f, 50});
+    EXPECT_FALSE(b.ok);
+    EXPECT_EQ(b.error,
+              "The loop response at 1000 Hz is zero, which has no place on a dB axis; "
+              "narrow the frequency range");
+    l.m.K0 = std::nanf("");
+    const BodeComputation n = ComputeBode(l.m, l.c, PoleChoice::Real, {1000.0f, 1.0e6f, 50});
+    EXPECT_FALSE(n.ok);
+    EXPECT_NE(n.error.find("1000 Hz is not a number"), std::string::npos) << n.error;
 }
 
 TEST(FrequencyGridTest, LabelsDecadesByExponent) {

@@ -75,6 +75,31 @@ TEST(ADPLLFrequencyTest, LargeCountersDoNotWrap) {
     EXPECT_NEAR(r.f3db, expectedF3db, expectedF3db * 1e-6);
 }
 
+// M * f0 beyond the float range: the figures would be infinite, so nothing is stored.
+TEST(ADPLLFrequencyTest, ACentreFrequencyBeyondTheFloatRangeIsAnErrorAndStoresNothing) {
+    PLLParams p = DefaultParams();
+    p.ADPLLf0 = 1.0e38f;
+    p.M = 64;
+    const float fHBefore = p.fH;
+    const float f3dbBefore = p.ADPLLf3db;
+    const LoopConfig c = ADPLL();
+    LoopModel m = LoadLoopModel(p, c);
+    const ADPLLFrequencyResult r = CalcADPLLFrequencyParams(m, p, c);
+    EXPECT_EQ(r.error,
+              "M * f0 = 6.4E39 Hz lies beyond the numbers the design can handle; lower "
+              "M or f0");
+    EXPECT_EQ(p.fH, fHBefore);
+    EXPECT_EQ(p.ADPLLf3db, f3dbBefore);
+    EXPECT_TRUE(r.fHText.empty());
+
+    // The same M with an f0 a hundred times lower gives finite figures.
+    p.ADPLLf0 = 1.0e36f;
+    m = LoadLoopModel(p, c);
+    const ADPLLFrequencyResult ok = CalcADPLLFrequencyParams(m, p, c);
+    EXPECT_TRUE(ok.error.empty()) << ok.error;
+    EXPECT_TRUE(std::isfinite(p.ADPLLf3db));
+}
+
 TEST(CalcADPLLParamsTest, TwelveKilohertzGivesM31) {
     PLLParams p = DefaultParams();
     p.fH = 12000.0f;
