@@ -86,6 +86,10 @@ int Run(Context& ctx, const Options& o) {
         os << "R4: " << text(ComponentField::R4) << "\n";
         os << "R5: " << text(ComponentField::R5) << "\n";
     }
+    if (auto unbuildable = UnbuildableComponentsMessage(r)) {
+        *ctx.err << *unbuildable << "\n";
+        return kExitUsage;
+    }
     return kExitOk;
 }
 

@@ -180,6 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "C4 must be positive"},
         CliCase{"ComponentsC4UnusedBelowOrder4", "order=3", "components --c4 0", 0, {}, ""},
+        // The rows are shown, and the exit code says that they cannot be built.
+        CliCase{"ComponentsWithoutParts",
+                "",
+                "components --c1 1e30 --c1-unit F",
+                2,
+                {"R1: 0.0 Ohm", "R2: 0.0 Ohm"},
+                "R1, R2: no part can be chosen for the value computed from these capacitors"},
         CliCase{"ComponentsNoFilter", "order=1", "components", 0, {"No filter"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -113,6 +113,27 @@ std::string ComponentValueText(char kind, float value) {
     return kind == 'R' ? ResistorText(*v) : CapacitorText(*v);
 }
 
+std::optional<std::string> UnbuildableComponentsMessage(const ComponentsResult& r) {
+    std::string names;
+    for (const ComponentValue& v : r.values) {
+        const std::optional<float> part = std::isfinite(v.value) ? RoundE24(v.value) : std::nullopt;
+        // Below 0.05 Ohm or 0.05 pF the text reads 0.0.
+        const float smallest = v.kind == 'R' ? 0.05f : 0.05e-12f;
+        if (part && *part >= smallest) {
+            continue;
+        }
+        names += names.empty() ? "" : ", ";
+        // "stSchemaR4Val" -> "R4"
+        names += std::string(ComponentFieldName(v.field)).substr(8, 2);
+    }
+    if (names.empty()) {
+        return std::nullopt;
+    }
+    return names +
+           ": no part can be chosen for the value computed from these capacitors; choose C1 "
+           "(and C4) nearer the scale of the loop's time constants";
+}
+
 const char* ComponentFieldName(ComponentField f) {
     switch (f) {
         case ComponentField::R1:

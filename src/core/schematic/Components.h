@@ -68,6 +68,11 @@ struct ComponentsResult {
 ComponentsResult CalculateComponents(const PLLParams& p, const LoopConfig& c, PoleChoice poles,
                                      float c1, float c4);
 
+// When a computed value has no part to build it with (its text says "not finite" or "not
+// positive": a capacitor far from the design's scale), the sentence that says which and what
+// to do; nothing otherwise.
+std::optional<std::string> UnbuildableComponentsMessage(const ComponentsResult& r);
+
 // Drawing, caption and visible rows of the window for a configuration.
 struct SchematicLayout {
     const char* drawingFile = nullptr;  // "PassiveLL1.wmf"; nullptr for order 1 (empty drawing)

@@ -191,6 +191,43 @@ TEST(CalculateComponentsTest, BrokenDesignValuesShowAClearText) {
     EXPECT_EQ(v.at(F::R1).text, "51.0 kOhm");
 }
 
+TEST(CalculateComponentsTest, ValuesNoPartCanBuildAreNamed) {
+    const PLLParams p = DefaultParams();
+    const struct {
+        float c1;
+        const char* unbuildable;  // nullptr: every value has its part
+    } cases[] = {
+        {1.0e-8f, nullptr},
+        // R1 = Tau1 / C1 below 0.05 Ohm reads "0.0 Ohm".
+        {1.0e30f, "R1, R2"},
+        // Still a part: 5.1 GOhm and more are written in exponent form.
+        {1.0e-15f, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.c1);
+        const ComponentsResult r =
+            CalculateComponents(p, Config(2, LoopFilterType::PassiveLL), PoleChoice::Real, c.c1, 0);
+        const std::optional<std::string> message = UnbuildableComponentsMessage(r);
+        if (!c.unbuildable) {
+            EXPECT_FALSE(message) << *message;
+            continue;
+        }
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->substr(0, message->find(':')), c.unbuildable);
+    }
+    // Not finite and not positive values too.
+    PLLParams broken = DefaultParams();
+    broken.Tau2 = 0.0f;
+    broken.Ka = 0.0f;
+    const ComponentsResult r = CalculateComponents(broken, Config(3, LoopFilterType::ActiveLL),
+                                                   PoleChoice::Real, 1e-8f, 0.0f);
+    const std::optional<std::string> message = UnbuildableComponentsMessage(r);
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->find("C2"), std::string::npos) << *message;
+    EXPECT_NE(message->find("R2"), std::string::npos) << *message;
+    EXPECT_EQ(message->find("R1"), std::string::npos) << *message;
+}
+
 struct LayoutCase {
     int order;
     LoopFilterType filter;
