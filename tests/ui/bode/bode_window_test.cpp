@@ -47,6 +47,43 @@ TEST_F(BodeWindow, DefaultsGiveThreeDecadesOf151Points) {
     EXPECT_NEAR(d->BodeLogFreq.back(), 6.0f, 1e-3f);
 }
 
+// An order-5 active PI loop designed for 1 kHz, plotted up to 10 MHz: far above the corner the
+// float division overflows; the plot is still drawn, every point a finite number.
+TEST_F(BodeWindow, AWideRangeOfAnOrderFiveLoopIsPlotted) {
+    config.order = 5;
+    config.filter = LoopFilterType::ActivePI;
+    Create();
+    Open();
+    SetEdit(designDialog.get(), "EditFiltDesignLDPLLf3db", "1000");
+    Click(designDialog.get(), "ButtonFiltDesignCalcFilterParams");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    SetEdit(bodeWindow, "EditBodefMin", "1");
+    SetEdit(bodeWindow, "EditBodefMax", "10000000");
+    SetEdit(bodeWindow, "EditBodeNumPoints", "50");
+    Click(designDialog.get(), "ButtonFiltDesignPlotBode");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    const BodeData* d = bodeWindow->Data();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->NumDecades, 7);
+    for (std::size_t k = 0; k < d->NumPoints; ++k) {
+        ASSERT_TRUE(std::isfinite(d->BodeOpenDb[k]) && std::isfinite(d->BodeClosedDb[k])) << k;
+        ASSERT_LE(d->BodeClosedDb[k], d->DbTop);
+        ASSERT_GE(d->BodeClosedDb[k], d->DbBottom);
+    }
+}
+
+// A loop without gain: opening the dialog and "Plot Bode" stop at the frequency search with a
+// box each, and no plot is made from it.
+TEST_F(BodeWindow, ALoopWithoutResponseShowsWhyInABox) {
+    params.K0 = 0.0f;
+    PlotBode("1000", "1000000");
+    ASSERT_FALSE(dialogs.messages.empty());
+    for (const auto& m : dialogs.messages)
+        EXPECT_TRUE(m.text.startsWith("3-dB frequency search failed")) << m.text.toStdString();
+    EXPECT_EQ(bodeWindow->Data(), nullptr);
+    EXPECT_FALSE(bodeWindow->isVisible());
+}
+
 struct RangeCase {
     const char* fMin;
     const char* fMax;
