@@ -223,6 +223,27 @@ TEST_F(ConfigDialogTest, HiddenKdEditIsShownForDPLLWithKdZero) {
     EXPECT_EQ(window->Params().ConfigDPLL, 1u) << "flags are stored before the check";
 }
 
+// Kd's range rule shows the hidden edit as its positive rule does.
+TEST_F(ConfigDialogTest, HiddenKdEditIsShownForDPLLWithAHugeKd) {
+    configDialog->EditConfigKd->setText("1e20");
+    configDialog->rbConfigDPLL->click();
+    ASSERT_FALSE(Shown(configDialog->EditConfigKd));
+    EXPECT_FALSE(Done());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Kd must be in range 1e-15..1e15"));
+    EXPECT_TRUE(Shown(configDialog->EditConfigKd));
+    EXPECT_EQ(Focused(), configDialog->EditConfigKd);
+}
+
+// A K0 whose oscillator the simulation could not follow is refused at Done.
+TEST_F(ConfigDialogTest, AHugeK0IsRefusedAtDone) {
+    configDialog->EditConfigK0->setText("1e16");
+    EXPECT_FALSE(Done());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("K0 must be in range 1e-15..1e15"));
+    EXPECT_EQ(Focused(), configDialog->EditConfigK0);
+}
+
 TEST_F(ConfigDialogTest, SupplyRuleComesBeforeEveryOther) {
     configDialog->EditConfigUSupP->setText("4");
     configDialog->EditConfigUSupN->setText("5");
