@@ -1,8 +1,12 @@
 // simulate: one time-domain run on the stored configuration, as the simulation panel runs it
 // when it has just been opened and "Run" is pressed. The parameter file is only read.
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -45,6 +49,40 @@ std::string PlainLines(std::string s) {
     }
     return out;
 }
+
+// Set by SIGINT or SIGTERM while a run is in progress; the run's progress callback stops it.
+volatile std::sig_atomic_t gStopRequested = 0;
+
+extern "C" void RequestStop(int /*signal*/) {
+    gStopRequested = 1;
+}
+
+// While it lives, SIGINT and SIGTERM ask the run to stop instead of ending the process; the
+// previous handlers come back afterwards.
+class StopOnSignals {
+  public:
+    StopOnSignals() {
+        gStopRequested = 0;
+        struct sigaction action = {};
+        action.sa_handler = RequestStop;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~StopOnSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  private:
+    struct sigaction oldInt_ = {};
+    struct sigaction oldTerm_ = {};
+};
+
+// The exit status of a run stopped by a signal, as a shell reports an interrupted command.
+constexpr int kExitCancelled = 130;
 
 std::string Num(double v) {
     char buf[32];
@@ -110,12 +148,26 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     }
 
     SimulEngine engine(&p);
-    const SimulOutcome outcome =
-        engine.Run(config, o, [&](const std::string& text, const char* caption) {
-            *ctx.err << caption << ": " << PlainLines(text) << "\n";
-        });
+    SimulOutcome outcome;
+    {
+        const StopOnSignals stopOnSignals;
+        outcome = engine.Run(
+            config, o,
+            [&](const std::string& text, const char* caption) {
+                *ctx.err << caption << ": " << PlainLines(text) << "\n";
+            },
+            [](std::uint64_t, std::uint64_t) { return gStopRequested == 0; });
+    }
     if (!outcome.ok()) {
         *ctx.err << outcome.refusal->caption << ": " << outcome.refusal->message << "\n";
+        return kExitUsage;
+    }
+    if (outcome.cancelled) {
+        *ctx.err << "simulate: cancelled\n";
+        return kExitCancelled;
+    }
+    if (!outcome.failure.empty()) {
+        *ctx.err << kSimulFailedCaption << ": " << outcome.failure << "\n";
         return kExitUsage;
     }
 

@@ -1,9 +1,15 @@
 // phasewright-cli simulate, run as a real process on parameter files in a temporary folder.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliRunner.h"
@@ -127,8 +133,97 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NSamp", "SimulnSamp=3", "", "nSamp must be in range 4..64"},
         RefusalCase{"Sum", "LDPLLf0=1000 Simuldf=-1000", "", "Sum f0 + df must be > 0"},
         RefusalCase{"AdpllM", "category=ADPLL M=0", "", "M must be positive"},
-        RefusalCase{"Huge", "SimulnSamp=64", "--time 100 --no-filter", "T = 100 s needs"}),
+        RefusalCase{"Huge", "SimulnSamp=64", "--time 100 --no-filter", "T = 100 s needs"},
+        RefusalCase{"SizeBeyondCounting", "", "--time 1e38",
+                    "Illegal Entry: The simulated time T = 1E38 s needs more memory than can be "
+                    "counted; a run may use at most 2 GiB"},
+        RefusalCase{"OscillatorFasterThanTheLoop", "K0=1e16", "--time 0.001",
+                    "Illegal Entry: The oscillator can reach 3.18E15 Hz, 1.56E10 half-turns per "
+                    "sample, and a run may make at most 1E4"},
+        RefusalCase{"ControlFarAboveTheSupply", "VCOSatN=1e9", "--time 0.001",
+                    "half-turns per sample"},
+        RefusalCase{"SupplyFarBelow", "USupN=-1e38 detector=JK category=DPLL", "--time 0.001",
+                    "USupMid = -5E37 V"},
+        RefusalCase{"PrescalerTooFast", "oscillator=VCO+scaler N=100 K0=1e12", "--time 0.001",
+                    "(N * f0 = 1E7 Hz, K0 = 1E12"},
+        RefusalCase{"NoiseSnrTooLow", "SimulSNR=-450", "--noise --time 0.001",
+                    "Illegal Entry: SNR must be in range -360..380 dB"},
+        RefusalCase{"NoiseSnrTooHigh", "SimulSNR=1e30", "--noise --time 0.001",
+                    "SNR must be in range -360..380 dB"}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+// Without noise the SNR is neither used nor checked.
+TEST_F(SimulateCli, SnrOutsideItsRangeIsFineWithoutNoise) {
+    Set("SimulSNR=-450");
+    const CliResult r = Run("simulate --time 0.001");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A time constant so large that the filter no longer holds finite numbers: the run fails with
+// a message naming the constants, prints no summary and writes no CSV. The value is written
+// into the file directly, as any editor could.
+TEST_F(SimulateCli, RunWhoseRecordsAreNotFiniteFailsAndShowsNoNumbers) {
+    struct Case {
+        const char* config;
+        int line;  // of PARAMS.TXT: 23 + slot
+        const char* value;
+    };
+    for (const Case& c : {Case{"category=LPLL", 23 + 25, "1e38"},  // Tau1
+                          Case{"category=DPLL", 23 + 25, "1e38"}}) {
+        SCOPED_TRACE(std::string(c.config) + " line " + std::to_string(c.line));
+        ASSERT_EQ(Run("init --force").exitCode, 0);
+        Set(c.config);
+        std::string text = ReadFile(Path("PARAMS.TXT"));
+        std::size_t start = 0;
+        for (int l = 1; l < c.line; ++l) {
+            start = text.find("\r\n", start) + 2;
+        }
+        text.replace(start, text.find("\r\n", start) - start, c.value);
+        WriteFile("PARAMS.TXT", text);
+        const CliResult r = Run("simulate --time 0.001 --csv out.csv");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("Tau1"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("min"), std::string::npos) << r.out;
+        for (const char* word : {"nan", "NAN", "inf", "INF"}) {
+            EXPECT_EQ((r.out + r.err).find(word), std::string::npos) << r.out << r.err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(Path("out.csv")));
+    }
+}
+
+// SIGINT or SIGTERM during a long run: the run stops, "simulate: cancelled" on stderr, exit 130
+// and no CSV. The CLI runs as a child process of its own so that the signal reaches it alone.
+TEST_F(SimulateCli, SignalDuringTheRunCancelsItCleanly) {
+    // Some 2e9 ADPLL events: seconds of work.
+    Set("category=ADPLL M=90000");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const auto errFile = Path("err.txt");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (::chdir(dir_.c_str()) != 0)
+                ::_exit(99);
+            std::FILE* out = std::freopen("out.txt", "w", stdout);
+            std::FILE* err = std::freopen(errFile.c_str(), "w", stderr);
+            if (!out || !err)
+                ::_exit(99);
+            ::execl(PW_CLI_PATH, PW_CLI_PATH, "simulate", "--time", "0.2", "--csv", "out.csv",
+                    static_cast<char*>(nullptr));
+            ::_exit(98);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        ASSERT_EQ(::kill(pid, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_NE(ReadFile(errFile).find("simulate: cancelled"), std::string::npos)
+            << ReadFile(errFile);
+        EXPECT_FALSE(std::filesystem::exists(Path("out.csv")));
+        EXPECT_EQ(ReadFile(Path("out.txt")), "");
+    }
+}
 
 TEST_F(SimulateCli, SamplingRatioWarningIsPrintedAndTheRunGoesOn) {
     Set("Tau2=1e-7");

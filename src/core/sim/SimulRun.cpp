@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "core/params/NumberFormat.h"
 #include "core/sim/Reference.h"
 #include "core/sim/SimulTypeCodes.h"
 #include "core/sim/models/PLLLF.h"
@@ -32,6 +34,34 @@ void Renew(std::vector<T>& v, std::size_t n) {
     v.resize(n);
 }
 
+// The loops run in chunks of this many steps (the sampled loop) or of about this many events
+// (the event loop); between chunks they look at the guards, check the records just written
+// and call the progress callback, so the per-step code carries none of it.
+constexpr std::uint32_t kChunkSteps = 4096;
+constexpr double kChunkEvents = 65536.0;
+// Noise samples band-limited between two calls of the progress callback.
+constexpr std::size_t kChunkNoiseSamples = 4096;
+
+// The most events the ADPLL loop serves in one reference period before it gives up: far above
+// what a run is admitted with (kSimulMaxClocksPerPeriod K-counter and I/D-counter clocks each,
+// and a few reference edges), so that only clock or edge times that stop advancing (a NaN
+// edge time serves no event at all) trip it.
+constexpr std::uint32_t kMaxEventsPerPeriod =
+    static_cast<std::uint32_t>(16.0 * kSimulMaxClocksPerPeriod);
+
+static_assert(kPDMaxHalfTurnsPerSegment > 2.0 * kSimulMaxHalfTurnsPerSample,
+              "the detectors' guard must stay far above the half-turns a run is admitted with");
+
+// Whether none of the records in [from, to) is infinite or NaN; without a branch per record so
+// that it costs next to nothing beside the loop.
+bool AllFinite(const FloatVector* from, const FloatVector* to) {
+    bool bad = false;
+    for (const FloatVector* v = from; v != to; ++v) {
+        bad |= !std::isfinite(v->first) | !std::isfinite(v->second);
+    }
+    return !bad;
+}
+
 }  // namespace
 
 std::uint32_t NoiseRandom() {
@@ -57,7 +87,7 @@ double SimulEngine::RecordSpacing() const {
 }
 
 SimulOutcome SimulEngine::Run(const LoopConfig& c, SimulOptions& o,
-                              const SimulWarningHandler& onWarning) {
+                              const SimulWarningHandler& onWarning, const SimulProgress& progress) {
     SimulOutcome outcome;
     const bool adpll = c.category == LoopCategory::ADPLL;
     if (auto r = CheckSimulEntries(*params_, adpll)) {
@@ -69,16 +99,20 @@ SimulOutcome SimulEngine::Run(const LoopConfig& c, SimulOptions& o,
         return outcome;
     }
     SetUpRun(c, o);
-    GenerateReference();
-    InitDetector();
-    if (params_->LFWarning) {
-        outcome.warned = true;
-        outcome.warningText = SamplingRatioWarningText(*params_);
-        if (onWarning) {
-            onWarning(outcome.warningText, kSimulWarningCaption);
+    SimulStageEnd end = GenerateReference(progress);
+    if (end.completed()) {
+        InitDetector();
+        if (params_->LFWarning) {
+            outcome.warned = true;
+            outcome.warningText = SamplingRatioWarningText(*params_);
+            if (onWarning) {
+                onWarning(outcome.warningText, kSimulWarningCaption);
+            }
         }
+        end = RunLoop(progress);
     }
-    RunLoop();
+    outcome.cancelled = end.cancelled;
+    outcome.failure = std::move(end.failure);
     return outcome;
 }
 
@@ -204,18 +238,27 @@ void SimulEngine::SetUpStartState(float theta, bool phiStep) {
                                             (static_cast<float>(P.SimulnSamp) * P.Simulf1));
 }
 
-void SimulEngine::GenerateReference() {
+SimulStageEnd SimulEngine::GenerateReference(const SimulProgress& progress) {
     PLLParams& P = *params_;
     const bool adpll = P.SimulLoopType == kLoopADPLL;
     const bool lpll = P.SimulLoopType == kLoopLPLL;
     const std::int32_t nP = static_cast<std::int32_t>(std::floor(P.SimulT * P.Simulf1));
     P.SimulnPeriods = nP;
     const std::size_t np = static_cast<std::size_t>(std::max(nP, 0));
+    workDone_ = 0;
+    workTotal_ = static_cast<std::uint64_t>(np) * (adpll ? 1u : P.SimulnSamp) +
+                 (options_.addNoise ? RefSampleCount(np) : 0u);
+    referenceComplete_ = false;
 
     Renew(refTable_, kRefRecordSize * np);
     Renew(refEdges_, 0);
     if (options_.addNoise) {
-        GenerateNoisyReference(np, lpll);
+        if (!GenerateNoisyReference(np, lpll, progress)) {
+            FloatVectorType().swap(trace_);
+            SimulStageEnd end;
+            end.cancelled = true;
+            return end;
+        }
     } else {
         std::vector<float>().swap(noiseRaw_);
         std::vector<float>().swap(refSamples_);
@@ -230,9 +273,12 @@ void SimulEngine::GenerateReference() {
         P.TNextRefEdge = static_cast<float>(refEdges_[0]);
         P.RefEdgeIndex = 0;
     }
+    referenceComplete_ = true;
+    return {};
 }
 
-void SimulEngine::GenerateNoisyReference(std::size_t periods, bool lpll) {
+bool SimulEngine::GenerateNoisyReference(std::size_t periods, bool lpll,
+                                         const SimulProgress& progress) {
     PLLParams& P = *params_;
     P.SimulSNRLin = std::pow(10.0f, 0.1f * P.SimulSNR);
     // Uniform noise in +-a has the power a^2 / 3, of which the band-pass keeps the fraction
@@ -243,13 +289,24 @@ void SimulEngine::GenerateNoisyReference(std::size_t periods, bool lpll) {
     Renew(noiseRaw_, RawNoiseCount(periods));
     DrawWhiteNoise(noiseRaw_.data(), noiseRaw_.size(), amplitude);
     Renew(refSamples_, RefSampleCount(periods));
-    BandLimit(noiseRaw_.data(), refSamples_.data(), refSamples_.size(), filters);
+    // Sample k of the band-limited noise reads raw values k.. on, so the chunks give the same
+    // samples as one call.
+    const std::size_t count = refSamples_.size();
+    for (std::size_t k = 0; k < count; k += kChunkNoiseSamples) {
+        const std::size_t n = std::min(kChunkNoiseSamples, count - k);
+        BandLimit(noiseRaw_.data() + k, refSamples_.data() + k, n, filters);
+        workDone_ += n;
+        if (progress && !progress(workDone_, workTotal_)) {
+            return false;
+        }
+    }
     if (lpll) {
         FillNoisyLPLLRecords(refTable_.data(), periods, refSamples_.data());
     } else {
         AddQuarterSine(refSamples_.data(), refSamples_.size());
         FillNoisyCrossingRecords(refTable_.data(), periods, refSamples_.data(), filters);
     }
+    return true;
 }
 
 void SimulEngine::InitDetector() {
@@ -279,16 +336,51 @@ void SimulEngine::InitDetector() {
     pd->Init();
 }
 
-void SimulEngine::RunLoop() {
-    if (params_->SimulLoopType == kLoopADPLL) {
-        RunEvents();
-    } else {
-        RunSampled();
+SimulStageEnd SimulEngine::RunLoop(const SimulProgress& progress) {
+    if (!referenceComplete_) {
+        FloatVectorType().swap(trace_);
+        SimulStageEnd end;
+        end.cancelled = true;
+        return end;
     }
+    if (params_->SimulLoopType == kLoopADPLL) {
+        return RunEvents(progress);
+    }
+    return RunSampled(progress);
+}
+
+std::string SimulEngine::CheckRecords(const FloatVector* from, const FloatVector* to) const {
+    if (AllFinite(from, to)) {
+        return {};
+    }
+    const PLLParams& P = *params_;
+    const bool adpll = P.SimulLoopType == kLoopADPLL;
+    const FloatVector* v = from;
+    while (std::isfinite(v->first) && std::isfinite(v->second)) {
+        ++v;
+    }
+    const std::size_t record = static_cast<std::size_t>(v - trace_.data());
+    const char* name =
+        !std::isfinite(v->first) ? (adpll ? "Theta_E" : "Ud") : (adpll ? "delta_f2" : "Uf");
+    return std::string(name) + " is no longer a finite number at t = " +
+           FormatGeneral(static_cast<double>(record) * RecordSpacing(), 4) + " s (record " +
+           std::to_string(record) + "); " +
+           (adpll ? "check f0, df and the counters K, M and N"
+                  : "check the loop constants Tau1, Tau2, Ka, K0, Kd and the supply USupP, "
+                    "USupN");
+}
+
+SimulStageEnd SimulEngine::EndStage(SimulStageEnd end, const FloatVector* written) {
+    if (!end.failure.empty()) {
+        FloatVectorType().swap(trace_);
+    } else if (end.cancelled) {
+        trace_.resize(static_cast<std::size_t>(written - trace_.data()));
+    }
+    return end;
 }
 
 template <class PDT, class LFT, class OSCT>
-void SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc) {
+SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulProgress& progress) {
     PLLParams& P = *params_;
     const std::uint32_t steps = P.SimulnSteps;
     const bool filter = options_.filter;
@@ -296,43 +388,66 @@ void SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc) {
     TraceExtremes ex = extremes_;
     FloatVector* out = trace_.data() + 1;
     float udAvg = udAvg_, ufAvg = ufAvg_;
-    for (std::uint32_t k = 1; k <= steps; ++k) {
-        P.SimulStepNo = k;
-        pd.Step();
-        if (bypass) {
-            P.Uf = P.Ud;
-        } else {
-            lf->Step();
-        }
-        osc.Step();
-        FloatVector v;
-        if (filter) {
-            udAvg = udAvg + P.Ud / 4.0f - udDelay_[3] / 4.0f;
-            ufAvg = ufAvg + P.Uf / 4.0f - ufDelay_[3] / 4.0f;
-            udDelay_[3] = udDelay_[2];
-            udDelay_[2] = udDelay_[1];
-            udDelay_[1] = udDelay_[0];
-            udDelay_[0] = P.Ud;
-            ufDelay_[3] = ufDelay_[2];
-            ufDelay_[2] = ufDelay_[1];
-            ufDelay_[1] = ufDelay_[0];
-            ufDelay_[0] = P.Uf;
-            if (k % 4 != 0) {
-                continue;
+    SimulStageEnd end;
+    end.failure = CheckRecords(trace_.data(), out);
+    for (std::uint64_t from = 1; from <= steps && end.completed(); from += kChunkSteps) {
+        const std::uint32_t last =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(steps, from + kChunkSteps - 1));
+        FloatVector* const chunk = out;
+        for (std::uint32_t k = static_cast<std::uint32_t>(from); k <= last; ++k) {
+            P.SimulStepNo = k;
+            pd.Step();
+            if (bypass) {
+                P.Uf = P.Ud;
+            } else {
+                lf->Step();
             }
-            v = {udAvg, ufAvg};
-        } else {
-            v = {P.Ud, P.Uf};
+            osc.Step();
+            FloatVector v;
+            if (filter) {
+                udAvg = udAvg + P.Ud / 4.0f - udDelay_[3] / 4.0f;
+                ufAvg = ufAvg + P.Uf / 4.0f - ufDelay_[3] / 4.0f;
+                udDelay_[3] = udDelay_[2];
+                udDelay_[2] = udDelay_[1];
+                udDelay_[1] = udDelay_[0];
+                udDelay_[0] = P.Ud;
+                ufDelay_[3] = ufDelay_[2];
+                ufDelay_[2] = ufDelay_[1];
+                ufDelay_[1] = ufDelay_[0];
+                ufDelay_[0] = P.Uf;
+                if (k % 4 != 0) {
+                    continue;
+                }
+                v = {udAvg, ufAvg};
+            } else {
+                v = {P.Ud, P.Uf};
+            }
+            ex.Widen(v);
+            *out++ = v;
         }
-        ex.Widen(v);
-        *out++ = v;
+        if (const std::uint32_t at = pd.RunawayStep()) {
+            end.failure =
+                "The oscillator phase stopped advancing at t = " +
+                FormatGeneral(static_cast<double>(at) / (static_cast<double>(P.SimulnSamp) *
+                                                         static_cast<double>(P.Simulf1)),
+                              4) +
+                " s (sample " + std::to_string(at) + "): more than " +
+                std::to_string(kPDMaxHalfTurnsPerSegment) +
+                " half-turns in one part of a sample; check f0, N, K0 and VCOSatN..VCOSatP";
+            break;
+        }
+        end.failure = CheckRecords(chunk, out);
+        if (end.failure.empty() && progress && !progress(workDone_ + last, workTotal_)) {
+            end.cancelled = true;
+        }
     }
     udAvg_ = udAvg;
     ufAvg_ = ufAvg;
     extremes_ = ex;
+    return EndStage(std::move(end), out);
 }
 
-void SimulEngine::RunSampled() {
+SimulStageEnd SimulEngine::RunSampled(const SimulProgress& progress) {
     PLLParams& P = *params_;
     P.SimulnSteps = static_cast<std::uint32_t>(std::max(P.SimulnPeriods, 0)) * P.SimulnSamp;
     const std::size_t records =
@@ -344,44 +459,36 @@ void SimulEngine::RunSampled() {
 
     auto withOsc = [&](auto& pd, auto* lf) {
         if (P.SimulOSCType == kOscVCO) {
-            SampledLoop(pd, lf, *oscVCO_);
-        } else {
-            SampledLoop(pd, lf, *oscVCON_);
+            return SampledLoop(pd, lf, *oscVCO_, progress);
         }
+        return SampledLoop(pd, lf, *oscVCON_, progress);
     };
     auto withLF = [&](auto& pd) {
         switch (P.SimulLFType) {
             case kLFPassiveLL:
-                withOsc(pd, lfPassive_.get());
-                break;
+                return withOsc(pd, lfPassive_.get());
             case kLFActiveLL:
-                withOsc(pd, lfActive_.get());
-                break;
+                return withOsc(pd, lfActive_.get());
             case kLFActivePI:
             default:
-                withOsc(pd, lfPI_.get());
-                break;
+                return withOsc(pd, lfPI_.get());
         }
     };
     switch (P.SimulPDType) {
         case kPDMul:
-            withLF(*pdMul_);
-            break;
+            return withLF(*pdMul_);
         case kPDExor:
-            withLF(*pdExor_);
-            break;
+            return withLF(*pdExor_);
         case kPDJK:
-            withLF(*pdJK_);
-            break;
+            return withLF(*pdJK_);
         case kPDPFD:
         default:
-            withLF(*pdPFD_);
-            break;
+            return withLF(*pdPFD_);
     }
 }
 
 template <class PDT>
-void SimulEngine::EventLoop(PDT& pd) {
+SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
     PLLParams& P = *params_;
     LF_KCounter& kc = *lfK_;
     OSC_ID_Counter& idc = *oscID_;
@@ -396,57 +503,92 @@ void SimulEngine::EventLoop(PDT& pd) {
     FloatVector* out = trace_.data() + 1;
     TraceExtremes ex = extremes_;
     constexpr float kNoEdge = std::numeric_limits<float>::infinity();
+    // Chunks of about kChunkEvents events, at least one period.
+    const double eventsPerPeriod = 1.0 / kStep + 1.0 / idStep + 4.0;
+    const std::uint32_t chunkPeriods = static_cast<std::uint32_t>(
+        std::clamp(kChunkEvents / eventsPerPeriod, 1.0, static_cast<double>(kChunkSteps)));
 
-    for (std::uint32_t k = 1; k <= periods; ++k) {
-        P.SimulStepNo = k;
-        while (P.TNextKClock < 1.0f || P.TNextIDClock < 1.0f || P.TNextRefEdge < 1.0f) {
-            if (P.TNextRefEdge <= P.TNextKClock && P.TNextRefEdge <= P.TNextIDClock) {
-                P.RefLevel ^= 1;
-                P.RefEdgeFlag = 1;
-                pd.StepEvent();
-                const std::uint32_t i = P.RefEdgeIndex;
-                // Past the last edge the reference stays where it is.
-                P.TNextRefEdge = (i + 1 < edgeCount)
-                                     ? P.TNextRefEdge + static_cast<float>(edges[i + 1] - edges[i])
-                                     : kNoEdge;
-                P.RefEdgeIndex = i + 1;
-            }
-            if (P.TNextKClock <= P.TNextRefEdge && P.TNextKClock <= P.TNextIDClock) {
-                kc.Step();
-                P.TNextKClock += kStep;
-            }
-            if (P.TNextIDClock <= P.TNextRefEdge && P.TNextIDClock <= P.TNextKClock) {
-                idc.Step();
-                if (P.DCOEdgeFlag) {
-                    pd.StepEvent();
+    SimulStageEnd end;
+    std::uint32_t stalled = 0;  // the period whose events never ended, or 0
+    for (std::uint64_t from = 1; from <= periods && end.completed(); from += chunkPeriods) {
+        const std::uint32_t last =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(periods, from + chunkPeriods - 1));
+        FloatVector* const chunk = out;
+        for (std::uint32_t k = static_cast<std::uint32_t>(from); k <= last; ++k) {
+            P.SimulStepNo = k;
+            std::uint32_t served = 0;
+            while (P.TNextKClock < 1.0f || P.TNextIDClock < 1.0f || P.TNextRefEdge < 1.0f) {
+                if (++served > kMaxEventsPerPeriod) {
+                    stalled = k;
+                    break;
                 }
-                P.TNextIDClock += idStep;
+                if (P.TNextRefEdge <= P.TNextKClock && P.TNextRefEdge <= P.TNextIDClock) {
+                    P.RefLevel ^= 1;
+                    P.RefEdgeFlag = 1;
+                    pd.StepEvent();
+                    const std::uint32_t i = P.RefEdgeIndex;
+                    // Past the last edge the reference stays where it is.
+                    P.TNextRefEdge =
+                        (i + 1 < edgeCount)
+                            ? P.TNextRefEdge + static_cast<float>(edges[i + 1] - edges[i])
+                            : kNoEdge;
+                    P.RefEdgeIndex = i + 1;
+                }
+                if (P.TNextKClock <= P.TNextRefEdge && P.TNextKClock <= P.TNextIDClock) {
+                    kc.Step();
+                    P.TNextKClock += kStep;
+                }
+                if (P.TNextIDClock <= P.TNextRefEdge && P.TNextIDClock <= P.TNextKClock) {
+                    idc.Step();
+                    if (P.DCOEdgeFlag) {
+                        pd.StepEvent();
+                    }
+                    P.TNextIDClock += idStep;
+                }
+            }
+            P.TNextKClock -= 1.0f;
+            P.TNextIDClock -= 1.0f;
+            P.TNextRefEdge -= 1.0f;
+            if (P.DCOEdgeSeen) {
+                v.second = P.Simulf1 / static_cast<float>(P.TDCOEdge - P.TDCOEdgePrev) - P.Simulf0;
+                const float frac = static_cast<float>(P.TDCOEdge - std::floor(P.TDCOEdge));
+                float theta = (frac - lead) * 360.0f;
+                if (phiStep) {
+                    theta += P.Simuldphi;
+                }
+                if (theta > 360.0f) {
+                    theta -= 360.0f;
+                }
+                v.first = theta;
+                P.TDCOEdgePrev = P.TDCOEdge;
+            }
+            P.DCOEdgeSeen = 0;
+            ex.Widen(v);
+            *out++ = v;
+            if (stalled != 0) {
+                break;
             }
         }
-        P.TNextKClock -= 1.0f;
-        P.TNextIDClock -= 1.0f;
-        P.TNextRefEdge -= 1.0f;
-        if (P.DCOEdgeSeen) {
-            v.second = P.Simulf1 / static_cast<float>(P.TDCOEdge - P.TDCOEdgePrev) - P.Simulf0;
-            const float frac = static_cast<float>(P.TDCOEdge - std::floor(P.TDCOEdge));
-            float theta = (frac - lead) * 360.0f;
-            if (phiStep) {
-                theta += P.Simuldphi;
-            }
-            if (theta > 360.0f) {
-                theta -= 360.0f;
-            }
-            v.first = theta;
-            P.TDCOEdgePrev = P.TDCOEdge;
+        if (stalled != 0) {
+            end.failure =
+                "The ADPLL's clock and reference edge times stopped advancing in reference "
+                "period " +
+                std::to_string(stalled) +
+                " (t = " + FormatGeneral(static_cast<double>(stalled - 1) / P.Simulf1, 4) +
+                " s): more than " + std::to_string(kMaxEventsPerPeriod) +
+                " events in one period; check f0, df and the counters K, M and N";
+            break;
         }
-        P.DCOEdgeSeen = 0;
-        ex.Widen(v);
-        *out++ = v;
+        end.failure = CheckRecords(chunk, out);
+        if (end.failure.empty() && progress && !progress(workDone_ + last, workTotal_)) {
+            end.cancelled = true;
+        }
     }
     extremes_ = ex;
+    return EndStage(std::move(end), out);
 }
 
-void SimulEngine::RunEvents() {
+SimulStageEnd SimulEngine::RunEvents(const SimulProgress& progress) {
     PLLParams& P = *params_;
     P.SimulnSteps = static_cast<std::uint32_t>(std::max(P.SimulnPeriods, 0));
     FloatVectorType().swap(trace_);
@@ -454,10 +596,9 @@ void SimulEngine::RunEvents() {
     trace_[0] = {0.0f, 0.0f};
     P.DCOEdgeSeen = 0;
     if (P.SimulPDType == kPDExor) {
-        EventLoop(*pdExor_);
-    } else {
-        EventLoop(*pdJK_);
+        return EventLoop(*pdExor_, progress);
     }
+    return EventLoop(*pdJK_, progress);
 }
 
 }  // namespace pw

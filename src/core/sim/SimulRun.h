@@ -62,14 +62,41 @@ std::uint32_t NoiseRandom();
 std::uint32_t NoiseGeneratorState();
 void SetNoiseGeneratorState(std::uint32_t x);
 
+// Progress of a run, called every few thousand model steps (and every few thousand noise
+// samples while a noisy reference is built) with the work done and the whole work, counted in
+// band-limited noise samples plus loop steps (samples, or reference periods for the ADPLL).
+// Returning false stops the run; a stop leaves the engine ready for the next run.
+using SimulProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// How a stage of a run (the reference, the loop) ended.
+//  - completed: the trace holds every record, all of them finite numbers;
+//  - cancelled: the progress callback stopped it; the trace holds the records of the chunks run
+//    before the stop (record 0 and on, with their extremes), none if the reference was
+//    being built;
+//  - failed: a guard tripped (a phase or a clock time that no longer advances) or a record
+//    was not a finite number; failure says what and when, and the trace is empty.
+struct SimulStageEnd {
+    bool cancelled = false;
+    std::string failure;
+
+    bool completed() const { return !cancelled && failure.empty(); }
+};
+
 // What a whole run reports.
 struct SimulOutcome {
     std::optional<SimulRefusal> refusal;  // set: nothing ran, nothing changed
     bool warned = false;                  // the sampling-ratio warning was raised
     std::string warningText;
+    bool cancelled = false;  // stopped through the progress callback (see SimulStageEnd)
+    std::string failure;     // not empty: the run failed and nothing of it may be shown
 
     bool ok() const { return !refusal; }
+    // A trace to show: neither refused, nor cancelled, nor failed.
+    bool completed() const { return !refusal && !cancelled && failure.empty(); }
 };
+
+// The caption under which a failed run is reported.
+inline constexpr const char* kSimulFailedCaption = "Simulation failed";
 
 // Called between the detector's Init and the loop when the sampling-ratio warning is raised
 // (text, caption "WARNING"); the run continues when it returns.
@@ -84,18 +111,18 @@ class SimulEngine {
 
     // The whole run after the entries have been read: the panel's checks, the soundness
     // checks, set-up, reference, detector Init, the warning (through onWarning) and the loop.
-    // A refusal leaves models, arrays and trace as they were.
+    // A refusal leaves models, arrays and trace as they were. progress may stop the run.
     SimulOutcome Run(const LoopConfig& c, SimulOptions& o,
-                     const SimulWarningHandler& onWarning = {});
+                     const SimulWarningHandler& onWarning = {}, const SimulProgress& progress = {});
 
     // The same stages one by one (for callers that interleave their own steps). SetUpRun
     // stores the type codes and the stimulus, initialises the models and puts the signals and
     // the oscillator phase at their start; it does no checking, so call the checks of
-    // SimulSetup.h first.
+    // SimulSetup.h first. A loop after a reference that was stopped stops at once.
     void SetUpRun(const LoopConfig& c, SimulOptions& o);
-    void GenerateReference();
+    SimulStageEnd GenerateReference(const SimulProgress& progress = {});
     void InitDetector();
-    void RunLoop();
+    SimulStageEnd RunLoop(const SimulProgress& progress = {});
 
     // The trace of the last run and its extremes (valid until the next run).
     const FloatVectorType& Trace() const { return trace_; }
@@ -140,13 +167,19 @@ class SimulEngine {
     float SetUpDetector(const SimulTypes& t);
     void SetUpStartState(float theta, bool phiStep);
     // The noise, its band-limited samples and the records of a noisy reference.
-    void GenerateNoisyReference(std::size_t periods, bool lpll);
-    void RunSampled();
-    void RunEvents();
+    // Returns false when progress stopped it.
+    bool GenerateNoisyReference(std::size_t periods, bool lpll, const SimulProgress& progress);
+    SimulStageEnd RunSampled(const SimulProgress& progress);
+    SimulStageEnd RunEvents(const SimulProgress& progress);
     template <class PDT, class LFT, class OSCT>
-    void SampledLoop(PDT& pd, LFT* lf, OSCT& osc);
+    SimulStageEnd SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulProgress& progress);
     template <class PDT>
-    void EventLoop(PDT& pd);
+    SimulStageEnd EventLoop(PDT& pd, const SimulProgress& progress);
+    // After a chunk of the loop: the failure message when a record in [from, to) of the trace
+    // is not a finite number, else empty.
+    std::string CheckRecords(const FloatVector* from, const FloatVector* to) const;
+    // Ends a loop: a failure empties the trace, a stop keeps the records before `written`.
+    SimulStageEnd EndStage(SimulStageEnd end, const FloatVector* written);
 
     PLLParams* params_;
     LoopConfig config_;
@@ -171,6 +204,11 @@ class SimulEngine {
 
     FloatVectorType trace_;
     TraceExtremes extremes_;
+    // The work of the run for the progress callback (see SimulProgress), and whether the
+    // reference was built to its end.
+    std::uint64_t workDone_ = 0;
+    std::uint64_t workTotal_ = 0;
+    bool referenceComplete_ = false;
     float udAvg_ = 0.0f;
     float ufAvg_ = 0.0f;
     float udDelay_[4] = {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/design/Detectors.h"
 #include "core/params/Convert.h"
@@ -89,6 +90,25 @@ bool IsADPLL(const LoopConfig& c) {
     return c.category == LoopCategory::ADPLL;
 }
 
+// A figure of a message; a value beyond the float range is said in words, never shown as
+// "inf" or "nan".
+std::string Figure(double v, int digits) {
+    if (std::isfinite(v)) {
+        return FormatGeneral(v, digits);
+    }
+    if (std::isnan(v)) {
+        return "not a number";
+    }
+    return v > 0 ? "more than 3.4E38" : "less than -3.4E38";
+}
+
+// The multiplier and the EXOR walk the oscillator's half-turns inside a sample; the
+// edge-triggered detectors take at most two edges of it.
+bool WalksHalfTurns(const LoopConfig& c) {
+    const std::int32_t pd = DetectorOf(c).simulCode;
+    return pd == kPDMul || pd == kPDExor;
+}
+
 std::string FormatBytes(double bytes) {
     const double gib = bytes / (1024.0 * 1024.0 * 1024.0);
     if (gib >= 1.0) {
@@ -118,6 +138,28 @@ std::optional<SimulRefusal> CheckSimulEntries(const PLLParams& p, bool isADPLL) 
     return std::nullopt;
 }
 
+SimulOscReach EstimateOscReach(const PLLParams& p, const LoopConfig& c, const SimulOptions& o) {
+    // As OSC::StepVCO: UCtl is clamped to VCOSatN..VCOSatP, the gain acts on UCtl - USupMid,
+    // and a frequency that would be negative is replaced by a hundredth of the centre.
+    constexpr double kTwoPi = 6.283185307179586;
+    const double n = c.oscillator == OscillatorType::VCOScaler ? static_cast<double>(p.N) : 1.0;
+    const float mid = (p.USupP + p.USupN) * 0.5f;  // formed in float as the set-up does
+    const float f1 = o.phiStep ? p.Simulf0 : p.Simulf0 + p.Simuldf;
+    const double centre = kTwoPi * n * p.Simulf0;
+    const double k0 = p.K0;
+    const double up = centre + (static_cast<double>(p.VCOSatP) - mid) * k0;
+    const double down = centre + (static_cast<double>(p.VCOSatN) - mid) * k0;
+    double omega = std::max({up, down, 0.01 * centre});
+    if (std::isnan(up) || std::isnan(down)) {
+        omega = std::numeric_limits<double>::quiet_NaN();
+    }
+    SimulOscReach r;
+    r.maxFreq = omega / kTwoPi;
+    r.halfTurnsPerSample =
+        omega / (kTwoPi / 2.0 * static_cast<double>(p.SimulnSamp) * static_cast<double>(f1) * n);
+    return r;
+}
+
 SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const SimulOptions& o) {
     SimulSize s;
     const float f1 = o.phiStep ? p.Simulf0 : p.Simulf0 + p.Simuldf;
@@ -139,7 +181,14 @@ SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const Simul
         const double steps = P * p.SimulnSamp;
         const bool filtered = o.filter && p.SimulnSamp < 5;
         records = (filtered ? std::floor(steps / 4.0) : steps) + 1.0;
+        s.samples = steps;
         s.events = steps;
+        if (WalksHalfTurns(c)) {
+            const double h = EstimateOscReach(p, c, o).halfTurnsPerSample;
+            if (!(h <= 1.0)) {
+                s.events = steps * h;
+            }
+        }
     }
     bytes += records * 8.0;  // two floats per record
     s.bytes = bytes;
@@ -148,6 +197,11 @@ SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const Simul
 
 std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopConfig& c,
                                                const SimulOptions& o) {
+    if (o.addNoise && !(p.SimulSNR >= kSimulMinSNR && p.SimulSNR <= kSimulMaxSNR)) {
+        return Refusal("SNR must be in range " + FormatGeneral(kSimulMinSNR, 3) + ".." +
+                           FormatGeneral(kSimulMaxSNR, 3) + " dB",
+                       "EditSimulSNR", SlotSimulSNR);
+    }
     if (IsADPLL(c)) {
         if (p.M < 1)
             return Refusal("M must be positive");
@@ -183,16 +237,46 @@ std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopCon
     const SimulSize s = EstimateSimulSize(p, c, o);
     const std::string T = "T = " + FormatGeneral(p.SimulT, 4) + " s";
     if (!std::isfinite(s.bytes) || s.bytes > kSimulMaxBytes) {
-        const std::string size =
-            std::isfinite(s.bytes) ? FormatBytes(s.bytes) : std::string("more than any memory");
-        return Refusal("The simulated time " + T + " needs " + size +
+        if (!std::isfinite(s.bytes)) {
+            return Refusal("The simulated time " + T +
+                               " needs more memory than can be counted; a run may use at most "
+                               "2 GiB",
+                           "EditSimulT", SlotSimulT);
+        }
+        return Refusal("The simulated time " + T + " needs " + FormatBytes(s.bytes) +
                            " of memory; a run may use at most 2 GiB",
                        "EditSimulT", SlotSimulT);
     }
+    double halfTurns = 0.0;
+    if (!IsADPLL(c)) {
+        // The sampled detectors walk the oscillator's half-turns one by one inside a sample.
+        const SimulOscReach reach = EstimateOscReach(p, c, o);
+        halfTurns = reach.halfTurnsPerSample;
+        if (!(halfTurns <= kSimulMaxHalfTurnsPerSample)) {
+            const bool scaler = c.oscillator == OscillatorType::VCOScaler;
+            const float mid = (p.USupP + p.USupN) * 0.5f;
+            return Refusal(
+                "The oscillator can reach " + Figure(reach.maxFreq, 3) + " Hz, " +
+                Figure(halfTurns, 3) + " half-turns per sample, and a run may make at most " +
+                FormatGeneral(kSimulMaxHalfTurnsPerSample, 3) + " (" +
+                (scaler ? "N * f0 = " + Figure(static_cast<double>(p.N) * p.Simulf0, 4)
+                        : "f0 = " + Figure(p.Simulf0, 4)) +
+                " Hz, K0 = " + Figure(p.K0, 4) +
+                " over the control swing VCOSatN..VCOSatP = " + Figure(p.VCOSatN, 4) + ".." +
+                Figure(p.VCOSatP, 4) + " V from USupMid = " + Figure(mid, 4) +
+                " V): lower K0 or f0, or narrow VCOSatN..VCOSatP around USupMid = (USupP + "
+                "USupN) / 2");
+        }
+    }
     if (!std::isfinite(s.events) || s.events > kSimulMaxEvents ||
         s.periods * std::max<std::uint32_t>(p.SimulnSamp, 1) > 4294967295.0) {
+        const std::string walked = s.events > s.samples && halfTurns > 1.0
+                                       ? " (" + FormatGeneral(s.samples, 3) + " samples of up to " +
+                                             FormatGeneral(halfTurns, 3) +
+                                             " oscillator half-turns each)"
+                                       : std::string();
         return Refusal("The simulated time " + T + " needs " + FormatGeneral(s.events, 3) +
-                           " model steps; a run may take at most " +
+                           " model steps" + walked + "; a run may take at most " +
                            FormatGeneral(kSimulMaxEvents, 3),
                        "EditSimulT", SlotSimulT);
     }

@@ -86,6 +86,18 @@ inline constexpr double kSimulMaxBytes = 2.0 * 1024.0 * 1024.0 * 1024.0;
 inline constexpr double kSimulMaxEvents = 4.0e9;
 // ADPLL: at most this many K-counter or I/D-counter clocks per reference period.
 inline constexpr double kSimulMaxClocksPerPeriod = 100000.0;
+// LPLL, DPLL: at most this many oscillator half-turns per sample at the highest frequency the
+// oscillator can reach. A typical loop makes about half a turn per sample; the sampled
+// detectors walk the half-turns one by one, and they hold the time inside a period in float:
+// a sample of a 64-sample period spans some 2.6e5 float steps of that time, so 1e4 half-turns
+// still get some 26 steps each, while many more would collapse the edge times onto each other
+// (and cost the multiplier two sines each, some 0.3 ms per sample at this limit).
+inline constexpr double kSimulMaxHalfTurnsPerSample = 10000.0;
+// With noise: the SNR (dB) for which 10^(SNR/10) and its product with the smallest noise
+// bandwidth (0.1) stay normal, finite floats, rounded inwards; outside it the noise amplitude
+// 1.92 / sqrt(SNRLin * NoiseBW) and the band-limited noise are no longer finite numbers.
+inline constexpr float kSimulMinSNR = -360.0f;
+inline constexpr float kSimulMaxSNR = 380.0f;
 
 // Stimulus and panel switches of a run.
 struct SimulOptions {
@@ -94,17 +106,32 @@ struct SimulOptions {
     bool filter = true;     // "Filter"; the set-up clears it when nSamp >= 5
 };
 
-// What the run would allocate, in bytes, and how many events the ADPLL loop would serve.
+// What the run would allocate, in bytes, and how many events the ADPLL loop would serve or
+// steps the sampled loop would take (the multiplier and the EXOR walk every oscillator
+// half-turn of a sample, so their steps count the half-turns of a sample that makes more than
+// one).
 struct SimulSize {
     double periods = 0;  // floor(SimulT * Simulf1), before any conversion
     double bytes = 0;
     double events = 0;
+    double samples = 0;  // LPLL, DPLL: samples of the run
 };
 SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const SimulOptions& o);
 
-// The checks that keep a run sound whatever the parameter file holds: the counter values and
-// the prescaler the models divide by or take a modulus of, finite frequencies and time
-// constants, and the size bound. Run after CheckSimulEntries.
+// LPLL, DPLL: the highest frequency the oscillator can reach (Hz; the VCO's own frequency,
+// before a prescaler), from f0 (times N with the prescaler), K0 and the control swing
+// VCOSatN..VCOSatP around USupMid = (USupP + USupN) / 2, and the oscillator half-turns per
+// sample at that frequency (of the divided phase with the prescaler).
+struct SimulOscReach {
+    double maxFreq = 0;
+    double halfTurnsPerSample = 0;
+};
+SimulOscReach EstimateOscReach(const PLLParams& p, const LoopConfig& c, const SimulOptions& o);
+
+// The checks that keep a run sound whatever the parameter file holds: the SNR when noise is
+// added, the counter values and the prescaler the models divide by or take a modulus of,
+// finite frequencies and time constants, the oscillator's half-turns per sample, and the size
+// bound. Run after CheckSimulEntries.
 std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopConfig& c,
                                                const SimulOptions& o);
 

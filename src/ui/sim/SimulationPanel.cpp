@@ -328,27 +328,39 @@ void SimulationPanel::ButtonSimulRunClick() {
         return;
     }
 
-    ShowProgress();
-    // The note goes away with the run, also when the run ends in an exception.
-    struct ProgressScope {
-        SimulationPanel& panel;
-        ~ProgressScope() { panel.HideProgress(); }
-    } progressScope{*this};
-    engine_->SetUpRun(config, options);
-    timeScrollBar_.setVisible(p.SimulZoomFact != 1);
-    if (!adpll)
-        cbSimulFilter->setChecked(options.filter);
-    engine_->GenerateReference();
-    engine_->InitDetector();
-    if (p.LFWarning)
-        services_.dialogs.MessageBox(QString::fromStdString(SamplingRatioWarningText(p)),
-                                     QString::fromLatin1(kSimulWarningCaption));
-
+    SimulStageEnd end;
     {
+        ShowProgress();
+        // The note goes away with the run, also when the run ends in an exception.
+        struct ProgressScope {
+            SimulationPanel& panel;
+            ~ProgressScope() { panel.HideProgress(); }
+        } progressScope{*this};
+        engine_->SetUpRun(config, options);
+        timeScrollBar_.setVisible(p.SimulZoomFact != 1);
+        if (!adpll)
+            cbSimulFilter->setChecked(options.filter);
+        engine_->GenerateReference();
+        engine_->InitDetector();
+        if (p.LFWarning)
+            services_.dialogs.MessageBox(QString::fromStdString(SamplingRatioWarningText(p)),
+                                         QString::fromLatin1(kSimulWarningCaption));
+
         WaitCursor wait(services_.screen);
         savedCursor_ = wait.Saved();
-        engine_->RunLoop();
-        CreateDisplay();
+        end = engine_->RunLoop();
+        if (end.completed())
+            CreateDisplay();
+    }
+    if (!end.failure.empty()) {
+        // The trace is gone with the failure: nothing of it is drawn, zoomed or printed.
+        display_.reset();
+        resultsValid_ = false;
+        clientArea_.update();
+        services_.dialogs.MessageBox(QString::fromStdString(end.failure),
+                                     QString::fromLatin1(kSimulFailedCaption));
+        lastOutcome_ = RunOutcome::Failed;
+        return;
     }
     lastOutcome_ = RunOutcome::Done;
 }

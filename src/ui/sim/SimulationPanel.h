@@ -121,7 +121,7 @@ class SimulationPanel : public QObject {
     static constexpr const char* kProgressText = "Hey boss, I'm working lide mad!";
 
     // How a run was left, for callers that want to know (tests, the end-to-end script).
-    enum class RunOutcome { None, FormatError, IllegalEntry, Refused, Done };
+    enum class RunOutcome { None, FormatError, IllegalEntry, Refused, Failed, Done };
     RunOutcome LastRunOutcome() const { return lastOutcome_; }
 
   private:

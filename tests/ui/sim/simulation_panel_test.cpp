@@ -16,6 +16,7 @@
 #include "SimulFixture.h"
 #include "core/design/LoopModel.h"
 #include "core/params/NumberFormat.h"
+#include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 #include "platform/Canvas.h"
 #include "platform/Help.h"
@@ -400,6 +401,94 @@ TEST_F(SimulPanelTest, CounterOfZeroFromTheRecordIsRefused) {
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Refused);
     EXPECT_FALSE(panel->ResultsValid());
     EXPECT_EQ(panel->Display(), nullptr);
+}
+
+// Values of the record that once made Run spin forever are refused in a box; the result
+// shown before stays.
+struct OscRefusalCase {
+    const char* name;
+    float PLLParams::*member;
+    float value;
+};
+
+void PrintTo(const OscRefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SimulOscRefusalTest : public SimulFixture,
+                            public ::testing::WithParamInterface<OscRefusalCase> {};
+
+TEST_P(SimulOscRefusalTest, OscillatorFasterThanTheLoopCanFollowIsRefusedInABox) {
+    const OscRefusalCase& c = GetParam();
+    Configure(Loop::DPLLExor);
+    Open();
+    ASSERT_TRUE(Run().empty());
+    const SignalDisplay* before = panel->Display();
+    ASSERT_NE(before, nullptr);
+    P().*c.member = c.value;
+    const auto messages = Run();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Illegal Entry");
+    EXPECT_TRUE(messages[0].text.contains("half-turns per sample"))
+        << messages[0].text.toStdString();
+    EXPECT_FALSE(messages[0].text.contains("inf", Qt::CaseInsensitive));
+    EXPECT_FALSE(messages[0].text.contains("nan", Qt::CaseInsensitive));
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Refused);
+    EXPECT_EQ(panel->Display(), before);
+    EXPECT_TRUE(panel->ResultsValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, SimulOscRefusalTest,
+                         ::testing::Values(OscRefusalCase{"K0", &PLLParams::K0, 1e16f},
+                                           OscRefusalCase{"VCOSatN", &PLLParams::VCOSatN, 1e9f},
+                                           OscRefusalCase{"USupN", &PLLParams::USupN, -1e38f}),
+                         [](const ::testing::TestParamInfo<OscRefusalCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// K0 = 1e16 typed into the configuration dialog and taken with Done reaches Run as a refusal.
+TEST_F(SimulPanelTest, HugeK0FromTheConfigurationDialogIsRefusedInABox) {
+    Configure(Loop::LPLL);
+    Set("EditConfigK0", "1e16");
+    dialogs.Clear();
+    window->Config()->ButtonConfigDoneClick();
+    if (P().K0 != 1e16f) {
+        // Refused by the dialog's own range rules: then in a box of its own.
+        EXPECT_FALSE(dialogs.messages.empty());
+        return;
+    }
+    Open();
+    const auto messages = Run();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().text.contains("K0 = 1E16")) << messages.back().text.toStdString();
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Refused);
+    EXPECT_EQ(panel->Display(), nullptr);
+}
+
+// A run whose records stop being finite numbers (a time constant the filter cannot hold)
+// shows the failure in a box and draws nothing, also not the result before it.
+TEST_F(SimulPanelTest, RunWhoseRecordsAreNotFiniteFailsInABoxAndDrawsNothing) {
+    Configure(Loop::LPLL);
+    Open();
+    ASSERT_TRUE(Run().empty());
+    ASSERT_NE(panel->Display(), nullptr);
+    P().Tau1 = 1e38f;
+    const auto messages = Run();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, QString::fromLatin1(kSimulFailedCaption));
+    EXPECT_TRUE(messages[0].text.contains("Uf is no longer a finite number"))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains("Tau1"));
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Failed);
+    EXPECT_EQ(panel->Display(), nullptr);
+    EXPECT_FALSE(panel->ResultsValid());
+    EXPECT_FALSE(
+        window->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(window.get()));
+    // A sound run afterwards draws again.
+    P().Tau1 = 0.0005f;
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
+    EXPECT_NE(panel->Display(), nullptr);
 }
 
 TEST_F(SimulPanelTest, ExitCopiesF0BackAndEndsTheResult) {

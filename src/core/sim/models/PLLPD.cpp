@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/sim/SimulTypeCodes.h"
 
@@ -83,6 +84,13 @@ void PD::EndHalfTurn(double m) {
     HalfTurnTheta_ = Params->Theta2End;
 }
 
+void PD::MarkRunaway() {
+    if (RunawayStep_ == 0) {
+        RunawayStep_ = std::max<std::uint32_t>(Params->SimulStepNo, 1);
+    }
+    Params->Theta2End = std::numeric_limits<double>::quiet_NaN();
+}
+
 double PD::PhaseAt(float t) const {
     return Params->Theta2Start + static_cast<double>(PhaseSlope * (t - Params->SampleTStart));
 }
@@ -135,6 +143,11 @@ void PD_MUL::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, 
     // Trapezoidal walk from a to b: full sub-steps while they end before b, then the rest.
     // The sine at a sub-step's end is reused as the next one's start.
     auto walk = [&](float a, float b) {
+        // The times lie inside one period; far outside it s += h would stop advancing.
+        if (!(a > -1.0f && b < 2.0f)) {
+            MarkRunaway();
+            return;
+        }
         float s = a;
         float sinS = std::sin(twoPi * s);
         float s2 = s + h;
@@ -152,7 +165,12 @@ void PD_MUL::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, 
     };
 
     double b = (m + 1.0) * kPiD;
+    int passes = 0;
     while (thetaB > b) {
+        if (++passes > kPDMaxHalfTurnsPerSegment) {
+            MarkRunaway();
+            break;
+        }
         OscSign = ParitySign(m);
         const float tbEdge = ta + static_cast<float>(b - thetaA) / PhaseSlope;
         walk(ta, tbEdge);
@@ -181,7 +199,12 @@ void PD_EXOR::Init() {
 void PD_EXOR::IntegrateSegment(float ta, double thetaA, float tb, double thetaB, double& m) {
     const PLLParams& P = *Params;
     double b = (m + 1.0) * kPiD;
+    int passes = 0;
     while (thetaB > b) {
+        if (++passes > kPDMaxHalfTurnsPerSegment) {
+            MarkRunaway();
+            break;
+        }
         OscSign = ParitySign(m);
         const float tbEdge = ta + static_cast<float>(b - thetaA) / PhaseSlope;
         const float U = (RefSign != OscSign) ? P.PDSatP : P.PDSatN;

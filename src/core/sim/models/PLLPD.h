@@ -6,6 +6,8 @@
 // concrete class from SimulPDType and calls its Step directly, so the per-sample call can be
 // inlined into the loop.
 
+#include <cstdint>
+
 #include "core/params/PLLParams.h"
 
 namespace pw {
@@ -23,6 +25,12 @@ inline constexpr int kRefRecordSize = 9;
 inline constexpr int kRefCrossCount = 0;
 inline constexpr int kRefCrossTime = 1;
 inline constexpr int kRefQuarterSample = 5;
+
+// The most oscillator half-turns one integration segment of a sample walks before the
+// detector gives up on the sample: far above what a run is admitted with (the set-up refuses
+// more than 1e4 per sample), so that only a phase that no longer advances (NaN, infinity, or
+// so large that adding pi leaves it unchanged) trips it.
+inline constexpr int kPDMaxHalfTurnsPerSegment = 1 << 16;
 
 // What a detector's Init needs besides the record: the run's reference table and two controls
 // of the simulation panel.
@@ -43,8 +51,16 @@ class PD {
     virtual void Init() {}
 
     // Hands the detector the run's reference table and panel state; the set-up calls this
-    // before Init.
-    void Attach(const PDRunInputs& run) { Run = run; }
+    // before Init. It also clears the runaway mark of an earlier run.
+    void Attach(const PDRunInputs& run) {
+        Run = run;
+        RunawayStep_ = 0;
+    }
+
+    // The step (SimulStepNo) at which the oscillator phase stopped advancing through the
+    // half-turns of a sample (see kPDMaxHalfTurnsPerSegment), or 0. The loop looks at it
+    // between chunks of samples.
+    std::uint32_t RunawayStep() const { return RunawayStep_; }
 
     PLLParams* Params;
     float RefSign = -1.0f;
@@ -83,6 +99,11 @@ class PD {
     void EndHalfTurn(double m);
     double HalfTurnAt_ = 0.0;
     double HalfTurnTheta_ = -1.0;
+
+    // Marks the run as runaway at the current step and leaves the oscillator phase not a
+    // number, so that the samples left before the loop looks walk no half-turns at all.
+    void MarkRunaway();
+    std::uint32_t RunawayStep_ = 0;
 };
 
 class PD_MUL : public PD {
