@@ -7,18 +7,6 @@
 
 namespace pw::cli {
 
-std::string RuleBreakText(const PLLParams& p, const RecordRuleBreak& broken) {
-    std::string s = broken.message;
-    if (broken.slot >= 0) {
-        s += " (";
-        s += ParamSlotRowOf(broken.slot).key;
-        s += " = ";
-        s += p.ParamTexts[broken.slot];
-        s += ")";
-    }
-    return s;
-}
-
 bool CheckStoredRules(Context& ctx, const PLLParams& p, const LoopConfig& c, RecordRules which) {
     if (auto broken = CheckRecordRules(p, c, which)) {
         *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *broken) << " in "

@@ -9,9 +9,6 @@
 
 namespace pw::cli {
 
-// "Kd must be positive (Kd = -1)": a broken rule with the entry's key and stored text.
-std::string RuleBreakText(const PLLParams& p, const RecordRuleBreak& broken);
-
 // The rules the dialogs apply, checked on the stored record before a command computes from it.
 // Reports the first broken rule on ctx.err ("Illegal entry: ...") and returns false.
 bool CheckStoredRules(Context& ctx, const PLLParams& p, const LoopConfig& c, RecordRules which);

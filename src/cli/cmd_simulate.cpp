@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "cli/DesignEntryCheck.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/Convert.h"
@@ -120,6 +121,9 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     }
     const LoopConfig config = LoopConfigFromFlags(p);
     const bool adpll = config.category == LoopCategory::ADPLL;
+    if (!CheckStoredRules(ctx, p, config, RecordRules::ConfigurationAndDesign)) {
+        return kExitUsage;
+    }
 
     // The panel as it opens: the configuration's centre frequency, the filter box checked,
     // noise off, and the proposed simulated time.

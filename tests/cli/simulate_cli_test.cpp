@@ -137,11 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SizeBeyondCounting", "", "--time 1e38",
                     "Illegal Entry: The simulated time T = 1E38 s needs more memory than can be "
                     "counted; a run may use at most 2 GiB"},
-        RefusalCase{"OscillatorFasterThanTheLoop", "K0=1e16", "--time 0.001",
-                    "Illegal Entry: The oscillator can reach 3.18E15 Hz, 1.56E10 half-turns per "
+        // The largest K0 the configuration accepts is still far too fast for the loop.
+        RefusalCase{"OscillatorFasterThanTheLoop", "K0=1e15", "--time 0.001",
+                    "Illegal Entry: The oscillator can reach 3.18E14 Hz, 1.56E9 half-turns per "
                     "sample, and a run may make at most 1E4"},
-        RefusalCase{"ControlFarAboveTheSupply", "VCOSatN=1e9", "--time 0.001",
-                    "half-turns per sample"},
+        RefusalCase{"ControlFarAboveTheSupply", "USupP=2e9 VCOSatP=1.5e9 VCOSatN=1e9",
+                    "--time 0.001", "5.07E7 half-turns per sample"},
+        // A value the configuration refuses is named as the other commands name it.
+        RefusalCase{"ConfigurationRule", "K0=1e16", "--time 0.001",
+                    "Illegal entry: K0 must be in range 1e-15..1e15 (K0 = 1e16) in PARAMS.TXT"},
         RefusalCase{"SupplyFarBelow", "USupN=-1e38 detector=JK category=DPLL", "--time 0.001",
                     "USupMid = -5E37 V"},
         RefusalCase{"PrescalerTooFast", "oscillator=VCO+scaler N=100 K0=1e12", "--time 0.001",

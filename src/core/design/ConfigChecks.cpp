@@ -130,6 +130,18 @@ std::optional<RecordRuleBreak> CheckRecordRules(const PLLParams& p, const LoopCo
     return std::nullopt;
 }
 
+std::string RuleBreakText(const PLLParams& p, const RecordRuleBreak& broken) {
+    std::string s = broken.message;
+    if (broken.slot >= 0) {
+        s += " (";
+        s += ParamSlotRowOf(broken.slot).key;
+        s += " = ";
+        s += p.ParamTexts[broken.slot];
+        s += ")";
+    }
+    return s;
+}
+
 std::optional<ConfigCheckRule> ConfigCheckRuleByCode(std::uint32_t code) {
     for (const ConfigCheckRule& r : kRules) {
         if (r.code == code) {

@@ -50,4 +50,7 @@ enum class RecordRules { Configuration, ConfigurationAndDesign };
 std::optional<RecordRuleBreak> CheckRecordRules(const PLLParams& p, const LoopConfig& c,
                                                 RecordRules which);
 
+// "Kd must be positive (Kd = -1)": the broken rule with the entry's key and stored text.
+std::string RuleBreakText(const PLLParams& p, const RecordRuleBreak& broken);
+
 }  // namespace pw
