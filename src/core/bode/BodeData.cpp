@@ -116,8 +116,10 @@ struct PointValues {
     const char* problem = nullptr;  // set: the point cannot be shown, and why
 };
 
+// A subnormal |G|^2 (below about -376 dB) has lost most of its bits; the double evaluation
+// takes over there too.
 bool Showable(float mag2) {
-    return mag2 > 0.0f && Finite(mag2);
+    return mag2 >= std::numeric_limits<float>::min() && Finite(mag2);
 }
 
 const char* MagnitudeProblem(double mag2) {

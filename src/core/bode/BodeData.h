@@ -62,8 +62,10 @@ struct BodeData {
     float LogDecadeEnd = 0.0f;
     float FreqFactor = 0.0f;
     std::uint32_t PointsPerDecade = 0;
-    // NumPoints values each, index k the same frequency in all five. A response that underflows
-    // to zero far from the loop's corner gives -inf dB there; painting skips such points.
+    // NumPoints values each, index k the same frequency in all five, every one finite: where
+    // |G|^2 leaves the float range the point comes from the double evaluation
+    // (CalcTransferFunctionsWide), and a response that is not an ordinary number even there
+    // makes the computation fail with a message naming the frequency.
     std::vector<float> BodeLogFreq;
     std::vector<float> BodeOpenDb;
     std::vector<float> BodeOpenPhase;  // degrees

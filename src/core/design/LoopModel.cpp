@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <type_traits>
 
 #include "core/design/Detectors.h"
 
@@ -25,11 +26,25 @@ std::complex<T> Mul(std::complex<T> a, std::complex<T> b) {
     return {re, im};
 }
 
+inline bool Finite(std::complex<float> a) {
+    return std::isfinite(a.real()) && std::isfinite(a.imag());
+}
+
 template <typename T>
 std::complex<T> Div(std::complex<T> a, std::complex<T> b) {
     const T den = b.real() * b.real() + b.imag() * b.imag();
     const T re = (a.real() * b.real() + a.imag() * b.imag()) / den;
     const T im = (a.imag() * b.real() - a.real() * b.imag()) / den;
+    if constexpr (std::is_same_v<T, float>) {
+        // The squares and products above leave the float range long before the quotient does
+        // (|b| above 1.8e19, or a large gain times a large denominator). Only then is the
+        // quotient formed in double, so that every other result keeps its float bits.
+        if (!(std::isfinite(re) && std::isfinite(im)) && Finite(a) && Finite(b)) {
+            const std::complex<double> q = Div(std::complex<double>(a.real(), a.imag()),
+                                               std::complex<double>(b.real(), b.imag()));
+            return {static_cast<float>(q.real()), static_cast<float>(q.imag())};
+        }
+    }
     return {re, im};
 }
 

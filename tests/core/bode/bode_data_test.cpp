@@ -187,8 +187,9 @@ struct OrderFiveLoop {
 
 TEST(ComputeBodeTest, WideRangeOfAHighOrderLoopStaysFiniteAndFollowsLoopTheory) {
     OrderFiveLoop l;
-    // The float evaluation alone fails at the top of the range.
-    const LoopResponse top = CalcTransferFunctions(l.m, l.c, PoleChoice::Real, 1.0e7f);
+    // At the top of the wide range |G|^2 lies below the float range; the points there come
+    // from the double evaluation.
+    const LoopResponse top = CalcTransferFunctions(l.m, l.c, PoleChoice::Real, 1.0e30f);
     ASSERT_FALSE(top.OpenLoopMag2 > 0.0f && std::isfinite(top.ClosedLoopMag2));
 
     for (const BodeRange range : {BodeRange{1.0f, 1.0e7f, 50}, BodeRange{1.0e-30f, 1.0e30f, 5}}) {
