@@ -6,6 +6,7 @@
 #include "cli/Cli.h"
 #include "cli/ParamKeys.h"
 #include "core/design/LoopFlags.h"
+#include "core/params/Convert.h"
 
 namespace pw::cli {
 namespace {
@@ -26,19 +27,30 @@ const CommandRegistrar kSet({
             if (!ctx.Load(p)) {
                 return kExitUsage;
             }
+            std::vector<std::string> notes;
             for (const std::string& a : *assignments) {
                 const auto eq = a.find('=');
                 if (eq == std::string::npos || eq == 0) {
-                    *ctx.err << "expected KEY=VALUE, found \"" << a << "\"\n";
+                    *ctx.err << "expected KEY=VALUE, found \"" << ShownText(a) << "\"\n";
                     return kExitUsage;
                 }
                 const std::string key = a.substr(0, eq);
-                if (auto e = SetItem(p, key, std::string_view(a).substr(eq + 1))) {
-                    *ctx.err << key << ": " << *e << "\n";
+                std::string note;
+                if (auto e = SetItem(p, key, std::string_view(a).substr(eq + 1), &note)) {
+                    *ctx.err << ShownText(key) << ": " << *e << "\n";
                     return kExitUsage;
                 }
+                if (!note.empty()) {
+                    notes.push_back(key + ": " + note);
+                }
             }
-            return ctx.Save(p) ? kExitOk : kExitUsage;
+            if (!ctx.Save(p)) {
+                return kExitUsage;
+            }
+            for (const std::string& n : notes) {
+                *ctx.err << n << "\n";
+            }
+            return kExitOk;
         };
     },
 });

@@ -137,15 +137,15 @@ ReplaceResult WriteInPlace(const std::filesystem::path& target, const FileWriter
 
 ReplaceResult ReplaceFile(const std::filesystem::path& file, const FileWriter& write) {
     namespace fs = std::filesystem;
+    struct stat st {};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // Opened by the name given: /dev/stdout leads through links that only open resolves.
+        return WriteInPlace(file, write);
+    }
     std::error_code linkError;
     const fs::path target =
         fs::is_symlink(file, linkError) ? fs::weakly_canonical(file, linkError) : file;
-
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        return WriteInPlace(target, write);
-    }
     // The rename below would replace a file that cannot be written (one the user made
     // read-only, or another user's) instead of failing as writing into it does.
     if (exists && S_ISREG(st.st_mode) &&

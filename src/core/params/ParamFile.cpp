@@ -177,7 +177,14 @@ class FieldReader {
 
   private:
     int Peek() {
-        const auto c = buf_->sgetc();
+        std::char_traits<char>::int_type c;
+        try {
+            c = buf_->sgetc();
+        } catch (const std::exception&) {
+            // The buffer reports a failed read (a folder opened as a file) by throwing.
+            Fail(line_, "", "the file cannot be read");
+            return EOF;
+        }
         if (c == std::char_traits<char>::eof()) {
             in_.setstate(std::ios::eofbit);
             return EOF;
@@ -483,16 +490,32 @@ LoadResult LoadParams(PLLParams& p, std::istream& in) {
 }
 
 LoadResult LoadParams(PLLParams& p, bool fromFile, const std::filesystem::path& file) {
+    LoadResult result;
     std::ifstream in;
     if (fromFile) {
-        in.open(file, std::ios::in | std::ios::binary);
-    }
-    if (fromFile && in.is_open()) {
-        return LoadParams(p, in);
+        std::error_code ec;
+        if (std::filesystem::is_directory(file, ec)) {
+            result.error = ParamProblem{0, "", "it is a folder, not a parameter file"};
+        } else {
+            in.open(file, std::ios::in | std::ios::binary);
+            const int openError = errno;
+            if (in.is_open()) {
+                return LoadParams(p, in);
+            }
+            if (std::filesystem::exists(file, ec)) {
+                // There, but not readable: not the same as no file, which means the defaults.
+                result.error = ParamProblem{
+                    0, "",
+                    std::string("the file cannot be read (") + std::strerror(openError) + ")"};
+            }
+        }
+        if (result.error) {
+            result.error->message += "; the built-in defaults are used instead";
+        }
     }
     ApplyDefaults(p);
     DeriveValues(p);  // the defaults always convert
-    return {};
+    return result;
 }
 
 std::optional<std::string> UnwritableItem(const PLLParams& p) {
