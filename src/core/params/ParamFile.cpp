@@ -1,5 +1,9 @@
 #include "core/params/ParamFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -560,6 +564,73 @@ std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem:
         return failure(r.error);
     }
     return std::nullopt;
+}
+
+KeptCopy KeepDamagedFile(const std::filesystem::path& file) {
+    const auto why = [](int error) { return KeptCopy{{}, std::strerror(error)}; };
+    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return why(errno);
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(in);
+        return why(e);
+    }
+    // O_EXCL: a name that is taken, by an earlier copy or anything else, is passed over.
+    constexpr int kMaxCopies = 1000;
+    std::filesystem::path copy;
+    int out = -1;
+    for (int n = 0; n < kMaxCopies && out < 0; ++n) {
+        copy = file;
+        copy += n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n);
+        out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+        if (out < 0 && errno != EEXIST) {
+            const int e = errno;
+            ::close(in);
+            return why(e);
+        }
+    }
+    if (out < 0) {
+        ::close(in);
+        return {{}, "there are " + std::to_string(kMaxCopies) + " copies already"};
+    }
+    int error = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = n < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n && error == 0;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno != EINTR) {
+                error = errno;
+            } else if (w > 0) {
+                done += w;
+            }
+        }
+        if (error != 0) {
+            break;
+        }
+    }
+    if (error == 0 && ::fsync(out) != 0) {
+        error = errno;
+    }
+    if (::close(out) != 0 && error == 0) {
+        error = errno;
+    }
+    ::close(in);
+    if (error != 0) {
+        ::unlink(copy.c_str());
+        return why(error);
+    }
+    return {copy, {}};
 }
 
 std::string CustomColorText(int index, ColorRef color) {

@@ -65,6 +65,15 @@ int SlotFileLine(int slot);
 // with the system's reason, on failure.
 std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file);
 
+// Keeps a copy of a damaged parameter file beside it, before anything can replace it with the
+// defaults: "<file>.damaged", or the first of "<file>.damaged.1", ".2", ... that is free; an
+// earlier copy is never overwritten. The copy is synced and keeps the file's permissions.
+struct KeptCopy {
+    std::filesystem::path path;  // the copy; empty when none could be made
+    std::string error;           // why not (the system's reason)
+};
+KeptCopy KeepDamagedFile(const std::filesystem::path& file);
+
 // Custom colour texts of the colour dialog: "Color", the letter A + index, "=", six upper-case
 // hex digits of the colour value.
 std::string CustomColorText(int index, ColorRef color);

@@ -536,6 +536,63 @@ TEST_F(LoadParamsTest, FailedSaveGivesTheSystemsReason) {
     EXPECT_NE(full->find("No space left on device"), std::string::npos) << *full;
 }
 
+// Copies of a damaged file: each beside it under the first free name, never over an earlier
+// copy, byte for byte and with the file's permissions.
+struct KeepCase {
+    const char* name;
+    std::vector<std::string> taken;  // names beside the file before the copy
+    const char* copy;                // the copy's name
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeepDamagedTest : public LoadParamsTest, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(KeepDamagedTest, CopiesUnderTheFirstFreeName) {
+    const KeepCase& c = GetParam();
+    const std::string damaged = std::string("1\r\n0\r\nnot a number\r\n") + '\0' + "\xff";
+    WriteFile(damaged);
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const std::string& name : c.taken) {
+        std::ofstream(dir_ / name, std::ios::binary) << "earlier " << name;
+    }
+    const KeptCopy kept = KeepDamagedFile(file_);
+    ASSERT_EQ(kept.error, "");
+    EXPECT_EQ(kept.path, dir_ / c.copy);
+    std::ifstream in(kept.path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    EXPECT_EQ(fs::status(kept.path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const std::string& name : c.taken) {
+        std::ifstream earlier(dir_ / name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier " + name);
+    }
+    EXPECT_EQ(ReadFile(), damaged) << "the file itself stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepDamagedTest,
+    ::testing::Values(KeepCase{"First", {}, "PARAMS.TXT.damaged"},
+                      KeepCase{"Second", {"PARAMS.TXT.damaged"}, "PARAMS.TXT.damaged.1"},
+                      KeepCase{"AfterTwo",
+                               {"PARAMS.TXT.damaged", "PARAMS.TXT.damaged.1"},
+                               "PARAMS.TXT.damaged.2"},
+                      KeepCase{"AGapIsFilled",
+                               {"PARAMS.TXT.damaged", "PARAMS.TXT.damaged.2"},
+                               "PARAMS.TXT.damaged.1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadParamsTest, KeepDamagedFileSaysWhyNoCopyWasMade) {
+    EXPECT_EQ(KeepDamagedFile(file_).error, "No such file or directory");
+    fs::create_directories(file_);
+    const KeptCopy kept = KeepDamagedFile(file_);
+    EXPECT_EQ(kept.error, "Is a directory");
+    EXPECT_TRUE(kept.path.empty());
+    EXPECT_FALSE(fs::exists(dir_ / "PARAMS.TXT.damaged"));
+}
+
 TEST(CustomColors, TextsRunFromColorAToColorP) {
     const auto texts = CustomColorTexts(Defaults());
     ASSERT_EQ(texts.size(), 16u);
