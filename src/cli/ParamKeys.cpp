@@ -168,6 +168,12 @@ const std::vector<PersistedItem>& PersistedItems() {
 std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::string_view value,
                                    std::string* note) {
     if (IsFlagGroupKey(key)) {
+        // No choice is as long as a quote may be: a longer value is refused here, in the same
+        // words, so that the message quotes only its start.
+        if (value.size() > kShownTextMax) {
+            return "unknown value \"" + ShownText(value) + "\" for " + std::string(key) +
+                   " (one of " + FlagGroupChoices(key) + ")";
+        }
         return SetFlagGroup(p, key, value);
     }
     if (const ParamSlotRow* row = FindStoredSlot(key)) {

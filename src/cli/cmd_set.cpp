@@ -1,6 +1,7 @@
 // set: changes items of the record and saves it; on any failure nothing is saved.
 
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "cli/Cli.h"
@@ -27,7 +28,7 @@ const CommandRegistrar kSet({
             if (!ctx.Load(p)) {
                 return kExitUsage;
             }
-            std::vector<std::string> notes;
+            std::vector<std::pair<std::string, std::string>> notes;  // key, note
             for (const std::string& a : *assignments) {
                 const auto eq = a.find('=');
                 if (eq == std::string::npos || eq == 0) {
@@ -41,14 +42,14 @@ const CommandRegistrar kSet({
                     return kExitUsage;
                 }
                 if (!note.empty()) {
-                    notes.push_back(key + ": " + note);
+                    notes.emplace_back(key, note);
                 }
             }
             if (!ctx.Save(p)) {
                 return kExitUsage;
             }
-            for (const std::string& n : notes) {
-                *ctx.err << n << "\n";
+            for (const auto& [key, note] : notes) {
+                *ctx.err << key << ": " << note << "\n";
             }
             return kExitOk;
         };

@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "has 12"},
         RefusedSet{"Kd=123456789012abc", "Invalid floating format"},
         RefusedSet{"N=123456789012", "Invalid integer format"},
+        RefusedSet{"order=1234567890123456789012345678901234567890"
+                   "123456789",
+                   "unknown value \"1234567890123456789012345678"
+                   "901234567890...\" for order (one of "},
         RefusedSet{"\"AxisFontName=a$(printf '\\nb')\"", "cannot hold a control character"},
         RefusedSet{"\"PrinterFontName=$(printf 'A\\tB')\"", "(\"A\\x09B\")"},
         RefusedSet{"\"AxisFontName=$(printf 'A\\rB')\"", "control character"}),

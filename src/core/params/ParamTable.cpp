@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -269,8 +270,8 @@ Spellings SpellingsOf(bool negative, const std::string& digits, int exponent) {
     if (exponent >= n - 1) {
         s.plain = sign + digits + std::string(static_cast<std::size_t>(exponent - n + 1), '0');
     } else if (exponent >= 0) {
-        s.plain = sign + digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
-                  digits.substr(static_cast<std::size_t>(exponent + 1));
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        s.plain = sign + digits.substr(0, whole) + "." + digits.substr(whole);
     } else {
         s.plain = sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     }
@@ -288,7 +289,8 @@ std::string ShortestFloatText(float value) {
     std::string usual, whole;
     const auto same = [value](const std::string& text) {
         const auto v = TextToFloat(text);
-        return v && std::memcmp(&*v, &value, sizeof value) == 0;
+        // Bit for bit: -0 is not 0.
+        return v && std::bit_cast<std::uint32_t>(*v) == std::bit_cast<std::uint32_t>(value);
     };
     const auto offer = [&same](std::string& best, const std::string& text) {
         if ((best.empty() || text.size() < best.size()) && same(text)) {

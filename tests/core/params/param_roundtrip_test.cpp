@@ -167,12 +167,13 @@ TEST_P(RoundTripFuzzInput, SavesToTheSameRecord) {
     EXPECT_EQ(RoundTripFault(bytes), "") << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RoundTripFuzzInput, ::testing::ValuesIn(FuzzFiles()),
-                         [](const auto& info) {
-                             return info.param.parent_path().filename().string() == "seeds-params"
-                                        ? "Seed_" + names::Word(info.param.filename().string())
-                                        : "Found_" + names::Word(info.param.filename().string());
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, RoundTripFuzzInput, ::testing::ValuesIn(FuzzFiles()), [](const auto& info) {
+        std::string stem = info.param.stem().string();
+        std::replace(stem.begin(), stem.end(), '-', '_');
+        return (info.param.parent_path().filename() == "seeds-params" ? "Seed_" : "Found_") +
+               names::Word(stem);
+    });
 
 TEST(RoundTripFuzzFolders, TheSavedFilesOfEveryConfigurationAreThere) {
     const auto files = FuzzFiles();
