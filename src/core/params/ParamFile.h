@@ -34,11 +34,13 @@ struct ParamProblem {
 struct LoadResult {
     bool readFile = false;               // a file was opened and read
     std::optional<ParamProblem> error;   // the file was damaged; the defaults were applied
-    std::vector<ParamProblem> warnings;  // accepted with a change (a word cut to 11 characters)
+    std::vector<ParamProblem> warnings;  // accepted with a change (a word cut to 11 characters,
+                                         // or before a NUL in it)
 };
 
 // The data side of LoadParams(fromFile): read `file` when fromFile is true and it opens,
-// otherwise apply the defaults; then derive every numeric value from its slot. A damaged file
+// otherwise apply the defaults (a folder, or a file that is there but cannot be read, is
+// reported as the problem); then derive every numeric value from its slot. A damaged file
 // (a value that does not parse, a short file, a text that does not convert) never throws: the
 // result names the first problem and the record holds the defaults. Slot 32 is not touched.
 LoadResult LoadParams(PLLParams& p, bool fromFile, const std::filesystem::path& file);
