@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
@@ -37,6 +38,20 @@ bool Context::Load(PLLParams& p) const {
 }
 
 bool Context::Save(const PLLParams& p) const {
+    std::error_code ec;
+    if (!std::filesystem::exists(paramsFile, ec) && !ec) {
+        // Only init creates a parameter file; the others change one that is there.
+        const std::string init = paramsFile == kParamsFileName
+                                     ? std::string("phasewright-cli init")
+                                     : "phasewright-cli --params " + paramsFile.string() + " init";
+        *err << paramsFile.string() << " does not exist; run \"" << init
+             << "\" first to create it\n";
+        return false;
+    }
+    return SaveNew(p);
+}
+
+bool Context::SaveNew(const PLLParams& p) const {
     if (auto e = SaveParams(p, paramsFile)) {
         *err << *e << "\n";
         return false;

@@ -28,8 +28,11 @@ struct Context {
     // Loads the record as the program does at start-up: the file if it exists, else the
     // defaults. A damaged file is reported on err and makes the call return false.
     bool Load(PLLParams& p) const;
-    // Saves the record safely; reports a failure on err and returns false.
+    // Saves the record safely; reports a failure on err and returns false. Only an existing
+    // file is replaced: a mistyped --params would otherwise become a new file of defaults.
     bool Save(const PLLParams& p) const;
+    // The same, and a missing file is created (init).
+    bool SaveNew(const PLLParams& p) const;
 };
 
 // Adds the command's options to `sub`, and returns the function that runs it after parsing.

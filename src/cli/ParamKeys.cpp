@@ -48,12 +48,14 @@ std::vector<PersistedItem> BuildItems() {
     }
     items.push_back({ParamSlotRowOf(SlotUnused32).key, textOf(SlotUnused32)});
     for (int i = 0; i < kItemColorCount; ++i) {
-        items.push_back({Indexed("ItemColor", i),
-                         [i](const PLLParams& p) { return std::to_string(p.ItemColor[i]); }});
+        items.push_back({Indexed("ItemColor", i), [i](const PLLParams& p) {
+                             return std::to_string(static_cast<std::uint32_t>(p.ItemColor[i]));
+                         }});
     }
     for (int i = 0; i < kCustomColorCount; ++i) {
-        items.push_back({Indexed("CustomColors", i),
-                         [i](const PLLParams& p) { return std::to_string(p.CustomColors[i]); }});
+        items.push_back({Indexed("CustomColors", i), [i](const PLLParams& p) {
+                             return std::to_string(static_cast<std::uint32_t>(p.CustomColors[i]));
+                         }});
     }
     for (int i = 0; i < 2; ++i) {
         items.push_back({Indexed("PenWidth", i),
@@ -96,6 +98,14 @@ std::optional<std::string> SetDisplayItem(PLLParams& p, std::string_view key,
         if (value.size() > static_cast<std::size_t>(kFaceNameMax)) {
             return "a font name has at most 31 characters";
         }
+        // A name is a whole line of the file: a line break would split it, a NUL end it.
+        for (const char c : value) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u == 0x7F) {
+                return "a font name cannot hold a control character such as a line break (\"" +
+                       ShownText(value) + "\")";
+            }
+        }
         SetFaceName(name == "AxisFontName" ? p.AxisFontName : p.PrinterFontName,
                     std::string(value).c_str());
         return std::nullopt;
@@ -119,7 +129,7 @@ std::optional<std::string> SetDisplayItem(PLLParams& p, std::string_view key,
             continue;
         }
         if ((t.count == 0) != (index == -1) || index < -1 || index >= t.count) {
-            return "unknown key \"" + std::string(key) + "\"";
+            return "unknown key \"" + ShownText(key) + "\"";
         }
         const auto v = TextToInt(value);
         if (!v) {
@@ -145,7 +155,7 @@ std::optional<std::string> SetDisplayItem(PLLParams& p, std::string_view key,
             p.PrinterFontStyle[index] = static_cast<std::uint32_t>(*v);
         return std::nullopt;
     }
-    return "unknown key \"" + std::string(key) + "\"";
+    return "unknown key \"" + ShownText(key) + "\"";
 }
 
 }  // namespace
@@ -155,15 +165,39 @@ const std::vector<PersistedItem>& PersistedItems() {
     return items;
 }
 
-std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::string_view value) {
+std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::string_view value,
+                                   std::string* note) {
     if (IsFlagGroupKey(key)) {
+        // No choice is as long as a quote may be: a longer value is refused here, in the same
+        // words, so that the message quotes only its start.
+        if (value.size() > kShownTextMax) {
+            return "unknown value \"" + ShownText(value) + "\" for " + std::string(key) +
+                   " (one of " + FlagGroupChoices(key) + ")";
+        }
         return SetFlagGroup(p, key, value);
     }
     if (const ParamSlotRow* row = FindStoredSlot(key)) {
         if (row->entry == SlotEntry::None) {
             return "\"" + std::string(key) + "\" is kept as loaded and cannot be set";
         }
-        if (StoreSlotEntry(p, *row, value)) {
+        const EntryTextFit fit = FitEntryText(value, row->entry);
+        switch (fit.outcome) {
+            case EntryTextFit::NotANumber:
+                return InvalidEntryMessage(row->entry);
+            case EntryTextFit::TooLong:
+                return "\"" + ShownText(value) +
+                       "\" cannot be stored: a value holds at most 11 characters, and the "
+                       "shortest text of this one, " +
+                       fit.text + ", has " + std::to_string(fit.text.size());
+            case EntryTextFit::Shortened:
+                if (note) {
+                    *note = "stored as " + fit.text + " (a value holds at most 11 characters)";
+                }
+                break;
+            case EntryTextFit::AsTyped:
+                break;
+        }
+        if (StoreSlotEntry(p, *row, fit.text)) {
             return InvalidEntryMessage(row->entry);
         }
         return std::nullopt;

@@ -22,8 +22,11 @@ struct PersistedItem {
 const std::vector<PersistedItem>& PersistedItems();
 
 // Sets one item from `key=value` text. Numeric entries go through the entry conversion and
-// store value and text together; configuration keys set one flag group. Returns the message on
+// store value and text together; a number longer than the 11 characters a slot holds is stored
+// as the shortest text of the very same value, and `note` (when given) then says so. Font names
+// take no control characters. Configuration keys set one flag group. Returns the message on
 // failure (the record is then unchanged).
-std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::string_view value);
+std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::string_view value,
+                                   std::string* note = nullptr);
 
 }  // namespace pw::cli

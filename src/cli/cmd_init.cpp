@@ -23,7 +23,7 @@ const CommandRegistrar kInit({
             }
             PLLParams p = ZeroParams();
             ApplyDefaults(p);
-            if (!ctx.Save(p)) {
+            if (!ctx.SaveNew(p)) {
                 return kExitUsage;
             }
             *ctx.out << "wrote " << ctx.paramsFile.string() << "\n";

@@ -1,6 +1,7 @@
 // set: changes items of the record and saves it; on any failure nothing is saved.
 
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "cli/Cli.h"
@@ -9,6 +10,7 @@
 #include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopFlags.h"
+#include "core/params/Convert.h"
 
 namespace pw::cli {
 namespace {
@@ -32,24 +34,26 @@ const CommandRegistrar kSet({
             const std::optional<RecordRuleBreak> before =
                 CheckRecordRules(p, LoopConfigFromFlags(p), RecordRules::ConfigurationAndDesign);
             bool filterGiven = false;
+            std::vector<std::pair<std::string, std::string>> notes;  // key, note
             for (const std::string& a : *assignments) {
                 const auto eq = a.find('=');
                 if (eq == std::string::npos || eq == 0) {
-                    *ctx.err << "expected KEY=VALUE, found \"" << a << "\"\n";
+                    *ctx.err << "expected KEY=VALUE, found \"" << ShownText(a) << "\"\n";
                     return kExitUsage;
                 }
                 const std::string key = a.substr(0, eq);
                 filterGiven = filterGiven || key == "filter";
-                if (auto e = SetItem(p, key, std::string_view(a).substr(eq + 1))) {
-                    *ctx.err << key << ": " << *e << "\n";
+                std::string note;
+                if (auto e = SetItem(p, key, std::string_view(a).substr(eq + 1), &note)) {
+                    *ctx.err << ShownText(key) << ": " << *e << "\n";
                     return kExitUsage;
+                }
+                if (!note.empty()) {
+                    notes.emplace_back(key, note);
                 }
             }
             // The dialog's way with orders 4 and 5, unless the filter was asked for by name.
-            if (!filterGiven && TakeActiveFilterAtHighOrder(p)) {
-                *ctx.err << "order " << LoopConfigFromFlags(p).order
-                         << " has no passive lead-lag filter: the filter is now active-lead-lag\n";
-            }
+            const bool filterSwitched = !filterGiven && TakeActiveFilterAtHighOrder(p);
             // The values must pass the rules the dialogs apply before they are kept.
             if (auto broken = CheckRecordRules(p, LoopConfigFromFlags(p),
                                                RecordRules::ConfigurationAndDesign)) {
@@ -60,7 +64,18 @@ const CommandRegistrar kSet({
                 *ctx.err << "; nothing was saved\n";
                 return kExitUsage;
             }
-            return ctx.Save(p) ? kExitOk : kExitUsage;
+            if (!ctx.Save(p)) {
+                return kExitUsage;
+            }
+            // What was kept otherwise than typed is said once it is kept.
+            if (filterSwitched) {
+                *ctx.err << "order " << LoopConfigFromFlags(p).order
+                         << " has no passive lead-lag filter: the filter is now active-lead-lag\n";
+            }
+            for (const auto& [key, note] : notes) {
+                *ctx.err << key << ": " << note << "\n";
+            }
+            return kExitOk;
         };
     },
 });

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -18,6 +17,8 @@
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/Convert.h"
+#include "core/params/FileReplace.h"
+#include "core/params/ParamTable.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
@@ -91,26 +92,57 @@ std::string Num(double v) {
     return buf;
 }
 
+// Writes the CSV through ReplaceFile: a failed write says why and leaves no empty or partial
+// file, nor a changed old one.
 bool WriteCsv(const std::string& file, const SimulEngine& engine, bool adpll, std::ostream& err) {
-    std::ofstream out(file, std::ios::binary);
-    if (!out) {
-        err << file << ": cannot be written\n";
+    const ReplaceResult r = ReplaceFile(file, [&](std::ostream& out) {
+        out << (adpll ? "t_s,Theta_E_deg,delta_f2_Hz\n" : "t_s,Ud_V,Uf_V\n");
+        const double dt = engine.RecordSpacing();
+        const FloatVectorType& t = engine.Trace();
+        char line[96];
+        for (std::size_t i = 0; i < t.size() && out; ++i) {
+            std::snprintf(line, sizeof line, "%.9g,%.9g,%.9g\n", static_cast<double>(i) * dt,
+                          static_cast<double>(t[i].first), static_cast<double>(t[i].second));
+            out << line;
+        }
+        return true;
+    });
+    if (r.outcome != ReplaceOutcome::Replaced) {
+        err << file << ": cannot be written: " << r.error << "\n";
         return false;
     }
-    out << (adpll ? "t_s,Theta_E_deg,delta_f2_Hz\n" : "t_s,Ud_V,Uf_V\n");
-    const double dt = engine.RecordSpacing();
-    const FloatVectorType& t = engine.Trace();
-    char line[96];
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        std::snprintf(line, sizeof line, "%.9g,%.9g,%.9g\n", static_cast<double>(i) * dt,
-                      static_cast<double>(t[i].first), static_cast<double>(t[i].second));
-        out << line;
+    return true;
+}
+
+// The --time text into the T slot, as `set` stores a value: a text longer than the slot's 11
+// characters as the shortest text of the same value, or refused when none fits.
+bool StoreTimeOption(PLLParams& p, const std::string& text, std::ostream& err) {
+    const EntryTextFit fit = FitEntryText(text, SlotEntry::Float);
+    switch (fit.outcome) {
+        case EntryTextFit::NotANumber: {
+            const char* caption = "T (s)";
+            for (const SimulEntry& e : kSimulEntries) {
+                if (e.slot == SlotSimulT) {
+                    caption = e.caption;
+                }
+            }
+            err << kFormatErrorCaption << ": " << kInvalidFloatFormat << " in " << caption << " (\""
+                << ShownText(text) << "\")\n";
+            return false;
+        }
+        case EntryTextFit::TooLong:
+            err << "--time: \"" << ShownText(text)
+                << "\" cannot be used: a value holds at most 11 characters, and the shortest text "
+                   "of this one, "
+                << fit.text << ", has " << fit.text.size() << "\n";
+            return false;
+        case EntryTextFit::Shortened:
+            err << "--time: taken as " << fit.text << " (a value holds at most 11 characters)\n";
+            break;
+        case EntryTextFit::AsTyped:
+            break;
     }
-    out.flush();
-    if (!out) {
-        err << file << ": writing failed\n";
-        return false;
-    }
+    SetSlotText(p, SlotSimulT, fit.text.c_str());
     return true;
 }
 
@@ -133,7 +165,9 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     o.addNoise = a.noise;
     o.filter = !adpll && !a.noFilter;
     if (!a.time.empty()) {
-        SetSlotText(p, SlotSimulT, a.time.c_str());
+        if (!StoreTimeOption(p, a.time, *ctx.err)) {
+            return kExitUsage;
+        }
     } else {
         const SimulTProposal proposal =
             ProposeSimulT(LoadLoopModel(p, config), config, PoleChoiceFromFlags(p));

@@ -191,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, CalcFilterSaveStoresTheShownEntries) {
+    ASSERT_EQ(Run("init").exitCode, 0);  // --save changes an existing file only
     ASSERT_EQ(Run("design --calc-filter --save").exitCode, 0);
     const CliResult show = Run("show");
     EXPECT_TRUE(HasLine(show.out, "Tau1 = 0.000515000")) << show.out;
@@ -204,6 +205,7 @@ TEST_F(CliTest, CalcFilterSaveStoresTheShownEntries) {
 }
 
 TEST_F(CliTest, FailedDesignSavesNothing) {
+    ASSERT_EQ(Run("init").exitCode, 0);
     ASSERT_EQ(Run("set f3db=30000").exitCode, 0);
     const std::string before = ReadFile(Path("PARAMS.TXT"));
     EXPECT_EQ(Run("design --calc-filter --save").exitCode, 2);
@@ -211,6 +213,7 @@ TEST_F(CliTest, FailedDesignSavesNothing) {
 }
 
 TEST_F(CliTest, AdpllCalcParamsSaveThenFrequencyParams) {
+    ASSERT_EQ(Run("init").exitCode, 0);
     ASSERT_EQ(Run("set category=ADPLL fH=12000").exitCode, 0);
     ASSERT_EQ(Run("adpll --calc-params --save").exitCode, 0);
     const CliResult r = Run("adpll");

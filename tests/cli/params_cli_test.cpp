@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -98,15 +101,27 @@ TEST_P(CliSetRefused, PrintsTheMessageAndLeavesTheFile) {
     EXPECT_EQ(ReadFile(Path("PARAMS.TXT")), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliSetRefused,
-                         ::testing::Values(RefusedSet{"Kd=abc", "Invalid floating format"},
-                                           RefusedSet{"M=4.5", "Invalid integer format"},
-                                           RefusedSet{"order=6", "unknown value \"6\" for order"},
-                                           RefusedSet{"Nonsense=1", "unknown key"},
-                                           RefusedSet{"slot9=1", "kept as loaded"},
-                                           RefusedSet{"PenWidth[2]=1", "unknown key"},
-                                           RefusedSet{"Kd", "expected KEY=VALUE"}),
-                         ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliSetRefused,
+    ::testing::Values(
+        RefusedSet{"Kd=abc", "Invalid floating format"},
+        RefusedSet{"M=4.5", "Invalid integer format"},
+        RefusedSet{"order=6", "unknown value \"6\" for order"},
+        RefusedSet{"Nonsense=1", "unknown key"}, RefusedSet{"slot9=1", "kept as loaded"},
+        RefusedSet{"PenWidth[2]=1", "unknown key"}, RefusedSet{"Kd", "expected KEY=VALUE"},
+        RefusedSet{"Kd=0.000000000000000000012345678912",
+                   "shortest text of this one, 12345679e-27, "
+                   "has 12"},
+        RefusedSet{"Kd=123456789012abc", "Invalid floating format"},
+        RefusedSet{"N=123456789012", "Invalid integer format"},
+        RefusedSet{"order=1234567890123456789012345678901234567890"
+                   "123456789",
+                   "unknown value \"1234567890123456789012345678"
+                   "901234567890...\" for order (one of "},
+        RefusedSet{"\"AxisFontName=a$(printf '\\nb')\"", "cannot hold a control character"},
+        RefusedSet{"\"PrinterFontName=$(printf 'A\\tB')\"", "(\"A\\x09B\")"},
+        RefusedSet{"\"AxisFontName=$(printf 'A\\rB')\"", "control character"}),
+    ::testing::PrintToStringParamName());
 
 // Every key that can be set, each with its own text in one call: each text lands on its slot's
 // line of the saved file and `show` lists it under the key.
@@ -206,10 +221,213 @@ TEST_F(CliTest, SetHelpNamesEveryDetectorAsSetAccepts) {
                          "filter=passive-lead-lag|active-lead-lag|active-pi, "),
               std::string::npos)
         << h.out;
+    ASSERT_EQ(Run("init").exitCode, 0);  // set changes an existing file only
     for (const char* setting : {"detector=EXOR", "detector=JK", "detector=PFD",
                                 "adpll-detector=EXOR", "adpll-detector=JK"}) {
         EXPECT_EQ(Run(std::string("set category=DPLL ") + setting).exitCode, 0) << setting;
     }
+}
+
+// Only init creates a parameter file: a command that saves refuses a missing one and says how
+// to make it, and creates nothing; a command that only reads uses the defaults.
+struct MissingFileCase {
+    const char* name;
+    const char* args;
+    const char* file;
+    int exitCode;
+    const char* message;  // on stderr, or for check on stdout
+};
+
+void PrintTo(const MissingFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliMissingFile : public CliTest, public ::testing::WithParamInterface<MissingFileCase> {};
+
+TEST_P(CliMissingFile, OnlyInitCreatesTheFile) {
+    const MissingFileCase& c = GetParam();
+    const auto r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_NE((r.err + r.out).find(c.message), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path(c.file)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliMissingFile,
+    ::testing::Values(
+        MissingFileCase{"Set", "set Kd=2", "PARAMS.TXT", 2,
+                        "PARAMS.TXT does not exist; run \"phasewright-cli init\" first"},
+        MissingFileCase{"SetWithParams", "--params P2.TXT set order=3", "P2.TXT", 2,
+                        "P2.TXT does not exist; run \"phasewright-cli --params P2.TXT init\""},
+        MissingFileCase{"DesignSave", "design --calc-filter --save", "PARAMS.TXT", 2,
+                        "PARAMS.TXT does not exist"},
+        MissingFileCase{"DesignSaveWithParams", "--params D.TXT design --calc-filter --save",
+                        "D.TXT", 2, "D.TXT does not exist"},
+        MissingFileCase{"CheckUsesTheDefaults", "check", "PARAMS.TXT", 0,
+                        "ok (PARAMS.TXT does not exist; the defaults are used)"},
+        MissingFileCase{"ShowUsesTheDefaults", "show", "PARAMS.TXT", 0, "Kd = 1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A number longer than a slot's 11 characters is stored as the shortest text of its value, and
+// the command says so; the file then loads and shows that text.
+struct LongNumberCase {
+    const char* name;
+    const char* assignment;
+    const char* shown;  // the line of show
+    const char* note;   // on stderr
+};
+
+void PrintTo(const LongNumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliLongNumber : public CliTest, public ::testing::WithParamInterface<LongNumberCase> {};
+
+TEST_P(CliLongNumber, IsStoredAsItsShortestText) {
+    const LongNumberCase& c = GetParam();
+    ASSERT_EQ(Run("init").exitCode, 0);
+    const auto r = Run(std::string("set ") + c.assignment);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, std::string(c.note) + "\n");
+    EXPECT_EQ(Run("check").out, "ok\n");
+    const auto show = Run("show");
+    EXPECT_NE(show.out.find(std::string("\n") + c.shown + "\n"), std::string::npos) << show.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliLongNumber,
+    ::testing::Values(LongNumberCase{"TinyFloat", "Kd=0.00000000015", "Kd = 1.5e-10",
+                                     "Kd: stored as 1.5e-10 (a value holds at most 11 characters)"},
+                      LongNumberCase{
+                          "TwelveDigits", "Kd=123456789012", "Kd = 12345679e4",
+                          "Kd: stored as 12345679e4 (a value holds at most 11 characters)"},
+                      LongNumberCase{"UnsignedLeadingZeros", "M=0000000000064", "M = 64",
+                                     "M: stored as 64 (a value holds at most 11 characters)"},
+                      LongNumberCase{"SignedWithBlanks", "'C1Unit=      2     '", "C1Unit = 2",
+                                     "C1Unit: stored as 2 (a value holds at most 11 characters)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, SetPrintsNoNoteWhenTheSaveFails) {
+    ASSERT_EQ(Run("init").exitCode, 0);
+    const auto r = Run("set Kd=0.00000000015 Kd=abc");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "Kd: Invalid floating format\n");
+}
+
+struct TimeCase {
+    const char* name;
+    const char* time;
+    int exitCode;
+    const char* err;  // part of stderr
+    const char* out;  // part of stdout
+};
+
+void PrintTo(const TimeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliSimulateTime : public CliTest, public ::testing::WithParamInterface<TimeCase> {};
+
+TEST_P(CliSimulateTime, LongTimesKeepTheirValueOrAreRefused) {
+    const TimeCase& c = GetParam();
+    ASSERT_EQ(Run("init").exitCode, 0);
+    const auto r = Run(std::string("simulate --time ") + c.time);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliSimulateTime,
+    ::testing::Values(
+        TimeCase{"Tiny", "0.0000000001", 0,
+                 "--time: taken as 1e-10 (a value holds at most 11 characters)",
+                 "T = 1e-10 s, periods 0"},
+        TimeCase{"TrailingZeros", "0.00020000000", 0, "--time: taken as 2e-4", "T = 2e-4 s"},
+        TimeCase{"LongAndNotANumber", "0.001000000x", 2,
+                 "Format error: Invalid floating format in T (s) (\"0.001000000x\")", ""},
+        TimeCase{"NoTextFits", "0.000000000000000000012345678912", 2,
+                 "--time: \"0.000000000000000000012345678912\" cannot be used", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A CSV that cannot be written says why and leaves nothing behind.
+struct CsvFailure {
+    const char* name;
+    const char* setup;  // shell commands run in the folder first
+    const char* csv;
+    const char* message;
+};
+
+void PrintTo(const CsvFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliCsvFailure : public CliTest, public ::testing::WithParamInterface<CsvFailure> {};
+
+TEST_P(CliCsvFailure, SaysWhyAndLeavesNoFile) {
+    const CsvFailure& c = GetParam();
+    ASSERT_EQ(Run("init").exitCode, 0);
+    if (*c.setup) {
+        ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && " + c.setup).c_str()), 0);
+    }
+    const auto names = [this] {
+        std::vector<std::string> list;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+            const std::string name = e.path().filename().string();
+            if (name != ".stdout" && name != ".stderr") {
+                list.push_back(name);
+            }
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const std::vector<std::string> before = names();
+    const auto r = Run(std::string("simulate --csv ") + c.csv);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(std::string(c.csv) + ": cannot be written: " + c.message),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliCsvFailure,
+    ::testing::Values(
+        CsvFailure{"FullDevice", "", "/dev/full", "No space left on device"},
+        CsvFailure{"LinkToAFullDevice", "ln -s /dev/full run.csv", "run.csv",
+                   "No space left on device"},
+        CsvFailure{"FolderDoesNotExist", "", "no-such-folder/run.csv", "No such file or directory"},
+        CsvFailure{"FolderInItsPlace", "mkdir -p run.csv/x", "run.csv", "Is a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, ColourAbove2To31ShowsAndSavesAsTheFileHoldsIt) {
+    std::string text = DefaultFileText();
+    const std::string needle = "\r\n16711680\r\n";  // line 66: ItemColor[0]
+    text.replace(text.find(needle), needle.size(), "\r\n4294967295\r\n");
+    WriteFile("PARAMS.TXT", text);
+    EXPECT_NE(Run("show").out.find("ItemColor[0] = 4294967295\n"), std::string::npos);
+    ASSERT_EQ(Run("set Kd=2").exitCode, 0);
+    EXPECT_EQ(Run("check").out, "ok\n");
+    EXPECT_NE(ReadFile(Path("PARAMS.TXT")).find("\r\n4294967295\r\n"), std::string::npos);
+}
+
+TEST_F(CliTest, CheckQuotesAHugeWordBriefly) {
+    std::string text = DefaultFileText();
+    const std::string needle = "\r\n130000\r\n";  // line 38: K0
+    text.replace(text.find(needle), needle.size(), "\r\n" + std::string(5'000'000, '7') + "\r\n");
+    WriteFile("PARAMS.TXT", text);
+    const auto r = Run("check");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "PARAMS.TXT:38: warning: the text \"" + std::string(40, '7') +
+                         "...\" is longer than 11 characters and was cut to \"77777777777\"\nok\n");
+}
+
+TEST_F(CliTest, CheckOfAFolderSaysSo) {
+    std::filesystem::create_directories(Path("PARAMS.TXT"));
+    const auto r = Run("check");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("PARAMS.TXT: it is a folder, not a parameter file"), std::string::npos)
+        << r.out << r.err;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/params/Convert.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <clocale>
@@ -148,6 +149,25 @@ std::optional<std::int32_t> TextToTruncatedInt(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(t);
+}
+
+std::string ShownText(std::string_view text, std::size_t length) {
+    std::string shown;
+    for (const char c : text.substr(0, kShownTextMax)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            static const char hex[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += hex[u >> 4];
+            shown += hex[u & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    if (std::max(length, text.size()) > kShownTextMax) {
+        shown += "...";
+    }
+    return shown;
 }
 
 std::string CutEntryText(std::string_view text) {

@@ -27,6 +27,12 @@ std::optional<std::int32_t> TextToInt(std::string_view text);
 // Text to float, then truncated toward zero to a 32-bit integer (4.9 -> 4, -2.5 -> -2).
 std::optional<std::int32_t> TextToTruncatedInt(std::string_view text);
 
+// A text from a file or a command line as a message quotes it: control characters as \xNN,
+// and cut after kShownTextMax characters with "..." when it is longer. `length` is the length of
+// the text it was taken from when only its start was kept (0: text is the whole of it).
+inline constexpr std::size_t kShownTextMax = 40;
+std::string ShownText(std::string_view text, std::size_t length = 0);
+
 // An entry's text as the routines take it: at most its first 11 characters.
 std::string CutEntryText(std::string_view text);
 

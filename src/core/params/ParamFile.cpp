@@ -1,6 +1,9 @@
 #include "core/params/ParamFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <variant>
 
 #include "core/params/Convert.h"
+#include "core/params/FileReplace.h"
 #include "core/params/ParamTable.h"
 
 namespace pw {
@@ -23,12 +27,29 @@ namespace {
 // The 22 flags take lines 1 to 22; the text slots follow.
 constexpr int kFirstTextLine = 23;
 
+// The characters that end a word: those the "C" locale calls white space. Fixed here rather
+// than asked of std::isspace, so that a file reads the same in every locale.
+bool IsFileSpace(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// How much of a word, name or number is kept to be shown in a message, and one more to know
+// that there was more. A damaged file can hold a word of any length; reading keeps no more than
+// this, so that neither memory nor the message grows with it.
+constexpr std::size_t kShownMax = kShownTextMax;
+
 // Reads values off a stream the way the file is laid out, counting lines so that a problem can
 // be named by its line. Once a read fails, the stream is failed and nothing more is stored.
+// Characters come straight from the stream buffer: a damaged file may hold hundreds of
+// megabytes, and a sentry per character would make skipping them slow.
 class FieldReader {
   public:
     FieldReader(std::istream& in, std::vector<ParamProblem>* warnings)
-        : in_(in), warnings_(warnings) {}
+        : in_(in), buf_(in.rdbuf()), warnings_(warnings) {
+        if (!buf_) {
+            in_.setstate(std::ios::failbit);
+        }
+    }
 
     void Unsigned(std::uint32_t& value) {
         std::int64_t v = 0;
@@ -42,6 +63,8 @@ class FieldReader {
             value = static_cast<std::int32_t>(v);
         }
     }
+    // Colours are read as unsigned 32-bit numbers and kept bit for bit in the signed ColorRef;
+    // WriteParams writes them back unsigned, so a value above 2^31 reads back as itself.
     void Colour(ColorRef& value) {
         std::int64_t v = 0;
         if (Number(false, v)) {
@@ -55,27 +78,44 @@ class FieldReader {
         }
         SkipWhiteSpace();
         const int line = line_;
-        std::string word;
+        std::string word;  // its first kShownMax + 1 characters
+        std::size_t length = 0;
         int c;
-        while ((c = in_.peek()) != EOF && !std::isspace(c)) {
-            word += static_cast<char>(in_.get());
+        while ((c = Peek()) != EOF && !IsFileSpace(c)) {
+            Bump();
+            if (word.size() <= kShownMax) {
+                word += static_cast<char>(c);
+            }
+            ++length;
         }
-        if (word.empty()) {
+        if (length == 0) {
             Fail(line, "", "the file ends before this line; a text was expected");
             return;
         }
-        if (word.size() > static_cast<std::size_t>(kParamTextMax)) {
-            if (warnings_) {
-                warnings_->push_back({line, word,
-                                      "the text \"" + word +
-                                          "\" is longer than 11 characters and "
-                                          "was cut to \"" +
-                                          word.substr(0, kParamTextMax) + "\""});
-            }
-            word.resize(kParamTextMax);
+        std::string text = word.substr(0, kParamTextMax);
+        if (length > static_cast<std::size_t>(kParamTextMax)) {
+            Warn(line, word,
+                 "the text \"" + ShownText(word, length) +
+                     "\" is longer than 11 characters and was cut to \"" + ShownText(text) + "\"");
+        }
+        // The record holds texts up to their first NUL and writes them so; what follows a NUL
+        // would be lost on the next save, and a text that starts with one would be an empty
+        // line, after which every later line would be read one slot off.
+        const std::size_t nul = text.find('\0');
+        if (nul == 0) {
+            Fail(line, ShownText(word, length),
+                 "the text starts with a NUL character, which a text cannot hold");
+            return;
+        }
+        if (nul != std::string::npos) {
+            text.resize(nul);
+            Warn(line, word,
+                 "the text \"" + ShownText(word, length) +
+                     "\" holds a NUL character and was cut before it to \"" + ShownText(text) +
+                     "\"");
         }
         std::memset(slot, 0, kParamTextSize);
-        std::memcpy(slot, word.data(), word.size());
+        std::memcpy(slot, text.data(), text.size());
     }
 
     // The rest of the current line, at most 31 characters of it.
@@ -84,7 +124,7 @@ class FieldReader {
             return;
         }
         for (int n = 0;; ++n) {
-            const int c = in_.get();
+            const int c = Bump();
             if (c == EOF) {
                 Fail(line_, "", "the file ends too early");
                 return;
@@ -106,23 +146,32 @@ class FieldReader {
             return;
         }
         const int line = line_;
-        std::string s;
+        std::string s;  // its first kShownMax + 1 characters
+        std::size_t length = 0;
+        int last = EOF;
         int c;
-        while ((c = in_.get()) != EOF && c != '\n') {
-            s += static_cast<char>(c);
+        while ((c = Bump()) != EOF && c != '\n') {
+            if (s.size() <= kShownMax) {
+                s += static_cast<char>(c);
+            }
+            ++length;
+            last = c;
         }
-        if (c == EOF && s.empty()) {
+        if (c == EOF && length == 0) {
             Fail(line, "", "the file ends before this line; a font name was expected");
             return;
         }
         if (c == '\n') {
             ++line_;
         }
-        if (!s.empty() && s.back() == '\r') {
-            s.pop_back();
+        if (last == '\r') {
+            if (s.size() == length) {
+                s.pop_back();
+            }
+            --length;
         }
-        if (s.size() > static_cast<std::size_t>(kFaceNameMax)) {
-            Fail(line, s, "the font name is longer than 31 characters");
+        if (length > static_cast<std::size_t>(kFaceNameMax)) {
+            Fail(line, ShownText(s, length), "the font name is longer than 31 characters");
             return;
         }
         SetFaceName(name, s.c_str());
@@ -131,10 +180,33 @@ class FieldReader {
     const std::optional<ParamProblem>& Problem() const { return problem_; }
 
   private:
+    int Peek() {
+        std::char_traits<char>::int_type c;
+        try {
+            c = buf_->sgetc();
+        } catch (const std::exception&) {
+            // The buffer reports a failed read (a folder opened as a file) by throwing.
+            Fail(line_, "", "the file cannot be read");
+            return EOF;
+        }
+        if (c == std::char_traits<char>::eof()) {
+            in_.setstate(std::ios::eofbit);
+            return EOF;
+        }
+        return std::char_traits<char>::to_int_type(static_cast<char>(c));
+    }
+    int Bump() {
+        const int c = Peek();
+        if (c != EOF) {
+            buf_->sbumpc();
+        }
+        return c;
+    }
+
     void SkipWhiteSpace() {
         int c;
-        while ((c = in_.peek()) != EOF && std::isspace(c)) {
-            if (in_.get() == '\n') {
+        while ((c = Peek()) != EOF && IsFileSpace(c)) {
+            if (Bump() == '\n') {
                 ++line_;
             }
         }
@@ -151,16 +223,21 @@ class FieldReader {
         const int line = line_;
         std::string text;
         bool negative = false;
-        int c = in_.peek();
+        int c = Peek();
         if (c == '+' || c == '-') {
             negative = c == '-';
-            text += static_cast<char>(in_.get());
+            text += static_cast<char>(Bump());
         }
         std::int64_t v = 0;
         int digits = 0;
         bool overflow = false;
-        while ((c = in_.peek()) != EOF && c >= '0' && c <= '9') {
-            text += static_cast<char>(in_.get());
+        while ((c = Peek()) != EOF && c >= '0' && c <= '9') {
+            Bump();
+            if (overflow && text.size() > kShownMax) {
+                // Enough to show; the number fails and nothing after it is read.
+                break;
+            }
+            text += static_cast<char>(c);
             v = v * 10 + (c - '0');
             if (v > 0xFFFFFFFFLL) {
                 overflow = true;
@@ -169,10 +246,10 @@ class FieldReader {
             ++digits;
         }
         if (digits == 0) {
-            if (in_.peek() == EOF && text.empty()) {
+            if (Peek() == EOF && text.empty()) {
                 Fail(line, "", "the file ends before this line; a number was expected");
             } else {
-                Fail(line, text + RestOfToken(), "a whole number was expected");
+                Fail(line, ShownText(text + RestOfToken()), "a whole number was expected");
             }
             return false;
         }
@@ -183,7 +260,7 @@ class FieldReader {
         const std::int64_t hi = allowNegative ? std::numeric_limits<std::int32_t>::max()
                                               : std::numeric_limits<std::uint32_t>::max();
         if (overflow || v < lo || v > hi || (negative && !allowNegative)) {
-            Fail(line, text,
+            Fail(line, ShownText(text),
                  allowNegative ? "the number is outside the 32-bit range"
                                : "a whole number of at least 0 was expected");
             return false;
@@ -195,10 +272,16 @@ class FieldReader {
     std::string RestOfToken() {
         std::string s;
         int c;
-        while (s.size() < 40 && (c = in_.peek()) != EOF && !std::isspace(c)) {
-            s += static_cast<char>(in_.get());
+        while (s.size() <= kShownMax && (c = Peek()) != EOF && !IsFileSpace(c)) {
+            s += static_cast<char>(Bump());
         }
         return s;
+    }
+
+    void Warn(int line, const std::string& found, std::string message) {
+        if (warnings_) {
+            warnings_->push_back({line, ShownText(found), std::move(message)});
+        }
     }
 
     void Fail(int line, std::string found, std::string message) {
@@ -209,6 +292,7 @@ class FieldReader {
     }
 
     std::istream& in_;
+    std::streambuf* buf_;
     std::vector<ParamProblem>* warnings_;
     int line_ = 1;
     std::optional<ParamProblem> problem_;
@@ -335,11 +419,12 @@ std::ostream& WriteParams(std::ostream& out, const PLLParams& p) {
     for (ParamSlot slot : SlotFileOrder()) {
         line(p.ParamTexts[slot]);
     }
+    // Unsigned, as they are read: a value above 2^31 reads back as itself.
     for (ColorRef c : p.ItemColor) {
-        line(c);
+        line(static_cast<std::uint32_t>(c));
     }
     for (ColorRef c : p.CustomColors) {
-        line(c);
+        line(static_cast<std::uint32_t>(c));
     }
     line(p.PenWidth[0]);
     line(p.PenWidth[1]);
@@ -377,92 +462,175 @@ std::optional<ParamProblem> DeriveValues(PLLParams& p) {
             const char* text = p.ParamTexts[slot];
             const char* what =
                 row.load == SlotLoad::Integer ? "a valid whole number" : "a valid number";
-            return ParamProblem{SlotFileLine(slot), text,
-                                std::string("\"") + text + "\" is not " + what};
+            return ParamProblem{SlotFileLine(slot), ShownText(text),
+                                "\"" + ShownText(text) + "\" is not " + what};
         }
     }
     return std::nullopt;
+}
+
+LoadResult LoadParams(PLLParams& p, std::istream& in) {
+    LoadResult result;
+    result.readFile = true;
+    PLLParams read = p;
+    std::optional<ParamProblem> problem;
+    ReadParamsImpl(in, read, &result.warnings, &problem);
+    if (!problem) {
+        problem = CheckFlags(read);
+    }
+    if (!problem) {
+        problem = DeriveValues(read);
+    }
+    if (!problem) {
+        p = read;
+        return result;
+    }
+    result.error = problem;
+    result.error->message += "; the built-in defaults are used instead";
+    result.warnings.clear();
+    ApplyDefaults(p);
+    DeriveValues(p);  // the defaults always convert
+    return result;
 }
 
 LoadResult LoadParams(PLLParams& p, bool fromFile, const std::filesystem::path& file) {
     LoadResult result;
     std::ifstream in;
     if (fromFile) {
-        in.open(file, std::ios::in | std::ios::binary);
-    }
-    if (fromFile && in.is_open()) {
-        result.readFile = true;
-        PLLParams read = p;
-        std::optional<ParamProblem> problem;
-        ReadParamsImpl(in, read, &result.warnings, &problem);
-        if (!problem) {
-            problem = CheckFlags(read);
+        std::error_code ec;
+        if (std::filesystem::is_directory(file, ec)) {
+            result.error = ParamProblem{0, "", "it is a folder, not a parameter file"};
+        } else {
+            in.open(file, std::ios::in | std::ios::binary);
+            const int openError = errno;
+            if (in.is_open()) {
+                return LoadParams(p, in);
+            }
+            if (std::filesystem::exists(file, ec)) {
+                // There, but not readable: not the same as no file, which means the defaults.
+                result.error = ParamProblem{
+                    0, "",
+                    std::string("the file cannot be read (") + std::strerror(openError) + ")"};
+            }
         }
-        if (!problem) {
-            problem = DeriveValues(read);
+        if (result.error) {
+            result.error->message += "; the built-in defaults are used instead";
         }
-        if (!problem) {
-            p = read;
-            return result;
-        }
-        result.error = problem;
-        result.error->message += "; the built-in defaults are used instead";
-        result.warnings.clear();
     }
     ApplyDefaults(p);
     DeriveValues(p);  // the defaults always convert
     return result;
 }
 
+std::optional<std::string> UnwritableItem(const PLLParams& p) {
+    for (ParamSlot slot : SlotFileOrder()) {
+        const std::string_view text = p.ParamTexts[slot];
+        std::size_t words = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (!IsFileSpace(text[i]) && (i == 0 || IsFileSpace(text[i - 1]))) {
+                ++words;
+            }
+        }
+        if (words != 1) {
+            return std::string("the text of ") + ParamSlotRowOf(slot).key + " (\"" +
+                   ShownText(text) + "\") is not one word";
+        }
+    }
+    const auto lineBreak = [](const char* name) { return std::strchr(name, '\n') != nullptr; };
+    if (lineBreak(p.AxisFontName)) {
+        return "the axis font name holds a line break";
+    }
+    if (lineBreak(p.PrinterFontName)) {
+        return "the printer font name holds a line break";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file) {
     namespace fs = std::filesystem;
     const fs::path given = file.empty() ? fs::path(kParamsFileName) : file;
-    // A link to the file is kept: the file it points to is the one replaced.
-    std::error_code linkError;
-    const fs::path target =
-        fs::is_symlink(given, linkError) ? fs::weakly_canonical(given, linkError) : given;
-    fs::path tmp = target;
-    tmp += ".tmp-" + std::to_string(::getpid());
     const auto failure = [&](const std::string& why) -> std::optional<std::string> {
-        std::error_code ec;
-        fs::remove(tmp, ec);
         return "Could not save the parameters to " + given.string() + ": " + why +
                ". The previous file is unchanged.";
     };
-    // The rename below would replace a file that cannot be written (one the user made
-    // read-only, or another user's) instead of failing as writing into it does.
-    std::error_code statusError;
-    const fs::file_status status = fs::status(target, statusError);
-    if (!statusError && fs::exists(status)) {
-        const fs::perms writeBits =
-            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-        if ((status.permissions() & writeBits) == fs::perms::none ||
-            ::access(target.c_str(), W_OK) != 0) {
-            return failure("the file is read-only");
-        }
+    if (const auto why = UnwritableItem(p)) {
+        return failure(*why);
     }
-    {
-        std::ofstream out(tmp, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!out.is_open()) {
-            return failure(std::strerror(errno));
-        }
+    const ReplaceResult r = ReplaceFile(given, [&p](std::ostream& out) {
         WriteParams(out, p);
-        out.close();
-        if (!out) {
-            return failure("writing failed");
-        }
-    }
-    if (!statusError && fs::exists(status)) {
-        // The new file keeps the permissions of the one it replaces.
-        std::error_code permError;
-        fs::permissions(tmp, status.permissions(), permError);
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        return failure(ec.message());
+        return true;
+    });
+    if (r.outcome != ReplaceOutcome::Replaced) {
+        return failure(r.error);
     }
     return std::nullopt;
+}
+
+KeptCopy KeepDamagedFile(const std::filesystem::path& file) {
+    const auto why = [](int error) { return KeptCopy{{}, std::strerror(error)}; };
+    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return why(errno);
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(in);
+        return why(e);
+    }
+    // O_EXCL: a name that is taken, by an earlier copy or anything else, is passed over.
+    constexpr int kMaxCopies = 1000;
+    std::filesystem::path copy;
+    int out = -1;
+    for (int n = 0; n < kMaxCopies && out < 0; ++n) {
+        copy = file;
+        copy += n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n);
+        out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+        if (out < 0 && errno != EEXIST) {
+            const int e = errno;
+            ::close(in);
+            return why(e);
+        }
+    }
+    if (out < 0) {
+        ::close(in);
+        return {{}, "there are " + std::to_string(kMaxCopies) + " copies already"};
+    }
+    int error = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = n < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n && error == 0;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno != EINTR) {
+                error = errno;
+            } else if (w > 0) {
+                done += w;
+            }
+        }
+        if (error != 0) {
+            break;
+        }
+    }
+    if (error == 0 && ::fsync(out) != 0) {
+        error = errno;
+    }
+    if (::close(out) != 0 && error == 0) {
+        error = errno;
+    }
+    ::close(in);
+    if (error != 0) {
+        ::unlink(copy.c_str());
+        return why(error);
+    }
+    return {copy, {}};
 }
 
 std::string CustomColorText(int index, ColorRef color) {

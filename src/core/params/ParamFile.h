@@ -34,14 +34,24 @@ struct ParamProblem {
 struct LoadResult {
     bool readFile = false;               // a file was opened and read
     std::optional<ParamProblem> error;   // the file was damaged; the defaults were applied
-    std::vector<ParamProblem> warnings;  // accepted with a change (a word cut to 11 characters)
+    std::vector<ParamProblem> warnings;  // accepted with a change (a word cut to 11 characters,
+                                         // or before a NUL in it)
 };
 
 // The data side of LoadParams(fromFile): read `file` when fromFile is true and it opens,
-// otherwise apply the defaults; then derive every numeric value from its slot. A damaged file
+// otherwise apply the defaults (a folder, or a file that is there but cannot be read, is
+// reported as the problem); then derive every numeric value from its slot. A damaged file
 // (a value that does not parse, a short file, a text that does not convert) never throws: the
 // result names the first problem and the record holds the defaults. Slot 32 is not touched.
 LoadResult LoadParams(PLLParams& p, bool fromFile, const std::filesystem::path& file);
+
+// The same on a stream that holds a file's bytes (readFile is then true).
+LoadResult LoadParams(PLLParams& p, std::istream& in);
+
+// What in the record the file cannot hold so that it reads back: a text that is not one word
+// (empty, or with white space inside), a font name with a line break. A record loaded from a
+// file never has one; SaveParams refuses a record that has.
+std::optional<std::string> UnwritableItem(const PLLParams& p);
 
 // Converts every slot with a value into its member, in SlotLoadOrder() and with each slot's
 // load conversion (ParamTable.h). Stops at the first slot that does not convert and returns
@@ -51,10 +61,20 @@ std::optional<ParamProblem> DeriveValues(PLLParams& p);
 // The file line (1-based) on which a text slot is stored; 0 for slot 32.
 int SlotFileLine(int slot);
 
-// Saves the record so that a failure never destroys the previous file: a temporary file beside
-// it is written, flushed and renamed over it. A file that cannot be written (read-only) is left
-// as it is and reported. Returns the error message on failure.
+// Saves the record so that a failure never destroys the previous file, through ReplaceFile
+// (FileReplace.h). A file that cannot be written (read-only) is left as it is and reported, and
+// so is a record with an item the file cannot hold (UnwritableItem). Returns the error message,
+// with the system's reason, on failure.
 std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file);
+
+// Keeps a copy of a damaged parameter file beside it, before anything can replace it with the
+// defaults: "<file>.damaged", or the first of "<file>.damaged.1", ".2", ... that is free; an
+// earlier copy is never overwritten. The copy is synced and keeps the file's permissions.
+struct KeptCopy {
+    std::filesystem::path path;  // the copy; empty when none could be made
+    std::string error;           // why not (the system's reason)
+};
+KeptCopy KeepDamagedFile(const std::filesystem::path& file);
 
 // Custom colour texts of the colour dialog: "Color", the letter A + index, "=", six upper-case
 // hex digits of the colour value.

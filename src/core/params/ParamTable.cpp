@@ -1,7 +1,13 @@
 #include "core/params/ParamTable.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
+#include <cstring>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/params/Convert.h"
 
@@ -225,6 +231,127 @@ bool StoreSlotEntry(PLLParams& p, const ParamSlotRow& row, std::string_view text
             break;
     }
     return true;
+}
+
+namespace {
+
+// "-1.5e-07" as the reader takes it at its shortest: no "+" and no leading zeros in the
+// exponent ("1e+20" -> "1e20", "1e-05" -> "1e-5").
+std::string TightExponent(std::string text) {
+    const std::size_t e = text.find('e');
+    if (e == std::string::npos) {
+        return text;
+    }
+    std::string mantissa = text.substr(0, e);
+    std::string exponent = text.substr(e + 1);
+    bool negative = false;
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+        negative = exponent[0] == '-';
+        exponent.erase(0, 1);
+    }
+    exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+    if (exponent == "0") {
+        return mantissa;
+    }
+    return mantissa + "e" + (negative ? "-" : "") + exponent;
+}
+
+// The texts of `digits` significant digits (d1 d2 ... dn) times 10^exponent (the exponent of
+// d1), as the entry grammar reads them: the usual spellings, plain ("0.00015", "1500") and with
+// a point and an exponent ("1.5e-4"), and the one with whole digits before the exponent
+// ("15e-5"), which is shorter by the point but harder to read.
+struct Spellings {
+    std::string plain, pointed, whole;
+};
+Spellings SpellingsOf(bool negative, const std::string& digits, int exponent) {
+    const std::string sign = negative ? "-" : "";
+    const int n = static_cast<int>(digits.size());
+    Spellings s;
+    if (exponent >= n - 1) {
+        s.plain = sign + digits + std::string(static_cast<std::size_t>(exponent - n + 1), '0');
+    } else if (exponent >= 0) {
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        s.plain = sign + digits.substr(0, whole) + "." + digits.substr(whole);
+    } else {
+        s.plain = sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    const std::string pointed = n == 1 ? digits : digits.substr(0, 1) + "." + digits.substr(1);
+    s.pointed = TightExponent(sign + pointed + "e" + std::to_string(exponent));
+    s.whole = TightExponent(sign + digits + "e" + std::to_string(exponent - n + 1));
+    return s;
+}
+
+// The shortest text that TextToFloat turns into exactly `value`, bit for bit: of the usual
+// spellings when one fits a slot, else the shortest of all. The candidates are the value
+// rounded to 1 to 9 significant digits; each is checked by the conversion itself, which rounds
+// through double.
+std::string ShortestFloatText(float value) {
+    std::string usual, whole;
+    const auto same = [value](const std::string& text) {
+        const auto v = TextToFloat(text);
+        // Bit for bit: -0 is not 0.
+        return v && std::bit_cast<std::uint32_t>(*v) == std::bit_cast<std::uint32_t>(value);
+    };
+    const auto offer = [&same](std::string& best, const std::string& text) {
+        if ((best.empty() || text.size() < best.size()) && same(text)) {
+            best = text;
+        }
+    };
+    for (int precision = 1; precision <= 9; ++precision) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
+                                     precision - 1);
+        if (r.ec != std::errc()) {
+            continue;
+        }
+        // "-d.ddde-XX"
+        const std::string s(buf, r.ptr);
+        const bool negative = s[0] == '-';
+        const std::size_t e = s.find('e');
+        std::string digits;
+        for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+            if (s[i] != '.') {
+                digits += s[i];
+            }
+        }
+        while (digits.size() > 1 && digits.back() == '0') {
+            digits.pop_back();
+        }
+        const Spellings spelt = SpellingsOf(negative, digits, std::stoi(s.substr(e + 1)));
+        offer(usual, spelt.plain);
+        offer(usual, spelt.pointed);
+        offer(whole, spelt.whole);
+    }
+    if (!usual.empty() && usual.size() <= static_cast<std::size_t>(kParamTextMax)) {
+        return usual;
+    }
+    return !whole.empty() && (usual.empty() || whole.size() < usual.size()) ? whole : usual;
+}
+
+}  // namespace
+
+EntryTextFit FitEntryText(std::string_view text, SlotEntry entry) {
+    if (text.size() <= static_cast<std::size_t>(kParamTextMax) || entry == E::None) {
+        return {EntryTextFit::AsTyped, std::string(text)};
+    }
+    std::string shortest;
+    if (entry == E::Float) {
+        const auto v = TextToFloat(text);
+        if (!v) {
+            return {EntryTextFit::NotANumber, {}};
+        }
+        shortest = ShortestFloatText(*v);
+    } else {
+        const auto v = TextToInt(text);
+        if (!v) {
+            return {EntryTextFit::NotANumber, {}};
+        }
+        shortest = std::to_string(*v);
+    }
+    if (shortest.empty() || shortest.size() > static_cast<std::size_t>(kParamTextMax)) {
+        return {EntryTextFit::TooLong, shortest};
+    }
+    return {EntryTextFit::Shortened, shortest};
 }
 
 const char* InvalidEntryMessage(SlotEntry entry) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -77,6 +78,22 @@ const ParamSlotRow* FindStoredSlot(std::string_view key);
 // success the value and the cut text stored. Returns false on success and true on failure or
 // for a row without entry, in which case value and slot are unchanged.
 bool StoreSlotEntry(PLLParams& p, const ParamSlotRow& row, std::string_view text);
+
+// A text typed on the command line for a slot, made to fit the 11 characters a slot holds
+// without changing its value. A longer text that converts (with the slot's entry conversion) is
+// replaced by the shortest text that converts to the very same value, when that fits.
+struct EntryTextFit {
+    enum Outcome {
+        AsTyped,     // at most 11 characters: text is the typed text (not yet converted)
+        Shortened,   // text is the shortest text of the same value, at most 11 characters
+        NotANumber,  // longer than 11 characters and does not convert
+        TooLong,     // converts, but every text of its value is longer than 11 characters;
+                     // text is the shortest of them
+    };
+    Outcome outcome = AsTyped;
+    std::string text;
+};
+EntryTextFit FitEntryText(std::string_view text, SlotEntry entry);
 
 // The message of a failed entry of that kind: "Invalid floating format" or "Invalid integer
 // format".

@@ -350,9 +350,18 @@ void MainWindow::LoadParams(bool fromFile) {
             where += QStringLiteral(", line %1").arg(e.line);
         if (e.line > 0 && !e.found.empty())
             where += QStringLiteral(" (\"%1\")").arg(QString::fromStdString(e.found));
-        dialogs_.MessageBox(
-            where + QStringLiteral(": ") + QString::fromStdString(e.message) + QLatin1Char('.'),
-            QString::fromLatin1(kAppTitle));
+        // The file is replaced when the program ends: keep what the user had in it first.
+        const KeptCopy kept = KeepDamagedFile(paramsFile_);
+        const QString keptText =
+            kept.path.empty() ? QStringLiteral(
+                                    " The damaged file could not be kept (%1); it is replaced when "
+                                    "the program ends.")
+                                    .arg(QString::fromStdString(kept.error))
+                              : QStringLiteral(" The damaged file was kept as %1.")
+                                    .arg(QString::fromStdString(kept.path.filename().string()));
+        dialogs_.MessageBox(where + QStringLiteral(": ") + QString::fromStdString(e.message) +
+                                QLatin1Char('.') + keptText,
+                            QString::fromLatin1(kAppTitle));
     }
     simulation_->LoadFromParams();
     axisFont.SetFromPrefs(AxisFontPrefs(params_));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "CaseNames.h"
 #include "core/params/Convert.h"
@@ -126,6 +127,34 @@ TEST_F(StoreEntryTest, NegativeIntegerIsStoredAsUnsigned) {
     EXPECT_EQ(u, 4294967295u);
     EXPECT_STREQ(slot, "-1");
 }
+
+struct ShownCase {
+    const char* name;
+    std::string text;
+    std::size_t length;
+    std::string shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShownTextTest : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownTextTest, EscapesControlCharactersAndCutsLongTexts) {
+    EXPECT_EQ(ShownText(GetParam().text, GetParam().length), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownTextTest,
+    ::testing::Values(ShownCase{"Plain", "0.0005x", 0, "0.0005x"}, ShownCase{"Empty", "", 0, ""},
+                      ShownCase{"FortyCharacters", std::string(40, 'a'), 0, std::string(40, 'a')},
+                      ShownCase{"FortyOne", std::string(41, 'a'), 0, std::string(40, 'a') + "..."},
+                      ShownCase{"KeptStartOfALongerText", "abc", 1000, "abc..."},
+                      ShownCase{"ControlCharacters", std::string("a\nb\0c\x7f", 6), 0,
+                                "a\\x0Ab\\x00c\\x7F"},
+                      ShownCase{"HighBytesAsTheyAre", "\xc3\xa9t\xc3\xa9", 0, "\xc3\xa9t\xc3\xa9"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pw

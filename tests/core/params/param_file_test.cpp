@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -362,6 +363,234 @@ TEST_F(LoadParamsTest, SaveKeepsPermissionsAndLinks) {
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_NE(ReadFile().find("\r\n3\r\n4.5\r\n"), std::string::npos);
+}
+
+// A damaged file with one enormous word: the word is cut, the warning quotes its start, and
+// neither the warning nor the record grows with it.
+struct HugeWordCase {
+    const char* name;
+    int line;
+    std::string text;
+    bool loads;
+    const char* message;  // part of the warning or the error
+};
+
+void PrintTo(const HugeWordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HugeWordTest : public LoadParamsTest, public ::testing::WithParamInterface<HugeWordCase> {};
+
+TEST_P(HugeWordTest, IsQuotedBrieflyWithThreeDots) {
+    const HugeWordCase& c = GetParam();
+    auto lines = DefaultFileLines();
+    lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+    WriteFile(Join(lines, "\r\n"));
+    PLLParams p = ZeroParams();
+    const LoadResult r = LoadParams(p, true, file_);
+    const ParamProblem* problem = nullptr;
+    if (c.loads) {
+        ASSERT_FALSE(r.error) << r.error->message;
+        ASSERT_EQ(r.warnings.size(), 1u);
+        problem = &r.warnings[0];
+    } else {
+        ASSERT_TRUE(r.error);
+        problem = &*r.error;
+    }
+    EXPECT_EQ(problem->line, c.line);
+    EXPECT_NE(problem->message.find(c.message), std::string::npos) << problem->message;
+    EXPECT_EQ(problem->found, c.text.substr(0, 40) + "...");
+    EXPECT_LT(problem->message.size(), 200u) << problem->message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HugeWordTest,
+    ::testing::Values(
+        HugeWordCase{"Value", 27, "0.001" + std::string(20'000'000, '0'), true,
+                     "was cut to \"0.001000000\""},
+        HugeWordCase{"KeptSlot", 32, std::string(5'000'000, 'k'), true, "longer than 11"},
+        HugeWordCase{"Flag", 1, std::string(5'000'000, '7'), false, "a whole number"},
+        HugeWordCase{"NotANumber", 66, std::string(5'000'000, 'z'), false, "whole number"},
+        HugeWordCase{"FaceName", 92, std::string(5'000'000, 'F'), false, "longer than 31"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadParamsTest, ColourAbove2To31IsKeptAndWrittenAsItWasRead) {
+    auto lines = DefaultFileLines();
+    lines[65] = "4294967295";  // line 66: ItemColor[0]
+    lines[71] = "2147483648";  // line 72: CustomColors[0]
+    WriteFile(Join(lines, "\r\n"));
+    PLLParams p = ZeroParams();
+    const LoadResult r = LoadParams(p, true, file_);
+    ASSERT_FALSE(r.error) << r.error->message;
+    EXPECT_EQ(static_cast<std::uint32_t>(p.ItemColor[0]), 4294967295u);
+    EXPECT_EQ(static_cast<std::uint32_t>(p.CustomColors[0]), 2147483648u);
+    EXPECT_EQ(Written(p), Join(lines, "\r\n"));
+}
+
+TEST_F(LoadParamsTest, NulInAWordEndsItsTextAndANulFirstIsRefused) {
+    auto lines = DefaultFileLines();
+    lines[31] = std::string("70") + '\0' + "00";  // line 32: slot 9
+    WriteFile(Join(lines, "\r\n"));
+    PLLParams p = ZeroParams();
+    LoadResult r = LoadParams(p, true, file_);
+    ASSERT_FALSE(r.error) << r.error->message;
+    EXPECT_EQ(std::string(p.ParamTexts[9], kParamTextSize),
+              std::string("70") + std::string(10, '\0'));
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].line, 32);
+    EXPECT_EQ(r.warnings[0].found, "70\\x0000");
+
+    lines[31] = std::string(1, '\0') + "5000";
+    WriteFile(Join(lines, "\r\n"));
+    r = LoadParams(p, true, file_);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->line, 32);
+    EXPECT_NE(r.error->message.find("NUL"), std::string::npos) << r.error->message;
+    EXPECT_STREQ(p.ParamTexts[9], "5000");  // the defaults
+}
+
+TEST_F(LoadParamsTest, LoadingFromAStreamIsLoadingTheFile) {
+    auto lines = DefaultFileLines();
+    lines[22 + 10] = "7.5";
+    const std::string text = Join(lines, "\n");
+    WriteFile(text);
+    PLLParams fromFile = ZeroParams();
+    PLLParams fromStream = ZeroParams();
+    const LoadResult a = LoadParams(fromFile, true, file_);
+    std::istringstream in(text);
+    const LoadResult b = LoadParams(fromStream, in);
+    EXPECT_TRUE(a.readFile);
+    EXPECT_TRUE(b.readFile);
+    EXPECT_FALSE(a.error || b.error);
+    EXPECT_FLOAT_EQ(fromStream.Kd, 7.5f);
+    EXPECT_EQ(Written(fromFile), Written(fromStream));
+}
+
+struct UnwritableCase {
+    const char* name;
+    std::function<void(PLLParams&)> damage;
+    const char* message;  // empty: the record can be written
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnwritableTest : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableTest, NamesWhatTheFileCannotHold) {
+    PLLParams p = Defaults();
+    GetParam().damage(p);
+    const auto why = UnwritableItem(p);
+    if (*GetParam().message == '\0') {
+        EXPECT_FALSE(why) << *why;
+        return;
+    }
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->find(GetParam().message), std::string::npos) << *why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableTest,
+    ::testing::Values(
+        UnwritableCase{"Defaults", [](PLLParams&) {}, ""},
+        UnwritableCase{"BlanksAroundAValue", [](PLLParams& p) { SetSlotText(p, SlotKd, " 2 "); },
+                       ""},
+        UnwritableCase{"EmptyText", [](PLLParams& p) { SetSlotText(p, SlotKept9, ""); },
+                       "the text of slot9"},
+        UnwritableCase{"TwoWords", [](PLLParams& p) { SetSlotText(p, SlotKd, "1 2"); },
+                       "the text of Kd"},
+        UnwritableCase{"LineBreakInAText", [](PLLParams& p) { SetSlotText(p, SlotN, "1\n2"); },
+                       "the text of N (\"1\\x0A2\")"},
+        UnwritableCase{"OnlyATab", [](PLLParams& p) { SetSlotText(p, SlotC4Unit, "\t"); },
+                       "the text of C4Unit"},
+        UnwritableCase{"CrInAFontName", [](PLLParams& p) { SetFaceName(p.AxisFontName, "A\rB"); },
+                       ""},
+        UnwritableCase{"LineBreakInTheAxisFontName",
+                       [](PLLParams& p) { SetFaceName(p.AxisFontName, "a\nb"); },
+                       "the axis font name holds a line break"},
+        UnwritableCase{"LineBreakInThePrinterFontName",
+                       [](PLLParams& p) { SetFaceName(p.PrinterFontName, "\n"); },
+                       "the printer font name holds a line break"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadParamsTest, SaveRefusesARecordTheFileCannotHoldAndKeepsTheOldFile) {
+    PLLParams p = Defaults();
+    ASSERT_FALSE(SaveParams(p, file_));
+    const std::string before = ReadFile();
+    SetFaceName(p.AxisFontName, "a\nb");
+    const auto err = SaveParams(p, file_);
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->find("line break"), std::string::npos) << *err;
+    EXPECT_EQ(ReadFile(), before);
+}
+
+TEST_F(LoadParamsTest, FailedSaveGivesTheSystemsReason) {
+    const auto err = SaveParams(Defaults(), dir_ / "no-such-folder" / "PARAMS.TXT");
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->find(": No such file or directory. The previous file is unchanged."),
+              std::string::npos)
+        << *err;
+    const auto full = SaveParams(Defaults(), "/dev/full");
+    ASSERT_TRUE(full);
+    EXPECT_NE(full->find("No space left on device"), std::string::npos) << *full;
+}
+
+// Copies of a damaged file: each beside it under the first free name, never over an earlier
+// copy, byte for byte and with the file's permissions.
+struct KeepCase {
+    const char* name;
+    std::vector<std::string> taken;  // names beside the file before the copy
+    const char* copy;                // the copy's name
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeepDamagedTest : public LoadParamsTest, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(KeepDamagedTest, CopiesUnderTheFirstFreeName) {
+    const KeepCase& c = GetParam();
+    const std::string damaged = std::string("1\r\n0\r\nnot a number\r\n") + '\0' + "\xff";
+    WriteFile(damaged);
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const std::string& name : c.taken) {
+        std::ofstream(dir_ / name, std::ios::binary) << "earlier " << name;
+    }
+    const KeptCopy kept = KeepDamagedFile(file_);
+    ASSERT_EQ(kept.error, "");
+    EXPECT_EQ(kept.path, dir_ / c.copy);
+    std::ifstream in(kept.path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    EXPECT_EQ(fs::status(kept.path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const std::string& name : c.taken) {
+        std::ifstream earlier(dir_ / name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier " + name);
+    }
+    EXPECT_EQ(ReadFile(), damaged) << "the file itself stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepDamagedTest,
+    ::testing::Values(KeepCase{"First", {}, "PARAMS.TXT.damaged"},
+                      KeepCase{"Second", {"PARAMS.TXT.damaged"}, "PARAMS.TXT.damaged.1"},
+                      KeepCase{"AfterTwo",
+                               {"PARAMS.TXT.damaged", "PARAMS.TXT.damaged.1"},
+                               "PARAMS.TXT.damaged.2"},
+                      KeepCase{"AGapIsFilled",
+                               {"PARAMS.TXT.damaged", "PARAMS.TXT.damaged.2"},
+                               "PARAMS.TXT.damaged.1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadParamsTest, KeepDamagedFileSaysWhyNoCopyWasMade) {
+    EXPECT_EQ(KeepDamagedFile(file_).error, "No such file or directory");
+    fs::create_directories(file_);
+    const KeptCopy kept = KeepDamagedFile(file_);
+    EXPECT_EQ(kept.error, "Is a directory");
+    EXPECT_TRUE(kept.path.empty());
+    EXPECT_FALSE(fs::exists(dir_ / "PARAMS.TXT.damaged"));
 }
 
 TEST(CustomColors, TextsRunFromColorAToColorP) {

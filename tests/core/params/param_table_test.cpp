@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -425,6 +427,108 @@ TEST(ParamTable, InvalidEntryMessagesFollowTheEntryKind) {
     EXPECT_STREQ(InvalidEntryMessage(E::Float), "Invalid floating format");
     EXPECT_STREQ(InvalidEntryMessage(E::Unsigned), "Invalid integer format");
     EXPECT_STREQ(InvalidEntryMessage(E::Signed), "Invalid integer format");
+}
+
+struct FitCase {
+    const char* name;
+    std::string typed;
+    SlotEntry entry;
+    EntryTextFit::Outcome outcome;
+    const char* text;  // the stored (or, when too long, the shortest) text
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FitEntryTextTest : public ::testing::TestWithParam<FitCase> {};
+
+// The value a text gives with the entry's conversion, as bytes, or nothing.
+std::optional<std::string> ValueBytes(std::string_view text, SlotEntry entry) {
+    if (entry == SlotEntry::Float) {
+        const auto v = TextToFloat(text);
+        return v ? std::optional<std::string>(std::string(reinterpret_cast<const char*>(&*v), 4))
+                 : std::nullopt;
+    }
+    const auto v = TextToInt(text);
+    return v ? std::optional<std::string>(std::string(reinterpret_cast<const char*>(&*v), 4))
+             : std::nullopt;
+}
+
+TEST_P(FitEntryTextTest, KeepsTheValueOrSaysWhyNot) {
+    const FitCase& c = GetParam();
+    const EntryTextFit fit = FitEntryText(c.typed, c.entry);
+    EXPECT_EQ(fit.outcome, c.outcome);
+    EXPECT_EQ(fit.text, c.text);
+    if (fit.outcome == EntryTextFit::Shortened || fit.outcome == EntryTextFit::TooLong) {
+        // Whatever is offered gives the very value of what was typed.
+        const auto typed = ValueBytes(c.typed, c.entry);
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(ValueBytes(fit.text, c.entry), typed) << fit.text;
+        EXPECT_EQ(fit.text.size() <= 11u, fit.outcome == EntryTextFit::Shortened);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitEntryTextTest,
+    ::testing::Values(
+        FitCase{"ShortTextAsTyped", "1.5e-10", SlotEntry::Float, EntryTextFit::AsTyped, "1.5e-10"},
+        FitCase{"ElevenCharactersAsTyped", "0.000000001", SlotEntry::Float, EntryTextFit::AsTyped,
+                "0.000000001"},
+        FitCase{"ShortBadTextAsTyped", "abc", SlotEntry::Float, EntryTextFit::AsTyped, "abc"},
+        FitCase{"TinyTime", "0.0000000001", SlotEntry::Float, EntryTextFit::Shortened, "1e-10"},
+        FitCase{"TinyWithTwoDigits", "0.00000000015", SlotEntry::Float, EntryTextFit::Shortened,
+                "1.5e-10"},
+        FitCase{"SevenDigits", "0.0000001234567", SlotEntry::Float, EntryTextFit::Shortened,
+                "1.234567e-7"},
+        FitCase{"PlainIsShortest", "0.500000000000", SlotEntry::Float, EntryTextFit::Shortened,
+                "0.5"},
+        FitCase{"DigitsBeyondFloatPrecision", "0.100000000000001", SlotEntry::Float,
+                EntryTextFit::Shortened, "0.1"},
+        FitCase{"BlanksAround", "   1.5      ", SlotEntry::Float, EntryTextFit::Shortened, "1.5"},
+        FitCase{"NegativeZero", "-0.0000000000", SlotEntry::Float, EntryTextFit::Shortened, "-0"},
+        FitCase{"LargeRoundNumber", "100000000000", SlotEntry::Float, EntryTextFit::Shortened,
+                "1e11"},
+        FitCase{"WholeDigitsOnlyWhenNothingElseFits", "123456789012", SlotEntry::Float,
+                EntryTextFit::Shortened, "12345679e4"},
+        FitCase{"NoElevenCharacterTextGivesIt", "0.000000000000000000012345678912",
+                SlotEntry::Float, EntryTextFit::TooLong, "12345679e-27"},
+        FitCase{"LongTextWithTrailingJunk", "123456789012abc", SlotEntry::Float,
+                EntryTextFit::NotANumber, ""},
+        FitCase{"LongTextBeyondFloat", "1e400000000000", SlotEntry::Float, EntryTextFit::NotANumber,
+                ""},
+        FitCase{"UnsignedWithLeadingZeros", "000000000042", SlotEntry::Unsigned,
+                EntryTextFit::Shortened, "42"},
+        FitCase{"UnsignedMinusOne", "-00000000001", SlotEntry::Unsigned, EntryTextFit::Shortened,
+                "-1"},
+        FitCase{"SignedWithPlus", "+0000000000005", SlotEntry::Signed, EntryTextFit::Shortened,
+                "5"},
+        FitCase{"IntegerBeyond32Bits", "123456789012", SlotEntry::Unsigned,
+                EntryTextFit::NotANumber, ""},
+        FitCase{"IntegerSlotTakesNoFraction", "1.0000000000", SlotEntry::Signed,
+                EntryTextFit::NotANumber, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A long text of every float the table's entries could hold keeps its value: powers of ten and
+// their neighbours across the float range.
+TEST(FitEntryText, ShortensEveryFloatThatAnElevenCharacterTextCanHold) {
+    int shortened = 0;
+    for (int e = -44; e <= 38; ++e) {
+        for (const char* mantissa : {"1", "2.5", "9.87654", "3.4028"}) {
+            char typed[64];
+            std::snprintf(typed, sizeof typed, "%s000000000000e%d", mantissa, e);
+            const auto value = ValueBytes(typed, SlotEntry::Float);
+            if (!value) {
+                continue;
+            }
+            const EntryTextFit fit = FitEntryText(typed, SlotEntry::Float);
+            ASSERT_EQ(fit.outcome, EntryTextFit::Shortened) << typed << " -> " << fit.text;
+            EXPECT_LE(fit.text.size(), 11u) << typed;
+            EXPECT_EQ(ValueBytes(fit.text, SlotEntry::Float), value) << typed << " -> " << fit.text;
+            ++shortened;
+        }
+    }
+    EXPECT_GT(shortened, 300);
 }
 
 }  // namespace

@@ -334,6 +334,50 @@ TEST_F(MainWindowTest, DamagedParamsFileIsReportedAndTheDefaultsAreUsed) {
     EXPECT_FLOAT_EQ(window->Params().K0, 130000.0f);
 }
 
+// A damaged file is kept beside it before the end of the run replaces it, under a new name each
+// time; the box says where.
+TEST_F(MainWindowTest, DamagedParamsFileIsKeptBesideItAndTheBoxSaysWhere) {
+    const std::filesystem::path folder = ParamsPath().parent_path();
+    const std::string damaged[] = {"1\r\n0\r\nnot a number\r\n", "hand-edited\r\n"};
+    for (int run = 0; run < 2; ++run) {
+        window.reset();  // saves the defaults over the damaged file
+        {
+            std::ofstream out(ParamsPath(), std::ios::binary);
+            out << damaged[run];
+        }
+        dialogs.Clear();
+        Create();
+        const std::string copy = run == 0 ? "PARAMS.TXT.damaged" : "PARAMS.TXT.damaged.1";
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.endsWith(
+            QStringLiteral(" The damaged file was kept as %1.").arg(QString::fromStdString(copy))))
+            << dialogs.messages[0].text.toStdString();
+        EXPECT_EQ(ReadAll(folder / copy), damaged[run]);
+    }
+    EXPECT_EQ(ReadAll(folder / "PARAMS.TXT.damaged"), damaged[0]) << "never overwritten";
+    window.reset();
+    PLLParams defaults = ZeroParams();
+    ApplyDefaults(defaults);
+    std::ostringstream expected;
+    WriteParams(expected, defaults);
+    EXPECT_EQ(ReadAll(ParamsPath()), expected.str()) << "replaced at the end, as before";
+}
+
+TEST_F(MainWindowTest, ADamagedFileThatCannotBeKeptIsSaidSo) {
+    window.reset();
+    std::filesystem::remove(ParamsPath());
+    std::filesystem::create_directories(ParamsPath() / "inside");  // a folder in its place
+    dialogs.Clear();
+    Create();
+    ASSERT_GE(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(
+        QStringLiteral("The damaged file could not be kept (Is a directory)")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(ParamsPath().string() + ".damaged"));
+    window.reset();
+    std::filesystem::remove_all(ParamsPath());
+}
+
 TEST_F(MainWindowTest, FailedSaveIsReportedAndThePreviousFileStays) {
     window.reset();
     PLLParams p = ZeroParams();
