@@ -331,6 +331,12 @@ SimulTProposal ProposeSimulT(const FreqSearch& f3db) {
     r.ok = true;
     r.T = T;
     r.text = FormatFixed(T, 3, 9);
+    // Below half a nanosecond the fixed text reads 0, which the T entry refuses ("T must be > 0"):
+    // a loop that fast gets its time in exponent form, which fits the entry as well.
+    const std::optional<float> shown = TextToFloat(r.text);
+    if (!(shown && *shown > 0.0f)) {
+        r.text = FormatGeneral(T, 4);
+    }
     return r;
 }
 

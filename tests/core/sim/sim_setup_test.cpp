@@ -8,6 +8,7 @@
 #include "CaseNames.h"
 #include "SimTestSupport.h"
 #include "core/design/LoopModel.h"
+#include "core/params/Convert.h"
 #include "core/sim/models/PLLPD.h"
 
 namespace pw {
@@ -621,6 +622,31 @@ TEST(SimulationPanel, ProposedTimeFromTheLoopsThreeDbFrequency) {
     EXPECT_FALSE(none.ok);
     ApplySimulTProposal(p, none);
     EXPECT_STREQ(p.ParamTexts[SlotSimulT], "0.000194000");
+}
+
+// A loop with an f3db of gigahertz: the fixed nine decimals would read 0, which the T entry
+// refuses; the proposal then is in exponent form and reads back as the time proposed.
+TEST(SimulationPanel, ProposedTimeOfAVeryFastLoopReadsBackAsItself) {
+    for (const float f3db : {1.0e9f, 1.6e10f, 3.0e14f}) {
+        SCOPED_TRACE(f3db);
+        FreqSearch s;
+        s.ok = true;
+        s.f = f3db;
+        const SimulTProposal t = ProposeSimulT(s);
+        ASSERT_TRUE(t.ok) << t.error;
+        EXPECT_LE(t.text.size(), static_cast<std::size_t>(kParamTextMax));
+        const std::optional<float> back = TextToFloat(t.text);
+        ASSERT_TRUE(back) << t.text;
+        EXPECT_NEAR(*back, 4.0f / f3db, 4.0f / f3db * 1e-3f) << t.text;
+        PLLParams p = DefaultParams();
+        ApplySimulTProposal(p, t);
+        EXPECT_FALSE(CheckSimulEntries(p, false)) << t.text;
+    }
+    // A loop slow enough for the nine decimals keeps them.
+    FreqSearch slow;
+    slow.ok = true;
+    slow.f = 4.0e8f;
+    EXPECT_EQ(ProposeSimulT(slow).text, "0.000000010");
 }
 
 TEST(SimulationPanel, CentreFrequencyTravelsBetweenConfigurationAndPanel) {
