@@ -11,7 +11,6 @@ namespace pw {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kMinusHalfPi = -1.5707964f;
 
 using Complex = std::complex<float>;
