@@ -55,11 +55,12 @@ static_assert(kPDMaxHalfTurnsPerSegment > 2.0 * kSimulMaxHalfTurnsPerSample,
 // Whether none of the records in [from, to) is infinite or NaN; without a branch per record so
 // that it costs next to nothing beside the loop.
 bool AllFinite(const FloatVector* from, const FloatVector* to) {
-    bool bad = false;
+    unsigned bad = 0;
     for (const FloatVector* v = from; v != to; ++v) {
-        bad |= !std::isfinite(v->first) | !std::isfinite(v->second);
+        bad |= static_cast<unsigned>(!std::isfinite(v->first)) |
+               static_cast<unsigned>(!std::isfinite(v->second));
     }
-    return !bad;
+    return bad == 0;
 }
 
 }  // namespace
