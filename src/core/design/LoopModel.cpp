@@ -18,8 +18,10 @@ using Complex = std::complex<float>;
 // Textbook complex products and quotients with every intermediate rounded to T. The library's
 // operators may rescale (division) or take the C99 recovery path for infinities, which would
 // change the last bits of the design figures.
+// The small helpers are forced inline: the evaluation runs tens of times per search and
+// thousands of times per plot, and a call per product doubles its cost.
 template <typename T>
-std::complex<T> Mul(std::complex<T> a, std::complex<T> b) {
+[[gnu::always_inline]] inline std::complex<T> Mul(std::complex<T> a, std::complex<T> b) {
     const T re = a.real() * b.real() - a.imag() * b.imag();
     const T im = a.real() * b.imag() + a.imag() * b.real();
     return {re, im};
@@ -30,25 +32,37 @@ inline bool Finite(std::complex<float> a) {
 }
 
 template <typename T>
-std::complex<T> Div(std::complex<T> a, std::complex<T> b) {
+[[gnu::always_inline]] inline std::complex<T> PlainDiv(std::complex<T> a, std::complex<T> b) {
     const T den = b.real() * b.real() + b.imag() * b.imag();
     const T re = (a.real() * b.real() + a.imag() * b.imag()) / den;
     const T im = (a.imag() * b.real() - a.real() * b.imag()) / den;
+    return {re, im};
+}
+
+// The float quotient formed in double; kept out of line so that the common path stays small.
+[[gnu::noinline, gnu::cold]] std::complex<float> WideDiv(std::complex<float> a,
+                                                         std::complex<float> b) {
+    const std::complex<double> q = PlainDiv(std::complex<double>(a.real(), a.imag()),
+                                            std::complex<double>(b.real(), b.imag()));
+    return {static_cast<float>(q.real()), static_cast<float>(q.imag())};
+}
+
+template <typename T>
+[[gnu::always_inline]] inline std::complex<T> Div(std::complex<T> a, std::complex<T> b) {
+    const std::complex<T> q = PlainDiv(a, b);
     if constexpr (std::is_same_v<T, float>) {
         // The squares and products above leave the float range long before the quotient does
         // (|b| above 1.8e19, or a large gain times a large denominator). Only then is the
         // quotient formed in double, so that every other result keeps its float bits.
-        if (!(std::isfinite(re) && std::isfinite(im)) && Finite(a) && Finite(b)) {
-            const std::complex<double> q = Div(std::complex<double>(a.real(), a.imag()),
-                                               std::complex<double>(b.real(), b.imag()));
-            return {static_cast<float>(q.real()), static_cast<float>(q.imag())};
+        if (!Finite(q) && Finite(a) && Finite(b)) [[unlikely]] {
+            return WideDiv(a, b);
         }
     }
-    return {re, im};
+    return q;
 }
 
 template <typename T>
-T Mag2(std::complex<T> a) {
+[[gnu::always_inline]] inline T Mag2(std::complex<T> a) {
     return a.real() * a.real() + a.imag() * a.imag();
 }
 
@@ -63,7 +77,8 @@ struct ModelConstants {
     float c = 1.0f;  // 0 for the active PI (a true integrator), 1 otherwise
 };
 
-ModelConstants MapConstants(const LoopModel& m, const LoopConfig& cfg, PoleChoice poles) {
+[[gnu::always_inline]] inline ModelConstants MapConstants(const LoopModel& m, const LoopConfig& cfg,
+                                                          PoleChoice poles) {
     const FilterConstants& f = m.filter;
     ModelConstants k;
     const bool passive = cfg.filter == LoopFilterType::PassiveLL;
@@ -107,9 +122,10 @@ ModelConstants MapConstants(const LoopModel& m, const LoopConfig& cfg, PoleChoic
     return k;
 }
 
-// The response of one evaluation in precision T; LoopResponse is its float form.
+// The response of one evaluation in precision T: LoopResponse for float, the same members in
+// double for the wide evaluation.
 template <typename T>
-struct Response {
+struct WideResponse {
     std::complex<T> OpenLoop;
     T OpenLoopMag2 = 0;
     T OpenLoopPhase = 0;
@@ -117,10 +133,14 @@ struct Response {
     T ClosedLoopMag2 = 0;
     T ClosedLoopPhase = 0;
 };
-
 template <typename T>
-void CloseLoop(Response<T>& r) {
-    r.ClosedLoop = Div(r.OpenLoop, std::complex<T>(T(1) + r.OpenLoop.real(), r.OpenLoop.imag()));
+using Response = std::conditional_t<std::is_same_v<T, float>, LoopResponse, WideResponse<T>>;
+
+template <typename R>
+[[gnu::always_inline]] inline void CloseLoop(R& r) {
+    using C = decltype(r.OpenLoop);
+    using T = typename C::value_type;
+    r.ClosedLoop = Div(r.OpenLoop, C(T(1) + r.OpenLoop.real(), r.OpenLoop.imag()));
     r.ClosedLoopMag2 = Mag2(r.ClosedLoop);
 }
 
@@ -319,15 +339,7 @@ void RefreshFilterConstants(LoopModel& m, const PLLParams& p, const LoopConfig& 
 
 LoopResponse CalcTransferFunctions(const LoopModel& m, const LoopConfig& cfg, PoleChoice poles,
                                    float f) {
-    const Response<float> e = Evaluate<float>(m, cfg, poles, f);
-    LoopResponse r;
-    r.OpenLoop = e.OpenLoop;
-    r.OpenLoopMag2 = e.OpenLoopMag2;
-    r.OpenLoopPhase = e.OpenLoopPhase;
-    r.ClosedLoop = e.ClosedLoop;
-    r.ClosedLoopMag2 = e.ClosedLoopMag2;
-    r.ClosedLoopPhase = e.ClosedLoopPhase;
-    return r;
+    return Evaluate<float>(m, cfg, poles, f);
 }
 
 WideLoopResponse CalcTransferFunctionsWide(const LoopModel& m, const LoopConfig& cfg,
