@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 namespace pw {
@@ -164,6 +164,17 @@ std::string FormatGeneral(double value, int digits) {
     }
     const Expansion x = RoundExpansion(Expand(value), digits);
     return NoNegativeZero(DropTrailingZeros(FixedText(x, std::max(0, digits - 1 - x.exponent))));
+}
+
+std::string FormatExponent(double value, int digits) {
+    if (!std::isfinite(value)) {
+        return NonFinite(value);
+    }
+    if (value == 0.0) {
+        return "0";
+    }
+    const Rounded r = RoundToSignificant(value, std::clamp(digits, 1, 17));
+    return DropTrailingZeros(r.mantissa) + ExponentText(r.exponent, false);
 }
 
 std::string FormatFixed(double value, int digits, int decimals) {

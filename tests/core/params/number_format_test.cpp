@@ -233,5 +233,20 @@ INSTANTIATE_TEST_SUITE_P(
                       GeneralCase{999999.6, 6, "1E6"}),
     ::testing::PrintToStringParamName());
 
+class FormatExponentTest : public ::testing::TestWithParam<GeneralCase> {};
+
+TEST_P(FormatExponentTest, AlwaysExponentForm) {
+    const GeneralCase& c = GetParam();
+    EXPECT_EQ(FormatExponent(c.value, c.digits), c.text) << c.value << " (" << c.digits << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatExponentTest,
+    ::testing::Values(GeneralCase{5.1e-4, 3, "5.1E-4"}, GeneralCase{1.5e13, 3, "1.5E13"},
+                      GeneralCase{9.9999997e-5, 3, "1E-4"},  // a carry raises the exponent
+                      GeneralCase{-2.25e-7, 3, "-2.25E-7"}, GeneralCase{12.0, 3, "1.2E1"},
+                      GeneralCase{0.0, 3, "0"}),
+    ::testing::PrintToStringParamName());
+
 }  // namespace
 }  // namespace pw
