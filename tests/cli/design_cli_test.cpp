@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "order=4 filter=active-pi poles=real",
                 "components --c4 10 --c4-unit pF",
                 0,
-                {"Third-order active PI filter", "C4: 10 pF", "C5: 20.0 pF"},
+                {"Third-order active PI filter", "C4: 10 pF", "C5: 11.0 pF"},
                 ""},
         CliCase{"ComponentsC1Zero", "", "components --c1 0", 2, {}, "C1 must be positive"},
         CliCase{"ComponentsC4Zero",
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "components --c1 1e30 --c1-unit F",
                 2,
-                {"R1: 0.0 Ohm", "R2: 0.0 Ohm"},
+                {"R1: 5.1E-34 Ohm", "R2: 5.1E-35 Ohm"},
                 "R1, R2: no part can be chosen for the value computed from these capacitors"},
         CliCase{"ComponentsNoFilter", "order=1", "components", 0, {"No filter"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -33,7 +33,7 @@ struct DetectorRow {
     const char* summaryLine;   // the configuration memo: "PD type: Exor\r\n"
     const char* protocolLine;  // the simulation protocol: "PD = EXOR\r\n"
     std::int32_t simulCode;    // SimulPDType: kPDMul ... kPDPFD
-    // What the gain is divided by: KdEff = (LFSatP - LFSatN) / gainDivisor in the DPLL, and
+    // What the gain is divided by: KdEff = (PDSatP - PDSatN) / gainDivisor in the DPLL, and
     // f3db = M*f0 / (K*N*gainDivisor) in the ADPLL. 0 for the multiplier, whose Kd is entered.
     float gainDivisor;
     // The damping factor is wn*Tau2/2 whatever the filter, as with the active PI filter.

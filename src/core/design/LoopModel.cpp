@@ -310,9 +310,11 @@ float EffectiveKd(const PLLParams& p, const LoopConfig& c) {
     if (c.category == LoopCategory::LPLL) {
         return p.Kd;
     }
-    // For the ADPLL this is the DPLL detector's figure, which its calculations do not use.
+    // The detector's output swings between its own levels, which the simulated detector uses
+    // too; the filter's limits only clip what follows it. For the ADPLL this is the DPLL
+    // detector's figure, which its calculations do not use.
     const float factor = 1.0f / DetectorOf(c.detector).gainDivisor;
-    return (p.LFSatP - p.LFSatN) * factor;
+    return (p.PDSatP - p.PDSatN) * factor;
 }
 
 std::uint32_t EffectiveN(const PLLParams& p, const LoopConfig& c) {

@@ -37,7 +37,7 @@ struct LoopModel {
 // KaEff: PLLParams.Ka for the active lead-lag filter at orders 2 to 5, otherwise 1.0.
 float EffectiveKa(const PLLParams& p, const LoopConfig& c);
 
-// KdEff: Kd for the LPLL, otherwise (LFSatP - LFSatN) over the DPLL detector's gain divisor
+// KdEff: Kd for the LPLL, otherwise (PDSatP - PDSatN) over the DPLL detector's gain divisor
 // (pi, 2pi or 4pi for the EXOR, the JK flip-flop and the PFD; Detectors.h).
 float EffectiveKd(const PLLParams& p, const LoopConfig& c);
 

@@ -1,9 +1,11 @@
 #include "core/params/NumberFormat.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace pw {
 
@@ -14,52 +16,96 @@ struct Rounded {
     int exponent = 0;
 };
 
-// The value rounded to `digits` significant digits (halves away from zero, as a user expects
-// 12345 to 4 digits to read 1.235E4), split into mantissa and decimal exponent.
-Rounded RoundToSignificant(double value, int digits) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.20e", value);
-    const std::string s(buf);
+// The exact decimal expansion of a double: every binary fraction ends in the decimal system,
+// after at most 767 significant digits. Rounding from these digits rounds the value the user
+// has, once; rounding from a shorter printed form would round twice (2.34499... printed with
+// a few digits reads 2.345, which then rounds up).
+struct Expansion {
+    bool negative = false;
+    std::string digits;  // the significant digits, no sign, no point, no leading zero ("0" for 0)
+    int exponent = 0;    // the value is d.ddd x 10^exponent
+};
+
+Expansion Expand(double value) {
+    // 780 decimals cover the longest expansion with room to spare; the digits beyond it are zeros.
+    std::array<char, 800> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
+                                   std::chars_format::scientific, 780);
+    const std::string_view s(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
     const auto e = s.find('e');
-    int exponent = std::atoi(s.c_str() + e + 1);
-    const bool negative = s[0] == '-';
-    std::string all;  // the significant digits, without sign and point
-    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+    Expansion x;
+    x.negative = s[0] == '-';
+    for (std::size_t i = x.negative ? 1 : 0; i < e; ++i) {
         if (s[i] != '.') {
-            all += s[i];
+            x.digits += s[i];
         }
     }
-    std::string kept = all.substr(0, static_cast<std::size_t>(digits));
-    if (all[static_cast<std::size_t>(digits)] >= '5') {
-        int i = digits - 1;
-        for (; i >= 0; --i) {
-            if (kept[static_cast<std::size_t>(i)] == '9') {
-                kept[static_cast<std::size_t>(i)] = '0';
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), x.exponent);
+    return x;
+}
+
+// The first `count` (at least 1) digits of the expansion, rounded with halves away from zero:
+// the digit after them decides alone, because the expansion is exact. A carry out of the first
+// digit ("999" -> "100") raises the exponent.
+Expansion RoundExpansion(const Expansion& x, int count) {
+    Expansion r = x;
+    const auto n = static_cast<std::size_t>(count);
+    r.digits = x.digits.substr(0, n);
+    r.digits.resize(n, '0');
+    if (n < x.digits.size() && x.digits[n] >= '5') {
+        std::size_t i = n;
+        for (; i > 0; --i) {
+            if (r.digits[i - 1] == '9') {
+                r.digits[i - 1] = '0';
             } else {
-                ++kept[static_cast<std::size_t>(i)];
+                ++r.digits[i - 1];
                 break;
             }
         }
-        if (i < 0) {
-            kept.insert(kept.begin(), '1');
-            kept.pop_back();
-            ++exponent;
+        if (i == 0) {
+            r.digits.insert(r.digits.begin(), '1');
+            r.digits.pop_back();
+            ++r.exponent;
         }
     }
-    Rounded r;
-    r.mantissa = negative ? "-" : "";
-    r.mantissa += kept[0];
-    if (digits > 1) {
-        r.mantissa += '.';
-        r.mantissa += kept.substr(1);
-    }
-    r.exponent = exponent;
     return r;
 }
 
-// The rounded number itself, read back from its mantissa and exponent.
-double ValueOf(const Rounded& r) {
-    return std::atof((r.mantissa + "e" + std::to_string(r.exponent)).c_str());
+// The value rounded to `digits` significant digits (halves away from zero, as a user expects
+// 12345 to 4 digits to read 1.235E4), split into mantissa and decimal exponent.
+Rounded RoundToSignificant(double value, int digits) {
+    const Expansion x = RoundExpansion(Expand(value), digits);
+    Rounded r;
+    r.mantissa = x.negative ? "-" : "";
+    r.mantissa += x.digits[0];
+    if (digits > 1) {
+        r.mantissa += '.';
+        r.mantissa += x.digits.substr(1);
+    }
+    r.exponent = x.exponent;
+    return r;
+}
+
+// The digits of x (d.ddd x 10^exponent) written with `decimals` decimals; the positions x
+// does not have are zeros. Nothing is rounded here.
+std::string FixedText(const Expansion& x, int decimals) {
+    auto digitAt = [&](int power) {  // the digit that stands for 10^power
+        const int index = x.exponent - power;
+        return index >= 0 && index < static_cast<int>(x.digits.size())
+                   ? x.digits[static_cast<std::size_t>(index)]
+                   : '0';
+    };
+    std::string s = x.negative ? "-" : "";
+    for (int power = std::max(x.exponent, 0); power >= 0; --power) {
+        s += digitAt(power);
+    }
+    if (decimals > 0) {
+        s += '.';
+        for (int power = -1; power >= -decimals; --power) {
+            s += digitAt(power);
+        }
+    }
+    return s;
 }
 
 std::string DropTrailingZeros(std::string s) {
@@ -116,9 +162,19 @@ std::string FormatGeneral(double value, int digits) {
     if (r.exponent < -4 || r.exponent >= digits) {
         return DropTrailingZeros(r.mantissa) + ExponentText(r.exponent, false);
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, digits - 1 - r.exponent), ValueOf(r));
-    return NoNegativeZero(DropTrailingZeros(buf));
+    const Expansion x = RoundExpansion(Expand(value), digits);
+    return NoNegativeZero(DropTrailingZeros(FixedText(x, std::max(0, digits - 1 - x.exponent))));
+}
+
+std::string FormatExponent(double value, int digits) {
+    if (!std::isfinite(value)) {
+        return NonFinite(value);
+    }
+    if (value == 0.0) {
+        return "0";
+    }
+    const Rounded r = RoundToSignificant(value, std::clamp(digits, 1, 17));
+    return DropTrailingZeros(r.mantissa) + ExponentText(r.exponent, false);
 }
 
 std::string FormatFixed(double value, int digits, int decimals) {
@@ -134,23 +190,22 @@ std::string FormatFixed(double value, int digits, int decimals) {
     if (value != 0.0 && r.exponent >= digits) {
         return r.mantissa + ExponentText(r.exponent, true);
     }
-    double rounded = ValueOf(r);
-    // Then to `decimals` decimals, again with halves away from zero: printf alone would round
-    // an exact half (2.5) to even.
-    const int kept = r.exponent + 1 + decimals;
-    if (value != 0.0 && kept < digits) {
-        if (kept <= 0) {
-            const char lead = r.mantissa[r.mantissa[0] == '-' ? 1 : 0];
-            rounded =
-                (kept == 0 && lead >= '5') ? std::copysign(std::pow(10.0, -decimals), value) : 0.0;
-        } else {
-            const Rounded r2 = RoundToSignificant(rounded, kept);
-            rounded = ValueOf(r2);
-        }
+    // One rounding, from the exact value, at whichever comes first: the last significant digit
+    // or the last decimal.
+    const Expansion x = Expand(value);
+    const int kept = std::min(digits, x.exponent + 1 + decimals);
+    Expansion shown;
+    if (value == 0.0 || kept < 0) {
+        shown.digits = "0";
+    } else if (kept == 0) {
+        // Only the first digit decides: it stands one place below the last decimal.
+        shown.digits = x.digits[0] >= '5' ? "1" : "0";
+        shown.negative = x.negative;
+        shown.exponent = x.exponent + 1;
+    } else {
+        shown = RoundExpansion(x, kept);
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
-    return NoNegativeZero(buf);
+    return NoNegativeZero(FixedText(shown, decimals));
 }
 
 }  // namespace pw

@@ -29,10 +29,18 @@ bool HasSecondSection(const LoopConfig& c) {
     return c.order == 4 || c.order == 5;
 }
 
+// The smallest values written with a unit prefix; below them the text is the plain value in
+// exponent form, and no part is offered for it (UnbuildableComponentsMessage).
+constexpr float kSmallestResistor = 1.0e-3f;    // 1.0 mOhm
+constexpr float kSmallestCapacitor = 1.0e-15f;  // 1.0 fF
+
 std::string ResistorText(float v) {
-    if (v > 1.0e12f) {
-        // GOhm with three digits cannot hold it; the plain value in exponent form can.
-        return FormatGeneral(v, 3) + kResistorUnits[0];
+    if (v > 1.0e12f || v < kSmallestResistor) {
+        // GOhm with three digits cannot hold it, nor mOhm; the plain value in exponent form can.
+        return FormatExponent(v, 3) + kResistorUnits[0];
+    }
+    if (v < 1.0f) {
+        return FormatFixed(v * 1000.0f, 3, 1) + " mOhm";
     }
     int unit = 0;
     while (v >= 1000.0f && unit < 3) {
@@ -43,6 +51,13 @@ std::string ResistorText(float v) {
 }
 
 std::string CapacitorText(float v) {
+    if (v < kSmallestCapacitor) {
+        return FormatExponent(v, 3) + kCapacitorUnitTexts[0];
+    }
+    if (v < 1.0e-12f) {
+        // Compared in float, so the part of 1 pF stays "1.0 pF".
+        return FormatFixed(v * 1.0e15f, 4, 1) + " fF";
+    }
     int unit = 0;
     // The float is compared with the double threshold, so a value that rounds to 1 nF lies
     // just below it and reads 1000.0 pF.
@@ -117,8 +132,8 @@ std::optional<std::string> UnbuildableComponentsMessage(const ComponentsResult& 
     std::string names;
     for (const ComponentValue& v : r.values) {
         const std::optional<float> part = std::isfinite(v.value) ? RoundE24(v.value) : std::nullopt;
-        // Below 0.05 Ohm or 0.05 pF the text reads 0.0.
-        const float smallest = v.kind == 'R' ? 0.05f : 0.05e-12f;
+        // Below the smallest prefixed unit the text is a bare exponent form: no part.
+        const float smallest = v.kind == 'R' ? kSmallestResistor : kSmallestCapacitor;
         if (part && *part >= smallest) {
             continue;
         }
@@ -199,9 +214,13 @@ ComponentsResult CalculateComponents(const PLLParams& p, const LoopConfig& c, Po
         } else {
             omega = 2.0f * kPi * fs;
         }
-        c5 = 2.0f * c4 / (zeta * zeta);
-        r4 = std::sqrt(2.0f / (c4 * c5)) / omega;
+        // The unity-gain Sallen-Key low-pass of the drawing, R4 and R5 in series, C5 from their
+        // junction to the output, C4 from the follower's input to ground, has
+        // H(s) = 1 / (R4 R5 C4 C5 s^2 + C4 (R4 + R5) s + 1). With R5 = R4/2 the s term gives
+        // 2 zeta/omega = 3/2 R4 C4 and the s^2 term 1/omega^2 = R4^2 C4 C5 / 2.
+        r4 = 4.0f * zeta / (3.0f * omega * c4);
         r5 = 0.5f * r4;
+        c5 = 9.0f * c4 / (8.0f * zeta * zeta);
         r.omegaUsed = omega;
         r.zetaUsed = zeta;
     }

@@ -38,9 +38,10 @@ extern const std::array<float, 25> kE24;
 // negative and non-finite values, whose normalisation would never end.
 std::optional<float> RoundE24(float value);
 
-// The text ShowComponentValue writes: kind 'R' (ohms) "51.0 kOhm", kind 'C' (farads)
-// "1000.0 pF". A value that cannot be rounded shows "not positive" or "not finite"; a
-// resistance above 10^12 ohms is written in exponent form ("1.5E12 Ohm").
+// The text ShowComponentValue writes: kind 'R' (ohms) "51.0 kOhm", "510.0 mOhm", kind 'C'
+// (farads) "1000.0 pF", "510.0 fF". A value that cannot be rounded shows "not positive" or
+// "not finite"; a resistance above 10^12 ohms or below 1 mOhm, a capacitance below 1 fF is
+// written in exponent form ("1.5E12 Ohm", "5.1E-5 Ohm", "2.2E-16 F").
 std::string ComponentValueText(char kind, float value);
 
 // The value fields of the window.
@@ -69,8 +70,8 @@ ComponentsResult CalculateComponents(const PLLParams& p, const LoopConfig& c, Po
                                      float c1, float c4);
 
 // When a computed value has no part to build it with (its text says "not finite" or "not
-// positive": a capacitor far from the design's scale), the sentence that says which and what
-// to do; nothing otherwise.
+// positive", or it lies below 1 mOhm or 1 fF: a capacitor far from the design's scale), the
+// sentence that says which and what to do; nothing otherwise.
 std::optional<std::string> UnbuildableComponentsMessage(const ComponentsResult& r);
 
 // Drawing, caption and visible rows of the window for a configuration.

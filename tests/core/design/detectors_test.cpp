@@ -119,8 +119,11 @@ TEST(Detectors, GainDividesTheOutputSpanByTheDetectorsMultipleOfPi) {
         SCOPED_TRACE(std::string(t.category) + " " + (t.value ? t.value : "multiplier"));
         PLLParams p = RecordAfterSet(t);
         p.Kd = 0.75f;
-        p.LFSatP = 5.0f;
-        p.LFSatN = -3.0f;
+        // The detector's own levels set its gain; the filter's limits do not.
+        p.PDSatP = 5.0f;
+        p.PDSatN = -3.0f;
+        p.LFSatP = 4.0f;
+        p.LFSatN = 1.0f;
         const LoopConfig c = LoopConfigFromFlags(p);
         switch (t.expected.category) {
             case LoopCategory::LPLL:

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <string>
@@ -45,11 +51,36 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{'C', 1.0e-9f, "1000.0 pF"},   // just below the double 1e-9
                       TextCase{'C', 1.0e-6f, "1.0 uF"}, TextCase{'C', 4.7e-8f, "47.0 nF"},
                       TextCase{'C', 2.0e-12f, "2.0 pF"}, TextCase{'C', 0.33f, "330.0 mF"},
-                      TextCase{'C', 2.0f, "2.0 F"}, TextCase{'R', 0.0f, "not positive"},
+                      TextCase{'C', 2.0f, "2.0 F"},
+                      // Below 1 Ohm and below 1 pF a prefix keeps the digits; below 1 mOhm and
+                      // 1 fF no prefix is offered and the value stands in exponent form.
+                      TextCase{'R', 1.0f, "1.0 Ohm"}, TextCase{'R', 0.51f, "510.0 mOhm"},
+                      TextCase{'R', 0.0047f, "4.7 mOhm"}, TextCase{'R', 0.001f, "1.0 mOhm"},
+                      TextCase{'R', 5.0e-5f, "5.1E-5 Ohm"}, TextCase{'R', 5.0e-4f, "5.1E-4 Ohm"},
+                      TextCase{'R', 1.0e-4f, "1E-4 Ohm"}, TextCase{'C', 1.0e-12f, "1.0 pF"},
+                      TextCase{'C', 4.7e-13f, "470.0 fF"}, TextCase{'C', 1.0e-15f, "1.0 fF"},
+                      TextCase{'C', 2.2e-16f, "2.2E-16 F"}, TextCase{'R', 0.0f, "not positive"},
                       TextCase{'C', -1.0e-9f, "not positive"},
                       TextCase{'R', std::numeric_limits<float>::infinity(), "not finite"},
                       TextCase{'C', std::numeric_limits<float>::quiet_NaN(), "not finite"}),
     ::testing::PrintToStringParamName());
+
+// Every positive finite value reads as a number that is not zero, whatever its scale.
+TEST(ComponentTextScaleTest, SmallValuesNeverReadZero) {
+    for (const char kind : {'R', 'C'}) {
+        for (double e = -40.0; e <= 15.0; e += 0.05) {
+            const float v = static_cast<float>(std::pow(10.0, e));
+            const std::string text = ComponentValueText(kind, v);
+            SCOPED_TRACE(text);
+            ASSERT_FALSE(text.empty());
+            EXPECT_NE(text.find_first_of("123456789"), std::string::npos) << kind << " " << v;
+            // Without an exponent, the prefix keeps the number below 10000.
+            if (text.find('E') == std::string::npos) {
+                EXPECT_LT(std::stod(text), 10000.0) << kind << " " << v;
+            }
+        }
+    }
+}
 
 TEST(RoundE24Test, EveryTableValueMapsToItself) {
     for (std::size_t i = 0; i < 24; ++i) {
@@ -154,7 +185,8 @@ TEST(CalculateComponentsTest, ActiveLeadLagRealizesItsTimeConstants) {
     const double w = 2 * M_PI * 25000.0;
     EXPECT_NEAR(w * w * r4 * r5 * c4 * c5, 1.0, 1e-5);
     EXPECT_NEAR(r5 / r4, 0.5, 1e-7);
-    EXPECT_NEAR(c5 / c4, 2.0 / (0.5 * 0.5), 1e-5);
+    EXPECT_NEAR(c5 / c4, 9.0 / (8.0 * 0.5 * 0.5), 1e-5);
+    EXPECT_NEAR(c4 * (r4 + r5) * w / 2.0, 0.5, 1e-5);  // the damping the section realises
 }
 
 TEST(CalculateComponentsTest, EqualRealPolesGiveDampingOne) {
@@ -166,9 +198,148 @@ TEST(CalculateComponentsTest, EqualRealPolesGiveDampingOne) {
         CalculateComponents(p, Config(4, LoopFilterType::ActivePI), PoleChoice::Real, 1e-8f, c4);
     EXPECT_NEAR(r.zetaUsed, 1.0f, 1e-6f);
     EXPECT_NEAR(r.omegaUsed, 5.0e5f, 1.0f);
-    EXPECT_NEAR(ByField(r).at(F::C5).value, 2.0f * c4, 1e-15f);
+    EXPECT_NEAR(ByField(r).at(F::C5).value, 9.0f / 8.0f * c4, 1e-15f);
     EXPECT_EQ(p.zeta, DefaultParams().zeta);  // the record keeps its zeta
 }
+
+// The second section as drawn, solved node by node: R4 from the input to the junction x, R5
+// from x to the follower's input p, C5 from x to the output, C4 from p to ground, the output
+// equal to p. Kirchhoff's current law at x and at p, solved for V(p) with the input at 1 V.
+std::complex<double> SallenKeyNodal(double r4, double r5, double c4, double c5, double omega) {
+    const std::complex<double> s(0.0, omega);
+    // a11 Vx + a12 Vp = b1, a21 Vx + a22 Vp = 0
+    const std::complex<double> a11 = -(1.0 / r4 + 1.0 / r5 + s * c5);
+    const std::complex<double> a12 = 1.0 / r5 + s * c5;
+    const std::complex<double> b1 = -1.0 / r4;
+    const std::complex<double> a21 = 1.0 / r5;
+    const std::complex<double> a22 = -(1.0 / r5 + s * c4);
+    return (a11 * 0.0 - a21 * b1) / (a11 * a22 - a12 * a21);
+}
+
+struct SecondSectionCase {
+    const char* name;
+    int order;
+    LoopFilterType filter;
+    PoleChoice poles;
+    float zeta, fs, tau4, tau5, c4;
+};
+
+void PrintTo(const SecondSectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SecondSectionTest : public ::testing::TestWithParam<SecondSectionCase> {
+  protected:
+    // The section the filter design asks for: 1/(s^2/w^2 + 2 zeta s/w + 1) for complex poles,
+    // 1/((1 + s tau4)(1 + s tau5)) for real ones.
+    std::complex<double> Designed(double omega) const {
+        const SecondSectionCase& c = GetParam();
+        const std::complex<double> s(0.0, omega);
+        if (c.poles == PoleChoice::Real)
+            return 1.0 / ((1.0 + s * double(c.tau4)) * (1.0 + s * double(c.tau5)));
+        const double w0 = 2.0 * M_PI * double(c.fs);
+        return 1.0 / (s * s / (w0 * w0) + 2.0 * double(c.zeta) * s / w0 + 1.0);
+    }
+
+    ComponentsResult Calculate() const {
+        const SecondSectionCase& c = GetParam();
+        PLLParams p = DefaultParams();
+        p.zeta = c.zeta;
+        p.fs = c.fs;
+        p.Tau4 = c.tau4;
+        p.Tau5 = c.tau5;
+        return CalculateComponents(p, Config(c.order, c.filter), c.poles, 1.0e-8f, c.c4);
+    }
+};
+
+TEST_P(SecondSectionTest, DrawnCircuitHasTheDesignedResponse) {
+    const ComponentsResult r = Calculate();
+    const auto v = ByField(r);
+    const double r4 = v.at(F::R4).value, r5 = v.at(F::R5).value, c5 = v.at(F::C5).value;
+    const double c4 = GetParam().c4;
+    EXPECT_NEAR(r5 / r4, 0.5, 1e-7);
+    for (const double ratio : {0.01, 0.1, 0.5, 0.9, 1.0, 1.1, 2.0, 10.0}) {
+        const double omega = ratio * double(r.omegaUsed);
+        const std::complex<double> built = SallenKeyNodal(r4, r5, c4, c5, omega);
+        const std::complex<double> wanted = Designed(omega);
+        EXPECT_LT(std::abs(built - wanted) / std::abs(wanted), 2e-5)
+            << "at " << ratio << " omega: built " << built << ", designed " << wanted;
+    }
+}
+
+// The same circuit in a circuit simulator, when ngspice is installed: an AC sweep over two
+// decades either side of the section's frequency, each point against the designed response.
+TEST_P(SecondSectionTest, CircuitSimulatorAgreesWithTheDesign) {
+    if (std::system("command -v ngspice > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ngspice is not installed";
+    const ComponentsResult r = Calculate();
+    const auto v = ByField(r);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("pw_sallen_key_" + std::to_string(::getpid()) + "_" + GetParam().name);
+    std::filesystem::create_directories(dir);
+    const double f0 = double(r.omegaUsed) / (2.0 * M_PI);
+    {
+        std::ofstream net(dir / "section.cir");
+        net.precision(17);
+        net << "second section\n"
+            << "V1 in 0 DC 0 AC 1\n"
+            << "R4 in x " << double(v.at(F::R4).value) << "\n"
+            << "R5 x p " << double(v.at(F::R5).value) << "\n"
+            << "C5 x out " << double(v.at(F::C5).value) << "\n"
+            << "C4 p 0 " << double(GetParam().c4) << "\n"
+            << "E1 out 0 p 0 1\n"
+            << ".control\n"
+            << "ac dec 5 " << f0 / 100.0 << " " << f0 * 100.0 << "\n"
+            << "let re = real(v(out))\nlet im = imag(v(out))\n"
+            << "wrdata " << (dir / "response.txt").string() << " re im\n"
+            << ".endc\n.end\n";
+    }
+    const std::string command =
+        "cd '" + dir.string() + "' && ngspice -b section.cir > ngspice.log 2>&1";
+    (void)std::system(command.c_str());  // its exit code says nothing; the data file does
+    std::ifstream data(dir / "response.txt");
+    int points = 0;
+    double f = 0.0, re = 0.0, f2 = 0.0, im = 0.0;
+    while (data >> f >> re >> f2 >> im) {
+        const std::complex<double> wanted = Designed(2.0 * M_PI * f);
+        EXPECT_LT(std::abs(std::complex<double>(re, im) - wanted) / std::abs(wanted), 1e-4)
+            << "at " << f << " Hz";
+        ++points;
+    }
+    EXPECT_GE(points, 20);
+    std::filesystem::remove_all(dir);
+}
+
+// With the E24 parts the window shows, the damping stays within the parts' steps (about 5 %
+// each) of the designed one.
+TEST_P(SecondSectionTest, PartsShownKeepTheDamping) {
+    const ComponentsResult r = Calculate();
+    const auto v = ByField(r);
+    const double r4 = *RoundE24(v.at(F::R4).value), r5 = *RoundE24(v.at(F::R5).value),
+                 c5 = *RoundE24(v.at(F::C5).value), c4 = GetParam().c4;
+    const double omega = 1.0 / std::sqrt(r4 * r5 * c4 * c5);
+    const double zeta = c4 * (r4 + r5) * omega / 2.0;
+    EXPECT_NEAR(omega / double(r.omegaUsed), 1.0, 0.08);
+    EXPECT_NEAR(zeta / double(r.zetaUsed), 1.0, 0.08);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SecondSectionTest,
+    ::testing::Values(SecondSectionCase{"ComplexButterworth", 4, LoopFilterType::ActivePI,
+                                        PoleChoice::Complex, 0.707f, 20000.0f, 0.0f, 0.0f, 1.0e-8f},
+                      SecondSectionCase{"ComplexLightlyDamped", 5, LoopFilterType::ActiveLL,
+                                        PoleChoice::Complex, 0.3f, 50000.0f, 0.0f, 0.0f, 2.2e-9f},
+                      SecondSectionCase{"ComplexDamped", 4, LoopFilterType::PassiveLL,
+                                        PoleChoice::Complex, 0.95f, 3000.0f, 0.0f, 0.0f, 4.7e-8f},
+                      SecondSectionCase{"RealApart", 4, LoopFilterType::ActivePI, PoleChoice::Real,
+                                        0.707f, 20000.0f, 1.0e-5f, 2.0e-6f, 1.0e-9f},
+                      SecondSectionCase{"RealEqual", 5, LoopFilterType::ActivePI, PoleChoice::Real,
+                                        0.707f, 20000.0f, 3.0e-6f, 3.0e-6f, 1.0e-8f},
+                      SecondSectionCase{"RealFarApart", 5, LoopFilterType::ActiveLL,
+                                        PoleChoice::Real, 0.707f, 20000.0f, 1.0e-4f, 1.0e-6f,
+                                        1.0e-8f}),
+    ::testing::PrintToStringParamName());
 
 TEST(CalculateComponentsTest, UnitsScaleIndependently) {
     EXPECT_FLOAT_EQ(*CapacitorFarads(10.0f, 3), 1.0e-8f);
@@ -198,8 +369,14 @@ TEST(CalculateComponentsTest, ValuesNoPartCanBuildAreNamed) {
         const char* unbuildable;  // nullptr: every value has its part
     } cases[] = {
         {1.0e-8f, nullptr},
-        // R1 = Tau1 / C1 below 0.05 Ohm reads "0.0 Ohm".
+        // R1 = Tau1 / C1 far below 1 mOhm: a bare exponent form, no part.
         {1.0e30f, "R1, R2"},
+        // A 10 F capacitor: R1 about 51 uOhm, R2 about 12 uOhm.
+        {10.0f, "R1, R2"},
+        // 10 mF: R1 51 mOhm and R2 5.1 mOhm are still parts.
+        {0.01f, nullptr},
+        // 0.1 F: R1 5.1 mOhm is, R2 0.51 mOhm is not.
+        {0.1f, "R2"},
         // Still a part: 5.1 GOhm and more are written in exponent form.
         {1.0e-15f, nullptr},
     };

@@ -168,7 +168,7 @@ TEST_F(SchematicWindow, C4RuleAppliesOnlyToTheFiltersWithASecondSection) {
 }
 
 TEST_F(SchematicWindow, C4UnitScalesIndependentlyOfC1) {
-    // Real poles with tau4 = tau5 give zeta = 1, so C5 = 2 * C4.
+    // Real poles with tau4 = tau5 give zeta = 1, so C5 = 9/8 * C4 (11 in E24).
     config.order = 4;
     config.filter = LoopFilterType::ActivePI;
     StorePoleChoiceFlags(params, PoleChoice::Real);
@@ -182,12 +182,12 @@ TEST_F(SchematicWindow, C4UnitScalesIndependentlyOfC1) {
     Find<QListWidget>(schematicWindow, "lbSchemaC4Unit")->setCurrentRow(4);  // pF
     Click(schematicWindow, "ButtonSchemaCalculate");
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    EXPECT_EQ(Value("stSchemaC5Val"), "20.0 pF");
+    EXPECT_EQ(Value("stSchemaC5Val"), "11.0 pF");
     const QString r1 = Value("stSchemaR1Val");
 
     Find<QListWidget>(schematicWindow, "lbSchemaC4Unit")->setCurrentRow(3);  // nF
     Click(schematicWindow, "ButtonSchemaCalculate");
-    EXPECT_EQ(Value("stSchemaC5Val"), "20.0 nF");
+    EXPECT_EQ(Value("stSchemaC5Val"), "11.0 nF");
     EXPECT_EQ(Value("stSchemaR1Val"), r1);
     // The choice of unit is not written back.
     EXPECT_EQ(params.C4Unit, 3);
