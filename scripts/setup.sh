@@ -11,7 +11,7 @@ PACKAGES=(
   libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fontconfig
-  libwmf-bin poppler-utils
+  libwmf-bin poppler-utils ngspice
   xvfb xauth x11-utils
   desktop-file-utils man-db strace file dpkg-dev
 )
