@@ -14,6 +14,7 @@ PACKAGES=(
   libwmf-bin poppler-utils ngspice
   xvfb xauth x11-utils
   desktop-file-utils man-db strace file dpkg-dev
+  locales
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -67,13 +68,36 @@ bool QtDialogs::ColorDialog(QColor& colour, QStringList& customColorTexts) {
     return accepted;
 }
 
+QFont FontDialogPreset(const QFont& stored) {
+    // The style by its name as well: the dialog picks its style from the name and, for a
+    // family whose upright style is not called "Regular" ("Book"), would pick another.
+    const QFontInfo drawn(stored);
+    QFont preset = stored;
+    preset.setFamily(drawn.family());
+    preset.setStyleName(drawn.styleName());
+    return preset;
+}
+
+QFont FontDialogChoice(const QFont& stored, const QFont& preset, const QFont& chosen) {
+    QFont result = chosen;
+    result.setStyleName(QString());
+    if (chosen.family() == preset.family())
+        result.setFamily(stored.family());
+    const bool kept =
+        result.family() == stored.family() && result.pointSize() == stored.pointSize() &&
+        result.bold() == stored.bold() && result.italic() == stored.italic() &&
+        result.underline() == stored.underline() && result.strikeOut() == stored.strikeOut();
+    return kept ? stored : result;
+}
+
 bool QtDialogs::FontDialog(QFont& font, QColor& /*colour*/) {
     // Qt's font dialog has no colour choice; the colour is chosen with "SelectColor".
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, parent_);
-    if (ok)
-        font = chosen;
-    return ok;
+    const QFont preset = FontDialogPreset(font);
+    QFontDialog dialog(preset, parent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    font = FontDialogChoice(font, preset, dialog.selectedFont());
+    return true;
 }
 
 bool QtDialogs::PrintDialog(Printer& printer) {

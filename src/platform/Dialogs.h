@@ -48,6 +48,18 @@ class Dialogs {
     virtual bool PrintDialog(Printer& printer) = 0;
 };
 
+// Qt's font dialog lists the families this machine has. A stored family it lacks ("Arial", for
+// which Liberation Sans stands in) would open it at its first family with the styles dropped,
+// so it is preset with the family and style the stored font is drawn with.
+QFont FontDialogPreset(const QFont& stored);
+
+// The font an accepted dialog gives. Where the user kept the family the dialog was preset with,
+// the stored family name stays, and where nothing the preferences keep (family, size, bold,
+// italic, underline, strike-out) changed, the stored font comes back as it was: OK without a
+// change changes nothing. The styles are taken as weight and slant, not as the dialog's style
+// name, as the preferences keep them.
+QFont FontDialogChoice(const QFont& stored, const QFont& preset, const QFont& chosen);
+
 // The real dialogs. Boxes are owned by the given parent (the main window) when there is one.
 class QtDialogs : public Dialogs {
   public:

@@ -21,9 +21,10 @@ Printer::Printer() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolutio
     printer_->setResolution(kPrintResolution);
     printer_->setFullPage(false);
     // Without any printer a job would fail silently; a PDF in the working folder is the useful
-    // default until the print dialog chooses otherwise.
+    // default until the print dialog chooses otherwise. The path is absolute, so that the
+    // dialog shows where it goes and the job does not land in the folder the dialog assumes.
     if (QPrinterInfo::availablePrinters().isEmpty())
-        SetOutputPdf("Phasewright-print.pdf");
+        UseOwnPdfIn(QDir::currentPath());
 }
 
 Printer::~Printer() {
@@ -32,10 +33,31 @@ Printer::~Printer() {
 }
 
 void Printer::SetOutputPdf(const QString& path) {
+    ownPdf_.clear();
+    SetPdf(path);
+}
+
+void Printer::SetPdf(const QString& path) {
     // QPrinter fails without a word when the folder of the file does not exist.
     QDir().mkpath(QFileInfo(path).absolutePath());
     printer_->setOutputFormat(QPrinter::PdfFormat);
     printer_->setOutputFileName(path);
+}
+
+void Printer::UseOwnPdfIn(const QString& folder) {
+    ownFolder_ = QDir(folder).absolutePath();
+    ownPdf_ = NextOwnPdf();
+    SetPdf(ownPdf_);
+}
+
+QString Printer::NextOwnPdf() const {
+    const QDir folder(ownFolder_);
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? QStringLiteral("Phasewright-print.pdf")
+                                    : QStringLiteral("Phasewright-print-%1.pdf").arg(n);
+        if (!QFileInfo::exists(folder.filePath(name)))
+            return folder.filePath(name);
+    }
 }
 
 QString Printer::OutputPdf() const {
@@ -58,6 +80,7 @@ bool Printer::BeginDoc() {
         return false;
     }
     error_.clear();
+    ownPdfWritten_.clear();
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(printer_.get())) {
         error_ = printer_->outputFileName().isEmpty()
@@ -77,9 +100,16 @@ void Printer::NewPage() {
 
 void Printer::EndDoc() {
     canvas_.reset();
-    if (painter_)
-        painter_->end();
+    const bool ended = painter_ && painter_->end();
     painter_.reset();
+    // A file the printer named itself is done with: the next job gets a new one, which the
+    // print dialog then shows. One the user chose is theirs; the dialog asks before it
+    // overwrites that.
+    if (ended && !ownPdf_.isEmpty() && OutputPdf() == ownPdf_) {
+        ownPdfWritten_ = ownPdf_;
+        ownPdf_ = NextOwnPdf();
+        SetPdf(ownPdf_);
+    }
 }
 
 Canvas& Printer::GetCanvas() {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class QPainter;
 class QPrinter;
@@ -27,6 +28,15 @@ class Printer {
     // Sends the following jobs to a PDF file instead of a printer.
     void SetOutputPdf(const QString& path);
     QString OutputPdf() const;
+
+    // Sends the following jobs to files the printer names itself in `folder`:
+    // Phasewright-print.pdf, then Phasewright-print-2.pdf and so on, always one that does not
+    // exist yet, so that no print overwrites an earlier one. Without any printer the jobs go
+    // there, to the working folder, until the print dialog or SetOutputPdf chooses otherwise.
+    void UseOwnPdfIn(const QString& folder);
+    // The file the last job wrote when the printer had named it itself, once (the next call
+    // gives an empty text, until another such job); else empty.
+    QString TakeOwnPdfWritten() { return std::exchange(ownPdfWritten_, QString()); }
 
     // The printable page in device pixels.
     int PageWidth() const;
@@ -49,6 +59,11 @@ class Printer {
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<Canvas> canvas_;
     QString error_;
+    QString ownFolder_;      // where UseOwnPdfIn names its files
+    QString ownPdf_;         // the name it gave the next job; empty once another was chosen
+    QString ownPdfWritten_;  // what the last job wrote into such a file
+    QString NextOwnPdf() const;
+    void SetPdf(const QString& path);
 };
 
 }  // namespace pw

@@ -8,6 +8,7 @@
 
 #include "CaseNames.h"
 #include "CliRunner.h"
+#include "LocaleSupport.h"
 #include "core/params/PLLParams.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTable.h"
@@ -604,6 +605,95 @@ TEST_F(CliTest, CheckReportsAnOrderFourPassiveLoopOfAHandEditedFile) {
     const CliResult c = Run("components");
     EXPECT_EQ(c.exitCode, 2);
     EXPECT_NE(c.err.find("needs an active filter"), std::string::npos) << c.err;
+}
+
+// The user's decimal separator on the command line and in a file edited by hand, under a real
+// de_DE locale and under "C": the comma reads only where the locale writes it, and whatever
+// `set` saves holds points, so that the file loads under every locale.
+struct LocaleSet {
+    const char* name;
+    const char* locale;
+    const char* assignment;
+    int exitCode;
+    const char* key;
+    const char* saved;  // the key's line in the file afterwards; the default when refused
+};
+
+void PrintTo(const LocaleSet& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliLocaleSet : public CliTest, public ::testing::WithParamInterface<LocaleSet> {};
+
+TEST_P(CliLocaleSet, ReadsTheUsersSeparatorAndSavesPoints) {
+    if (const std::string why = testing::ProvideCommaLocale(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const LocaleSet& c = GetParam();
+    ASSERT_EQ(Run("init").exitCode, 0);
+    const std::string before = ReadFile(Path("PARAMS.TXT"));
+    const testing::ScopedLocale locale(c.locale);
+    const CliResult r = Run(std::string("set ") + c.assignment);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    const ParamSlotRow* row = FindStoredSlot(c.key);
+    ASSERT_NE(row, nullptr);
+    std::vector<std::string> lines;
+    std::istringstream file(ReadFile(Path("PARAMS.TXT")));
+    for (std::string l; std::getline(file, l);) {
+        lines.push_back(l);
+    }
+    ASSERT_EQ(lines.size(), 101u);
+    EXPECT_EQ(lines[SlotFileLine(row->slot) - 1], std::string(c.saved) + "\r");
+    if (c.exitCode != 0) {
+        EXPECT_NE(r.err.find("Invalid"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(Path("PARAMS.TXT")), before);
+        return;
+    }
+    const testing::ScopedLocale plain("C");
+    const CliResult shown = Run("show");
+    EXPECT_NE(shown.out.find(std::string("\n") + c.key + " = " + c.saved + "\n"), std::string::npos)
+        << shown.out << shown.err;
+    EXPECT_EQ(Run("check").out, "ok\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliLocaleSet,
+    ::testing::Values(
+        LocaleSet{"CommaUnderGerman", testing::kCommaLocale, "Kd=0,5", 0, "Kd", "0.5"},
+        LocaleSet{"PointUnderGerman", testing::kCommaLocale, "Kd=0.5", 0, "Kd", "0.5"},
+        LocaleSet{"ExponentUnderGerman", testing::kCommaLocale, "Tau1=1,5e-3", 0, "Tau1", "1.5e-3"},
+        LocaleSet{"CommaUnderC", "C", "Kd=0,5", 2, "Kd", "1"},
+        LocaleSet{"TwoCommasUnderGerman", testing::kCommaLocale, "Kd=0,5,1", 2, "Kd", "1"},
+        LocaleSet{"CommaInAWholeNumber", testing::kCommaLocale, "M=64,5", 2, "M", "64"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file edited by hand under de_DE: `check` takes it there and refuses it under "C"; a `set`
+// there saves the edited line with a point.
+TEST_F(CliTest, FileWithTheUsersSeparatorLoadsThereAndIsSavedWithPoints) {
+    if (const std::string why = testing::ProvideCommaLocale(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    StoreByHand("Tau2=2,5e-4");
+    const int line = SlotFileLine(FindStoredSlot("Tau2")->slot);
+    {
+        const testing::ScopedLocale plain("C");
+        const CliResult r = Run("check");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.out.find("PARAMS.TXT:" + std::to_string(line) + ":"), std::string::npos)
+            << r.out;
+    }
+    const testing::ScopedLocale locale(testing::kCommaLocale);
+    EXPECT_EQ(Run("check").out, "ok\n");
+    ASSERT_EQ(Run("set Kd=2").exitCode, 0);
+    std::vector<std::string> lines;
+    std::istringstream file(ReadFile(Path("PARAMS.TXT")));
+    for (std::string l; std::getline(file, l);) {
+        lines.push_back(l);
+    }
+    ASSERT_EQ(lines.size(), 101u);
+    EXPECT_EQ(lines[line - 1], "2.5e-4\r");
+    const testing::ScopedLocale plain("C");
+    EXPECT_EQ(Run("check").out, "ok\n");
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <stdexcept>
+#include <vector>
 
 #include "../ui/TestHelpers.h"
 #include "platform/Canvas.h"
@@ -61,6 +64,80 @@ TEST(Printer, UnwritableFileIsAnErrorNotACrash) {
     EXPECT_FALSE(printer.BeginDoc());
     EXPECT_FALSE(printer.ErrorText().isEmpty());
     EXPECT_FALSE(printer.Printing());
+}
+
+// Jobs to files the printer names itself: an absolute path in the given folder, a new file for
+// every job and never one that exists, each job's file reported once; a file chosen instead
+// is written as chosen, again and again.
+struct OwnPdfCase {
+    const char* name;
+    std::vector<QString> existing;  // files in the folder before the first job
+    std::vector<QString> written;   // the file of each job, in order; empty: a chosen file
+};
+
+void PrintTo(const OwnPdfCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PrinterOwnPdf : public ::testing::TestWithParam<OwnPdfCase> {};
+
+TEST_P(PrinterOwnPdf, NeverOverwritesAnEarlierPrint) {
+    const OwnPdfCase& c = GetParam();
+    test::ScratchDir dir;
+    for (const QString& name : c.existing) {
+        QFile f(dir.File(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    Printer printer;
+    printer.UseOwnPdfIn(dir.Path());
+    for (const QString& name : c.written) {
+        // The dialog shows the next job's file by its whole path.
+        EXPECT_EQ(printer.OutputPdf(), QDir(dir.Path()).absoluteFilePath(name));
+        EXPECT_TRUE(QFileInfo(printer.OutputPdf()).isAbsolute());
+        ASSERT_TRUE(printer.BeginDoc()) << printer.ErrorText().toStdString();
+        printer.GetCanvas().TextOut(100, 100, name);
+        printer.EndDoc();
+        EXPECT_EQ(printer.TakeOwnPdfWritten(), QDir(dir.Path()).absoluteFilePath(name));
+        EXPECT_EQ(printer.TakeOwnPdfWritten(), QString()) << "reported once";
+    }
+    for (const QString& name : c.existing) {
+        QFile f(dir.File(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("earlier")) << name.toStdString();
+    }
+    for (const QString& name : c.written) {
+        QFile f(dir.File(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrinterOwnPdf,
+    ::testing::Values(
+        OwnPdfCase{"EmptyFolder",
+                   {},
+                   {"Phasewright-print.pdf", "Phasewright-print-2.pdf", "Phasewright-print-3.pdf"}},
+        OwnPdfCase{"EarlierPrintKept", {"Phasewright-print.pdf"}, {"Phasewright-print-2.pdf"}},
+        OwnPdfCase{"GapFilledFirst",
+                   {"Phasewright-print.pdf", "Phasewright-print-3.pdf"},
+                   {"Phasewright-print-2.pdf", "Phasewright-print-4.pdf"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Printer, AChosenFileIsWrittenAsChosenAndNotReported) {
+    test::ScratchDir dir;
+    Printer printer;
+    printer.UseOwnPdfIn(dir.Path());
+    const QString chosen = dir.File("mine.pdf");
+    printer.SetOutputPdf(chosen);
+    for (int job = 0; job < 2; ++job) {
+        ASSERT_TRUE(printer.BeginDoc()) << printer.ErrorText().toStdString();
+        printer.EndDoc();
+        EXPECT_EQ(printer.OutputPdf(), chosen);
+        EXPECT_EQ(printer.TakeOwnPdfWritten(), QString());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.File("Phasewright-print.pdf")));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "core/params/Convert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace pw {
 
@@ -26,24 +28,48 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-// The decimal separator of the user's locale when it is a single character other than ".".
-char LocaleSeparator() {
-    const std::lconv* lc = std::localeconv();
-    if (lc && lc->decimal_point && std::strlen(lc->decimal_point) == 1) {
-        return lc->decimal_point[0];
-    }
-    return '.';
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Set once at start and read by every conversion afterwards; atomic so that a conversion on
+// another thread never reads it half set.
+std::atomic<char> userSeparator{'.'};
+
+bool UsableSeparator(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u > 0x20 && u < 0x7F && !IsDigit(c) && c != '+' && c != '-' && c != 'e' && c != 'E';
+}
+
 }  // namespace
+
+void SetUserDecimalSeparator(char separator) {
+    userSeparator = UsableSeparator(separator) ? separator : '.';
+}
+
+char UserDecimalSeparator() {
+    return userSeparator;
+}
+
+char EnvironmentDecimalSeparator() {
+    // The program formats its numbers in the "C" numeric locale; the user's one is looked at
+    // and the previous one put back at once.
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string previous = current ? current : "C";
+    char separator = '.';
+    if (std::setlocale(LC_NUMERIC, "")) {
+        const std::lconv* lc = std::localeconv();
+        if (lc && lc->decimal_point && std::strlen(lc->decimal_point) == 1) {
+            separator = lc->decimal_point[0];
+        }
+    }
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    return UsableSeparator(separator) ? separator : '.';
+}
 
 std::optional<float> TextToFloat(std::string_view text) {
     const std::string_view s = TrimBlanks(text);
-    const char localeSep = LocaleSeparator();
+    const char localeSep = UserDecimalSeparator();
     // Validate the grammar and build a plain "[-]digits[.digits][e[-]digits]" copy.
     std::string plain;
     std::size_t i = 0;
@@ -106,6 +132,15 @@ std::optional<float> TextToFloat(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<float>(d);
+}
+
+std::string WithDecimalPoint(std::string_view text) {
+    std::string out(text);
+    const char separator = UserDecimalSeparator();
+    if (separator != '.') {
+        std::replace(out.begin(), out.end(), separator, '.');
+    }
+    return out;
 }
 
 std::optional<std::int32_t> TextToInt(std::string_view text) {
@@ -188,7 +223,7 @@ bool StoreFloatEntry(std::string_view text, float& value, char (&slot)[kParamTex
         return true;
     }
     value = *v;
-    StoreSlot(slot, cut);
+    StoreSlot(slot, WithDecimalPoint(cut));
     return false;
 }
 

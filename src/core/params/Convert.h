@@ -16,10 +16,27 @@ inline constexpr const char* kInvalidFloatFormat = "Invalid floating format";
 inline constexpr const char* kInvalidIntegerFormat = "Invalid integer format";
 inline constexpr const char* kFormatErrorCaption = "Format error";
 
-// Floating point: surrounding blanks, optional sign, digits with "." or the locale's decimal
+// The decimal separator the user's locale writes, which the entries take besides ".". Only "."
+// until a program sets it (both programs do at start, from the environment); a separator that
+// could be read as part of a number (a digit, a sign, "e", a blank) or is not plain ASCII leaves
+// "." alone.
+void SetUserDecimalSeparator(char separator);
+char UserDecimalSeparator();
+
+// The decimal separator of the numeric locale the environment names (LC_ALL, LC_NUMERIC, LANG):
+// "," under de_DE. "." when it names none, one this machine does not have, or one whose
+// separator is longer than one byte. Changes the C numeric locale for the moment of the call
+// only, so call it at start, before any other thread runs.
+char EnvironmentDecimalSeparator();
+
+// Floating point: surrounding blanks, optional sign, digits with "." or the user's decimal
 // separator, optional exponent. Result rounded to float; values beyond the float range, and
 // anything else, give nullopt.
 std::optional<float> TextToFloat(std::string_view text);
+
+// The text with the user's decimal separator written as ".", which every locale reads: what a
+// record stores, so that PARAMS.TXT written under one locale loads under any other.
+std::string WithDecimalPoint(std::string_view text);
 
 // Integer: leading and trailing blanks, optional sign, decimal digits, signed 32-bit range.
 std::optional<std::int32_t> TextToInt(std::string_view text);
@@ -37,7 +54,8 @@ std::string ShownText(std::string_view text, std::size_t length = 0);
 std::string CutEntryText(std::string_view text);
 
 // The storing core of GetEditFloat / GetEditUnsigned: cut the text to 11 characters, convert
-// it and on success store the value and the cut text into the slot. Returns false on success
+// it and on success store the value and the cut text (its decimal separator as ".") into the
+// slot. Returns false on success
 // and true on failure, in which case value and slot are unchanged.
 bool StoreFloatEntry(std::string_view text, float& value, char (&slot)[kParamTextSize]);
 bool StoreUnsignedEntry(std::string_view text, std::uint32_t& value, char (&slot)[kParamTextSize]);

@@ -332,8 +332,18 @@ std::istream& ReadParamsImpl(std::istream& in, PLLParams& p, std::vector<ParamPr
     return in;
 }
 
+// A slot's number text with the user's decimal separator as "."; other texts stay byte for byte.
+void KeepWithDecimalPoint(PLLParams& p, int slot) {
+    const std::string pointed = WithDecimalPoint(p.ParamTexts[slot]);
+    if (pointed != p.ParamTexts[slot]) {
+        SetSlotText(p, slot, pointed.c_str());
+    }
+}
+
 // Converts a slot's text into its member with the row's load conversion; false when the text
 // does not convert, and the member is then unchanged. Kept and unused slots convert nothing.
+// A number written with the user's decimal separator keeps it as "." from then on, so that the
+// file is saved readable under every locale.
 bool LoadSlotValue(PLLParams& p, const ParamSlotRow& row) {
     const char* text = p.ParamTexts[row.slot];
     switch (row.load) {
@@ -341,6 +351,7 @@ bool LoadSlotValue(PLLParams& p, const ParamSlotRow& row) {
             const auto v = TextToFloat(text);
             if (v) {
                 p.*std::get<float PLLParams::*>(row.member) = *v;
+                KeepWithDecimalPoint(p, row.slot);
             }
             return v.has_value();
         }
@@ -349,6 +360,7 @@ bool LoadSlotValue(PLLParams& p, const ParamSlotRow& row) {
             if (v) {
                 p.*std::get<std::uint32_t PLLParams::*>(row.member) =
                     static_cast<std::uint32_t>(*v);
+                KeepWithDecimalPoint(p, row.slot);
             }
             return v.has_value();
         }

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <exception>
 
+#include "core/params/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "ui/app/MainWindow.h"
@@ -36,8 +37,10 @@ class Application : public QApplication {
 int main(int argc, char** argv) {
     Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Phasewright"));
-    // Qt takes the C numeric locale from the environment; the numbers the program reads and
-    // writes (PARAMS.TXT) use the point.
+    // Qt takes the C numeric locale from the environment. The entries take the user's decimal
+    // separator besides the point; the numbers the program writes (PARAMS.TXT, the texts it
+    // shows) use the point, so the C library formats in "C".
+    pw::SetUserDecimalSeparator(pw::EnvironmentDecimalSeparator());
     std::setlocale(LC_NUMERIC, "C");
     try {
         pw::QtDialogs dialogs;

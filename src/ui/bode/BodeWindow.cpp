@@ -182,8 +182,9 @@ void BodeWindow::ButtonBodePrintClick() {
     const float sh = static_cast<float>(height());
     const QRectF target = PrintTargetFloat(sw, sh, printer.PageWidth(), printer.PageHeight());
     const QString error = PrintWindowRegion(this, PrintSource(), target, printer);
-    if (!error.isEmpty())
-        services_.dialogs.MessageBox(error, QString::fromLatin1(kAppTitle));
+    const QString note = error.isEmpty() ? OwnPdfNote(printer) : error;
+    if (!note.isEmpty())
+        services_.dialogs.MessageBox(note, QString::fromLatin1(kAppTitle));
 }
 
 void BodeWindow::FillMemos() {

@@ -1,5 +1,6 @@
 #include "ui/common/WindowPrint.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
@@ -59,6 +60,14 @@ QString PrintWindowRegion(QWidget* window, const QRect& source, const QRectF& ta
     p.restore();
     printer.EndDoc();
     return {};
+}
+
+QString OwnPdfNote(Printer& printer) {
+    const QString file = printer.TakeOwnPdfWritten();
+    if (file.isEmpty())
+        return {};
+    return QStringLiteral("No printer is set up: the page was saved to %1")
+        .arg(QDir::toNativeSeparators(file));
 }
 
 }  // namespace pw

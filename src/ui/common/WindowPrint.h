@@ -27,4 +27,8 @@ QRect PrintTargetInt(int sourceWidth, int sourceHeight, int pageWidth, int pageH
 QString PrintWindowRegion(QWidget* window, const QRect& source, const QRectF& target,
                           Printer& printer);
 
+// After a job: where it went when the printer named the file itself (no printer is set up),
+// as a message says it, once; empty when the user chose the printer or the file.
+QString OwnPdfNote(Printer& printer);
+
 }  // namespace pw

@@ -276,8 +276,9 @@ void SchematicWindow::ButtonSchemaPrintClick() {
     const QRect target =
         PrintTargetInt(source.width(), source.height(), printer.PageWidth(), printer.PageHeight());
     const QString error = PrintWindowRegion(this, source, target, printer);
-    if (!error.isEmpty())
-        services_.dialogs.MessageBox(error, QString::fromLatin1(kAppTitle));
+    const QString note = error.isEmpty() ? OwnPdfNote(printer) : error;
+    if (!note.isEmpty())
+        services_.dialogs.MessageBox(note, QString::fromLatin1(kAppTitle));
 }
 
 void SchematicWindow::FormPaint(Canvas& canvas) {

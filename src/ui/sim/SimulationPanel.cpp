@@ -23,6 +23,7 @@
 #include "ui/common/FontChoice.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowPrint.h"
 #include "ui/sim/SignalDisplay.h"
 
 namespace pw {
@@ -421,6 +422,8 @@ void SimulationPanel::ButtonSimulPrintProtClick() {
         services_.dialogs.MessageBox(
             QStringLiteral("The protocol could not be printed: %1").arg(error),
             QString::fromLatin1(kAppTitle));
+    else if (const QString note = OwnPdfNote(services_.printer); !note.isEmpty())
+        services_.dialogs.MessageBox(note, QString::fromLatin1(kAppTitle));
 }
 
 QLineEdit* SimulationPanel::EditByName(const char* name) const {

@@ -3,8 +3,15 @@
 #include <cstring>
 #include <string>
 
+#include <clocale>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+
 #include "CaseNames.h"
+#include "LocaleSupport.h"
 #include "core/params/Convert.h"
+#include "core/params/ParamsRoundTrip.h"
 
 namespace pw {
 namespace {
@@ -154,6 +161,199 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"ControlCharacters", std::string("a\nb\0c\x7f", 6), 0,
                                 "a\\x0Ab\\x00c\\x7F"},
                       ShownCase{"HighBytesAsTheyAre", "\xc3\xa9t\xc3\xa9", 0, "\xc3\xa9t\xc3\xa9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The user's decimal separator, taken from the environment as both programs take it at start.
+
+using testing::kCommaLocale;
+using testing::ProvideCommaLocale;
+using testing::ScopedEnvironment;
+using testing::ScopedLocale;
+
+void AdoptEnvironmentSeparator() {
+    SetUserDecimalSeparator(EnvironmentDecimalSeparator());
+}
+
+struct EnvironmentCase {
+    const char* name;
+    const char* lcAll;
+    const char* lcNumeric;
+    const char* lang;
+    char separator;
+};
+
+void PrintTo(const EnvironmentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EnvironmentSeparatorTest : public ::testing::TestWithParam<EnvironmentCase> {};
+
+TEST_P(EnvironmentSeparatorTest, FollowsTheNumericLocaleAndKeepsTheCLocale) {
+    if (const std::string why = ProvideCommaLocale(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const EnvironmentCase& c = GetParam();
+    const ScopedEnvironment all("LC_ALL", c.lcAll);
+    const ScopedEnvironment numeric("LC_NUMERIC", c.lcNumeric);
+    const ScopedEnvironment lang("LANG", c.lang);
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    EXPECT_EQ(EnvironmentDecimalSeparator(), c.separator);
+    EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), before);
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 1.5);
+    EXPECT_STREQ(printed, "1.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, EnvironmentSeparatorTest,
+    ::testing::Values(EnvironmentCase{"AllC", "C", nullptr, nullptr, '.'},
+                      EnvironmentCase{"AllPosix", "POSIX", nullptr, nullptr, '.'},
+                      EnvironmentCase{"NothingNamed", nullptr, nullptr, nullptr, '.'},
+                      EnvironmentCase{"AllGerman", kCommaLocale, nullptr, nullptr, ','},
+                      EnvironmentCase{"NumericGerman", nullptr, kCommaLocale, "C", ','},
+                      EnvironmentCase{"LangGerman", nullptr, nullptr, kCommaLocale, ','},
+                      EnvironmentCase{"AllCOverNumericGerman", "C", kCommaLocale, nullptr, '.'},
+                      EnvironmentCase{"NotInstalled", "xx_XX.UTF-8", nullptr, nullptr, '.'}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SetSeparatorCase {
+    char given;
+    char taken;
+};
+
+void PrintTo(const SetSeparatorCase& c, std::ostream* os) {
+    *os << "Given" << static_cast<int>(static_cast<unsigned char>(c.given));
+}
+
+class SetSeparatorTest : public ::testing::TestWithParam<SetSeparatorCase> {};
+
+TEST_P(SetSeparatorTest, TakesOnlyACharacterThatCannotBePartOfANumber) {
+    const ScopedEnvironment keep("LC_ALL", nullptr);  // puts the separator back
+    SetUserDecimalSeparator(',');
+    SetUserDecimalSeparator(GetParam().given);
+    EXPECT_EQ(UserDecimalSeparator(), GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, SetSeparatorTest,
+                         ::testing::Values(SetSeparatorCase{',', ','}, SetSeparatorCase{'.', '.'},
+                                           SetSeparatorCase{'\'', '\''}, SetSeparatorCase{'5', '.'},
+                                           SetSeparatorCase{'-', '.'}, SetSeparatorCase{'+', '.'},
+                                           SetSeparatorCase{'e', '.'}, SetSeparatorCase{'E', '.'},
+                                           SetSeparatorCase{' ', '.'}, SetSeparatorCase{'\t', '.'},
+                                           SetSeparatorCase{'\0', '.'},
+                                           SetSeparatorCase{'\xd9', '.'}),
+                         ::testing::PrintToStringParamName());
+
+// One text under the "C" locale and under de_DE: nullopt where it is refused; the slot text is
+// what an entry stores under de_DE.
+struct SeparatorCase {
+    const char* text;
+    std::optional<float> underPoint;
+    std::optional<float> underComma;
+    const char* storedUnderComma;
+};
+
+void PrintTo(const SeparatorCase& c, std::ostream* os) {
+    *os << names::Word(c.text);
+}
+
+class LocaleEntryTest : public ::testing::TestWithParam<SeparatorCase> {};
+
+TEST_P(LocaleEntryTest, ReadsTheUsersSeparatorAndStoresAPoint) {
+    if (const std::string why = ProvideCommaLocale(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const SeparatorCase& c = GetParam();
+    {
+        const ScopedLocale locale("C");
+        AdoptEnvironmentSeparator();
+        EXPECT_EQ(TextToFloat(c.text), c.underPoint) << '"' << c.text << "\" under C";
+    }
+    const ScopedLocale locale(kCommaLocale);
+    AdoptEnvironmentSeparator();
+    EXPECT_EQ(TextToFloat(c.text), c.underComma) << '"' << c.text << "\" under " << kCommaLocale;
+    float value = -7.f;
+    char slot[kParamTextSize] = "old";
+    EXPECT_EQ(StoreFloatEntry(c.text, value, slot), !c.underComma.has_value());
+    EXPECT_EQ(value, c.underComma.value_or(-7.f));
+    EXPECT_STREQ(slot, c.storedUnderComma);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LocaleEntryTest,
+    ::testing::Values(SeparatorCase{"1,5", std::nullopt, 1.5f, "1.5"},
+                      SeparatorCase{"1.5", 1.5f, 1.5f, "1.5"},
+                      SeparatorCase{" 2,25 ", std::nullopt, 2.25f, " 2.25 "},
+                      SeparatorCase{"-2,5e-3", std::nullopt, -2.5e-3f, "-2.5e-3"},
+                      SeparatorCase{",5", std::nullopt, 0.5f, ".5"},
+                      SeparatorCase{"5,", std::nullopt, 5.f, "5."},
+                      SeparatorCase{"1000", 1000.f, 1000.f, "1000"},
+                      SeparatorCase{"1,2,3", std::nullopt, std::nullopt, "old"},
+                      SeparatorCase{"1,5.2", std::nullopt, std::nullopt, "old"},
+                      SeparatorCase{"1.5,2", std::nullopt, std::nullopt, "old"},
+                      SeparatorCase{"1e3,5", std::nullopt, std::nullopt, "old"},
+                      SeparatorCase{",", std::nullopt, std::nullopt, "old"},
+                      SeparatorCase{"1;5;", std::nullopt, std::nullopt, "old"}),
+    ::testing::PrintToStringParamName());
+
+// A file edited under de_DE loads there, and is saved with points, so that it loads under
+// every locale to the same record.
+struct FileSeparatorCase {
+    const char* name;
+    int slot;
+    const char* text;
+    const char* saved;
+};
+
+void PrintTo(const FileSeparatorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LocaleFileTest : public ::testing::TestWithParam<FileSeparatorCase> {};
+
+TEST_P(LocaleFileTest, LoadsUnderTheLocaleAndSavesWithAPoint) {
+    if (const std::string why = ProvideCommaLocale(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const FileSeparatorCase& c = GetParam();
+    PLLParams defaults = ZeroParams();
+    ApplyDefaults(defaults);
+    SetSlotText(defaults, c.slot, c.text);
+    const std::string edited = roundtrip::Written(defaults);
+
+    PLLParams underC;
+    {
+        const ScopedLocale locale("C");
+        AdoptEnvironmentSeparator();
+        EXPECT_TRUE(roundtrip::LoadBytes(underC, edited).error.has_value());
+    }
+    const ScopedLocale locale(kCommaLocale);
+    AdoptEnvironmentSeparator();
+    PLLParams loaded;
+    const LoadResult r = roundtrip::LoadBytes(loaded, edited);
+    ASSERT_FALSE(r.error.has_value()) << r.error->message;
+    EXPECT_STREQ(loaded.ParamTexts[c.slot], c.saved);
+    EXPECT_EQ(roundtrip::RoundTripFault(edited), "");
+    const std::string saved = roundtrip::Written(loaded);
+    std::istringstream lines(saved);
+    std::string line;
+    for (int i = 0; i < SlotFileLine(c.slot); ++i) {
+        std::getline(lines, line);
+    }
+    EXPECT_EQ(line, std::string(c.saved) + "\r");
+
+    SetUserDecimalSeparator('.');
+    PLLParams reloaded;
+    const LoadResult again = roundtrip::LoadBytes(reloaded, saved);
+    ASSERT_FALSE(again.error.has_value()) << again.error->message;
+    EXPECT_EQ(roundtrip::FirstDifference(loaded, reloaded), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, LocaleFileTest,
+    ::testing::Values(FileSeparatorCase{"FloatKd", SlotKd, "0,5", "0.5"},
+                      FileSeparatorCase{"FloatWithExponent", SlotKd, "2,5e-1", "2.5e-1"},
+                      FileSeparatorCase{"TruncatedSamples", SlotSimulnSamp, "4096,9", "4096.9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
