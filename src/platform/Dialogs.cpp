@@ -1,11 +1,15 @@
 #include "platform/Dialogs.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QSpacerItem>
 
 #include "platform/Canvas.h"
 #include "platform/Printer.h"
@@ -39,9 +43,35 @@ QString CustomText(int slot, const QColor& colour) {
 
 }  // namespace
 
+int MessageBoxMinWidth(const QString& caption, const QFont& font) {
+    // A window manager draws the caption bold, beside the window's icon and its buttons (close,
+    // and on most desktops minimise and maximise), which take this much of the title bar.
+    constexpr int kTitleBarButtons = 160;
+    QFont bold(font);
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarButtons;
+}
+
+std::unique_ptr<QMessageBox> QtDialogs::MakeMessageBox(const QString& text,
+                                                       const QString& caption) const {
+    // The box belongs to the window the user is in (the Bode window whose entry it names), so
+    // that a window manager raises that window with it instead of the main window's family.
+    QWidget* active = QApplication::activeWindow();
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, caption, text, QMessageBox::Ok,
+                                             active ? active : parent_);
+    // A box sizes itself to its text and button only, so a short text ("Invalid floating
+    // format") left its caption elided in the title bar. The box's size is its layout's, so the
+    // width goes in as an empty row of the layout.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(MessageBoxMinWidth(caption, box->font()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return box;
+}
+
 void QtDialogs::MessageBox(const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent_);
-    box.exec();
+    MakeMessageBox(text, caption)->exec();
 }
 
 QString QtDialogs::InputBox(const QString& caption, const QString& prompt, const QString& preset) {

@@ -11,9 +11,11 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace pw {
@@ -60,7 +62,12 @@ QFont FontDialogPreset(const QFont& stored);
 // name, as the preferences keep them.
 QFont FontDialogChoice(const QFont& stored, const QFont& preset, const QFont& chosen);
 
-// The real dialogs. Boxes are owned by the given parent (the main window) when there is one.
+// The least width of a message box whose caption, in `font`, a window manager's title bar
+// shows whole beside its buttons.
+int MessageBoxMinWidth(const QString& caption, const QFont& font);
+
+// The real dialogs. Boxes are owned by the given parent (the main window) when there is one; a
+// message box by the active window when there is one.
 class QtDialogs : public Dialogs {
   public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
@@ -71,6 +78,9 @@ class QtDialogs : public Dialogs {
     bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
     bool FontDialog(QFont& font, QColor& colour) override;
     bool PrintDialog(Printer& printer) override;
+
+    // The box MessageBox runs, at least MessageBoxMinWidth wide once shown.
+    std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& caption) const;
 
   private:
     QWidget* parent_;

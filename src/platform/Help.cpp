@@ -12,6 +12,7 @@
 
 #include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnedWindow.h"
 
 namespace pw {
 
@@ -215,9 +216,10 @@ bool Help::Load() {
 void Help::EnsureWindow() {
     if (window_)
         return;
-    window_ = new QWidget(nullptr, Qt::Window);
+    window_ = new QWidget(nullptr, kOwnedWindowFlags);
     window_->setObjectName("HelpWindow");
     window_->setWindowTitle(QStringLiteral("Phasewright Help"));
+    KeepAboveOwner(*window_);
     auto* layout = new QVBoxLayout(window_.data());
     auto* buttons = new QHBoxLayout;
     auto* contents = new QPushButton(QStringLiteral("Contents"), window_.data());
@@ -246,11 +248,14 @@ void Help::Show(const QString& name, bool remember) {
     EnsureWindow();
     // A modal dialog blocks every window that is not its own; help asked for from inside one
     // must still scroll and follow links, so the viewer goes under that dialog while it is up.
+    // Otherwise it belongs to the owner. Either way the window system keeps it above the window
+    // it belongs to, so that a click there does not bury it.
     const bool wasOpen = window_->isVisible();
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal != window_ && window_->parentWidget() != modal) {
+    QWidget* belongsTo = modal && modal != window_ ? modal : owner_.data();
+    if (window_->parentWidget() != belongsTo) {
         const QRect geometry = window_->geometry();
-        window_->setParent(modal, Qt::Window);
+        window_->setParent(belongsTo, kOwnedWindowFlags);
         window_->setGeometry(geometry);
     }
     // A closed viewer starts afresh; an open one remembers where the user came from.

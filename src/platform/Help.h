@@ -52,6 +52,10 @@ class Help {
     Help(const Help&) = delete;
     Help& operator=(const Help&) = delete;
 
+    // The window the viewer stays above while no modal dialog is up (the main window); none
+    // leaves it a window of its own.
+    void SetOwner(QWidget* owner) { owner_ = owner; }
+
     // The help file's name, looked up with FindDataFile when help is first asked for.
     void SetHelpFile(const QString& fileName);
     QString HelpFile() const { return fileName_; }
@@ -80,6 +84,7 @@ class Help {
     std::optional<HelpDocument> doc_;
     // Not owned alone: while a modal dialog is open the viewer becomes its child (see Show).
     QPointer<QWidget> window_;
+    QPointer<QWidget> owner_;
     QTextBrowser* browser_ = nullptr;
     QPushButton* backButton_ = nullptr;
     QString current_;

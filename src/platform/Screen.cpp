@@ -20,6 +20,13 @@ int Screen::Height() const {
     return sizeSet_ ? height_ : PrimarySize().height();
 }
 
+QRect Screen::AvailableGeometry() const {
+    if (sizeSet_)
+        return QRect(0, 0, width_, height_);
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(QPoint(0, 0), PrimarySize());
+}
+
 void Screen::SetSize(int width, int height) {
     width_ = width;
     height_ = height;

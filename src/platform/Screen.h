@@ -3,6 +3,7 @@
 // The screen's size and the application-wide cursor. Layouts are computed from Width() and
 // Height(); tests set the size so that a layout can be checked for a given screen.
 
+#include <QRect>
 #include <Qt>
 
 namespace pw {
@@ -16,6 +17,9 @@ class Screen {
     int Height() const;
     void SetSize(int width, int height);
     void ClearSize();
+    // The part of the screen windows may cover (without the desktop's panels): the primary
+    // screen's available geometry, or the whole screen of the set size.
+    QRect AvailableGeometry() const;
 
     // The cursor shown over every window. Qt::ArrowCursor means "no override".
     Qt::CursorShape Cursor() const { return cursor_; }

@@ -185,6 +185,27 @@ TEST_F(HelpViewerTest, ViewerTakesInputWhileAModalDialogIsUp) {
     EXPECT_EQ(help.Window()->parentWidget(), nullptr);
 }
 
+TEST_F(HelpViewerTest, ViewerBelongsToTheOwnerOrToTheModalDialogAsADialogWindow) {
+    QWidget owner;
+    owner.show();
+    help.SetOwner(&owner);
+    ASSERT_TRUE(help.ShowContents());
+    EXPECT_EQ(help.Window()->parentWidget(), &owner);
+    EXPECT_EQ(help.Window()->windowType(), Qt::Dialog);
+    EXPECT_TRUE(help.Window()->isVisible());
+    QWidget dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(help.ShowTopic("First"));
+    EXPECT_EQ(help.Window()->parentWidget(), &dialog);
+    EXPECT_EQ(help.Window()->windowType(), Qt::Dialog);
+    dialog.hide();
+    ASSERT_TRUE(help.ShowTopic("Second"));
+    EXPECT_EQ(help.Window()->parentWidget(), &owner);
+    help.Window()->close();
+    help.SetOwner(nullptr);
+}
+
 TEST_F(HelpViewerTest, ViewerDeletedWithItsDialogIsMadeAgain) {
     {
         QWidget dialog;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <stdexcept>
 
@@ -23,6 +24,16 @@ TEST(Screen, SizeCanBeSetForALayout) {
     EXPECT_EQ(s.Height(), 768);
     s.ClearSize();
     EXPECT_NE(s.Width(), 0);
+}
+
+TEST(Screen, AvailableGeometryIsTheSetScreenOrThePrimaryScreensFreePart) {
+    Screen s;
+    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(s.AvailableGeometry(), primary);
+    s.SetSize(primary.width() + 100, primary.height() + 50);
+    EXPECT_EQ(s.AvailableGeometry(), QRect(0, 0, primary.width() + 100, primary.height() + 50));
+    s.ClearSize();
+    EXPECT_EQ(s.AvailableGeometry(), primary);
 }
 
 TEST(Screen, WaitCursorIsRestoredEvenWhenTheWorkThrows) {

@@ -80,6 +80,7 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     setPalette(pal);
 
     help_.SetHelpFile(QStringLiteral("modhelp.hlp"));
+    help_.SetOwner(this);
 
     BuildMenu();
     clientArea = new ClientWidget(*this);

@@ -10,6 +10,7 @@
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
+#include "platform/OwnedWindow.h"
 #include "platform/Printer.h"
 #include "ui/bode/BodePaint.h"
 #include "ui/common/EditEntry.h"
@@ -27,7 +28,7 @@ constexpr const char* kIllegalEntry = "Illegal entry";
 BodeWindow::BodeWindow(AppServices& services, std::function<LoopModel()> currentModel,
                        std::function<LoopConfig()> currentConfig,
                        std::function<PoleChoice()> currentPoles, QWidget* parent)
-    : QWidget(parent, Qt::Window),
+    : QWidget(parent, kOwnedWindowFlags),
       services_(services),
       currentModel_(std::move(currentModel)),
       currentConfig_(std::move(currentConfig)),
@@ -39,6 +40,7 @@ BodeWindow::BodeWindow(AppServices& services, std::function<LoopModel()> current
     BuildControls();
     Layout();
     ConnectHandlers();
+    KeepAboveOwner(*this);
     const PLLParams& p = services_.params;
     EditBodefMin->setText(QString::fromLatin1(p.ParamTexts[SlotBodefMin]));
     EditBodefMax->setText(QString::fromLatin1(p.ParamTexts[SlotBodefMax]));
@@ -115,8 +117,13 @@ void BodeWindow::ShowBodeEntryError(std::uint32_t errorNumber) {
 }
 
 void BodeWindow::Open() {
+    // Pressed again while open (perhaps behind another window), the window comes to the front
+    // and takes the keyboard. A window shown anew is focused by the window manager, if any.
+    const bool wasOpen = isVisible();
     show();
     raise();
+    if (wasOpen)
+        activateWindow();
     CalculateBode();
 }
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Screen.h"
@@ -34,11 +35,27 @@ QRect WorkAreaBelowToolBar(const AppServices& services) {
     return QRect(Frac(0.005, sw), top, Frac(0.99, sw), m.clientHeight - m.toolBarHeight - 2);
 }
 
+QSize FitFrameInside(QPoint frameTopLeft, QSize size, QMargins frame, QRect available) {
+    const int room = available.right() + 1 - frameTopLeft.x() - frame.left() - frame.right();
+    const int headroom = available.bottom() + 1 - frameTopLeft.y() - frame.top() - frame.bottom();
+    return QSize(std::max(1, std::min(size.width(), room)),
+                 std::max(1, std::min(size.height(), headroom)));
+}
+
+QMargins FrameMargins(const QWidget& window) {
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
 namespace {
 
-// Moves its window to the work area each time the window is shown. A window manager may
-// place a new window itself while mapping it, so the move is repeated once the window is first
-// activated after showing.
+// Moves its window to the work area each time the window is shown, and fits its frame into the
+// screen. A window manager may place a new window itself while mapping it, and its frame is
+// only known once it has framed the window, so both are repeated once the window is first
+// activated after showing. Until then the main window's frame stands in for the window's own:
+// a window manager frames the program's windows alike.
 class BelowToolBarPlacer : public QObject {
   public:
     BelowToolBarPlacer(QWidget& window, const AppServices& services)
@@ -49,16 +66,29 @@ class BelowToolBarPlacer : public QObject {
             return false;
         }
         if (event->type() == QEvent::Show) {
-            window_.move(WorkAreaBelowToolBar(services_).topLeft());
+            Place();
             pending_ = true;
         } else if (event->type() == QEvent::WindowActivate && pending_) {
             pending_ = false;
-            window_.move(WorkAreaBelowToolBar(services_).topLeft());
+            Place();
         }
         return false;
     }
 
   private:
+    void Place() {
+        const QPoint topLeft = WorkAreaBelowToolBar(services_).topLeft();
+        window_.move(topLeft);
+        QMargins frame = FrameMargins(window_);
+        const QWidget* main = services_.mainWindow;
+        if (frame.isNull() && main && main->isVisible())
+            frame = FrameMargins(*main);
+        const QSize fitted =
+            FitFrameInside(topLeft, window_.size(), frame, services_.screen.AvailableGeometry());
+        if (fitted != window_.size())
+            window_.resize(fitted);
+    }
+
     QWidget& window_;
     const AppServices& services_;
     bool pending_ = false;

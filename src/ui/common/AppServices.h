@@ -4,7 +4,9 @@
 // and the platform services, plus the main window's geometry that the dialogs lay themselves
 // out from.
 
+#include <QMargins>
 #include <QRect>
+#include <QSize>
 
 #include "core/params/PLLParams.h"
 
@@ -45,8 +47,22 @@ struct AppServices {
 QRect WorkAreaBelowToolBar(const AppServices& services);
 
 // Places a dialog or secondary window at the top-left of the work area whenever it is shown,
-// so that a window manager's title bar above the main window never pushes it over the tool bar.
+// so that a window manager's title bar above the main window never pushes it over the tool bar,
+// and makes it shorter (or narrower) when its frame would reach past the available screen
+// (FitFrameInside): the work area is the main window's, which a window manager's frame around
+// the dialog makes too tall by the frame's title bar and borders. The controls stay where the
+// window's layout put them: the lowest ends at 95 % of the height (the schematic's last value),
+// so the cut of a usual frame (25 pixels under openbox) hides none of them.
 void KeepBelowToolBar(QWidget& window, const AppServices& services);
+
+// The size of a window's own area whose frame starts at `frameTopLeft` and adds `frame`
+// around that area: `size`, cut where the frame would end outside `available` (never below one
+// pixel). A window that fits keeps its size.
+QSize FitFrameInside(QPoint frameTopLeft, QSize size, QMargins frame, QRect available);
+
+// What a window manager's frame adds around a top-level window's own area; none before the
+// window is framed, and none without a window manager.
+QMargins FrameMargins(const QWidget& window);
 
 // floor(fraction × size), the one rounding every proportional layout uses.
 int Frac(double fraction, int size);

@@ -16,6 +16,7 @@
 #include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
+#include "platform/OwnedWindow.h"
 #include "platform/Printer.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
@@ -33,7 +34,7 @@ const QString kBlankValue = QString::fromLatin1(kBlankValueText);
 
 SchematicWindow::SchematicWindow(AppServices& services, std::function<LoopConfig()> currentConfig,
                                  std::function<PoleChoice()> currentPoles, QWidget* parent)
-    : QWidget(parent, Qt::Window),
+    : QWidget(parent, kOwnedWindowFlags),
       services_(services),
       currentConfig_(std::move(currentConfig)),
       currentPoles_(std::move(currentPoles)) {
@@ -46,6 +47,7 @@ SchematicWindow::SchematicWindow(AppServices& services, std::function<LoopConfig
     BuildControls();
     Layout();
     ConnectHandlers();
+    KeepAboveOwner(*this);
 
     const PLLParams& p = services_.params;
     EditSchemaC1Val->setText(QString::fromLatin1(p.ParamTexts[SlotC1Val]));
@@ -161,8 +163,13 @@ void SchematicWindow::ConnectHandlers() {
 }
 
 void SchematicWindow::Open() {
+    // Pressed again while open (perhaps behind another window), the window comes to the front
+    // and takes the keyboard. A window shown anew is focused by the window manager, if any.
+    const bool wasOpen = isVisible();
     show();
     raise();
+    if (wasOpen)
+        activateWindow();
     ShowSchematic();
 }
 

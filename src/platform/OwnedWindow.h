@@ -1,0 +1,53 @@
+#pragma once
+
+// How a non-modal window that belongs to another one is made and kept in sight: the Bode and
+// schematic windows of the filter design dialog, the help viewer over the window it was asked
+// for from.
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <Qt>
+
+class QWidget;
+
+namespace pw {
+
+// A dialog-type window, so that the window system keeps it above the window it belongs to (its
+// parent): on X11 Qt writes WM_TRANSIENT_FOR only for dialog-like types, and without it a window
+// manager lets the full-screen dialog cover it at the next click, message box or print dialog.
+// It keeps the minimise and maximise buttons of a main window, as it is a large window.
+inline constexpr Qt::WindowFlags kOwnedWindowFlags =
+    Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
+// Brings its window back to the front, while it is shown, each time the window's parent (its
+// owner) becomes the active window, unless the pointer is on the part of the owner the window
+// leaves in sight (the user clicked the owner to work in it). A window manager may restack a
+// modal dialog above its own transient windows when it raises the dialog's family: openbox does
+// after a print dialog or a click on the main window, and the owner's activation follows. The
+// keeper follows the window to a new parent. Created as a child of the window by
+// KeepAboveOwner(window).
+class AboveOwnerKeeper : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit AboveOwnerKeeper(QWidget& window);
+
+    // How often the window was brought back over its owner.
+    int Raises() const { return raises_; }
+    // Whether a pointer at `cursor` (screen coordinates) is on the owner and not on the window.
+    bool ClickedOwnerItself(QPoint cursor) const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void Watch(QWidget* owner);
+
+    QWidget& window_;
+    QPointer<QWidget> owner_;
+    int raises_ = 0;
+};
+
+AboveOwnerKeeper& KeepAboveOwner(QWidget& window);
+
+}  // namespace pw

@@ -1,0 +1,60 @@
+// The real message box: wide enough that a window manager's title bar shows its caption whole.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+
+#include <memory>
+
+#include "platform/Dialogs.h"
+
+namespace pw {
+namespace {
+
+struct BoxCase {
+    const char* name;
+    const char* caption;
+    const char* text;
+};
+
+class MessageBoxWidth : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(MessageBoxWidth, LeavesRoomForTheCaptionBesideTheTitleBarButtons) {
+    const BoxCase& c = GetParam();
+    QtDialogs dialogs;
+    const std::unique_ptr<QMessageBox> box = dialogs.MakeMessageBox(c.text, c.caption);
+    box->show();
+    QApplication::processEvents();
+    QFont bold = box->font();
+    bold.setBold(true);
+    const int captionWidth = QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(c.caption));
+    // An icon and three buttons of at least 24 pixels each share the title bar with it.
+    EXPECT_GE(box->width(), captionWidth + 4 * 24);
+    EXPECT_GE(box->width(), MessageBoxMinWidth(QString::fromLatin1(c.caption), box->font()));
+    EXPECT_EQ(box->windowTitle(), QString::fromLatin1(c.caption));
+    EXPECT_EQ(box->text(), QString::fromLatin1(c.text));
+    // A box already wider than that keeps the width its text gives it.
+    QMessageBox plain(QMessageBox::NoIcon, c.caption, c.text, QMessageBox::Ok);
+    plain.show();
+    QApplication::processEvents();
+    if (plain.width() >= MessageBoxMinWidth(QString::fromLatin1(c.caption), plain.font()))
+        EXPECT_EQ(box->width(), plain.width());
+    else
+        EXPECT_GT(box->width(), plain.width());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageBoxWidth,
+    ::testing::Values(BoxCase{"FormatError", "Format error", "Invalid floating format"},
+                      BoxCase{"IllegalEntry", "Illegal entry", "Tau1 must be positive"},
+                      BoxCase{"Help", "Help", "The help topic \"X\" is not in modhelp.hlp."},
+                      BoxCase{"LongText", "Phasewright",
+                              "PARAMS.TXT, line 12 (\"x\"): a value that does not convert. The "
+                              "damaged file was kept as PARAMS.TXT.damaged, beside the program's "
+                              "working folder."}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace pw
