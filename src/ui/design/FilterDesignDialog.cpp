@@ -402,10 +402,10 @@ void FilterDesignDialog::ShowDesignEntryError(std::uint32_t code) {
         return;
     QLineEdit* edit = FindEntryEdit(this, rule->focus);
     if (edit) {
-        if (!edit->isVisibleTo(this)) {
-            RevealEntry(edit);
-            pendingErrorEntry_ = edit;
-        }
+        // Kept in sight even when it is visible now: a report while the dialog loads comes
+        // before UpdateDesignControls, which would hide it again for this configuration.
+        RevealEntry(edit);
+        pendingErrorEntry_ = edit;
     }
     services_.dialogs.MessageBox(QString::fromLatin1(rule->message),
                                  QString::fromLatin1(kIllegalEntryCaption));

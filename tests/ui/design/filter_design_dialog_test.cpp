@@ -15,6 +15,7 @@
 #include "../TestHelpers.h"
 #include "CaseNames.h"
 #include "DesignWindowsFixture.h"
+#include "core/design/DesignChecks.h"
 #include "core/design/FilterConstants.h"
 
 namespace pw::test {
@@ -363,6 +364,59 @@ TEST_F(DesignDialog, StoredValueThatFailsIsReportedWhileLoading) {
     EXPECT_EQ(dialogs.messages.front().text, "Tau1 must be positive");
     EXPECT_EQ(dialogs.messages.front().caption, "Illegal entry");
 }
+
+// A stored value that breaks a rule while the dialog loads, in an entry this configuration
+// hides: the entry is shown before the message and keeps the focus when the dialog appears.
+class HiddenEntryAtLoading : public DesignWindows,
+                             public ::testing::WithParamInterface<HiddenEntryCase> {};
+
+TEST_P(HiddenEntryAtLoading, IsShownAndFocusedWhenTheDialogAppears) {
+    const HiddenEntryCase& c = GetParam();
+    config.order = c.order;
+    config.filter = c.filter;
+    params.FiltDesignRealPoles = !c.complexPoles;
+    params.FiltDesignComplexPoles = c.complexPoles;
+    const DesignEntry* entry = nullptr;
+    for (const DesignEntry& e : DesignEntries(DesignPanel::LDPLL)) {
+        if (std::strcmp(e.editName, c.edit) == 0)
+            entry = &e;
+    }
+    ASSERT_NE(entry, nullptr) << c.edit;
+    SetSlotText(params, entry->slot, "0");
+    ASSERT_FALSE(StoreEntriesFromSlots(params, DesignEntries(DesignPanel::LDPLL)));
+    Create();
+    // The main window opens the dialog again after creating it, as "PLL Design" does.
+    dialogs.Clear();
+    bool shownAtMessage = false;
+    dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
+        shownAtMessage = Shown(designDialog.get(), c.edit) && Shown(designDialog.get(), c.label);
+    };
+    Open();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage().text, c.message);
+    EXPECT_TRUE(shownAtMessage);
+    EXPECT_TRUE(Shown(designDialog.get(), c.edit));
+    EXPECT_TRUE(Shown(designDialog.get(), c.label));
+    auto* edit = Find<QLineEdit>(designDialog.get(), c.edit);
+    EXPECT_EQ(FocusIn(designDialog.get()), edit);
+    designDialog->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_EQ(designDialog->focusWidget(), edit);
+    designDialog->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, HiddenEntryAtLoading,
+    ::testing::Values(HiddenEntryCase{4, LoopFilterType::ActiveLL, true, "EditFiltDesignTau4",
+                                      "stFiltDesignTau4", "Tau4 must be positive"},
+                      HiddenEntryCase{5, LoopFilterType::ActivePI, false, "EditFiltDesignzeta",
+                                      "stFiltDesignzeta", "zeta must be positive"},
+                      HiddenEntryCase{3, LoopFilterType::PassiveLL, false, "EditFiltDesignKa",
+                                      "stFiltDesignKa", "Ka must be positive"},
+                      HiddenEntryCase{2, LoopFilterType::ActivePI, false, "EditFiltDesignTau3",
+                                      "stFiltDesignTau3", "Tau3 must be positive"}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(DesignDialog, FormatErrorStopsTheCalculation) {
     Create();
