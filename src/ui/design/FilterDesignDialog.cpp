@@ -502,7 +502,9 @@ void FilterDesignDialog::ButtonFiltDesignPlotBodeClick() {
 }
 
 void FilterDesignDialog::ButtonFiltDesignSchematicClick() {
-    if (openSchematic_)
+    // The schematic computes its parts from the record: the shown entries go there first, and
+    // a refused entry opens nothing.
+    if (AcceptLDPLLEntries() && openSchematic_)
         openSchematic_();
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -470,16 +471,88 @@ TEST_F(DesignDialog, SummaryMemosDescribeTheConfiguration) {
         << frequencyText.toStdString();
 }
 
-TEST_F(DesignDialog, SchematicButtonOpensTheSchematicWithoutReadingEntries) {
+TEST_F(DesignDialog, SchematicButtonReadsTheEntriesBeforeItOpensTheSchematic) {
     Create();
     Open();
     SetEdit(designDialog.get(), "EditFiltDesignTau1", "nonsense");
     Click(designDialog.get(), "ButtonFiltDesignSchematic");
-    for (const auto& m : dialogs.messages)
-        EXPECT_NE(m.caption, "Format error");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage().caption, "Format error");
+    EXPECT_FALSE(schematicWindow->isVisible());
+
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0.0005");
+    Click(designDialog.get(), "ButtonFiltDesignSchematic");
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.LastMessage().text.toStdString();
     EXPECT_TRUE(schematicWindow->isVisible());
     EXPECT_EQ(schematicWindow->CaptionText(), "First-order passive lead-lag filter");
+    EXPECT_EQ(params.Tau1, 0.0005f);
 }
+
+// Both buttons that hand the design to another window read the shown entries first, with the
+// dialog's rules and messages: a refused entry gets the focus and no window opens; accepted
+// entries are what the window takes (the record for the schematic, the loop model for Bode).
+struct HandOverCase {
+    const char* button;
+    const char* tau1;
+    const char* tau2;
+    const char* message;  // nullptr: accepted
+    const char* caption;
+    bool takesModel;  // the window evaluates the dialog's loop model, not only the record
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os) {
+    *os << names::Join(c.button + std::strlen("ButtonFiltDesign"), c.tau1);
+}
+
+class HandOverToWindow : public DesignWindows,
+                         public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandOverToWindow, TakesOnlyCheckedShownEntries) {
+    const HandOverCase& c = GetParam();
+    Create();
+    Open();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    int opened = 0;
+    designDialog->SetOpenBode([&] { ++opened; });
+    designDialog->SetOpenSchematic([&] { ++opened; });
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", c.tau1);
+    SetEdit(designDialog.get(), "EditFiltDesignTau2", c.tau2);
+    Click(designDialog.get(), c.button);
+    if (!c.message) {
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+        EXPECT_EQ(opened, 1);
+        const float tau1 = std::strtof(c.tau1, nullptr);
+        const float tau2 = std::strtof(c.tau2, nullptr);
+        EXPECT_EQ(params.Tau1, tau1);
+        EXPECT_EQ(params.Tau2, tau2);
+        if (c.takesModel) {
+            EXPECT_EQ(designDialog->Model().filter.Tau1, tau1);
+            EXPECT_EQ(designDialog->Model().filter.Tau2, tau2);
+        }
+        return;
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage().text, c.message);
+    EXPECT_EQ(dialogs.LastMessage().caption, c.caption);
+    EXPECT_EQ(FocusIn(designDialog.get()),
+              Find<QLineEdit>(designDialog.get(), "EditFiltDesignTau1"));
+    EXPECT_EQ(opened, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, HandOverToWindow,
+    ::testing::Values(
+        HandOverCase{"ButtonFiltDesignSchematic", "0.001", "0.0001", nullptr, nullptr, false},
+        HandOverCase{"ButtonFiltDesignSchematic", "-1", "0.0001", "Tau1 must be positive",
+                     "Illegal entry", false},
+        HandOverCase{"ButtonFiltDesignSchematic", "1e-3x", "0.0001", "Invalid floating format",
+                     "Format error", false},
+        HandOverCase{"ButtonFiltDesignPlotBode", "0.001", "0.0001", nullptr, nullptr, true},
+        HandOverCase{"ButtonFiltDesignPlotBode", "-1", "0.0001", "Tau1 must be positive",
+                     "Illegal entry", true},
+        HandOverCase{"ButtonFiltDesignPlotBode", "1e-3x", "0.0001", "Invalid floating format",
+                     "Format error", true}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(DesignDialog, PlotBodeOpensThroughItsCallbackOnlyAfterACalculationThatRan) {
     Create();
@@ -502,6 +575,12 @@ TEST_F(DesignDialog, PlotBodeOpensThroughItsCallbackOnlyAfterACalculationThatRan
     EXPECT_EQ(dialogs.LastMessage().text, "Tau1 must be positive");
     EXPECT_EQ(opened.size(), 1u) << "a refused calculation opens nothing";
 
+    // The schematic is refused the same entry.
+    Click(designDialog.get(), "ButtonFiltDesignSchematic");
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(opened.size(), 1u);
+
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0.0005");
     Click(designDialog.get(), "ButtonFiltDesignSchematic");
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], "schematic");
