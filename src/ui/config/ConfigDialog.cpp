@@ -480,6 +480,10 @@ void ConfigDialog::ButtonConfigDoneClick() {
     accept();
 }
 
+void ConfigDialog::reject() {
+    // QDialog sends Escape and close events here; nothing is read, stored or closed.
+}
+
 void ConfigDialog::ButtonConfigHelpClick() {
     services_.help.ShowTopic(QStringLiteral("PLLConfiguration"));
 }

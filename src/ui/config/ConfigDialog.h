@@ -39,6 +39,10 @@ class ConfigDialog : public QDialog {
     void ButtonConfigDoneClick();
     void ButtonConfigHelpClick();
 
+    // Refused: Escape and the window manager's close request would leave the entries
+    // unchecked; the dialog is left only through "Done".
+    void reject() override;
+
     // Click handlers of the category, order, filter and oscillator buttons; all of them apply
     // the visibility rules. They also run when a button is checked from code.
     void rbConfigLPLLClick() { UpdateConfigControls(); }

@@ -550,6 +550,11 @@ void FilterDesignDialog::ButtonFiltDesignADPLLDoneClick() {
         accept();
 }
 
+void FilterDesignDialog::reject() {
+    // Escape and the window manager's close request end here; the dialog is left only through
+    // "Done", which reads and checks the entries.
+}
+
 void FilterDesignDialog::rbFiltDesignRealPolesClick() {
     UpdateDesignControls();
 }

@@ -3,7 +3,8 @@
 // The filter design dialog: a read-only summary of the configuration on top, below it either
 // the LPLL/DPLL design panel or the ADPLL design panel. It owns the one LoopModel of the run,
 // which the Bode window and the simulation set-up evaluate, and opens the Bode and schematic
-// windows through the callbacks its owner sets.
+// windows through the callbacks its owner sets. Its way out is "Done": Escape and close
+// requests leave it open.
 
 #include <QDialog>
 #include <QString>
@@ -64,6 +65,9 @@ class FilterDesignDialog : public QDialog {
     void ButtonFiltDesignADPLLDoneClick();
     void rbFiltDesignRealPolesClick();
     void rbFiltDesignComplexPolesClick();
+
+    // Refused: a close request would leave the entries unchecked.
+    void reject() override;
 
     // What the calculations see: the configuration dialog's selection plus this dialog's pole
     // buttons as they stand now (not the persisted flags).

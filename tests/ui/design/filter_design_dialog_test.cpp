@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../CloseRequests.h"
 #include "../TestHelpers.h"
 #include "CaseNames.h"
 #include "DesignWindowsFixture.h"
@@ -454,6 +455,43 @@ TEST_F(DesignDialog, DoneAcceptsOnlyCheckedEntriesAndStoresThePoleChoice) {
     EXPECT_EQ(params.FiltDesignComplexPoles, 1u);
     EXPECT_STREQ(params.ParamTexts[SlotTau2], "0.0001");
 }
+
+class DesignCloseRequest : public DesignWindows,
+                           public ::testing::WithParamInterface<CloseRequest> {};
+
+TEST_P(DesignCloseRequest, LeavesTheDialogOpenAndTheRecordAsItWas) {
+    Create();
+    Open();
+    designDialog->show();
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "-1");
+    Find<QLineEdit>(designDialog.get(), "EditFiltDesignTau1")->setFocus();
+    Click(designDialog.get(), "rbFiltDesignComplexPoles");
+    QApplication::processEvents();
+    dialogs.Clear();
+    const PLLParams before = params;
+    designDialog->setResult(0);
+
+    GetParam().send(*designDialog);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(designDialog->isVisible());
+    EXPECT_EQ(designDialog->result(), 0);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    EXPECT_EQ(std::memcmp(&before, &params, sizeof before), 0)
+        << "a close request changed the record";
+
+    Click(designDialog.get(), "ButtonFiltDesignLDPLLDone");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage().text, "Tau1 must be positive");
+    EXPECT_TRUE(designDialog->isVisible());
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0.001");
+    Click(designDialog.get(), "ButtonFiltDesignLDPLLDone");
+    EXPECT_EQ(designDialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(designDialog->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, DesignCloseRequest, ::testing::ValuesIn(kCloseRequests),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(DesignDialog, SummaryMemosDescribeTheConfiguration) {
     config.category = LoopCategory::DPLL;
