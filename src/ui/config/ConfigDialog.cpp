@@ -59,6 +59,7 @@ void ConfigDialog::BuildControls() {
     auto edit = [](QWidget* parent, const char* name) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(name);
+        LimitEditToSlot(e);
         return e;
     };
     auto panel = [this](const char* name) {
