@@ -551,8 +551,18 @@ void FilterDesignDialog::ButtonFiltDesignADPLLDoneClick() {
 }
 
 void FilterDesignDialog::reject() {
-    // Escape and the window manager's close request end here; the dialog is left only through
-    // "Done", which reads and checks the entries.
+    // Escape and close events end here, the window manager's close box among them (openbox
+    // shows one whatever the hints ask). They do what the panel's "Done" does; when it refuses,
+    // the box has said why and the record is put back as it was before the request.
+    const PLLParams before = services_.params;
+    const bool accepted = CurrentLoopConfig().category == LoopCategory::ADPLL
+                              ? AcceptADPLLEntries()
+                              : AcceptLDPLLEntries();
+    if (accepted) {
+        accept();
+        return;
+    }
+    services_.params = before;
 }
 
 void FilterDesignDialog::rbFiltDesignRealPolesClick() {

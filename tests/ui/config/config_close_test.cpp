@@ -1,5 +1,6 @@
-// The configuration dialog is left only through "Done": Escape and the window manager's close
-// requests leave it open with the record untouched, so that a refused value never reaches
+// The configuration dialog closes only with checked entries: Escape and the window manager's
+// close requests run the checks of "Done" and close only when they pass; a refused request
+// leaves the dialog open and the record untouched, so that a refused value never reaches
 // PARAMS.TXT.
 
 #include <gtest/gtest.h>
@@ -42,19 +43,23 @@ TEST_P(ConfigCloseRequest, LeavesTheDialogOpenAndTheRecordAsItWas) {
 
     EXPECT_TRUE(config->isVisible());
     EXPECT_EQ(config->result(), 0);
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    EXPECT_EQ(std::memcmp(&before, &window->Params(), sizeof before), 0)
-        << "a close request changed the record";
-
-    // "Done" still refuses the value, and lets the dialog go once it is mended.
-    Click(config, "ButtonConfigDone");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.LastMessage().text, "f0 must be positive");
-    EXPECT_TRUE(config->isVisible());
-    config->EditConfigLDPLLf0->setText("100000");
-    Click(config, "ButtonConfigDone");
+    EXPECT_EQ(config->focusWidget(), config->EditConfigLDPLLf0);
+    EXPECT_EQ(std::memcmp(&before, &window->Params(), sizeof before), 0)
+        << "a refused close request changed the record";
+
+    // Mended, the same request closes the dialog as "Done" would, with the entry and the
+    // buttons stored.
+    config->EditConfigLDPLLf0->setText("123000");
+    GetParam().send(*config);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.LastMessage().text.toStdString();
     EXPECT_EQ(config->result(), QDialog::Accepted);
     EXPECT_FALSE(config->isVisible());
+    EXPECT_EQ(window->Params().LDPLLf0, 123000.0f);
+    EXPECT_STREQ(window->Params().ParamTexts[SlotLDPLLf0], "123000");
+    EXPECT_EQ(window->Params().ConfigDPLL, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, ConfigCloseRequest, ::testing::ValuesIn(kCloseRequests),
@@ -64,7 +69,7 @@ using ConfigFromMain = MainWindowFixture;
 
 // "Setup PLL" as the main window runs it: each showing of the dialog lasts until the dialog is
 // hidden, as a modal loop would, while the user types a bad centre frequency, is refused by
-// "Done", tries every close request twice and finally mends the entry.
+// "Done", tries every close request twice, mends the entry and presses Escape.
 TEST_F(ConfigFromMain, RefusedCentreFrequencyNeverReachesTheSavedFile) {
     std::deque<std::function<void(ConfigDialog&)>> user = {
         [](ConfigDialog& d) { d.EditConfigLDPLLf0->setText("-100000"); },
@@ -75,7 +80,7 @@ TEST_F(ConfigFromMain, RefusedCentreFrequencyNeverReachesTheSavedFile) {
             user.push_back([&r](ConfigDialog& d) { r.send(d); });
     }
     user.push_back([](ConfigDialog& d) { d.EditConfigLDPLLf0->setText("77000"); });
-    user.push_back([](ConfigDialog& d) { d.ButtonConfigDone->click(); });
+    user.push_back([](ConfigDialog& d) { kCloseRequests[0].send(d); });
 
     int showings = 0;
     window->SetModalRunner([&](QDialog& d) {
@@ -95,6 +100,8 @@ TEST_F(ConfigFromMain, RefusedCentreFrequencyNeverReachesTheSavedFile) {
     window->SetupPLL1Click();
     EXPECT_EQ(showings, 1);
     EXPECT_TRUE(user.empty());
+    // Done and each of the eight close requests said what was wrong.
+    EXPECT_EQ(dialogs.messages.size(), 9u);
     window.reset();
 
     PLLParams saved = ZeroParams();

@@ -476,18 +476,24 @@ TEST_P(DesignCloseRequest, LeavesTheDialogOpenAndTheRecordAsItWas) {
 
     EXPECT_TRUE(designDialog->isVisible());
     EXPECT_EQ(designDialog->result(), 0);
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    EXPECT_EQ(std::memcmp(&before, &params, sizeof before), 0)
-        << "a close request changed the record";
-
-    Click(designDialog.get(), "ButtonFiltDesignLDPLLDone");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.LastMessage().text, "Tau1 must be positive");
-    EXPECT_TRUE(designDialog->isVisible());
-    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0.001");
-    Click(designDialog.get(), "ButtonFiltDesignLDPLLDone");
+    EXPECT_EQ(designDialog->focusWidget(),
+              Find<QLineEdit>(designDialog.get(), "EditFiltDesignTau1"));
+    EXPECT_EQ(std::memcmp(&before, &params, sizeof before), 0)
+        << "a refused close request changed the record";
+
+    // Mended, the same request closes the dialog as "Done" would, with the entry and the pole
+    // choice stored.
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0.00123");
+    GetParam().send(*designDialog);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.LastMessage().text.toStdString();
     EXPECT_EQ(designDialog->result(), QDialog::Accepted);
     EXPECT_FALSE(designDialog->isVisible());
+    EXPECT_EQ(params.Tau1, 0.00123f);
+    EXPECT_STREQ(params.ParamTexts[SlotTau1], "0.00123");
+    EXPECT_EQ(params.FiltDesignComplexPoles, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, DesignCloseRequest, ::testing::ValuesIn(kCloseRequests),
