@@ -27,6 +27,10 @@ bool GetEdit(QLineEdit* edit, T& value, char (&slot)[kParamTextSize], Dialogs& d
 
 }  // namespace
 
+void LimitEditToSlot(QLineEdit* edit) {
+    edit->setMaxLength(kParamTextMax);
+}
+
 void FocusAndSelectAll(QLineEdit* edit) {
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();

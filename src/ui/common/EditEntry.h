@@ -19,6 +19,10 @@ bool GetEditFloat(QLineEdit* edit, float& value, char (&slot)[kParamTextSize], D
 bool GetEditUnsigned(QLineEdit* edit, std::uint32_t& value, char (&slot)[kParamTextSize],
                      Dialogs& dialogs);
 
+// Lets an entry field take no more characters than its slot stores, so that what is shown is
+// what is read (a longer text would be cut without a word). Every entry field is made with it.
+void LimitEditToSlot(QLineEdit* edit);
+
 // Gives an edit the focus and selects all of its text (also used by the rule reports).
 void FocusAndSelectAll(QLineEdit* edit);
 

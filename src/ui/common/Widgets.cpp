@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ui/common/AppServices.h"
+#include "ui/common/EditEntry.h"
 
 namespace pw::ui {
 
@@ -39,6 +40,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setFont(FormFont());
+    LimitEditToSlot(e);
     return e;
 }
 

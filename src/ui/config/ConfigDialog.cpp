@@ -59,6 +59,7 @@ void ConfigDialog::BuildControls() {
     auto edit = [](QWidget* parent, const char* name) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(name);
+        LimitEditToSlot(e);
         return e;
     };
     auto panel = [this](const char* name) {
@@ -469,15 +470,32 @@ void ConfigDialog::ShowConfigEntryError(int number) {
     FocusAndSelectAll(edit);
 }
 
-void ConfigDialog::ButtonConfigDoneClick() {
+bool ConfigDialog::AcceptConfigEntries() {
     StoreConfigFlags();
     if (ReadConfigEntries())
-        return;
+        return false;
     if (CheckConfigEntries()) {
         ShowConfigEntryError(ConfigError);
+        return false;
+    }
+    return true;
+}
+
+void ConfigDialog::ButtonConfigDoneClick() {
+    if (AcceptConfigEntries())
+        accept();
+}
+
+void ConfigDialog::reject() {
+    // Escape and close events end here, the window manager's close box among them (openbox
+    // shows one whatever the hints ask). They do what "Done" does; when it refuses, the box has
+    // said why and the record is put back as it was before the request.
+    const PLLParams before = services_.params;
+    if (AcceptConfigEntries()) {
+        accept();
         return;
     }
-    accept();
+    services_.params = before;
 }
 
 void ConfigDialog::ButtonConfigHelpClick() {

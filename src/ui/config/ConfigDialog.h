@@ -39,6 +39,10 @@ class ConfigDialog : public QDialog {
     void ButtonConfigDoneClick();
     void ButtonConfigHelpClick();
 
+    // Escape and the window manager's close request: the checks of "Done", and closing only
+    // when they pass; a refused request leaves the record as it was.
+    void reject() override;
+
     // Click handlers of the category, order, filter and oscillator buttons; all of them apply
     // the visibility rules. They also run when a button is checked from code.
     void rbConfigLPLLClick() { UpdateConfigControls(); }
@@ -144,6 +148,9 @@ class ConfigDialog : public QDialog {
 
   private:
     DesignPanel Page() const;
+    // The steps of "Done" before it closes: flags stored, entries read and checked; true when
+    // every rule holds (the routines have spoken otherwise).
+    bool AcceptConfigEntries();
     void BuildControls();
     void Layout();
     void ConnectHandlers();

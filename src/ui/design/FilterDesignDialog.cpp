@@ -402,10 +402,10 @@ void FilterDesignDialog::ShowDesignEntryError(std::uint32_t code) {
         return;
     QLineEdit* edit = FindEntryEdit(this, rule->focus);
     if (edit) {
-        if (!edit->isVisibleTo(this)) {
-            RevealEntry(edit);
-            pendingErrorEntry_ = edit;
-        }
+        // Kept in sight even when it is visible now: a report while the dialog loads comes
+        // before UpdateDesignControls, which would hide it again for this configuration.
+        RevealEntry(edit);
+        pendingErrorEntry_ = edit;
     }
     services_.dialogs.MessageBox(QString::fromLatin1(rule->message),
                                  QString::fromLatin1(kIllegalEntryCaption));
@@ -502,7 +502,9 @@ void FilterDesignDialog::ButtonFiltDesignPlotBodeClick() {
 }
 
 void FilterDesignDialog::ButtonFiltDesignSchematicClick() {
-    if (openSchematic_)
+    // The schematic computes its parts from the record: the shown entries go there first, and
+    // a refused entry opens nothing.
+    if (AcceptLDPLLEntries() && openSchematic_)
         openSchematic_();
 }
 
@@ -546,6 +548,21 @@ void FilterDesignDialog::ButtonFiltDesignADPLLHelpClick() {
 void FilterDesignDialog::ButtonFiltDesignADPLLDoneClick() {
     if (AcceptADPLLEntries())
         accept();
+}
+
+void FilterDesignDialog::reject() {
+    // Escape and close events end here, the window manager's close box among them (openbox
+    // shows one whatever the hints ask). They do what the panel's "Done" does; when it refuses,
+    // the box has said why and the record is put back as it was before the request.
+    const PLLParams before = services_.params;
+    const bool accepted = CurrentLoopConfig().category == LoopCategory::ADPLL
+                              ? AcceptADPLLEntries()
+                              : AcceptLDPLLEntries();
+    if (accepted) {
+        accept();
+        return;
+    }
+    services_.params = before;
 }
 
 void FilterDesignDialog::rbFiltDesignRealPolesClick() {

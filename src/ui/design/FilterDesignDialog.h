@@ -3,7 +3,8 @@
 // The filter design dialog: a read-only summary of the configuration on top, below it either
 // the LPLL/DPLL design panel or the ADPLL design panel. It owns the one LoopModel of the run,
 // which the Bode window and the simulation set-up evaluate, and opens the Bode and schematic
-// windows through the callbacks its owner sets.
+// windows through the callbacks its owner sets. Escape and close requests do what "Done"
+// does: the dialog closes only with checked entries.
 
 #include <QDialog>
 #include <QString>
@@ -64,6 +65,10 @@ class FilterDesignDialog : public QDialog {
     void ButtonFiltDesignADPLLDoneClick();
     void rbFiltDesignRealPolesClick();
     void rbFiltDesignComplexPolesClick();
+
+    // Escape and the window manager's close request: the checks of the panel's "Done", and
+    // closing only when they pass; a refused request leaves the record as it was.
+    void reject() override;
 
     // What the calculations see: the configuration dialog's selection plus this dialog's pole
     // buttons as they stand now (not the persisted flags).

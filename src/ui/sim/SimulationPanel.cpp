@@ -111,6 +111,7 @@ void SimulationPanel::BuildControls() {
                     const char* caption) {
         e = new QLineEdit(panel);
         e->setObjectName(editName);
+        LimitEditToSlot(e);
         l = new QLabel(QString::fromLatin1(caption), panel);
         l->setObjectName(labelName);
         l->setFont(bold);

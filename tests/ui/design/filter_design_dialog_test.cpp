@@ -7,14 +7,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../CloseRequests.h"
 #include "../TestHelpers.h"
 #include "CaseNames.h"
 #include "DesignWindowsFixture.h"
+#include "core/design/DesignChecks.h"
 #include "core/design/FilterConstants.h"
 
 namespace pw::test {
@@ -364,6 +367,59 @@ TEST_F(DesignDialog, StoredValueThatFailsIsReportedWhileLoading) {
     EXPECT_EQ(dialogs.messages.front().caption, "Illegal entry");
 }
 
+// A stored value that breaks a rule while the dialog loads, in an entry this configuration
+// hides: the entry is shown before the message and keeps the focus when the dialog appears.
+class HiddenEntryAtLoading : public DesignWindows,
+                             public ::testing::WithParamInterface<HiddenEntryCase> {};
+
+TEST_P(HiddenEntryAtLoading, IsShownAndFocusedWhenTheDialogAppears) {
+    const HiddenEntryCase& c = GetParam();
+    config.order = c.order;
+    config.filter = c.filter;
+    params.FiltDesignRealPoles = !c.complexPoles;
+    params.FiltDesignComplexPoles = c.complexPoles;
+    const DesignEntry* entry = nullptr;
+    for (const DesignEntry& e : DesignEntries(DesignPanel::LDPLL)) {
+        if (std::strcmp(e.editName, c.edit) == 0)
+            entry = &e;
+    }
+    ASSERT_NE(entry, nullptr) << c.edit;
+    SetSlotText(params, entry->slot, "0");
+    ASSERT_FALSE(StoreEntriesFromSlots(params, DesignEntries(DesignPanel::LDPLL)));
+    Create();
+    // The main window opens the dialog again after creating it, as "PLL Design" does.
+    dialogs.Clear();
+    bool shownAtMessage = false;
+    dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
+        shownAtMessage = Shown(designDialog.get(), c.edit) && Shown(designDialog.get(), c.label);
+    };
+    Open();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage().text, c.message);
+    EXPECT_TRUE(shownAtMessage);
+    EXPECT_TRUE(Shown(designDialog.get(), c.edit));
+    EXPECT_TRUE(Shown(designDialog.get(), c.label));
+    auto* edit = Find<QLineEdit>(designDialog.get(), c.edit);
+    EXPECT_EQ(FocusIn(designDialog.get()), edit);
+    designDialog->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_EQ(designDialog->focusWidget(), edit);
+    designDialog->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, HiddenEntryAtLoading,
+    ::testing::Values(HiddenEntryCase{4, LoopFilterType::ActiveLL, true, "EditFiltDesignTau4",
+                                      "stFiltDesignTau4", "Tau4 must be positive"},
+                      HiddenEntryCase{5, LoopFilterType::ActivePI, false, "EditFiltDesignzeta",
+                                      "stFiltDesignzeta", "zeta must be positive"},
+                      HiddenEntryCase{3, LoopFilterType::PassiveLL, false, "EditFiltDesignKa",
+                                      "stFiltDesignKa", "Ka must be positive"},
+                      HiddenEntryCase{2, LoopFilterType::ActivePI, false, "EditFiltDesignTau3",
+                                      "stFiltDesignTau3", "Tau3 must be positive"}),
+    ::testing::PrintToStringParamName());
+
 TEST_F(DesignDialog, FormatErrorStopsTheCalculation) {
     Create();
     Open();
@@ -400,6 +456,49 @@ TEST_F(DesignDialog, DoneAcceptsOnlyCheckedEntriesAndStoresThePoleChoice) {
     EXPECT_STREQ(params.ParamTexts[SlotTau2], "0.0001");
 }
 
+class DesignCloseRequest : public DesignWindows,
+                           public ::testing::WithParamInterface<CloseRequest> {};
+
+TEST_P(DesignCloseRequest, LeavesTheDialogOpenAndTheRecordAsItWas) {
+    Create();
+    Open();
+    designDialog->show();
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "-1");
+    Find<QLineEdit>(designDialog.get(), "EditFiltDesignTau1")->setFocus();
+    Click(designDialog.get(), "rbFiltDesignComplexPoles");
+    QApplication::processEvents();
+    dialogs.Clear();
+    const PLLParams before = params;
+    designDialog->setResult(0);
+
+    GetParam().send(*designDialog);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(designDialog->isVisible());
+    EXPECT_EQ(designDialog->result(), 0);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage().text, "Tau1 must be positive");
+    EXPECT_EQ(designDialog->focusWidget(),
+              Find<QLineEdit>(designDialog.get(), "EditFiltDesignTau1"));
+    EXPECT_EQ(std::memcmp(&before, &params, sizeof before), 0)
+        << "a refused close request changed the record";
+
+    // Mended, the same request closes the dialog as "Done" would, with the entry and the pole
+    // choice stored.
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0.00123");
+    GetParam().send(*designDialog);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.LastMessage().text.toStdString();
+    EXPECT_EQ(designDialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(designDialog->isVisible());
+    EXPECT_EQ(params.Tau1, 0.00123f);
+    EXPECT_STREQ(params.ParamTexts[SlotTau1], "0.00123");
+    EXPECT_EQ(params.FiltDesignComplexPoles, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, DesignCloseRequest, ::testing::ValuesIn(kCloseRequests),
+                         ::testing::PrintToStringParamName());
+
 TEST_F(DesignDialog, SummaryMemosDescribeTheConfiguration) {
     config.category = LoopCategory::DPLL;
     config.detector = DPLLDetector::PFD;
@@ -416,16 +515,88 @@ TEST_F(DesignDialog, SummaryMemosDescribeTheConfiguration) {
         << frequencyText.toStdString();
 }
 
-TEST_F(DesignDialog, SchematicButtonOpensTheSchematicWithoutReadingEntries) {
+TEST_F(DesignDialog, SchematicButtonReadsTheEntriesBeforeItOpensTheSchematic) {
     Create();
     Open();
     SetEdit(designDialog.get(), "EditFiltDesignTau1", "nonsense");
     Click(designDialog.get(), "ButtonFiltDesignSchematic");
-    for (const auto& m : dialogs.messages)
-        EXPECT_NE(m.caption, "Format error");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage().caption, "Format error");
+    EXPECT_FALSE(schematicWindow->isVisible());
+
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0.0005");
+    Click(designDialog.get(), "ButtonFiltDesignSchematic");
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.LastMessage().text.toStdString();
     EXPECT_TRUE(schematicWindow->isVisible());
     EXPECT_EQ(schematicWindow->CaptionText(), "First-order passive lead-lag filter");
+    EXPECT_EQ(params.Tau1, 0.0005f);
 }
+
+// Both buttons that hand the design to another window read the shown entries first, with the
+// dialog's rules and messages: a refused entry gets the focus and no window opens; accepted
+// entries are what the window takes (the record for the schematic, the loop model for Bode).
+struct HandOverCase {
+    const char* button;
+    const char* tau1;
+    const char* tau2;
+    const char* message;  // nullptr: accepted
+    const char* caption;
+    bool takesModel;  // the window evaluates the dialog's loop model, not only the record
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os) {
+    *os << names::Join(c.button + std::strlen("ButtonFiltDesign"), c.tau1);
+}
+
+class HandOverToWindow : public DesignWindows,
+                         public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandOverToWindow, TakesOnlyCheckedShownEntries) {
+    const HandOverCase& c = GetParam();
+    Create();
+    Open();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    int opened = 0;
+    designDialog->SetOpenBode([&] { ++opened; });
+    designDialog->SetOpenSchematic([&] { ++opened; });
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", c.tau1);
+    SetEdit(designDialog.get(), "EditFiltDesignTau2", c.tau2);
+    Click(designDialog.get(), c.button);
+    if (!c.message) {
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+        EXPECT_EQ(opened, 1);
+        const float tau1 = std::strtof(c.tau1, nullptr);
+        const float tau2 = std::strtof(c.tau2, nullptr);
+        EXPECT_EQ(params.Tau1, tau1);
+        EXPECT_EQ(params.Tau2, tau2);
+        if (c.takesModel) {
+            EXPECT_EQ(designDialog->Model().filter.Tau1, tau1);
+            EXPECT_EQ(designDialog->Model().filter.Tau2, tau2);
+        }
+        return;
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage().text, c.message);
+    EXPECT_EQ(dialogs.LastMessage().caption, c.caption);
+    EXPECT_EQ(FocusIn(designDialog.get()),
+              Find<QLineEdit>(designDialog.get(), "EditFiltDesignTau1"));
+    EXPECT_EQ(opened, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, HandOverToWindow,
+    ::testing::Values(
+        HandOverCase{"ButtonFiltDesignSchematic", "0.001", "0.0001", nullptr, nullptr, false},
+        HandOverCase{"ButtonFiltDesignSchematic", "-1", "0.0001", "Tau1 must be positive",
+                     "Illegal entry", false},
+        HandOverCase{"ButtonFiltDesignSchematic", "1e-3x", "0.0001", "Invalid floating format",
+                     "Format error", false},
+        HandOverCase{"ButtonFiltDesignPlotBode", "0.001", "0.0001", nullptr, nullptr, true},
+        HandOverCase{"ButtonFiltDesignPlotBode", "-1", "0.0001", "Tau1 must be positive",
+                     "Illegal entry", true},
+        HandOverCase{"ButtonFiltDesignPlotBode", "1e-3x", "0.0001", "Invalid floating format",
+                     "Format error", true}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(DesignDialog, PlotBodeOpensThroughItsCallbackOnlyAfterACalculationThatRan) {
     Create();
@@ -448,6 +619,12 @@ TEST_F(DesignDialog, PlotBodeOpensThroughItsCallbackOnlyAfterACalculationThatRan
     EXPECT_EQ(dialogs.LastMessage().text, "Tau1 must be positive");
     EXPECT_EQ(opened.size(), 1u) << "a refused calculation opens nothing";
 
+    // The schematic is refused the same entry.
+    Click(designDialog.get(), "ButtonFiltDesignSchematic");
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(opened.size(), 1u);
+
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0.0005");
     Click(designDialog.get(), "ButtonFiltDesignSchematic");
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], "schematic");

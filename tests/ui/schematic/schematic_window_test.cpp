@@ -312,3 +312,30 @@ TEST(PrintTarget, StaysInsideTheCentral80PercentOfAnyPage) {
 
 }  // namespace
 }  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+// The schematic computes from the time constants shown in the design dialog when its button
+// is pressed, not from an earlier design: tau1 = 1 ms and tau2 = 0.1 ms over C1 = 10 nF are
+// R1 = tau1 / C1 = 100 kOhm and R2 = tau2 / C1 = 10 kOhm, both E24 values.
+TEST_F(SchematicWindow, PartsComeFromTheTimeConstantsTypedBeforeTheButton) {
+    Create();
+    Open();
+    Click(designDialog.get(), "ButtonFiltDesignCalcFilterParams");
+    ASSERT_NE(EditText(designDialog.get(), "EditFiltDesignTau1"), "0.001") << "no earlier design";
+    dialogs.Clear();
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0.001");
+    SetEdit(designDialog.get(), "EditFiltDesignTau2", "0.0001");
+    Click(designDialog.get(), "ButtonFiltDesignSchematic");
+    ASSERT_TRUE(schematicWindow->isVisible());
+    SetEdit(schematicWindow, "EditSchemaC1Val", "10");
+    Find<QListWidget>(schematicWindow, "lbSchemaC1Unit")->setCurrentRow(3);  // nF
+    Click(schematicWindow, "ButtonSchemaCalculate");
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    EXPECT_EQ(Value("stSchemaR1Val"), "100.0 kOhm");
+    EXPECT_EQ(Value("stSchemaR2Val"), "10.0 kOhm");
+}
+
+}  // namespace
+}  // namespace pw::test
