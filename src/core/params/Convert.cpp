@@ -1,5 +1,8 @@
 #include "core/params/Convert.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -52,18 +55,17 @@ char UserDecimalSeparator() {
 }
 
 char EnvironmentDecimalSeparator() {
-    // The program formats its numbers in the "C" numeric locale; the user's one is looked at
-    // and the previous one put back at once.
-    const char* current = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string previous = current ? current : "C";
+    // The user's numeric locale is looked at in a locale object of its own (newlocale reads
+    // LC_ALL, LC_NUMERIC and LANG as setlocale(LC_NUMERIC, "") would), so the program's "C"
+    // numeric locale is never touched.
     char separator = '.';
-    if (std::setlocale(LC_NUMERIC, "")) {
-        const std::lconv* lc = std::localeconv();
-        if (lc && lc->decimal_point && std::strlen(lc->decimal_point) == 1) {
-            separator = lc->decimal_point[0];
+    if (const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr))) {
+        const char* radix = nl_langinfo_l(RADIXCHAR, user);
+        if (radix && std::strlen(radix) == 1) {
+            separator = radix[0];
         }
+        freelocale(user);
     }
-    std::setlocale(LC_NUMERIC, previous.c_str());
     return UsableSeparator(separator) ? separator : '.';
 }
 
