@@ -12,6 +12,17 @@ NiceAxisResult NiceAxis(float lo, float hi, int nDiv, int pos) {
     NiceAxisResult r;
     float span;
     if (nDiv <= 1) {
+        // An end within a thousandth of the span of zero (less than a pixel of any plot) is
+        // zero: float rounding leaves a locked loop's offset at a few hundredths of a hertz
+        // below zero, and the outward rounding below would open the axis a whole tick
+        // beyond it (or, for a top end just below zero, end the axis below the trace).
+        const float resolution = 1.0e-3f * (hi - lo);
+        if (std::fabs(lo) < resolution) {
+            lo = 0.0f;
+        }
+        if (std::fabs(hi) < resolution) {
+            hi = 0.0f;
+        }
         r.lo = lo;
         r.hi = hi;
         span = hi - lo;

@@ -23,7 +23,9 @@ struct NiceAxisResult {
     int exp = 0;
 };
 
-// lo..hi in nDiv windows, window `pos` (0..100, the scroll position) when nDiv > 1.
+// lo..hi in nDiv windows, window `pos` (0..100, the scroll position) when nDiv > 1. A single
+// window (nDiv <= 1) is rounded outward to whole ticks; an end closer to zero than a thousandth
+// of the span counts as zero there.
 NiceAxisResult NiceAxis(float lo, float hi, int nDiv, int pos);
 
 // "T", "G", "M", "k" for -12, -9, -6, -3; "m", "u", "n", "p" for 3, 6, 9, 12; "" otherwise.
