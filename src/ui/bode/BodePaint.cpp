@@ -54,8 +54,11 @@ void PaintPaneGrid(Canvas& canvas, const std::vector<BodeGridLine>& lines, float
         Line(canvas, s.rect.PlotLeft, y, s.rect.PlotRight, y);
         if (g.labelled) {
             const QString text = Q(g.label);
-            canvas.TextOut(s.rect.PlotLeft - canvas.TextWidth(text) - 2,
-                           y - canvas.TextHeight(text) / 2, text);
+            const int h = canvas.TextHeight(text);
+            const int top = g.place == BodeLabelPlace::Above   ? y - h
+                            : g.place == BodeLabelPlace::Below ? y
+                                                               : y - h / 2;
+            canvas.TextOut(s.rect.PlotLeft - canvas.TextWidth(text) - 2, top, text);
         }
     }
 }
