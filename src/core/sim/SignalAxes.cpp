@@ -283,6 +283,17 @@ VisibleRecords VisibleRange(const SignalAxes& a, double spacing, std::size_t rec
         i0 += 1;
     }
     std::int64_t i1 = static_cast<std::int64_t>(std::clamp(std::trunc(hi), -1.0, cap));
+    // Where an edge of the window falls between two records, the record beyond it is taken
+    // too, so that the curve runs up to the edge instead of stopping a record short of it (the
+    // painter clips the piece outside). A record within a millionth of the spacing of the edge
+    // lies on it.
+    const double onEdge = 1.0e-6 * v.sdt;
+    if (static_cast<double>(i0) * v.sdt - a.XLo > onEdge) {
+        i0 -= 1;
+    }
+    if (a.XHi - static_cast<double>(i1) * v.sdt > onEdge) {
+        i1 += 1;
+    }
     v.i0 = std::max<std::int64_t>(i0, 0);
     v.i1 = std::min<std::int64_t>(i1, static_cast<std::int64_t>(recordCount) - 1);
     return v;

@@ -110,7 +110,8 @@ PlotFrame LayoutPlotFrame(const SignalAxes& a, const PlotRect& r, bool isADPLL, 
                           const TextMeasure& measure);
 
 // The records a curve shows in the visible time window: i0..i1 inclusive (empty when
-// i1 < i0). `spacing` is seconds per record.
+// i1 < i0), with the record just beyond an edge that falls between two records, so that the
+// curve reaches both edges; the painter clips it to the plot. `spacing` is seconds per record.
 struct VisibleRecords {
     std::int64_t i0 = 0;
     std::int64_t i1 = -1;
@@ -120,7 +121,8 @@ struct VisibleRecords {
 VisibleRecords VisibleRange(const SignalAxes& a, double spacing, std::size_t recordCount);
 
 // Pixel points of both curves over the visible records (curve 1 on the left axis, curve 2 on
-// the right axis, values scaled by 10^Y1Exp and 10^Y2Exp).
+// the right axis, values scaled by 10^Y1Exp and 10^Y2Exp); the records beyond the edges map
+// outside the rectangle.
 struct PlotCurves {
     std::vector<int> x;
     std::vector<int> y1;
