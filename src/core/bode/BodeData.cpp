@@ -253,8 +253,13 @@ BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice 
     d.PhaseMin = *std::min_element(phases.begin(), phases.end());
     d.PhaseTop = NinetyAtOrAbove(d.PhaseMax);
     d.PhaseBottom = NinetyAtOrBelow(d.PhaseMin);
-    if (d.PhaseTop == d.PhaseBottom) {
+    // A phase that ends on a multiple of 90 degrees would be drawn on the frame (the ADPLL's
+    // open loop is -90 degrees at every frequency): that side gets one more step of room. A
+    // pane whose limits coincide so gets a step on either side.
+    if (d.PhaseMax == d.PhaseTop) {
         d.PhaseTop += 90.0f;
+    }
+    if (d.PhaseMin == d.PhaseBottom) {
         d.PhaseBottom -= 90.0f;
     }
     const std::array<double, 4> mags = {start.openMag2, end.openMag2, start.closedMag2,
@@ -369,9 +374,13 @@ std::vector<BodeGridLine> MagnitudeGridLines(float dbTop, float dbBottom) {
         BodeGridLine l;
         l.value = dbTop - 10.0f * static_cast<float>(i);
         l.thick = std::fabs(std::fmod(l.value, 20.0f)) < 0.1f;
-        l.labelled = l.thick && i != count - 1;
+        l.labelled = l.thick;
         if (l.labelled)
             l.label = GridLabel(l.value);
+        // The lowest line is the border the phase pane's top line shares: its label sits above
+        // it, the phase label below.
+        if (i == count - 1)
+            l.place = BodeLabelPlace::Above;
         lines.push_back(l);
     }
     return lines;
@@ -387,6 +396,8 @@ std::vector<BodeGridLine> PhaseGridLines(float phaseTop, float phaseBottom) {
         l.value = phaseTop - 90.0f * static_cast<float>(j);
         l.labelled = true;
         l.label = GridLabel(l.value);
+        if (j == 0)
+            l.place = BodeLabelPlace::Below;
         lines.push_back(l);
     }
     return lines;

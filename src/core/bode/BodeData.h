@@ -85,8 +85,9 @@ struct BodeComputation {
     BodeData data;
 };
 
-// Steps 2 to 12 of the computation on a valid range. A pane whose limits coincide is widened
-// by one step on each side (a decade, or 90 degrees).
+// Steps 2 to 12 of the computation on a valid range. A magnitude pane whose limits coincide is
+// widened by a decade on each side; a phase limit that an end point lies on is moved 90
+// degrees outward, so that no curve end is drawn on the frame.
 BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice poles,
                             const BodeRange& range);
 
@@ -136,19 +137,25 @@ struct BodeMapping {
 };
 BodeMapping MapBodeAxes(const BodeData& d, const BodePlotRect& r);
 
+// Where a grid label stands against its line: centred on it, or, on the line the two panes
+// share, with its lower edge on the line (magnitude) or its upper edge (phase).
+enum class BodeLabelPlace { Centred, Above, Below };
+
 // A horizontal grid line of either pane.
 struct BodeGridLine {
     float value = 0.0f;  // dB or degrees
     bool thick = false;  // pen width 2
     bool labelled = false;
     std::string label;  // value + 0.1, fixed, no decimals, 3 significant digits
+    BodeLabelPlace place = BodeLabelPlace::Centred;
 };
 
 // Magnitude lines every 10 dB from DbTop down; multiples of 20 thick and labelled, the lowest
-// line never labelled.
+// line's label above it.
 std::vector<BodeGridLine> MagnitudeGridLines(float dbTop, float dbBottom);
 
-// Phase lines every 90 degrees from PhaseTop down, all thin and labelled.
+// Phase lines every 90 degrees from PhaseTop down, all thin and labelled, the top line's label
+// below it.
 std::vector<BodeGridLine> PhaseGridLines(float phaseTop, float phaseBottom);
 
 // A vertical line of the frequency grid: m * d for the decade d, m = 1..9.

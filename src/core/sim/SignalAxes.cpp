@@ -12,6 +12,17 @@ NiceAxisResult NiceAxis(float lo, float hi, int nDiv, int pos) {
     NiceAxisResult r;
     float span;
     if (nDiv <= 1) {
+        // An end within a thousandth of the span of zero (less than a pixel of any plot) is
+        // zero: float rounding leaves a locked loop's offset at a few hundredths of a hertz
+        // below zero, and the outward rounding below would open the axis a whole tick
+        // beyond it (or, for a top end just below zero, end the axis below the trace).
+        const float resolution = 1.0e-3f * (hi - lo);
+        if (std::fabs(lo) < resolution) {
+            lo = 0.0f;
+        }
+        if (std::fabs(hi) < resolution) {
+            hi = 0.0f;
+        }
         r.lo = lo;
         r.hi = hi;
         span = hi - lo;
@@ -272,6 +283,17 @@ VisibleRecords VisibleRange(const SignalAxes& a, double spacing, std::size_t rec
         i0 += 1;
     }
     std::int64_t i1 = static_cast<std::int64_t>(std::clamp(std::trunc(hi), -1.0, cap));
+    // Where an edge of the window falls between two records, the record beyond it is taken
+    // too, so that the curve runs up to the edge instead of stopping a record short of it (the
+    // painter clips the piece outside). A record within a millionth of the spacing of the edge
+    // lies on it.
+    const double onEdge = 1.0e-6 * v.sdt;
+    if (static_cast<double>(i0) * v.sdt - a.XLo > onEdge) {
+        i0 -= 1;
+    }
+    if (a.XHi - static_cast<double>(i1) * v.sdt > onEdge) {
+        i1 += 1;
+    }
     v.i0 = std::max<std::int64_t>(i0, 0);
     v.i1 = std::min<std::int64_t>(i1, static_cast<std::int64_t>(recordCount) - 1);
     return v;

@@ -23,7 +23,9 @@ struct NiceAxisResult {
     int exp = 0;
 };
 
-// lo..hi in nDiv windows, window `pos` (0..100, the scroll position) when nDiv > 1.
+// lo..hi in nDiv windows, window `pos` (0..100, the scroll position) when nDiv > 1. A single
+// window (nDiv <= 1) is rounded outward to whole ticks; an end closer to zero than a thousandth
+// of the span counts as zero there.
 NiceAxisResult NiceAxis(float lo, float hi, int nDiv, int pos);
 
 // "T", "G", "M", "k" for -12, -9, -6, -3; "m", "u", "n", "p" for 3, 6, 9, 12; "" otherwise.
@@ -108,7 +110,8 @@ PlotFrame LayoutPlotFrame(const SignalAxes& a, const PlotRect& r, bool isADPLL, 
                           const TextMeasure& measure);
 
 // The records a curve shows in the visible time window: i0..i1 inclusive (empty when
-// i1 < i0). `spacing` is seconds per record.
+// i1 < i0), with the record just beyond an edge that falls between two records, so that the
+// curve reaches both edges; the painter clips it to the plot. `spacing` is seconds per record.
 struct VisibleRecords {
     std::int64_t i0 = 0;
     std::int64_t i1 = -1;
@@ -118,7 +121,8 @@ struct VisibleRecords {
 VisibleRecords VisibleRange(const SignalAxes& a, double spacing, std::size_t recordCount);
 
 // Pixel points of both curves over the visible records (curve 1 on the left axis, curve 2 on
-// the right axis, values scaled by 10^Y1Exp and 10^Y2Exp).
+// the right axis, values scaled by 10^Y1Exp and 10^Y2Exp); the records beyond the edges map
+// outside the rectangle.
 struct PlotCurves {
     std::vector<int> x;
     std::vector<int> y1;

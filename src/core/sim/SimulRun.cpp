@@ -65,6 +65,16 @@ bool AllFinite(const FloatVector* from, const FloatVector* to) {
 
 }  // namespace
 
+float PhaseErrorDegrees(float theta) {
+    // std::remainder is exact, and an error already inside the range is left alone, so no
+    // record that needs no wrap changes a bit.
+    if (!(theta > 180.0f || theta <= -180.0f) || !std::isfinite(theta)) {
+        return theta;
+    }
+    const float r = std::remainder(theta, 360.0f);
+    return r == -180.0f ? 180.0f : r;
+}
+
 std::uint32_t NoiseRandom() {
     gNoiseState = 22695477u * gNoiseState + 1u;
     return (gNoiseState >> 16) & 0x7fffu;
@@ -557,10 +567,7 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
                 if (phiStep) {
                     theta += P.Simuldphi;
                 }
-                if (theta > 360.0f) {
-                    theta -= 360.0f;
-                }
-                v.first = theta;
+                v.first = PhaseErrorDegrees(theta);
                 P.TDCOEdgePrev = P.TDCOEdge;
             }
             P.DCOEdgeSeen = 0;

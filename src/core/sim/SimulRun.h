@@ -55,6 +55,12 @@ struct TraceExtremes {
     }
 };
 
+// The ADPLL's phase error in degrees as it is recorded: taken into (-180, 180]. A locked loop
+// whose DCO edges jitter around the reference edge then reads a few degrees either side of
+// zero instead of jumping between zero and a whole turn. Values that are not finite pass
+// through (the run's record check reports them).
+float PhaseErrorDegrees(float theta);
+
 // The process-wide noise generator: x <- 22695477 x + 1 mod 2^32, returning bits 16..30.
 // Its state starts at 1 and carries on from run to run; the state accessors exist so that a
 // test can start from a fresh program's state.

@@ -1,6 +1,8 @@
 #include "ui/bode/BodePaint.h"
 
 #include <QFont>
+#include <QPainter>
+#include <QRegion>
 
 #include <cmath>
 
@@ -23,6 +25,37 @@ QString Q(const std::string& s) {
 void Line(Canvas& c, int x1, int y1, int x2, int y2) {
     c.MoveTo(x1, y1);
     c.LineTo(x2, y2);
+}
+
+// Keeps what is drawn inside `rect` (left/top/right/bottom inclusive) while it lives, then
+// gives the painter back the clipping it had: the window's print path clips already.
+class ClipTo {
+  public:
+    ClipTo(Canvas& canvas, const QRect& rect)
+        : painter_(canvas.Painter()),
+          hadClip_(painter_.hasClipping()),
+          oldClip_(painter_.clipRegion()) {
+        painter_.setClipRect(rect, hadClip_ ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    ~ClipTo() {
+        if (hadClip_)
+            painter_.setClipRegion(oldClip_);
+        else
+            painter_.setClipping(false);
+    }
+    ClipTo(const ClipTo&) = delete;
+    ClipTo& operator=(const ClipTo&) = delete;
+
+  private:
+    QPainter& painter_;
+    bool hadClip_;
+    QRegion oldClip_;
+};
+
+// A pane from its top to its bottom line, frame lines included, so that a curve along a limit
+// still shows.
+QRect Pane(const BodePlotRect& r, int top, int bottom) {
+    return QRect(r.PlotLeft, top, r.PlotRight - r.PlotLeft + 1, bottom - top + 1);
 }
 
 void FillPlotArea(Canvas& canvas, const BodePlotRect& r) {
@@ -54,8 +87,11 @@ void PaintPaneGrid(Canvas& canvas, const std::vector<BodeGridLine>& lines, float
         Line(canvas, s.rect.PlotLeft, y, s.rect.PlotRight, y);
         if (g.labelled) {
             const QString text = Q(g.label);
-            canvas.TextOut(s.rect.PlotLeft - canvas.TextWidth(text) - 2,
-                           y - canvas.TextHeight(text) / 2, text);
+            const int h = canvas.TextHeight(text);
+            const int top = g.place == BodeLabelPlace::Above   ? y - h
+                            : g.place == BodeLabelPlace::Below ? y
+                                                               : y - h / 2;
+            canvas.TextOut(s.rect.PlotLeft - canvas.TextWidth(text) - 2, top, text);
         }
     }
 }
@@ -127,7 +163,38 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
                        text);
     }
 
-    // Axis title inside the lower right corner.
+    // Frame and the border between the panes.
+    PaintFrame(canvas, r);
+
+    // Curves, segment by segment, each pair clipped to its pane: a response beyond the axis
+    // limits (they come from the end points) stays inside its frame.
+    const std::size_t n =
+        std::min({d.BodeLogFreq.size(), d.BodeOpenDb.size(), d.BodeOpenPhase.size(),
+                  d.BodeClosedDb.size(), d.BodeClosedPhase.size()});
+    auto x = [&](std::size_t k) {
+        return BodePixel(map.LogFreqOffset, map.LogFreqSlope, d.BodeLogFreq[k]);
+    };
+    auto segment = [&](std::size_t k, const std::vector<float>& v, float offset, float slope) {
+        Line(canvas, x(k - 1), BodePixel(offset, slope, v[k - 1]), x(k),
+             BodePixel(offset, slope, v[k]));
+    };
+    auto curves = [&](const QRect& pane, const std::vector<float>& open,
+                      const std::vector<float>& closed, float offset, float slope) {
+        const ClipTo clip(canvas, pane);
+        for (std::size_t k = 1; k < n; ++k) {
+            canvas.SetPen(kBodeOpenColor, 2);
+            segment(k, open, offset, slope);
+            canvas.SetPen(kBodeClosedColor, 2);
+            segment(k, closed, offset, slope);
+        }
+    };
+    curves(Pane(r, r.PlotTop, r.PlotMiddle), d.BodeOpenDb, d.BodeClosedDb, map.DbOffset,
+           map.DbSlope);
+    curves(Pane(r, r.PlotMiddle, r.PlotBottom), d.BodeOpenPhase, d.BodeClosedPhase, map.DegOffset,
+           map.DegSlope);
+
+    // Axis title inside the lower right corner, pane titles and the colour key: over the
+    // curves, on white.
     canvas.SetFont(labelFont);
     canvas.SetBrush(Qt::white);
     const QString axis = "f [Hz]";
@@ -141,29 +208,6 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
     canvas.TextOut(r.PlotLeft + 2, r.PlotTop + h + 2, "Red: open loop");
     canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2 * h + 2, "Green: closed loop");
     canvas.TextOut(r.PlotLeft + 2, r.PlotMiddle + 2, "Phase [deg]");
-
-    // Frame and the border between the panes.
-    PaintFrame(canvas, r);
-
-    // Curves, segment by segment, not clipped to the panes.
-    const std::size_t n =
-        std::min({d.BodeLogFreq.size(), d.BodeOpenDb.size(), d.BodeOpenPhase.size(),
-                  d.BodeClosedDb.size(), d.BodeClosedPhase.size()});
-    auto x = [&](std::size_t k) {
-        return BodePixel(map.LogFreqOffset, map.LogFreqSlope, d.BodeLogFreq[k]);
-    };
-    auto segment = [&](std::size_t k, const std::vector<float>& v, float offset, float slope) {
-        Line(canvas, x(k - 1), BodePixel(offset, slope, v[k - 1]), x(k),
-             BodePixel(offset, slope, v[k]));
-    };
-    for (std::size_t k = 1; k < n; ++k) {
-        canvas.SetPen(kBodeOpenColor, 2);
-        segment(k, d.BodeOpenDb, map.DbOffset, map.DbSlope);
-        segment(k, d.BodeOpenPhase, map.DegOffset, map.DegSlope);
-        canvas.SetPen(kBodeClosedColor, 2);
-        segment(k, d.BodeClosedDb, map.DbOffset, map.DbSlope);
-        segment(k, d.BodeClosedPhase, map.DegOffset, map.DegSlope);
-    }
 }
 
 }  // namespace pw

@@ -25,7 +25,8 @@ inline const QColor kBodeOpenColor{255, 0, 0};
 inline const QColor kBodeClosedColor{0, 128, 0};
 
 // Draws a computation. The pixel of a mapped value is truncated toward zero; values far
-// outside the window (a magnitude of zero is -inf dB) are held at a bound instead.
+// outside the window (a magnitude of zero is -inf dB) are held at a bound instead. Each pair
+// of curves is clipped to its pane, and the titles are drawn over the curves.
 void PaintBode(Canvas& canvas, const BodeData& data, const BodePaintSettings& settings);
 
 // Draws the empty white plot area with a note in it (no computation to show yet).

@@ -1,5 +1,8 @@
 #include "ui/sim/SignalDisplay.h"
 
+#include <QPainter>
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -34,6 +37,31 @@ QString Printable(const std::string& text) {
 QColor Item(const PLLParams& p, ItemColorIndex i) {
     return ColorFromRef(p.ItemColor[i]);
 }
+
+// Keeps what is drawn inside `rect` while it lives, then gives the painter back the clipping
+// it had (the window's print path clips already).
+class ClipTo {
+  public:
+    ClipTo(Canvas& canvas, const QRect& rect)
+        : painter_(canvas.Painter()),
+          hadClip_(painter_.hasClipping()),
+          oldClip_(painter_.clipRegion()) {
+        painter_.setClipRect(rect, hadClip_ ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    ~ClipTo() {
+        if (hadClip_)
+            painter_.setClipRegion(oldClip_);
+        else
+            painter_.setClipping(false);
+    }
+    ClipTo(const ClipTo&) = delete;
+    ClipTo& operator=(const ClipTo&) = delete;
+
+  private:
+    QPainter& painter_;
+    bool hadClip_;
+    QRegion oldClip_;
+};
 
 }  // namespace
 
@@ -167,6 +195,22 @@ void SignalDisplay::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget targ
         canvas.LineTo(l.x1, l.y1);
     }
 
+    if (EmptyRun()) {
+        // Nothing was recorded after the start: an empty frame says so instead of a dot.
+        canvas.SetFontColor(Item(p, ItemAxisTickLabels));
+        const int h = canvas.TextHeight(QStringLiteral("Hg"));
+        canvas.TextOut(r.left + 2 + h, r.top + 2 + h, QString::fromLatin1(kEmptyRunNote));
+    } else {
+        // Values beyond the axis limits (the voltage axis stops at the supply) and the records
+        // just beyond the edges of a zoom window would otherwise be drawn across the labels,
+        // the titles and the window around the plot. The right and bottom lines belong to the
+        // plot: the lowest value lies on the bottom one.
+        const ClipTo clip(canvas, QRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1));
+        PaintCurves(canvas, PlotMapping{r, axes_}, style.decimate);
+    }
+
+    // The tick labels over the curves, on the frame's background (white when printed).
+    canvas.SetBrush(Item(p, ItemFrameBackground));
     canvas.SetFontColor(Item(p, ItemAxisTickLabels));
     for (const PlotText& t : frame.timeLabels)
         canvas.TextOut(t.x, t.y, QString::fromStdString(t.text));
@@ -176,15 +220,6 @@ void SignalDisplay::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget targ
         canvas.TextOut(t.x, t.y, QString::fromStdString(t.text));
     for (const PlotText& t : frame.rightLabels)
         canvas.TextOut(t.x, t.y, QString::fromStdString(t.text));
-
-    if (EmptyRun()) {
-        // Nothing was recorded after the start: an empty frame says so instead of a dot.
-        canvas.SetFontColor(Item(p, ItemAxisTickLabels));
-        const int h = canvas.TextHeight(QStringLiteral("Hg"));
-        canvas.TextOut(r.left + 2 + h, r.top + 2 + h, QString::fromLatin1(kEmptyRunNote));
-    } else {
-        PaintCurves(canvas, PlotMapping{r, axes_}, style.decimate);
-    }
 
     for (const PlotTitle* t : {&frame.timeTitle, &frame.leftTitle, &frame.rightTitle}) {
         canvas.SetFontColor(Item(p, t->colorItem));

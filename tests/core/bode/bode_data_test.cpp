@@ -259,13 +259,34 @@ TEST(FrequencyGridTest, LabelsDecadesByExponent) {
 TEST(GridLinesTest, MagnitudeLinesFrom40DownToMinus60) {
     const std::vector<BodeGridLine> lines = MagnitudeGridLines(40.0f, -60.0f);
     ASSERT_EQ(lines.size(), 11u);
-    const std::vector<std::string> labels = {"40", "", "20", "", "0", "", "-20", "", "-40", "", ""};
+    const std::vector<std::string> labels = {"40",  "", "20",  "", "0",  "",
+                                             "-20", "", "-40", "", "-60"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].label, labels[i]) << i;
         EXPECT_EQ(lines[i].thick, i % 2 == 0) << i;
-        EXPECT_EQ(lines[i].labelled, i % 2 == 0 && i != 10) << i;
+        EXPECT_EQ(lines[i].labelled, i % 2 == 0) << i;
+        // The lowest line is the border with the phase pane: its label stands above it.
+        EXPECT_EQ(lines[i].place, i == 10 ? BodeLabelPlace::Above : BodeLabelPlace::Centred) << i;
     }
     EXPECT_EQ(lines.back().value, -60.0f);
+}
+
+// The lowest line is labelled whenever it is a multiple of 20 dB, like every other line.
+TEST(GridLinesTest, LowestMagnitudeLineLabelledLikeTheOthers) {
+    struct Case {
+        float top, bottom;
+        const char* lowestLabel;
+    };
+    for (const Case c :
+         {Case{20.0f, -40.0f, "-40"}, Case{30.0f, -40.0f, "-40"}, Case{30.0f, -30.0f, ""},
+          Case{0.0f, -20.0f, "-20"}, Case{-20.0f, -80.0f, "-80"}}) {
+        const std::vector<BodeGridLine> lines = MagnitudeGridLines(c.top, c.bottom);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().value, c.bottom);
+        EXPECT_EQ(lines.back().label, c.lowestLabel) << c.top << " " << c.bottom;
+        EXPECT_EQ(lines.back().labelled, *c.lowestLabel != 0) << c.bottom;
+        EXPECT_EQ(lines.back().place, BodeLabelPlace::Above);
+    }
 }
 
 TEST(GridLinesTest, PhaseLinesAllLabelled) {
@@ -276,7 +297,65 @@ TEST(GridLinesTest, PhaseLinesAllLabelled) {
     EXPECT_EQ(lines[2].label, "-180");
     for (const auto& l : lines)
         EXPECT_TRUE(l.labelled);
+    // The top line is the border with the magnitude pane: its label stands below it.
+    EXPECT_EQ(lines[0].place, BodeLabelPlace::Below);
+    EXPECT_EQ(lines[1].place, BodeLabelPlace::Centred);
+    EXPECT_EQ(lines[2].place, BodeLabelPlace::Centred);
 }
+
+// No curve ends on the frame of the phase pane: a limit an end point lies on moves outward.
+// The ADPLL's open loop is -90 degrees at every frequency.
+struct PhaseRoomCase {
+    const char* name;
+    LoopCategory category;
+    ADPLLDetector adpllDetector;
+    DPLLDetector detector;
+    LoopFilterType filter;
+    int order;
+};
+
+void PrintTo(const PhaseRoomCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PhaseRoomTest : public ::testing::TestWithParam<PhaseRoomCase> {};
+
+TEST_P(PhaseRoomTest, EveryPhaseLiesStrictlyInsideItsPane) {
+    const PhaseRoomCase& pc = GetParam();
+    PLLParams p = DefaultParams();
+    LoopConfig c = Config(pc.order, pc.filter, pc.category, pc.detector);
+    c.adpllDetector = pc.adpllDetector;
+    const LoopModel m = LoadLoopModel(p, c);
+    for (const BodeRange range : {BodeRange{1000.0f, 1.0e6f, 50}, BodeRange{1.0f, 1.0e7f, 10}}) {
+        const BodeComputation b = ComputeBode(m, c, PoleChoice::Real, range);
+        ASSERT_TRUE(b.ok) << b.error;
+        const BodeData& d = b.data;
+        EXPECT_GT(d.PhaseTop, d.PhaseMax);
+        EXPECT_LT(d.PhaseBottom, d.PhaseMin);
+        // Still the nearest multiples of 90 with room: at most one step beyond the end points.
+        EXPECT_LE(d.PhaseTop - d.PhaseMax, 90.0f);
+        EXPECT_LE(d.PhaseMin - d.PhaseBottom, 90.0f);
+        EXPECT_EQ(std::fmod(d.PhaseBottom, 90.0f), 0.0f);
+        for (const std::vector<float>* v : {&d.BodeOpenPhase, &d.BodeClosedPhase}) {
+            for (const float deg : *v) {
+                ASSERT_LT(deg, d.PhaseTop);
+                ASSERT_GT(deg, d.PhaseBottom);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, PhaseRoomTest,
+    ::testing::Values(PhaseRoomCase{"AdpllExor", LoopCategory::ADPLL, ADPLLDetector::Exor,
+                                    DPLLDetector::Exor, LoopFilterType::PassiveLL, 1},
+                      PhaseRoomCase{"AdpllJK", LoopCategory::ADPLL, ADPLLDetector::JK,
+                                    DPLLDetector::Exor, LoopFilterType::PassiveLL, 1},
+                      PhaseRoomCase{"LpllPassive", LoopCategory::LPLL, ADPLLDetector::Exor,
+                                    DPLLDetector::Exor, LoopFilterType::PassiveLL, 2},
+                      PhaseRoomCase{"DpllPfdPI", LoopCategory::DPLL, ADPLLDetector::Exor,
+                                    DPLLDetector::PFD, LoopFilterType::ActivePI, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BodeMappingTest, MapsTheLimitsOntoThePlotEdges) {
     Loop l;

@@ -49,6 +49,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, NiceAxisRule,
                              // Negative ends round outward one tick further.
                              AxisCase{-3.0f, -1.0f, 1, 1, -3.5f, -1.0f, 0.5f, 0},
                              AxisCase{-3.0f, 7.0f, 1, 1, -6.0f, 8.0f, 2.0f, 0},
+                             // An end nearer zero than a thousandth of the span is zero: a
+                             // locked loop's -0.03 Hz starts the axis at 0, not a tick below,
+                             // and a top end just below zero ends the axis above the trace.
+                             AxisCase{-0.03f, 14285.0f, 1, 1, 0.0f, 16.0f, 2.0f, -3},
+                             AxisCase{-14285.0f, -0.03f, 1, 1, -18.0f, 2.0f, 2.0f, -3},
+                             AxisCase{-14285.0f, 0.03f, 1, 1, -18.0f, 2.0f, 2.0f, -3},
+                             // Just beyond that the end still rounds outward.
+                             AxisCase{-20.0f, 14285.0f, 1, 1, -4.0f, 16.0f, 2.0f, -3},
+                             AxisCase{-0.002f, 1.0f, 1, 1, -0.4f, 1.2f, 0.2f, 0},
+                             AxisCase{-0.0009f, 1.0f, 1, 1, 0.0f, 1.2f, 0.2f, 0},
                              // Zoom 4: the first and the last quarter, not rounded.
                              AxisCase{0.0f, 8.0f, 4, 0, 0.0f, 2.0f, 0.5f, 0},
                              AxisCase{0.0f, 8.0f, 4, 100, 6.0f, 8.0f, 0.5f, 0},
@@ -109,6 +119,11 @@ TEST(ScaleYRule, AdpllAxesShareTheirDivisions) {
     EXPECT_FLOAT_EQ(a.Y1Lo, -360.0f);
     EXPECT_FLOAT_EQ(a.Y1Hi, 720.0f);
     EXPECT_FLOAT_EQ(a.Y1Tick, 90.0f);
+    // A locked loop's offset a few hundredths of a hertz below zero: the axis starts at 0.
+    ScaleY(a, p, TraceExtremes{-100.0f, 100.0f, -0.03f, 14285.0f});
+    EXPECT_FLOAT_EQ(a.Y2Lo, 0.0f);
+    EXPECT_EQ(a.Y2Exp, -3);
+    EXPECT_GE(a.Y2Hi * 1000.0f, 14285.0f);
     // Few divisions: the frequency axis grows to 8.
     ScaleY(a, p, TraceExtremes{0.0f, 0.0f, 0.0f, 0.0f});
     EXPECT_FLOAT_EQ(std::floor((a.Y2Hi - a.Y2Lo) / a.Y2Tick + 0.1f), 8.0f);

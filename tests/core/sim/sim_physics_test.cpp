@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,115 @@ INSTANTIATE_TEST_SUITE_P(Detectors, AdpllLock,
                                            AdpllCase{ADPLLDetector::JK, 2000.0f},
                                            AdpllCase{ADPLLDetector::JK, -1500.0f}),
                          ::testing::PrintToStringParamName());
+
+// A phase step of the ADPLL: the loop takes the step back within a few dozen periods and
+// then holds the DCO edges within a few I/D clock periods of the reference edges. The
+// recorded error says that as a small signed number, also where the locked edges sit at the
+// wrap of the edge phase (an EXOR loop after a 90 or 180 degree step, where the edges jitter
+// across it), and never leaves (-180, 180].
+struct AdpllPhaseCase {
+    ADPLLDetector detector;
+    float dphi;
+    bool noise;
+};
+
+void PrintTo(const AdpllPhaseCase& c, std::ostream* os) {
+    *os << names::Join(c.detector, "Step", c.dphi, c.noise ? "Noise" : "Clean");
+}
+
+class AdpllPhaseStep : public ::testing::TestWithParam<AdpllPhaseCase> {};
+
+TEST_P(AdpllPhaseStep, LockedErrorReadsNearZeroInsideHalfATurn) {
+    const AdpllPhaseCase& pc = GetParam();
+    PLLParams p = DefaultParams();
+    const LoopConfig c = Config(LoopCategory::ADPLL, 1, LoopFilterType::PassiveLL,
+                                OscillatorType::VCO, DPLLDetector::Exor, pc.detector);
+    ASSERT_FALSE(ReadSimulEntriesFromSlots(p, true).has_value());
+    p.Simuldphi = pc.dphi;
+    p.SimulSNR = 10.0f;
+    p.SimulT = 0.01f;  // 1000 reference periods
+    const std::uint32_t saved = NoiseGeneratorState();
+    SetNoiseGeneratorState(1);
+    SimulEngine engine(&p);
+    SimulOptions o;
+    o.phiStep = true;
+    o.addNoise = pc.noise;
+    const bool ok = engine.Run(c, o).ok();
+    SetNoiseGeneratorState(saved);
+    ASSERT_TRUE(ok);
+    const FloatVectorType& t = engine.Trace();
+    ASSERT_EQ(t.size(), 1001u);
+    // One I/D clock moves the DCO edge by 360 / (2 N) degrees of the reference period.
+    const float clockStep = 360.0f / (2.0f * static_cast<float>(p.ADPLLN));
+    float settledMin = 0.0f, settledMax = 0.0f;
+    int jumps = 0;
+    for (std::size_t i = 1; i < t.size(); ++i) {
+        const float e = t[i].first;
+        ASSERT_GT(e, -180.0f) << i;
+        ASSERT_LE(e, 180.0f) << i;
+        if (i >= 100) {
+            settledMin = std::min(settledMin, e);
+            settledMax = std::max(settledMax, e);
+            jumps += std::fabs(e - t[i - 1].first) > 90.0f;
+        }
+    }
+    EXPECT_GE(settledMin, -3.0f * clockStep);
+    EXPECT_LE(settledMax, 3.0f * clockStep);
+    EXPECT_EQ(jumps, 0);
+    // The first record shows the step itself, a turn either way, less what the loop has
+    // taken back in its first period.
+    EXPECT_LE(std::fabs(PhaseErrorDegrees(t[1].first - pc.dphi)), 3.0f * clockStep) << t[1].first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Detectors, AdpllPhaseStep,
+                         ::testing::Values(AdpllPhaseCase{ADPLLDetector::Exor, 90.0f, false},
+                                           AdpllPhaseCase{ADPLLDetector::Exor, 90.0f, true},
+                                           AdpllPhaseCase{ADPLLDetector::Exor, 170.0f, true},
+                                           AdpllPhaseCase{ADPLLDetector::Exor, -60.0f, true},
+                                           AdpllPhaseCase{ADPLLDetector::Exor, 30.0f, false},
+                                           AdpllPhaseCase{ADPLLDetector::JK, 90.0f, true},
+                                           AdpllPhaseCase{ADPLLDetector::JK, 170.0f, true},
+                                           AdpllPhaseCase{ADPLLDetector::JK, -120.0f, false}),
+                         ::testing::PrintToStringParamName());
+
+// The wrap itself: into (-180, 180], a whole number of turns away from the input, and bit for
+// bit unchanged inside the range.
+TEST(AdpllPhaseError, TakenIntoHalfATurnEitherSide) {
+    struct Case {
+        float in;
+        float out;
+    };
+    const Case cases[] = {{0.0f, 0.0f},
+                          {11.25f, 11.25f},
+                          {-11.25f, -11.25f},
+                          {180.0f, 180.0f},
+                          {-180.0f, 180.0f},
+                          {348.75f, -11.25f},
+                          {360.0f, 0.0f},
+                          {371.25f, 11.25f},
+                          {-191.25f, 168.75f},
+                          {-270.0f, 90.0f},
+                          {449.5f, 89.5f},
+                          {180.00002f, -179.99998f},
+                          {-179.99998f, -179.99998f}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(PhaseErrorDegrees(c.in), c.out) << c.in;
+    }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> any(-540.0f, 540.0f);
+    for (int k = 0; k < 10000; ++k) {
+        const float in = any(rng);
+        const float out = PhaseErrorDegrees(in);
+        ASSERT_GT(out, -180.0f) << in;
+        ASSERT_LE(out, 180.0f) << in;
+        const double turns = (static_cast<double>(in) - out) / 360.0;
+        ASSERT_EQ(turns, std::round(turns)) << in;
+        if (in > -180.0f && in <= 180.0f) {
+            ASSERT_EQ(out, in);
+        }
+    }
+    EXPECT_TRUE(std::isnan(PhaseErrorDegrees(std::nanf(""))));
+}
 
 // ---- Noise ----
 

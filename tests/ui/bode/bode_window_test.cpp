@@ -323,17 +323,29 @@ TEST_F(BodePicture, ElevenMagnitudeLinesThickAndLabelledAtMultiplesOf20) {
         const bool thick = db % 20 == 0;
         EXPECT_EQ(GridRows(DbY(db)), thick ? 2 : 1) << db << " dB";
     }
-    for (int db = 40; db >= -40; db -= 10) {
+    for (int db = 40; db >= -50; db -= 10) {
         const bool labelled = db % 20 == 0;
         EXPECT_EQ(LabelInk(DbY(db), 0, left - 2) > 0, labelled) << db << " dB";
     }
-    // -60 dB shares its height with the phase pane's "0"; only that narrow label is there.
+    // -60 dB is the line the phase pane's 0 degrees shares: "-60" stands above it, the phase
+    // pane's "0" below it, so neither covers the other.
     QFont f("Arial");
     f.setPointSize(8);
     const QFontMetrics fm(f, &image);
+    const int mid = DbY(-60);
+    const int h = fm.height();
     const int zeroLeft = left - fm.horizontalAdvance("0") - 2;
-    EXPECT_EQ(LabelInk(DbY(-60), left - fm.horizontalAdvance("-60") - 2, zeroLeft - 2), 0);
-    EXPECT_GT(LabelInk(DbY(-60), zeroLeft, left - 2), 0);
+    const int minusLeft = left - fm.horizontalAdvance("-60") - 2;
+    auto ink = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                n += IsInk(image.pixelColor(x, y));
+        return n;
+    };
+    EXPECT_GT(ink(minusLeft, zeroLeft - 2, mid - h, mid - 1), 0) << "the \"-6\" of -60";
+    EXPECT_EQ(ink(minusLeft - 4, zeroLeft - 2, mid + 1, mid + h), 0) << "nothing of it below";
+    EXPECT_GT(ink(zeroLeft, left - 2, mid + 1, mid + h), 0) << "the phase pane's 0";
 }
 
 TEST_F(BodePicture, PhaseLinesAreLabelledDownToTheLowest) {

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 
+#include "CaseNames.h"
 #include "core/params/PLLParams.h"
 #include "core/sim/SignalAxes.h"
 #include "platform/Canvas.h"
@@ -253,6 +256,256 @@ TEST(SignalDisplay, FrameGridCurvesAndTitles) {
     EXPECT_GT(CountTinted(image, QRect(380, 466, 80, 30), kLabels), 10);
     EXPECT_EQ(CountTinted(image, QRect(51, 466, 200, 30), kLabels), 0);
 }
+
+// ---- Curves kept inside the plot ----
+
+// The plot of Picture, right and bottom lines included (the lowest value lies on the bottom
+// line), and the band above it where the axis titles stand in the curves' colours.
+const QRect kPlot(51, 80, 410, 385);
+
+int PixelsOutsideThePlot(const QImage& image, int titleBand) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (kPlot.contains(x, y) || (y >= kPlot.top() - titleBand && y < kPlot.top() &&
+                                         x >= kPlot.left() && x <= kPlot.right()))
+                continue;
+            const QColor c = image.pixelColor(x, y);
+            n += c == kCurve1 || c == kCurve2;
+        }
+    return n;
+}
+
+struct ClipCase {
+    const char* name;
+    bool adpll;
+    std::uint32_t zoom;
+    int scrollPos;
+    int penWidth;
+    // Record i of n; the first record is the loop at rest.
+    std::function<FloatVector(std::size_t i, std::size_t n)> record;
+};
+
+void PrintTo(const ClipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SignalClipping : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(SignalClipping, CurvesStayInsideThePlot) {
+    const ClipCase& c = GetParam();
+    Trial run(c.adpll);
+    FloatVectorType t(2001);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = c.record(i, t.size());
+    run.Record(t);
+    run.p.SimulZoomFact = c.zoom;
+    run.p.PenWidth[0] = c.penWidth;
+    run.p.PenWidth[1] = c.penWidth;
+    Printer printer;
+    Picture picture(run, printer, c.scrollPos);
+    for (const bool decimate : {true, false}) {
+        const QImage image = picture.Paint(decimate);
+        EXPECT_GT(CountColour(image, kPlot, kCurve1), 100) << decimate;
+        EXPECT_GT(CountColour(image, kPlot, kCurve2), 100) << decimate;
+        EXPECT_EQ(PixelsOutsideThePlot(image, 20), 0) << decimate;
+    }
+}
+
+FloatVector Rest(bool adpll) {
+    return adpll ? FloatVector{0.0f, 0.0f} : FloatVector{2.5f, 2.5f};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, SignalClipping,
+    ::testing::Values(
+        // The voltage axis stops at the supply; a detector spike far beyond it is cut at the
+        // frame.
+        ClipCase{"SpikesBeyondTheSupply", false, 1, 0, 2,
+                 [](std::size_t i, std::size_t) {
+                     if (i == 0)
+                         return Rest(false);
+                     if (i % 400 == 200)
+                         return FloatVector{1.0e6f, -1.0e6f};
+                     if (i % 400 == 0)
+                         return FloatVector{-40.0f, 60.0f};
+                     return FloatVector{1.0f + 0.001f * static_cast<float>(i % 7), 4.0f};
+                 }},
+        // A zoom window cuts a steep ramp at both edges, the records beyond them included.
+        ClipCase{"ZoomedRamp", false, 8, 40, 3,
+                 [](std::size_t i, std::size_t n) {
+                     const float u = 5.0f * static_cast<float>(i) / static_cast<float>(n);
+                     return i == 0 ? Rest(false) : FloatVector{u, 5.0f - u};
+                 }},
+        ClipCase{"ZoomedSawtooth", false, 16, 70, 1,
+                 [](std::size_t i, std::size_t) {
+                     const float u = static_cast<float>(i % 9) * 0.6f;
+                     return i == 0 ? Rest(false) : FloatVector{u, 4.8f - u};
+                 }},
+        // The ADPLL's phase axis is fixed; a phase far beyond it and a frequency spike.
+        ClipCase{"AdpllBeyondThePhaseAxis", true, 1, 0, 2,
+                 [](std::size_t i, std::size_t) {
+                     if (i == 0)
+                         return Rest(true);
+                     const bool spike = i % 300 == 150;
+                     return FloatVector{spike ? 1.0e5f : 30.0f, spike ? -1.0e9f : 500.0f};
+                 }},
+        ClipCase{"AdpllZoomed", true, 4, 55, 2,
+                 [](std::size_t i, std::size_t) {
+                     return i == 0 ? Rest(true)
+                                   : FloatVector{static_cast<float>(i % 17) * 40.0f - 300.0f,
+                                                 static_cast<float>(i % 5) * 300.0f - 600.0f};
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A zoomed curve runs from the left edge to the right edge of the plot, also where the edges
+// fall between two records (a few pixels apart here).
+struct EdgeCase {
+    std::uint32_t zoom;
+    int scrollPos;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << names::Join("Zoom", c.zoom, "At", c.scrollPos);
+}
+
+class ZoomedEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(ZoomedEdges, CurvesReachBothEdges) {
+    const EdgeCase& c = GetParam();
+    Trial run(false);
+    FloatVectorType t(201);
+    t[0] = {2.5f, 2.5f};
+    t[1] = {0.0f, 5.0f};
+    for (std::size_t i = 2; i < t.size(); ++i)
+        t[i] = {1.0f + 0.01f * static_cast<float>(i % 5), 4.0f};
+    run.Record(t);
+    run.p.SimulZoomFact = c.zoom;
+    run.p.PenWidth[0] = 1;
+    run.p.PenWidth[1] = 1;
+    Printer printer;
+    Picture picture(run, printer, c.scrollPos);
+    const QImage image = picture.Paint(true);
+    const VisibleRecords vr = VisibleRange(picture.Display().Axes(), run.spacing, t.size());
+    const PlotMapping map{PlotRect{51, 80, 460, 464}, picture.Display().Axes()};
+    // The records are far apart: inside the run the first and last record within the window
+    // lie pixels off its edges.
+    if (c.scrollPos > 0) {
+        ASSERT_GT(map.X(static_cast<float>((vr.i0 + 1) * vr.sdt)), kPlot.left() + 2);
+    }
+    if (c.scrollPos < 100) {
+        ASSERT_LT(map.X(static_cast<float>((vr.i1 - 1) * vr.sdt)), kPlot.right() - 3);
+    }
+    // The first and the last column of the background; a window at the end of the run ends
+    // with its last record, on the right edge but for float rounding, as the whole run does.
+    std::vector<int> edges = {kPlot.left()};
+    if (c.scrollPos < 100)
+        edges.push_back(kPlot.right() - 1);
+    for (const int x : edges) {
+        const QRect column(x, kPlot.top(), 1, kPlot.height());
+        EXPECT_GT(CountColour(image, column, kCurve1), 0) << x;
+        EXPECT_GT(CountColour(image, column, kCurve2), 0) << x;
+    }
+    EXPECT_EQ(PixelsOutsideThePlot(image, 20), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ZoomedEdges,
+                         ::testing::Values(EdgeCase{16, 0}, EdgeCase{16, 33}, EdgeCase{16, 50},
+                                           EdgeCase{16, 100}, EdgeCase{5, 71}, EdgeCase{3, 45}),
+                         ::testing::PrintToStringParamName());
+
+// ---- Labels over the curves ----
+
+enum class LabelRow { Time, Left, Right };
+
+struct LabelCase {
+    const char* name;
+    bool adpll;
+    LabelRow row;
+    PlotTarget target;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LabelsOverCurves : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(LabelsOverCurves, CurveRunningThroughALabelLeavesItReadable) {
+    const LabelCase& c = GetParam();
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(10);
+    QImage image(520, 520, QImage::Format_RGB32);
+    image.fill(Qt::lightGray);
+    const QFontMetrics fm(font, &image);
+    const PlotRect r{51, 80, 460, 464};
+
+    // First the axes of a trace of the run's range, to find the label; then a curve flat
+    // through the middle of that label's box.
+    Trial run(c.adpll);
+    FloatVectorType t(3001, c.adpll ? FloatVector{0.0f, 0.0f} : FloatVector{2.5f, 2.5f});
+    t[1] = c.adpll ? FloatVector{-300.0f, -400.0f} : FloatVector{0.0f, 0.0f};
+    t[2] = c.adpll ? FloatVector{300.0f, 400.0f} : FloatVector{5.0f, 5.0f};
+    run.Record(t);
+    Printer printer;
+    const Picture probe(run, printer);
+    const SignalAxes& a = probe.Display().Axes();
+    const TextMeasure measure{
+        [&fm](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); },
+        [&fm](const std::string&) { return fm.height(); }};
+    const PlotFrame frame = LayoutPlotFrame(a, r, c.adpll, c.target, measure);
+    const std::vector<PlotText>& labels = c.row == LabelRow::Time   ? frame.timeLabels
+                                          : c.row == LabelRow::Left ? frame.leftLabels
+                                                                    : frame.rightLabels;
+    ASSERT_GE(labels.size(), 3u);
+    const PlotText& label = labels[1];
+    const QRect box(label.x, label.y, fm.horizontalAdvance(QString::fromStdString(label.text)),
+                    fm.height());
+    const int y = box.center().y();
+    // The value whose pixel is row y on the curve's axis.
+    const bool second = c.row != LabelRow::Left;
+    const float lo = second ? a.Y2Lo : a.Y1Lo;
+    const float hi = second ? a.Y2Hi : a.Y1Hi;
+    const float scale = std::pow(10.0f, static_cast<float>(second ? a.Y2Exp : a.Y1Exp));
+    const float value = (lo + (static_cast<float>(r.bottom - y) - 0.5f) * (hi - lo) /
+                                  static_cast<float>(r.bottom - r.top)) /
+                        scale;
+    for (std::size_t i = 3; i < t.size(); ++i)
+        (second ? t[i].second : t[i].first) = value;
+    run.Record(t);
+    const Picture picture(run, printer);
+    ASSERT_EQ(picture.Display().Axes().Y1Lo, a.Y1Lo);
+    ASSERT_EQ(picture.Display().Axes().Y2Hi, a.Y2Hi);
+    const PlotMapping map{r, a};
+    ASSERT_EQ(second ? map.Y2(value * scale) : map.Y1(value * scale), y);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter);
+        picture.Display().PaintInto(canvas, r, c.target, DisplayStyle{font, true});
+    }
+    const QColor curve = second ? kCurve2 : kCurve1;
+    // The curve runs beside the label ...
+    const int besideX = box.right() + 30 < r.right ? box.right() + 30 : box.left() - 30;
+    EXPECT_GT(CountColour(image, QRect(besideX, y - 1, 1, 3), curve), 0);
+    // ... and not through it: its box shows the label's background and its text.
+    EXPECT_EQ(CountColour(image, box, curve), 0);
+    const QColor background = c.target == PlotTarget::Printer && c.row != LabelRow::Time
+                                  ? QColor(Qt::white)
+                                  : kBackground;
+    EXPECT_GT(CountColour(image, box, background), box.width() * box.height() / 3);
+    EXPECT_GT(CountTinted(image, box, kLabels), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, LabelsOverCurves,
+    ::testing::Values(LabelCase{"TimeLabel", false, LabelRow::Time, PlotTarget::Screen},
+                      LabelCase{"LeftLabel", false, LabelRow::Left, PlotTarget::Screen},
+                      LabelCase{"PrintedLeftLabel", false, LabelRow::Left, PlotTarget::Printer},
+                      LabelCase{"AdpllLeftLabel", true, LabelRow::Left, PlotTarget::Screen},
+                      LabelCase{"AdpllRightLabel", true, LabelRow::Right, PlotTarget::Screen},
+                      LabelCase{"PrintedAdpllRightLabel", true, LabelRow::Right,
+                                PlotTarget::Printer}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SignalDisplay, RunWithoutStepsShowsAnEmptyFrameWithANote) {
     Trial run(false);
