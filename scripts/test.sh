@@ -38,6 +38,7 @@ if [ "${PW_SKIP_SANITIZE:-0}" != "1" ]; then
     "$root/scripts/build.sh"
   phase "sanitizer build"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
     ctest --test-dir "$san" --output-on-failure -j "$jobs" --timeout 1800 -E ui_screenshots
   phase "sanitizer tests"
 fi
