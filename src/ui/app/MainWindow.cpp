@@ -146,6 +146,7 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     }
     design->SetOpenBode([bode] { bode->Open(); });
     design->SetOpenSchematic([schematic] { schematic->Open(); });
+    schematic->SetTakeDesign([design] { return design->TakeShownDesign(); });
     designDialog_ = design;
 }
 

@@ -42,6 +42,10 @@ class FilterDesignDialog : public QDialog {
     void SetOpenSchematic(std::function<void()> openSchematic) {
         openSchematic_ = std::move(openSchematic);
     }
+    // Reads and checks the shown LPLL/DPLL entries into the record, with the dialog's messages
+    // and focus, as every calculation button does; false when one was refused. The schematic
+    // window calls it before it computes its parts.
+    bool TakeShownDesign() { return AcceptLDPLLEntries(); }
 
     void LoadDesignDialog();
     void UpdateDesignControls();

@@ -242,6 +242,9 @@ void SchematicWindow::ShowSchemaEntryError(int errorNumber) {
 }
 
 void SchematicWindow::CalculateSchematic() {
+    // The parts come from the record: the design as the dialog shows it now goes there first.
+    if (takeDesign_ && !takeDesign_())
+        return;
     if (ReadSchemaEntries())
         return;
     if (CheckSchemaEntries(SchemaError)) {

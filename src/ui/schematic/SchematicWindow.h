@@ -39,6 +39,9 @@ class SchematicWindow : public QWidget {
 
     // Shows the window above the dialog with the drawing of the configuration of this moment.
     void Open();
+    // Called before every calculation: takes the design the user sees into the record (the
+    // design dialog reads and checks its shown entries); false stops the calculation.
+    void SetTakeDesign(std::function<bool()> takeDesign) { takeDesign_ = std::move(takeDesign); }
     void ShowSchematic();
     bool ReadSchemaEntries();                   // true when an entry did not parse
     bool CheckSchemaEntries(int& errorNumber);  // true when a rule is broken
@@ -102,6 +105,7 @@ class SchematicWindow : public QWidget {
     AppServices& services_;
     std::function<LoopConfig()> currentConfig_;
     std::function<PoleChoice()> currentPoles_;
+    std::function<bool()> takeDesign_;
     std::unique_ptr<Metafile> drawing_;
     QRect drawRect_;
     QString captionText_;

@@ -54,6 +54,7 @@ class DesignWindows : public ::testing::Test {
             [this] { return designDialog->CurrentPoleChoice(); }, designDialog.get());
         designDialog->SetOpenBode([this] { bodeWindow->Open(); });
         designDialog->SetOpenSchematic([this] { schematicWindow->Open(); });
+        schematicWindow->SetTakeDesign([this] { return designDialog->TakeShownDesign(); });
     }
 
     // What the main window's "PLL Design" does before the modal showing.

@@ -337,5 +337,33 @@ TEST_F(SchematicWindow, PartsComeFromTheTimeConstantsTypedBeforeTheButton) {
     EXPECT_EQ(Value("stSchemaR2Val"), "10.0 kOhm");
 }
 
+// With the schematic already open, its own Calculate takes the design as the dialog shows it
+// now: a new tau1 gives its R1, and a tau1 the dialog refuses stops the calculation with the
+// dialog's message, leaving the parts shown from the last good design.
+TEST_F(SchematicWindow, CalculateTakesTheDesignShownNow) {
+    Create();
+    Open();
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0.001");
+    SetEdit(designDialog.get(), "EditFiltDesignTau2", "0.0001");
+    Click(designDialog.get(), "ButtonFiltDesignSchematic");
+    ASSERT_TRUE(schematicWindow->isVisible());
+    SetEdit(schematicWindow, "EditSchemaC1Val", "10");
+    Find<QListWidget>(schematicWindow, "lbSchemaC1Unit")->setCurrentRow(3);  // nF
+    Click(schematicWindow, "ButtonSchemaCalculate");
+    ASSERT_EQ(Value("stSchemaR1Val"), "100.0 kOhm");
+
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "0.0022");
+    Click(schematicWindow, "ButtonSchemaCalculate");
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    EXPECT_EQ(Value("stSchemaR1Val"), "220.0 kOhm");
+    EXPECT_EQ(params.Tau1, 0.0022f);
+
+    SetEdit(designDialog.get(), "EditFiltDesignTau1", "-1");
+    Click(schematicWindow, "ButtonSchemaCalculate");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage().text, "Tau1 must be positive");
+    EXPECT_EQ(Value("stSchemaR1Val"), "220.0 kOhm");
+}
+
 }  // namespace
 }  // namespace pw::test
