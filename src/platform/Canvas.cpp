@@ -169,4 +169,18 @@ void Canvas::StretchDraw(const QRect& rect, const QImage& image) {
     painter_.drawImage(rect, image);
 }
 
+ClipTo::ClipTo(Canvas& canvas, const QRect& rect)
+    : painter_(canvas.Painter()),
+      hadClip_(painter_.hasClipping()),
+      oldClip_(painter_.clipRegion()) {
+    painter_.setClipRect(rect, hadClip_ ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+ClipTo::~ClipTo() {
+    if (hadClip_)
+        painter_.setClipRegion(oldClip_);
+    else
+        painter_.setClipping(false);
+}
+
 }  // namespace pw

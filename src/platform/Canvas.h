@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QPolygon>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <cstdint>
@@ -90,6 +91,22 @@ class Canvas {
     QFont font_;
     QColor fontColor_{Qt::black};
     QPoint pos_{0, 0};
+};
+
+// Keeps what is drawn on the canvas inside `rect` (the rectangle as QPainter takes it) while it
+// lives, then gives the painter back the clipping it had; a clip already set (the print path
+// has one) is intersected, never widened.
+class ClipTo {
+  public:
+    ClipTo(Canvas& canvas, const QRect& rect);
+    ~ClipTo();
+    ClipTo(const ClipTo&) = delete;
+    ClipTo& operator=(const ClipTo&) = delete;
+
+  private:
+    QPainter& painter_;
+    bool hadClip_;
+    QRegion oldClip_;
 };
 
 }  // namespace pw

@@ -49,4 +49,12 @@ AboveOwnerKeeper& KeepAboveOwner(QWidget& window) {
     return *new AboveOwnerKeeper(window);
 }
 
+void ShowAboveOwner(QWidget& window) {
+    const bool wasOpen = window.isVisible();
+    window.show();
+    window.raise();
+    if (wasOpen)
+        window.activateWindow();
+}
+
 }  // namespace pw

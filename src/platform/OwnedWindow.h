@@ -50,4 +50,9 @@ class AboveOwnerKeeper : public QObject {
 
 AboveOwnerKeeper& KeepAboveOwner(QWidget& window);
 
+// Shows an owned window over its owner. Asked for again while it is open (perhaps behind
+// another window), it comes to the front and takes the keyboard; a window shown anew is
+// focused by the window manager, if any.
+void ShowAboveOwner(QWidget& window);
+
 }  // namespace pw

@@ -107,6 +107,21 @@ void SyncFolder(const std::filesystem::path& folder) {
     }
 }
 
+// Writes, syncs and closes fd; the first failure's text, or empty. The descriptor is closed
+// in every case; a write the writer abandoned is neither synced nor reported.
+std::string WriteSyncClose(int fd, const FileWriter& write, bool& abandoned) {
+    std::string error = WriteInto(fd, write, abandoned);
+    if (error.empty() && !abandoned) {
+        if (const int e = SyncError(fd)) {
+            error = ErrorText(e);
+        }
+    }
+    if (::close(fd) != 0 && error.empty() && !abandoned) {
+        error = ErrorText(errno);
+    }
+    return error;
+}
+
 ReplaceResult Failure(std::string why) {
     return {ReplaceOutcome::Failed, std::move(why)};
 }
@@ -118,15 +133,7 @@ ReplaceResult WriteInPlace(const std::filesystem::path& target, const FileWriter
         return Failure(ErrorText(errno));
     }
     bool abandoned = false;
-    std::string error = WriteInto(fd, write, abandoned);
-    if (error.empty() && !abandoned) {
-        if (const int e = SyncError(fd)) {
-            error = ErrorText(e);
-        }
-    }
-    if (::close(fd) != 0 && error.empty() && !abandoned) {
-        error = ErrorText(errno);
-    }
+    const std::string error = WriteSyncClose(fd, write, abandoned);
     if (!error.empty()) {
         return Failure(error);
     }
@@ -169,15 +176,7 @@ ReplaceResult ReplaceFile(const std::filesystem::path& file, const FileWriter& w
         (void)::fchmod(fd, st.st_mode & 07777);
     }
     bool abandoned = false;
-    std::string error = WriteInto(fd, write, abandoned);
-    if (error.empty() && !abandoned) {
-        if (const int e = SyncError(fd)) {
-            error = ErrorText(e);
-        }
-    }
-    if (::close(fd) != 0 && error.empty() && !abandoned) {
-        error = ErrorText(errno);
-    }
+    const std::string error = WriteSyncClose(fd, write, abandoned);
     if (abandoned) {
         ::unlink(tmp.c_str());
         return {ReplaceOutcome::Abandoned, {}};

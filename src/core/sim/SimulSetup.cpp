@@ -155,6 +155,7 @@ SimulOscReach EstimateOscReach(const PLLParams& p, const LoopConfig& c, const Si
     }
     SimulOscReach r;
     r.maxFreq = omega / kTwoPi;
+    r.supplyMid = mid;
     r.halfTurnsPerSample =
         omega / (kTwoPi / 2.0 * static_cast<double>(p.SimulnSamp) * static_cast<double>(f1) * n);
     return r;
@@ -254,7 +255,6 @@ std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopCon
         halfTurns = reach.halfTurnsPerSample;
         if (!(halfTurns <= kSimulMaxHalfTurnsPerSample)) {
             const bool scaler = c.oscillator == OscillatorType::VCOScaler;
-            const float mid = (p.USupP + p.USupN) * 0.5f;
             return Refusal(
                 "The oscillator can reach " + Figure(reach.maxFreq, 3) + " Hz, " +
                 Figure(halfTurns, 3) + " half-turns per sample, and a run may make at most " +
@@ -263,7 +263,7 @@ std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopCon
                         : "f0 = " + Figure(p.Simulf0, 4)) +
                 " Hz, K0 = " + Figure(p.K0, 4) +
                 " over the control swing VCOSatN..VCOSatP = " + Figure(p.VCOSatN, 4) + ".." +
-                Figure(p.VCOSatP, 4) + " V from USupMid = " + Figure(mid, 4) +
+                Figure(p.VCOSatP, 4) + " V from USupMid = " + Figure(reach.supplyMid, 4) +
                 " V): lower K0 or f0, or narrow VCOSatN..VCOSatP around USupMid = (USupP + "
                 "USupN) / 2");
         }

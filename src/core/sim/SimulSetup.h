@@ -125,6 +125,7 @@ SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const Simul
 struct SimulOscReach {
     double maxFreq = 0;
     double halfTurnsPerSample = 0;
+    float supplyMid = 0;  // USupMid, from which the control swing acts
 };
 SimulOscReach EstimateOscReach(const PLLParams& p, const LoopConfig& c, const SimulOptions& o);
 

@@ -27,31 +27,6 @@ void Line(Canvas& c, int x1, int y1, int x2, int y2) {
     c.LineTo(x2, y2);
 }
 
-// Keeps what is drawn inside `rect` (left/top/right/bottom inclusive) while it lives, then
-// gives the painter back the clipping it had: the window's print path clips already.
-class ClipTo {
-  public:
-    ClipTo(Canvas& canvas, const QRect& rect)
-        : painter_(canvas.Painter()),
-          hadClip_(painter_.hasClipping()),
-          oldClip_(painter_.clipRegion()) {
-        painter_.setClipRect(rect, hadClip_ ? Qt::IntersectClip : Qt::ReplaceClip);
-    }
-    ~ClipTo() {
-        if (hadClip_)
-            painter_.setClipRegion(oldClip_);
-        else
-            painter_.setClipping(false);
-    }
-    ClipTo(const ClipTo&) = delete;
-    ClipTo& operator=(const ClipTo&) = delete;
-
-  private:
-    QPainter& painter_;
-    bool hadClip_;
-    QRegion oldClip_;
-};
-
 // A pane from its top to its bottom line, frame lines included, so that a curve along a limit
 // still shows.
 QRect Pane(const BodePlotRect& r, int top, int bottom) {

@@ -117,13 +117,7 @@ void BodeWindow::ShowBodeEntryError(std::uint32_t errorNumber) {
 }
 
 void BodeWindow::Open() {
-    // Pressed again while open (perhaps behind another window), the window comes to the front
-    // and takes the keyboard. A window shown anew is focused by the window manager, if any.
-    const bool wasOpen = isVisible();
-    show();
-    raise();
-    if (wasOpen)
-        activateWindow();
+    ShowAboveOwner(*this);
     CalculateBode();
 }
 
@@ -189,9 +183,7 @@ void BodeWindow::ButtonBodePrintClick() {
     const float sh = static_cast<float>(height());
     const QRectF target = PrintTargetFloat(sw, sh, printer.PageWidth(), printer.PageHeight());
     const QString error = PrintWindowRegion(this, PrintSource(), target, printer);
-    const QString note = error.isEmpty() ? OwnPdfNote(printer) : error;
-    if (!note.isEmpty())
-        services_.dialogs.MessageBox(note, QString::fromLatin1(kAppTitle));
+    ReportPrintJob(services_.dialogs, printer, error);
 }
 
 void BodeWindow::FillMemos() {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "platform/Dialogs.h"
 #include "platform/Printer.h"
 
 namespace pw {
@@ -68,6 +69,12 @@ QString OwnPdfNote(Printer& printer) {
         return {};
     return QStringLiteral("No printer is set up: the page was saved to %1")
         .arg(QDir::toNativeSeparators(file));
+}
+
+void ReportPrintJob(Dialogs& dialogs, Printer& printer, const QString& error) {
+    const QString text = error.isEmpty() ? OwnPdfNote(printer) : error;
+    if (!text.isEmpty())
+        dialogs.MessageBox(text, QString::fromLatin1(kAppTitle));
 }
 
 }  // namespace pw

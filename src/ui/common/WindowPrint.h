@@ -12,6 +12,7 @@ class QWidget;
 
 namespace pw {
 
+class Dialogs;
 class Printer;
 
 // Where a window's picture goes on the page: 80 % of the page, shrunk to the source's aspect
@@ -30,5 +31,9 @@ QString PrintWindowRegion(QWidget* window, const QRect& source, const QRectF& ta
 // After a job: where it went when the printer named the file itself (no printer is set up),
 // as a message says it, once; empty when the user chose the printer or the file.
 QString OwnPdfNote(Printer& printer);
+
+// What every window says after a print job: `error` when it is not empty (the job failed), else
+// the OwnPdfNote, else nothing. Caption: the program's title.
+void ReportPrintJob(Dialogs& dialogs, Printer& printer, const QString& error);
 
 }  // namespace pw

@@ -163,13 +163,7 @@ void SchematicWindow::ConnectHandlers() {
 }
 
 void SchematicWindow::Open() {
-    // Pressed again while open (perhaps behind another window), the window comes to the front
-    // and takes the keyboard. A window shown anew is focused by the window manager, if any.
-    const bool wasOpen = isVisible();
-    show();
-    raise();
-    if (wasOpen)
-        activateWindow();
+    ShowAboveOwner(*this);
     ShowSchematic();
 }
 
@@ -286,9 +280,7 @@ void SchematicWindow::ButtonSchemaPrintClick() {
     const QRect target =
         PrintTargetInt(source.width(), source.height(), printer.PageWidth(), printer.PageHeight());
     const QString error = PrintWindowRegion(this, source, target, printer);
-    const QString note = error.isEmpty() ? OwnPdfNote(printer) : error;
-    if (!note.isEmpty())
-        services_.dialogs.MessageBox(note, QString::fromLatin1(kAppTitle));
+    ReportPrintJob(services_.dialogs, printer, error);
 }
 
 void SchematicWindow::FormPaint(Canvas& canvas) {

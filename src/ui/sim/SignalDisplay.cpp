@@ -38,31 +38,6 @@ QColor Item(const PLLParams& p, ItemColorIndex i) {
     return ColorFromRef(p.ItemColor[i]);
 }
 
-// Keeps what is drawn inside `rect` while it lives, then gives the painter back the clipping
-// it had (the window's print path clips already).
-class ClipTo {
-  public:
-    ClipTo(Canvas& canvas, const QRect& rect)
-        : painter_(canvas.Painter()),
-          hadClip_(painter_.hasClipping()),
-          oldClip_(painter_.clipRegion()) {
-        painter_.setClipRect(rect, hadClip_ ? Qt::IntersectClip : Qt::ReplaceClip);
-    }
-    ~ClipTo() {
-        if (hadClip_)
-            painter_.setClipRegion(oldClip_);
-        else
-            painter_.setClipping(false);
-    }
-    ClipTo(const ClipTo&) = delete;
-    ClipTo& operator=(const ClipTo&) = delete;
-
-  private:
-    QPainter& painter_;
-    bool hadClip_;
-    QRegion oldClip_;
-};
-
 }  // namespace
 
 ColumnRanges ColumnValueRanges(const FloatVectorType& trace, std::int64_t begin, std::int64_t end) {

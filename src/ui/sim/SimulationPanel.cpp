@@ -419,12 +419,10 @@ void SimulationPanel::ButtonSimulPrintProtClick() {
     style.fStep = rbSimulfstep->isChecked();
     style.addNoise = cbSimulAddNoise->isChecked();
     QString error;
-    if (!display_->PrintProtocol(services_.dialogs, style, &error))
-        services_.dialogs.MessageBox(
-            QStringLiteral("The protocol could not be printed: %1").arg(error),
-            QString::fromLatin1(kAppTitle));
-    else if (const QString note = OwnPdfNote(services_.printer); !note.isEmpty())
-        services_.dialogs.MessageBox(note, QString::fromLatin1(kAppTitle));
+    const bool printed = display_->PrintProtocol(services_.dialogs, style, &error);
+    ReportPrintJob(
+        services_.dialogs, services_.printer,
+        printed ? QString() : QStringLiteral("The protocol could not be printed: %1").arg(error));
 }
 
 QLineEdit* SimulationPanel::EditByName(const char* name) const {
