@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fontconfig
   libwmf-bin poppler-utils ngspice
+  libtbb-dev nlohmann-json3-dev qt6-svg-dev
   xvfb xauth x11-utils
   desktop-file-utils man-db strace file dpkg-dev
   locales
