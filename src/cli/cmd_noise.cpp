@@ -253,8 +253,9 @@ int Run(Context& ctx, const Options& o) {
         const auto v = Number(ctx, "--fref", *o.fRef);
         if (!v)
             return kExitUsage;
-        if (!(*v > 0.0)) {
-            *ctx.err << "--fref: the reference frequency must be a positive number of Hz\n";
+        if (!(*v > 0.0 && *v <= kNoiseMaxOffsetHz)) {
+            *ctx.err << "--fref: the reference frequency must be a positive number of Hz up to "
+                     << G(kNoiseMaxOffsetHz) << "\n";
             return kExitUsage;
         }
         fRef = *v;

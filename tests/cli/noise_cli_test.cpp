@@ -170,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TwoDetectorFloors", "", nullptr, "--pd-floor -150 --pd-fom -200", "one way"},
         BadCase{"FomOutOfRange", "", nullptr, "--pd-fom -400", "lies outside"},
         BadCase{"BadFref", "", nullptr, "--ref -140 --fref 0", "--fref"},
+        BadCase{"HugeFref", "", nullptr, "--ref -140 --fref 1e300", "--fref: the reference"},
         BadCase{"CsvAndJson", "", nullptr, "--ref -140 --csv --json", "choose one"},
         BadCase{"Adpll", "category=ADPLL", nullptr, "--ref -140", "needs an LPLL or a DPLL"},
         BadCase{"MissingProfile", "", nullptr, "--profile nothere.csv", "cannot open"},

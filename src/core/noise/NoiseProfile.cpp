@@ -157,10 +157,13 @@ ProfileFileResult ParseProfileFile(std::string_view text,
         const std::string source(fields[1]);
         if (std::find(knownSources.begin(), knownSources.end(), source) == knownSources.end()) {
             std::string names;
-            for (const std::string& k : knownSources)
-                names += (names.empty() ? "" : ", ") + k;
-            r.error =
-                at + "unknown source " + Shown(fields[1]) + " (the sources are " + names + ")";
+            for (const std::string& k : knownSources) {
+                if (!names.empty())
+                    names += ", ";
+                names += k;
+            }
+            r.error = at + "unknown source " + Shown(fields[1]);
+            r.error += " (the sources are " + names + ")";
             return r;
         }
         const auto offset = ParseNoiseNumber(fields[0]);

@@ -159,8 +159,9 @@ NoiseAnalysis AnalysePhaseNoise(const LoopModel& m, const LoopConfig& c, PoleCho
         return fail(
             "the phase-noise budget needs an LPLL or a DPLL: the ADPLL's counters have no "
             "continuous loop model to carry noise through");
-    if (!(std::isfinite(fRefHz) && fRefHz > 0.0))
-        return fail("the reference frequency must be a positive number of Hz");
+    if (!PositiveOffset(fRefHz))
+        return fail("the reference frequency must be a positive number of Hz up to " +
+                    Number(kNoiseMaxOffsetHz));
     if (contributors.empty())
         return fail("no noise source is given");
     if (const auto why = CheckNoiseRange(range))

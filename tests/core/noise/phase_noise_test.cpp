@@ -272,6 +272,7 @@ TEST(PhaseNoiseTest, RefusesTheAdpllAndBadRangesWithAMessage) {
         {l.c, {1, 1e6, 10}, {NAN, 1e5}, 1e5, "band's offsets"},
         {l.c, {1, 1e6, 10}, {1e5, 1e5}, 1e5, "band must end above"},
         {l.c, {1, 1e6, 10}, {10, 1e5}, 0.0, "reference frequency"},
+        {l.c, {1, 1e6, 10}, {10, 1e5}, 1e300, "reference frequency"},
     };
     for (const Bad& b : bad) {
         const NoiseAnalysis a = AnalysePhaseNoise(l.m, b.c, PoleChoice::Real, b.fRef, cs, b.r, b.b);
