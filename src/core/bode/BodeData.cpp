@@ -96,12 +96,6 @@ bool Finite(float v) {
     return std::isfinite(v);
 }
 
-// k of a power of ten found above, 10^k; rounding the logarithm also gives the right k for the
-// subnormal powers, which lie up to 40 % off 10^k.
-int DecadeExponent(float decade) {
-    return static_cast<int>(std::lround(std::log10(decade)));
-}
-
 // One point in the units of the plot. Where the float evaluation gives a magnitude that is zero,
 // infinite or not a number, the double one is taken, so that a response that is an ordinary
 // number stays one; everywhere else the values are the float ones, bit for bit.
@@ -404,30 +398,7 @@ std::vector<BodeGridLine> PhaseGridLines(float phaseTop, float phaseBottom) {
 }
 
 BodeFreqGrid FrequencyGridLines(const BodeData& d) {
-    BodeFreqGrid g;
-    if (!(d.DecadeStart > 0.0f && Finite(d.DecadeStart)))
-        return g;
-    float decade = d.DecadeStart;
-    long exponent = DecadeExponent(d.DecadeStart);
-    for (int i = 0; i < d.NumDecades; ++i) {
-        for (int m = 1; m <= 9; ++m) {
-            BodeFreqLine l;
-            l.m = m;
-            l.logFrequency = std::log10(static_cast<float>(m) * decade);
-            l.thick = m == 1 || m == 5;
-            if (m == 1) {
-                l.label = "1e" + std::to_string(exponent);
-            } else if (m == 5) {
-                l.label = "5";
-            }
-            g.lines.push_back(l);
-        }
-        decade *= 10.0f;
-        ++exponent;
-    }
-    g.endLabel = "1e" + std::to_string(exponent);
-    g.endLogFrequency = std::log10(d.DecadeEnd);
-    return g;
+    return DecadeGridLines(d.DecadeStart, d.NumDecades, d.DecadeEnd);
 }
 
 }  // namespace pw

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bode/LogAxis.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
@@ -158,19 +159,7 @@ std::vector<BodeGridLine> MagnitudeGridLines(float dbTop, float dbBottom);
 // below it.
 std::vector<BodeGridLine> PhaseGridLines(float phaseTop, float phaseBottom);
 
-// A vertical line of the frequency grid: m * d for the decade d, m = 1..9.
-struct BodeFreqLine {
-    float logFrequency = 0.0f;
-    int m = 1;
-    bool thick = false;  // m = 1 and m = 5
-    std::string label;   // "1e<exp>" at m = 1, "5" at m = 5, else empty
-};
-
-struct BodeFreqGrid {
-    std::vector<BodeFreqLine> lines;
-    std::string endLabel;  // "1e<exp>" under DecadeEnd (no line there)
-    float endLogFrequency = 0.0f;
-};
+// The frequency grid of a computation (LogAxis.h).
 BodeFreqGrid FrequencyGridLines(const BodeData& d);
 
 }  // namespace pw

@@ -73,17 +73,6 @@ void PaintPaneGrid(Canvas& canvas, const std::vector<BodeGridLine>& lines, float
 
 }  // namespace
 
-int BodePixel(float offset, float slope, float value) {
-    const double v = static_cast<double>(offset) + static_cast<double>(slope) * value;
-    if (std::isnan(v))
-        return kBodePixelBound;
-    if (v > kBodePixelBound)
-        return kBodePixelBound;
-    if (v < -kBodePixelBound)
-        return -kBodePixelBound;
-    return static_cast<int>(v);
-}
-
 void PaintBodeNote(Canvas& canvas, const BodePaintSettings& s, const QString& note) {
     FillPlotArea(canvas, s.rect);
     PaintFrame(canvas, s.rect);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "core/bode/BodeData.h"
+#include "core/bode/LogAxis.h"
 
 namespace pw {
 
@@ -32,8 +33,11 @@ void PaintBode(Canvas& canvas, const BodeData& data, const BodePaintSettings& se
 // Draws the empty white plot area with a note in it (no computation to show yet).
 void PaintBodeNote(Canvas& canvas, const BodePaintSettings& settings, const QString& note);
 
-// Pixel of y = offset + slope * value, truncated, held within ±kBodePixelBound.
-inline constexpr int kBodePixelBound = 100000;
-int BodePixel(float offset, float slope, float value);
+// Pixel of y = offset + slope * value, truncated, held within ±kBodePixelBound (the shared
+// axis arithmetic of core/bode/LogAxis.h).
+inline constexpr int kBodePixelBound = kAxisPixelBound;
+inline int BodePixel(float offset, float slope, float value) {
+    return AxisPixel(offset, slope, value);
+}
 
 }  // namespace pw

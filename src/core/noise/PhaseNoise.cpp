@@ -1,0 +1,254 @@
+#include "core/noise/PhaseNoise.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+
+namespace pw {
+
+namespace {
+
+std::string Number(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+double Power(double dbc) {
+    return std::pow(10.0, dbc / 10.0);
+}
+
+double Db(double s) {
+    return s > 0.0 ? 10.0 * std::log10(s) : -std::numeric_limits<double>::infinity();
+}
+
+bool PositiveOffset(double f) {
+    return std::isfinite(f) && f > 0.0 && f <= kNoiseMaxOffsetHz;
+}
+
+// n log-spaced offsets from a to b, both ends exact.
+std::vector<double> LogGrid(double a, double b, std::size_t n) {
+    std::vector<double> f(n);
+    const double la = std::log10(a);
+    const double step = n > 1 ? (std::log10(b) - la) / static_cast<double>(n - 1) : 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        f[i] = std::pow(10.0, la + step * static_cast<double>(i));
+    f.front() = a;
+    f.back() = b;
+    return f;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckLeeson(const LeesonVco& v) {
+    if (!std::isfinite(v.levelDbc) || v.levelDbc < kNoiseMinDbc || v.levelDbc > kNoiseMaxDbc)
+        return "the VCO level must lie between " + Number(kNoiseMinDbc) + " and " +
+               Number(kNoiseMaxDbc) + " dBc/Hz";
+    if (!PositiveOffset(v.offsetHz))
+        return "the VCO level's offset must be a positive number of Hz up to " +
+               Number(kNoiseMaxOffsetHz);
+    if (!std::isfinite(v.cornerHz) || v.cornerHz < 0.0 || v.cornerHz > kNoiseMaxOffsetHz)
+        return "the VCO flicker corner must be 0 (none) or a positive number of Hz up to " +
+               Number(kNoiseMaxOffsetHz);
+    if (v.floorDbc &&
+        (!std::isfinite(*v.floorDbc) || *v.floorDbc < kNoiseMinDbc || *v.floorDbc > kNoiseMaxDbc))
+        return "the VCO floor must lie between " + Number(kNoiseMinDbc) + " and " +
+               Number(kNoiseMaxDbc) + " dBc/Hz";
+    return std::nullopt;
+}
+
+double LeesonLevelAt(const LeesonVco& v, double f) {
+    const double r = v.offsetHz / f;
+    double s = Power(v.levelDbc) * r * r * (1.0 + v.cornerHz / f);
+    if (v.floorDbc)
+        s += Power(*v.floorDbc);
+    return Db(s);
+}
+
+double DetectorFloorFromFom(double fomDbc, double fRefHz) {
+    return fomDbc + 10.0 * std::log10(fRefHz);
+}
+
+NoiseTransfer NoiseTransferAt(const LoopModel& m, const LoopConfig& c, PoleChoice poles,
+                              double offsetHz) {
+    const WideLoopResponse w = CalcTransferFunctionsWide(m, c, poles, static_cast<float>(offsetHz));
+    NoiseTransfer t;
+    t.n = static_cast<double>(m.NEff);
+    t.closedMag2 = w.ClosedLoopMag2;
+    // |1 - H| = |1/(1 + G)| = |H| / |G|. Where |G| is infinite (an integrator at a vanishing
+    // offset) the error transfer is 0; where |G| underflows to 0 H is 0 too and 1 - H is 1.
+    if (w.OpenLoopMag2 > 0.0)
+        t.errorMag2 = w.ClosedLoopMag2 / w.OpenLoopMag2;
+    else if (w.OpenLoopMag2 == 0.0)
+        t.errorMag2 = 1.0;
+    else
+        t.errorMag2 = std::numeric_limits<double>::quiet_NaN();
+    t.ok = std::isfinite(t.closedMag2) && std::isfinite(t.errorMag2) && t.closedMag2 >= 0.0 &&
+           t.errorMag2 >= 0.0;
+    return t;
+}
+
+NoiseContributor InputReferredContributor(std::string name, NoiseLevel level) {
+    return {std::move(name), [level = std::move(level)](double f, const NoiseTransfer& t) {
+                return Power(level(f)) * t.n * t.n * t.closedMag2;
+            }};
+}
+
+NoiseContributor VcoContributor(std::string name, NoiseLevel level) {
+    return {std::move(name), [level = std::move(level)](double f, const NoiseTransfer& t) {
+                return Power(level(f)) * t.errorMag2;
+            }};
+}
+
+std::optional<std::string> CheckNoiseRange(const NoiseRange& r) {
+    if (!PositiveOffset(r.fromHz) || !PositiveOffset(r.toHz))
+        return "the offsets of the range must be positive numbers of Hz up to " +
+               Number(kNoiseMaxOffsetHz);
+    if (!(r.toHz > r.fromHz))
+        return "the range must end above its start";
+    if (r.points < 2 || r.points > kNoiseMaxPoints)
+        return "the number of points must lie between 2 and " + std::to_string(kNoiseMaxPoints);
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckNoiseBand(const NoiseBand& b) {
+    if (!PositiveOffset(b.fromHz) || !PositiveOffset(b.toHz))
+        return "the band's offsets must be positive numbers of Hz up to " +
+               Number(kNoiseMaxOffsetHz);
+    if (!(b.toHz > b.fromHz))
+        return "the band must end above its start";
+    return std::nullopt;
+}
+
+double IntegrateDensity(const std::function<double(double)>& density, const NoiseBand& band,
+                        int weightPower) {
+    const double decades = std::log10(band.toHz / band.fromHz);
+    const auto n = static_cast<std::size_t>(std::ceil(decades * kNoiseBandPointsPerDecade)) + 1;
+    const std::vector<double> f = LogGrid(band.fromHz, band.toHz, std::max<std::size_t>(n, 2));
+    auto weighted = [&](double x) { return density(x) * std::pow(x, weightPower); };
+    double sum = 0.0;
+    double sa = weighted(f[0]);
+    for (std::size_t i = 1; i < f.size(); ++i) {
+        const double sb = weighted(f[i]);
+        const double fa = f[i - 1];
+        const double l = std::log(f[i] / fa);
+        if (sa > 0.0 && sb > 0.0) {
+            // S = sa * (x/fa)^a between the points: its integral is sa*fa*(e^((a+1)l) - 1)/(a+1).
+            const double e = std::log(sb / sa) / l + 1.0;
+            const double x = e * l;
+            sum += sa * fa * l * (x == 0.0 ? 1.0 : std::expm1(x) / x);
+        } else {
+            sum += 0.5 * (sa + sb) * (f[i] - fa);
+        }
+        sa = sb;
+    }
+    return sum;
+}
+
+NoiseAnalysis AnalysePhaseNoise(const LoopModel& m, const LoopConfig& c, PoleChoice poles,
+                                double fRefHz, const std::vector<NoiseContributor>& contributors,
+                                const NoiseRange& range, const NoiseBand& band) {
+    NoiseAnalysis a;
+    auto fail = [&](std::string why) {
+        a.ok = false;
+        a.error = std::move(why);
+        return a;
+    };
+    if (c.category == LoopCategory::ADPLL)
+        return fail(
+            "the phase-noise budget needs an LPLL or a DPLL: the ADPLL's counters have no "
+            "continuous loop model to carry noise through");
+    if (!PositiveOffset(fRefHz))
+        return fail("the reference frequency must be a positive number of Hz up to " +
+                    Number(kNoiseMaxOffsetHz));
+    if (contributors.empty())
+        return fail("no noise source is given");
+    if (const auto why = CheckNoiseRange(range))
+        return fail(*why);
+    if (const auto why = CheckNoiseBand(band))
+        return fail(*why);
+    a.fOutHz = fRefHz * static_cast<double>(m.NEff);
+
+    std::string bad;
+    auto transfer = [&](double f) {
+        const NoiseTransfer t = NoiseTransferAt(m, c, poles, f);
+        if (!t.ok && bad.empty())
+            bad = "the loop response is not a number at " + Number(f) +
+                  " Hz; check the loop gain, the divider and the time constants";
+        return t;
+    };
+
+    a.offsetsHz = LogGrid(range.fromHz, range.toHz, range.points);
+    const std::size_t n = a.offsetsHz.size();
+    std::vector<std::vector<double>> s(contributors.size(), std::vector<double>(n));
+    for (std::size_t k = 0; k < n; ++k) {
+        const NoiseTransfer t = transfer(a.offsetsHz[k]);
+        if (!t.ok)
+            return fail(bad);
+        for (std::size_t i = 0; i < contributors.size(); ++i)
+            s[i][k] = contributors[i].outputDensity(a.offsetsHz[k], t);
+    }
+    a.total.name = "total";
+    a.total.dbcHz.assign(n, 0.0);
+    std::vector<double> totalS(n, 0.0);
+    for (std::size_t i = 0; i < contributors.size(); ++i) {
+        NoiseCurve curve{contributors[i].name, std::vector<double>(n)};
+        for (std::size_t k = 0; k < n; ++k) {
+            curve.dbcHz[k] = Db(s[i][k]);
+            totalS[k] += s[i][k];
+        }
+        a.contributors.push_back(std::move(curve));
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        a.total.dbcHz[k] = Db(totalS[k]);
+
+    // Dominance: the largest contributor at each point; a change between two points is put
+    // at their geometric mean.
+    auto largest = [&](std::size_t k) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < contributors.size(); ++i)
+            if (s[i][k] > s[best][k])
+                best = i;
+        return best;
+    };
+    std::size_t current = largest(0);
+    double from = a.offsetsHz[0];
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::size_t b = largest(k);
+        if (b != current) {
+            const double at = std::sqrt(a.offsetsHz[k - 1] * a.offsetsHz[k]);
+            a.dominance.push_back({contributors[current].name, from, at});
+            current = b;
+            from = at;
+        }
+    }
+    a.dominance.push_back({contributors[current].name, from, a.offsetsHz[n - 1]});
+
+    // Figures over the band, of each contributor and of the total.
+    const double toDeg = 180.0 / std::numbers::pi;
+    auto figuresOf = [&](const std::function<double(double)>& density) {
+        NoiseFigures fig;
+        const double phiRms = std::sqrt(2.0 * IntegrateDensity(density, band, 0));
+        fig.phaseRmsDeg = phiRms * toDeg;
+        fig.jitterRmsS = phiRms / (2.0 * std::numbers::pi * a.fOutHz);
+        fig.residualFmHz = std::sqrt(2.0 * IntegrateDensity(density, band, 2));
+        return fig;
+    };
+    for (const NoiseContributor& nc : contributors)
+        a.contributorFigures.push_back(
+            figuresOf([&](double f) { return nc.outputDensity(f, transfer(f)); }));
+    a.figures = figuresOf([&](double f) {
+        const NoiseTransfer t = transfer(f);
+        double sum = 0.0;
+        for (const NoiseContributor& nc : contributors)
+            sum += nc.outputDensity(f, t);
+        return sum;
+    });
+    if (!bad.empty())
+        return fail(bad);
+    a.ok = true;
+    return a;
+}
+
+}  // namespace pw
