@@ -171,7 +171,8 @@ AsBuiltReport CompareAsBuilt(const PLLParams& p, const LoopConfig& c, PoleChoice
     add("Tau2", "s", d.Tau2, b.Tau2);
     if (c.order == 3 || c.order == 5)
         add("Tau3", "s", d.Tau3, b.Tau3);
-    if (c.order == 4 || c.order == 5) {
+    r.secondSection = c.order == 4 || c.order == 5;
+    if (r.secondSection) {
         if (poles == PoleChoice::Real && f->poles == PoleChoice::Real) {
             add("Tau4", "s", d.Tau4, b.Tau4);
             add("Tau5", "s", d.Tau5, b.Tau5);

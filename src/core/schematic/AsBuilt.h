@@ -73,6 +73,7 @@ struct AsBuiltReport {
     std::string error;
     BuiltParts parts;
     BuiltFilter filter;
+    bool secondSection = false;  // the drawing has the Sallen-Key section
     LoopFigureSet designed;
     LoopFigureSet built;
     std::vector<AsBuiltRow> rows;  // loop figures first, then the filter constants
