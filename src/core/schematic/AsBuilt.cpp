@@ -51,8 +51,7 @@ std::optional<BuiltFilter> AnalyseBuiltFilter(const LoopConfig& c, PoleChoice de
     f.constants = FilterConstantsOf(record);
     f.constants.Tau3 = 0.0f;
     const bool secondOrder = c.order == 3 || c.order == 5;
-    // The filter type only matters from order 2; orders 4 and 5 are active.
-    switch (c.filter) {
+    switch (DrawnFilterType(c)) {
         case LoopFilterType::PassiveLL:
             // F = Z / (R1 + Z), Z = R2 || 1/(s C2) in series with 1/(s C1):
             // (1 + s R2 (C1 + C2)) / (1 + s (R1 C1 + R2 C1 + R2 C2) + s^2 R1 C1 R2 C2),

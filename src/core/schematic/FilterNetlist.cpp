@@ -117,6 +117,14 @@ std::optional<BuiltParts> BuiltPartsOf(const ComponentsResult& r, float c1, floa
     return p;
 }
 
+LoopFilterType DrawnFilterType(const LoopConfig& c) {
+    // The second section follows an active first section only: orders 4 and 5 are drawn as the
+    // active PI filter unless the active lead-lag is chosen.
+    if ((c.order == 4 || c.order == 5) && c.filter != LoopFilterType::ActiveLL)
+        return LoopFilterType::ActivePI;
+    return c.filter;
+}
+
 int NodeIndex(const FilterNetlist& n, const std::string& name) {
     for (std::size_t i = 0; i < n.nodes.size(); ++i) {
         if (n.nodes[i] == name)
@@ -136,7 +144,7 @@ std::optional<FilterNetlist> BuildFilterNetlist(const LoopConfig& c, const Built
     // The first section's output: Uf itself, or the Sallen-Key section's input.
     const std::string out1 = secondSection ? "Out1" : "Uf";
     const bool secondOrder = c.order == 3 || c.order == 5;
-    switch (c.filter) {
+    switch (DrawnFilterType(c)) {
         case LoopFilterType::PassiveLL:
             // R1 in series; R2 (with C2 across it) and C1 from the output to ground.
             b.R("R1", "Ud", "Uf", p.R1);

@@ -64,6 +64,10 @@ struct FilterNetlist {
 // the ADPLL (no drawing).
 std::optional<FilterNetlist> BuildFilterNetlist(const LoopConfig& c, const BuiltParts& parts);
 
+// The filter the configuration's drawing shows: its own, except that orders 4 and 5 are drawn
+// as the active PI filter unless the active lead-lag filter is chosen.
+LoopFilterType DrawnFilterType(const LoopConfig& c);
+
 // Node index by name, or -1.
 int NodeIndex(const FilterNetlist& n, const std::string& name);
 

@@ -243,6 +243,24 @@ TEST(FilterNetlistTest, InjectedCurrentSeesTheNodeImpedance) {
     EXPECT_LT(std::abs((*v)[static_cast<std::size_t>(uf)] - 1e-3 * z) / std::abs(1e-3 * z), 1e-12);
 }
 
+// Orders 4 and 5 with the passive filter chosen are drawn (and so built) as the active PI filter.
+TEST(FilterNetlistTest, PassiveChoiceAtOrderFourIsTheDrawnActivePI) {
+    const BuiltLoop b = Build({"ActivePI3", 4, LoopFilterType::ActivePI, PoleChoice::Real});
+    for (int order : {4, 5}) {
+        const LoopConfig passive = Config(order, LoopFilterType::PassiveLL);
+        const LoopConfig pi = Config(order, LoopFilterType::ActivePI);
+        BuiltParts parts = b.parts;
+        parts.C2 = 1e-9;
+        const auto a = BuildFilterNetlist(passive, parts);
+        const auto want = BuildFilterNetlist(pi, parts);
+        ASSERT_TRUE(a && want);
+        EXPECT_EQ(a->drawing, want->drawing);
+        const Complex s(0.0, 2.0 * M_PI * 3000.0);
+        EXPECT_EQ(NetlistResponse(*a, s), NetlistResponse(*want, s));
+        EXPECT_TRUE(AnalyseBuiltFilter(passive, PoleChoice::Real, parts, b.p)->inverting);
+    }
+}
+
 TEST(FilterNetlistTest, NoDrawingNoNetlist) {
     EXPECT_FALSE(BuildFilterNetlist(Config(1, LoopFilterType::PassiveLL), BuiltParts{}));
     EXPECT_FALSE(BuildFilterNetlist(Config(2, LoopFilterType::PassiveLL, LoopCategory::ADPLL),
