@@ -164,8 +164,10 @@ std::vector<int> Histogram(const std::vector<double>& values, double lo, double 
     std::vector<int> h(static_cast<std::size_t>(std::max(bins, 1)), 0);
     const double width = (hi - lo) / static_cast<double>(h.size());
     for (double v : values) {
-        long i = width > 0.0 ? static_cast<long>(std::floor((v - lo) / width)) : 0;
-        i = std::clamp(i, 0L, static_cast<long>(h.size()) - 1);
+        // Clamped before the conversion, so that a value far outside cannot overflow the index.
+        const double at = width > 0.0 ? std::floor((v - lo) / width) : 0.0;
+        const double last = static_cast<double>(h.size() - 1);
+        const double i = std::isnan(at) ? 0.0 : std::clamp(at, 0.0, last);
         ++h[static_cast<std::size_t>(i)];
     }
     return h;
