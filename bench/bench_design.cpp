@@ -10,6 +10,9 @@
 #include "core/design/LoopModel.h"
 #include "core/params/PLLParams.h"
 #include "core/params/ParamFile.h"
+#include "core/schematic/Components.h"
+#include "core/schematic/FilterNetlist.h"
+#include "core/schematic/Tolerance.h"
 
 namespace {
 
@@ -81,5 +84,22 @@ void BM_CalcTransferFunctions(benchmark::State& state) {
 BENCHMARK(BM_CalcTransferFunctions);
 
 }  // namespace
+
+// The tolerance spread of an order-5 active lead-lag loop built from E24 parts: its nine parts'
+// 512 corners and 1000 Monte Carlo draws, each a 3-dB and a crossover search of the built loop.
+void BM_Tolerance1000DrawsOrder5(benchmark::State& state) {
+    PLLParams p = Defaults();
+    const LoopConfig c = ConfigFor(5);
+    LoopModel m = LoadLoopModel(p, c);
+    CalcFilterParams(m, p, c, PoleChoice::Real);
+    const ComponentsResult r = CalculateComponents(p, c, PoleChoice::Real, 10e-9f, 1e-9f);
+    const BuiltParts parts = BuiltPartsOf(r, 10e-9f, 1e-9f).value();
+    const ToleranceSettings s{1.0, 5.0, 1000, 1};
+    for (auto _ : state) {
+        const ToleranceResult t = AnalyseTolerances(p, c, PoleChoice::Real, parts, s);
+        benchmark::DoNotOptimize(t.phaseMargin.median);
+    }
+}
+BENCHMARK(BM_Tolerance1000DrawsOrder5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,15 +2,26 @@
 // second section) come from the stored entries or from --c1/--c4 with their units; the
 // caption and every visible value row are printed as the window shows them.
 
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <system_error>
 
+#include "cli/BuiltLoopOutput.h"
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "core/design/LoopConfig.h"
+#include "core/params/FileReplace.h"
+#include "core/schematic/AsBuilt.h"
 #include "core/schematic/Components.h"
+#include "core/schematic/FilterNetlist.h"
+#include "core/schematic/SpiceNetlist.h"
+#include "core/schematic/Tolerance.h"
 
 namespace pw::cli {
 namespace {
@@ -20,7 +31,123 @@ struct Options {
     std::optional<std::string> c1Unit;
     std::optional<std::string> c4;
     std::optional<std::string> c4Unit;
+    // The loop as built.
+    bool json = false;
+    std::optional<std::string> tolerance;
+    std::optional<std::string> draws;
+    std::optional<std::string> seed;
+    std::optional<std::string> spice;
 };
+
+// The tolerance options read into settings; false (with the message on err) for a bad one.
+bool ReadToleranceOptions(Context& ctx, const Options& o, ToleranceSettings& s) {
+    std::string why;
+    if (!o.tolerance && (o.draws || o.seed)) {
+        *ctx.err << "--draws and --seed go with --tolerance R,C\n";
+        return false;
+    }
+    if (o.tolerance) {
+        const auto pair = ParseTolerancePair(*o.tolerance, why);
+        if (!pair) {
+            *ctx.err << why << "\n";
+            return false;
+        }
+        s.resistorPercent = pair->first;
+        s.capacitorPercent = pair->second;
+    }
+    if (o.draws) {
+        const auto n = ParseCount(*o.draws, "--draws", 1, kMaxToleranceDraws, why);
+        if (!n) {
+            *ctx.err << why << "\n";
+            return false;
+        }
+        s.draws = static_cast<std::uint32_t>(*n);
+    }
+    if (o.seed) {
+        const auto n = ParseCount(*o.seed, "--seed", 0, UINT64_MAX, why);
+        if (!n) {
+            *ctx.err << why << "\n";
+            return false;
+        }
+        s.seed = *n;
+    }
+    return true;
+}
+
+// Writes the netlist exactly where the user said, through ReplaceFile; a folder, and the
+// parameter file the command reads, are refused.
+bool WriteSpiceFile(Context& ctx, const std::string& path, const std::string& text) {
+    std::error_code ec;
+    if (path.empty()) {
+        *ctx.err << "--spice needs a file name\n";
+        return false;
+    }
+    if (std::filesystem::is_directory(path, ec)) {
+        *ctx.err << "--spice: " << path << " is a folder; give a file name\n";
+        return false;
+    }
+    if (std::filesystem::exists(path, ec) &&
+        std::filesystem::equivalent(path, ctx.paramsFile, ec)) {
+        *ctx.err << "--spice: " << path << " is the parameter file; give another file name\n";
+        return false;
+    }
+    const ReplaceResult r = ReplaceFile(path, [&](std::ostream& out) {
+        out << text;
+        return static_cast<bool>(out);
+    });
+    if (r.outcome != ReplaceOutcome::Replaced) {
+        *ctx.err << "The netlist could not be written to " << path << ": " << r.error << "\n";
+        return false;
+    }
+    return true;
+}
+
+// What follows the window's values: the table of the loop as built, the spread over the
+// tolerances and the netlist. With --json everything is written as one value instead.
+int PrintBuiltLoop(Context& ctx, const Options& o, const PLLParams& p, const LoopConfig& c,
+                   PoleChoice poles, const ComponentsResult& r, float c1, float c4,
+                   const ToleranceSettings& tol, Json* json) {
+    const std::optional<BuiltParts> parts = BuiltPartsOf(r, c1, c4);
+    if (!parts) {
+        return kExitUsage;  // UnbuildableComponentsMessage has said why
+    }
+    const AsBuiltReport report = CompareAsBuilt(p, c, poles, *parts);
+    if (!report.ok) {
+        *ctx.err << "The loop as built: " << report.error << "\n";
+        return kExitUsage;
+    }
+    if (json) {
+        (*json)["as_built"] = AsBuiltJson(report);
+    } else {
+        PrintAsBuiltTable(*ctx.out, report);
+    }
+    if (o.tolerance) {
+        const ToleranceResult t = AnalyseTolerances(p, c, poles, *parts, tol);
+        if (!t.ok) {
+            *ctx.err << t.error << "\n";
+            return kExitUsage;
+        }
+        if (json) {
+            (*json)["tolerance"] = ToleranceJson(tol, t);
+        } else {
+            PrintToleranceSpread(*ctx.out, tol, t);
+        }
+    }
+    if (o.spice) {
+        const auto net = BuildFilterNetlist(c, *parts);
+        SpiceBench bench;
+        bench.fMin = p.BodefMin > 0.0f && std::isfinite(p.BodefMin) ? p.BodefMin : 1.0;
+        bench.fMax =
+            p.BodefMax > bench.fMin && std::isfinite(p.BodefMax) ? p.BodefMax : bench.fMin * 1e6;
+        if (!net || !WriteSpiceFile(ctx, *o.spice,
+                                    SpiceNetlistText(*net, SchematicFor(c).caption, bench))) {
+            return kExitUsage;
+        }
+        if (!json)
+            *ctx.out << "\nSPICE netlist written to " << *o.spice << "\n";
+    }
+    return kExitOk;
+}
 
 int Run(Context& ctx, const Options& o) {
     PLLParams p;
@@ -40,9 +167,18 @@ int Run(Context& ctx, const Options& o) {
     const int c1Unit = o.c1Unit ? *CapacitorUnitIndex(o.c1Unit->c_str()) : p.C1Unit;
     const int c4Unit = o.c4Unit ? *CapacitorUnitIndex(o.c4Unit->c_str()) : p.C4Unit;
 
+    ToleranceSettings tol;
+    if (!ReadToleranceOptions(ctx, o, tol)) {
+        return kExitUsage;
+    }
+    // With --json the window's rows go into the value instead of the text.
+    std::ostringstream textRows;
+    std::ostream& shown = o.json ? textRows : *ctx.out;
     const SchematicLayout layout = SchematicFor(c);
-    *ctx.out << layout.caption << "\n";
+    shown << layout.caption << "\n";
     if (!layout.section1) {
+        if (o.json)
+            WriteJson(*ctx.out, Json{{"caption", layout.caption}});
         return kExitOk;  // no filter, nothing to calculate
     }
 
@@ -72,7 +208,7 @@ int Run(Context& ctx, const Options& o) {
     };
 
     // Rows in the window's order, only those it shows.
-    std::ostream& os = *ctx.out;
+    std::ostream& os = shown;
     os << "C1: " << p.ParamTexts[SlotC1Val] << " " << kCapacitorUnits[c1Unit] << "\n";
     if (layout.c2Row)
         os << "C2: " << text(ComponentField::C2) << "\n";
@@ -90,7 +226,22 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << *unbuildable << "\n";
         return kExitUsage;
     }
-    return kExitOk;
+    if (!o.json) {
+        return PrintBuiltLoop(ctx, o, p, c, poles, r, c1, c4, tol, nullptr);
+    }
+    Json j{{"caption", layout.caption}};
+    Json values = Json::object();
+    for (const ComponentValue& v : r.values)
+        values[std::string(ComponentFieldName(v.field)).substr(8, 2)] =
+            Json{{"computed", FiniteOrNull(v.value)}, {"shown", v.text}};
+    j["values"] = values;
+    j["c1_farads"] = FiniteOrNull(c1);
+    if (layout.section2)
+        j["c4_farads"] = FiniteOrNull(c4);
+    const int code = PrintBuiltLoop(ctx, o, p, c, poles, r, c1, c4, tol, &j);
+    if (code == kExitOk)
+        WriteJson(*ctx.out, j);
+    return code;
 }
 
 const CommandRegistrar kComponents({
@@ -103,6 +254,15 @@ const CommandRegistrar kComponents({
         sub.add_option("--c1-unit", o->c1Unit, "Unit of C1: F, mF, uF, nF or pF")->check(units);
         sub.add_option("--c4", o->c4, "Capacitor C4 of the second section (orders 4 and 5)");
         sub.add_option("--c4-unit", o->c4Unit, "Unit of C4")->check(units);
+        sub.add_flag("--json", o->json,
+                     "Print the values, the loop as built and the tolerance spread as JSON");
+        sub.add_option("--tolerance", o->tolerance,
+                       "Spread over part tolerances R%,C% (for example 1,5): worst-case corners "
+                       "and a Monte Carlo, each part uniform within its tolerance");
+        sub.add_option("--draws", o->draws, "Monte Carlo draws with --tolerance (default 1000)");
+        sub.add_option("--seed", o->seed, "Seed of the Monte Carlo draws (default 1)");
+        sub.add_option("--spice", o->spice,
+                       "Write an ngspice netlist of the built filter with an AC test bench");
         return [o](Context& ctx) { return Run(ctx, *o); };
     },
 });

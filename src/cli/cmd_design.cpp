@@ -3,9 +3,11 @@
 // then stores the entries as "Done" would.
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "cli/BuiltLoopOutput.h"
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "core/design/DesignChecks.h"
@@ -14,6 +16,9 @@
 #include "core/design/LoopModel.h"
 #include "core/params/Convert.h"
 #include "core/params/NumberFormat.h"
+#include "core/schematic/AsBuilt.h"
+#include "core/schematic/Components.h"
+#include "core/schematic/FilterNetlist.h"
 
 namespace pw::cli {
 namespace {
@@ -37,9 +42,85 @@ void PrintFigures(Context& ctx, const LoopConfig& c, const LoopFigures& f) {
     *ctx.out << "natural frequency (rad/s): " << FormatGeneral(f.wn, 6) << "\n";
 }
 
+// The transfer functions of the loop, for other tools.
+struct TransferFunctionOptions {
+    bool tf = false;
+    bool json = false;
+    bool asBuilt = false;
+};
+
+void AddTransferFunctionOptions(CLI::App& sub, TransferFunctionOptions& o) {
+    sub.add_flag("--tf", o.tf,
+                 "Print F(s), G(s) and H(s) as coefficients of s (highest power first), poles, "
+                 "zeros and gain, as lines for Python and Octave");
+    sub.add_flag("--json", o.json, "With --tf: the transfer functions as JSON");
+    sub.add_flag("--as-built", o.asBuilt,
+                 "With --tf: also the loop as built from the schematic's E24 parts and the "
+                 "stored C1 (and C4)");
+}
+
+// The loop as built from the stored C1 and C4, as the schematic window calculates it.
+std::optional<PLLParams> BuiltLoopRecord(Context& ctx, const PLLParams& p, const LoopConfig& c,
+                                         PoleChoice poles, PoleChoice& builtPoles) {
+    if (c.order == 1) {
+        *ctx.err << "A first-order loop has no filter to build\n";
+        return std::nullopt;
+    }
+    if (auto rule = CheckSchemaEntries(p, c, p.C1Unit, p.C4Unit)) {
+        *ctx.err << kIllegalEntryCaption << ": " << rule->message << "\n";
+        return std::nullopt;
+    }
+    const SchematicLayout layout = SchematicFor(c);
+    const float c1 = *CapacitorFarads(p.C1Val, p.C1Unit);
+    const float c4 = layout.section2 ? *CapacitorFarads(p.C4Val, p.C4Unit) : 0.0f;
+    const ComponentsResult r = CalculateComponents(p, c, poles, c1, c4);
+    if (auto unbuildable = UnbuildableComponentsMessage(r)) {
+        *ctx.err << *unbuildable << "\n";
+        return std::nullopt;
+    }
+    const auto parts = BuiltPartsOf(r, c1, c4);
+    const auto filter = parts ? AnalyseBuiltFilter(c, poles, *parts, p) : std::nullopt;
+    if (!filter) {
+        *ctx.err << "The loop as built could not be analysed\n";
+        return std::nullopt;
+    }
+    builtPoles = filter->poles;
+    return BuiltRecord(p, *filter);
+}
+
+int PrintTransferFunctionsOf(Context& ctx, const TransferFunctionOptions& o, const PLLParams& p,
+                             const LoopConfig& c, PoleChoice poles) {
+    const LoopTransferFunctions designed = LoopTransferFunctionsOf(LoadLoopModel(p, c), c, poles);
+    std::optional<LoopTransferFunctions> built;
+    if (o.asBuilt) {
+        PoleChoice builtPoles = poles;
+        const auto record = BuiltLoopRecord(ctx, p, c, poles, builtPoles);
+        if (!record)
+            return kExitUsage;
+        built = LoopTransferFunctionsOf(LoadLoopModel(*record, c), c, builtPoles);
+    }
+    if (o.json) {
+        Json j{{"designed", TransferFunctionsJson(designed)}};
+        if (built)
+            j["as_built"] = TransferFunctionsJson(*built);
+        WriteJson(*ctx.out, j);
+        return kExitOk;
+    }
+    *ctx.out << "# F(s) filter, G(s) open loop, H(s) = G/(1+G) closed loop: coefficients of s, "
+                "highest power first\n";
+    *ctx.out << "# designed loop\n";
+    PrintTransferFunctions(*ctx.out, designed, "");
+    if (built) {
+        *ctx.out << "# loop as built\n";
+        PrintTransferFunctions(*ctx.out, *built, "_built");
+    }
+    return kExitOk;
+}
+
 struct Options {
     bool calcFilter = false;
     bool save = false;
+    TransferFunctionOptions tf;
 };
 
 int Run(Context& ctx, const Options& o) {
@@ -57,6 +138,14 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << "--save stores a filter design: use it with --calc-filter\n";
         return kExitUsage;
     }
+    if ((o.tf.json || o.tf.asBuilt) && !o.tf.tf) {
+        *ctx.err << "--json and --as-built go with --tf\n";
+        return kExitUsage;
+    }
+    if (o.tf.tf && (o.calcFilter || o.save)) {
+        *ctx.err << "--tf prints the stored design: use it without --calc-filter and --save\n";
+        return kExitUsage;
+    }
     if (o.calcFilter && c.order == 1) {
         *ctx.err << "A first-order loop has no loop filter to design\n";
         return kExitUsage;
@@ -69,6 +158,9 @@ int Run(Context& ctx, const Options& o) {
     }
     // The dialog loads its model when it opens, from the values just read.
     LoopModel m = LoadLoopModel(p, c);
+    if (o.tf.tf) {
+        return PrintTransferFunctionsOf(ctx, o.tf, p, c, poles);
+    }
 
     if (!o.calcFilter) {
         const FrequencyParamsResult r = CalcFrequencyParams(m, p, c, poles);
@@ -123,6 +215,7 @@ const CommandRegistrar kDesign({
                      "Design Ka, Tau1..Tau5, fs and zeta for the wanted f3db (Calc filter params)");
         sub.add_flag("--save", o->save,
                      "With --calc-filter: store the designed entries in the parameter file");
+        AddTransferFunctionOptions(sub, o->tf);
         return [o](Context& ctx) { return Run(ctx, *o); };
     },
 });

@@ -2,16 +2,20 @@
 
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <cmath>
 
+#include "core/params/NumberFormat.h"
 #include "core/schematic/Components.h"
+#include "core/schematic/FilterNetlist.h"
 #include "platform/Canvas.h"
 #include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
@@ -109,6 +113,20 @@ void SchematicWindow::BuildControls() {
     stSchemaR5 = ui::MakeLabel(g2, "stSchemaR5", "R5", rowFont);
     stSchemaR5Val = value(g2, "stSchemaR5Val");
 
+    tblSchemaAsBuilt = new QTableWidget(0, 4, this);
+    tblSchemaAsBuilt->setObjectName("tblSchemaAsBuilt");
+    tblSchemaAsBuilt->setFont(ui::FormFont());
+    tblSchemaAsBuilt->setHorizontalHeaderLabels({"As built", "designed", "as built", "deviation"});
+    tblSchemaAsBuilt->verticalHeader()->setVisible(false);
+    tblSchemaAsBuilt->verticalHeader()->setDefaultSectionSize(16);
+    tblSchemaAsBuilt->horizontalHeader()->setStretchLastSection(true);
+    tblSchemaAsBuilt->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblSchemaAsBuilt->setVisible(false);
+    stSchemaAsBuiltNote =
+        ui::MakeLabel(this, "stSchemaAsBuiltNote", QString::fromStdString(AsBuiltThresholdText()),
+                      ui::FormFont());
+    stSchemaAsBuiltNote->setVisible(false);
+
     ButtonSchemaHelp = ui::MakeButton(this, "ButtonSchemaHelp", "Help");
     ButtonSchemaPrint = ui::MakeButton(this, "ButtonSchemaPrint", "Print");
     ButtonSchemaCalculate = ui::MakeButton(this, "ButtonSchemaCalculate", "Calculate");
@@ -142,6 +160,10 @@ void SchematicWindow::Layout() {
     ui::Place(lbSchemaC1Unit, 0.65, 0.05, 0.25, 0.3);
     ui::Place(lbSchemaC4Unit, 0.65, 0.05, 0.25, 0.3);
 
+    // Below the caption, left of the buttons: the printout (PrintSource) ends above it.
+    ui::Place(tblSchemaAsBuilt, 0.05, 0.805, 0.43, 0.165);
+    ui::Place(stSchemaAsBuiltNote, 0.5, 0.93, 0.46, 0.04);
+
     ui::Place(ButtonSchemaHelp, 0.5, 0.86, 0.1, 0.05);
     ui::Place(ButtonSchemaPrint, 0.62, 0.86, 0.1, 0.05);
     ui::Place(ButtonSchemaCalculate, 0.74, 0.86, 0.1, 0.05);
@@ -173,6 +195,10 @@ void SchematicWindow::ShowSchematic() {
         v->setText(kBlankValue);
     }
     drawing_ = std::make_unique<Metafile>();
+    asBuilt_.reset();
+    tblSchemaAsBuilt->setRowCount(0);
+    tblSchemaAsBuilt->setVisible(false);
+    stSchemaAsBuiltNote->setVisible(false);
 
     const SchematicLayout choice = SchematicFor(currentConfig_());
     section1Box->setVisible(choice.section1);
@@ -254,6 +280,49 @@ void SchematicWindow::CalculateSchematic() {
         if (auto* field = findChild<QLabel*>(QString::fromLatin1(ComponentFieldName(v.field)))) {
             field->setText(QString::fromStdString(v.text));
         }
+    }
+    ShowAsBuilt(r, c1, SchematicFor(c).section2 ? c4 : 0.0f);
+}
+
+void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4) {
+    asBuilt_.reset();
+    tblSchemaAsBuilt->setRowCount(0);
+    // Values without a part (their fields say why) build no loop: the table stays hidden.
+    const std::optional<BuiltParts> parts = BuiltPartsOf(r, c1, c4);
+    if (parts) {
+        AsBuiltReport report =
+            CompareAsBuilt(services_.params, currentConfig_(), currentPoles_(), *parts);
+        if (report.ok)
+            asBuilt_ = std::move(report);
+    }
+    tblSchemaAsBuilt->setVisible(asBuilt_.has_value());
+    stSchemaAsBuiltNote->setVisible(asBuilt_.has_value());
+    if (!asBuilt_)
+        return;
+    tblSchemaAsBuilt->setRowCount(static_cast<int>(asBuilt_->rows.size()));
+    int i = 0;
+    for (const AsBuiltRow& row : asBuilt_->rows) {
+        const QString unit = row.unit.empty() ? QString() : " " + QString::fromStdString(row.unit);
+        const QString dev =
+            std::isfinite(row.deviation)
+                ? QString::asprintf(row.deviationInDegrees ? "%+.2f deg" : "%+.2f %%",
+                                    row.deviation)
+                : QStringLiteral("not finite");
+        const QString texts[4] = {QString::fromStdString(row.name),
+                                  QString::fromStdString(FormatGeneral(row.designed, 6)) + unit,
+                                  QString::fromStdString(FormatGeneral(row.built, 6)) + unit, dev};
+        for (int col = 0; col < 4; ++col) {
+            auto* item = new QTableWidgetItem(texts[col]);
+            if (row.beyond) {
+                // Beyond its threshold: the row stands out.
+                QFont bold = tblSchemaAsBuilt->font();
+                bold.setBold(true);
+                item->setFont(bold);
+                item->setForeground(Qt::red);
+            }
+            tblSchemaAsBuilt->setItem(i, col, item);
+        }
+        ++i;
     }
 }
 

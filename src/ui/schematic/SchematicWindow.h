@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/design/LoopConfig.h"
+#include "core/schematic/AsBuilt.h"
 #include "core/schematic/Components.h"
 #include "platform/Metafile.h"
 #include "ui/common/AppServices.h"
@@ -22,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTableWidget;
 
 namespace pw {
 
@@ -52,6 +54,10 @@ class SchematicWindow : public QWidget {
     void ButtonSchemaPrintClick();
     void ButtonSchemaHelpClick();
     void ButtonSchemaDoneClick();
+
+    // The comparison of the loop as built with the design, from the last "Calculate" whose parts
+    // could all be built; nothing before one.
+    const std::optional<AsBuiltReport>& AsBuilt() const { return asBuilt_; }
 
     // The picture: the drawing stretched into its rectangle and the caption under it.
     void FormPaint(Canvas& canvas);
@@ -87,6 +93,10 @@ class SchematicWindow : public QWidget {
     QLabel* stSchemaR4Val = nullptr;
     QLabel* stSchemaR5 = nullptr;
     QLabel* stSchemaR5Val = nullptr;
+    // The loop as built: designed value, built value and deviation per row, and the threshold
+    // a marked row passes.
+    QTableWidget* tblSchemaAsBuilt = nullptr;
+    QLabel* stSchemaAsBuiltNote = nullptr;
     QPushButton* ButtonSchemaHelp = nullptr;
     QPushButton* ButtonSchemaPrint = nullptr;
     QPushButton* ButtonSchemaCalculate = nullptr;
@@ -99,6 +109,7 @@ class SchematicWindow : public QWidget {
     void BuildControls();
     void Layout();
     void ConnectHandlers();
+    void ShowAsBuilt(const ComponentsResult& r, float c1, float c4);
     // The selected unit's index, -1 when the list has no selection.
     static int UnitIndex(const QListWidget* list);
 
@@ -112,6 +123,7 @@ class SchematicWindow : public QWidget {
     QString loadError_;                        // why the drawing is missing, shown in its place
     std::optional<SchemaEntryRule> lastRule_;  // the rule ShowSchemaEntryError reports
     QFont captionFont_;
+    std::optional<AsBuiltReport> asBuilt_;
 };
 
 }  // namespace pw

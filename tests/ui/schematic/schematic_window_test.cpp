@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "../TestHelpers.h"
@@ -133,6 +134,42 @@ TEST_F(SchematicWindow, CalculateShowsTheDefaultPassiveValues) {
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     EXPECT_EQ(Value("stSchemaR1Val"), "51.0 kOhm");
     EXPECT_EQ(Value("stSchemaR2Val"), "5.1 kOhm");
+}
+
+// After "Calculate" the table compares the loop built from the shown parts with the design; a
+// row beyond its threshold is bold and red, the others are not.
+TEST_F(SchematicWindow, CalculateShowsTheLoopAsBuilt) {
+    struct Case {
+        int order;
+        LoopFilterType filter;
+        PoleChoice poles;
+    } cases[] = {{2, LoopFilterType::PassiveLL, PoleChoice::Real},
+                 {5, LoopFilterType::ActiveLL, PoleChoice::Real}};
+    for (const Case& c : cases) {
+        config.order = c.order;
+        config.filter = c.filter;
+        StorePoleChoiceFlags(params, c.poles);
+        OpenSchematic();
+        auto* table = Find<QTableWidget>(schematicWindow, "tblSchemaAsBuilt");
+        EXPECT_FALSE(table->isVisibleTo(schematicWindow));
+        Click(schematicWindow, "ButtonSchemaCalculate");
+        ASSERT_TRUE(schematicWindow->AsBuilt().has_value());
+        const AsBuiltReport& r = *schematicWindow->AsBuilt();
+        EXPECT_TRUE(table->isVisibleTo(schematicWindow));
+        ASSERT_EQ(table->rowCount(), static_cast<int>(r.rows.size()));
+        EXPECT_EQ(table->item(0, 0)->text(), "f3db");
+        int marked = 0;
+        for (int i = 0; i < table->rowCount(); ++i) {
+            const AsBuiltRow& row = r.rows[static_cast<std::size_t>(i)];
+            EXPECT_EQ(table->item(i, 3)->font().bold(), row.beyond) << row.name;
+            EXPECT_EQ(table->item(i, 3)->foreground().color() == Qt::red, row.beyond) << row.name;
+            marked += row.beyond;
+        }
+        // The default passive loop stays within the thresholds; the order-5 loop's real pole
+        // pair of equal time constants splits with the E24 parts.
+        EXPECT_EQ(marked > 0, c.order == 5);
+        EXPECT_TRUE(Find<QLabel>(schematicWindow, "stSchemaAsBuiltNote")->text().contains("5 %"));
+    }
 }
 
 TEST_F(SchematicWindow, C1OfZeroIsRefusedAndTheValuesStayAsTheyWere) {

@@ -1,0 +1,255 @@
+#include "cli/BuiltLoopOutput.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/params/NumberFormat.h"
+
+namespace pw::cli {
+
+namespace {
+
+// A plain decimal number, the whole text; a trailing "%" is allowed.
+std::optional<double> ParsePercent(std::string t) {
+    if (!t.empty() && t.back() == '%')
+        t.pop_back();
+    if (t.empty() || t.size() > 20)
+        return std::nullopt;
+    for (char ch : t) {
+        if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '+' ||
+              ch == 'e' || ch == 'E'))
+            return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::string Round17(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+std::string Complex17(std::complex<double> z) {
+    if (z.imag() == 0.0)
+        return Round17(z.real());
+    char buf[90];
+    std::snprintf(buf, sizeof buf, "(%.17g%+.17gj)", z.real(), z.imag());
+    return buf;
+}
+
+std::string List(const Polynomial& p) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < p.size(); ++i)
+        s += (i ? ", " : "") + Round17(p[i]);
+    return s + "]";
+}
+
+std::string List(const std::vector<std::complex<double>>& v) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < v.size(); ++i)
+        s += (i ? ", " : "") + Complex17(v[i]);
+    return s + "]";
+}
+
+std::string Shown(double v) {
+    return std::isfinite(v) ? FormatGeneral(v, 6) : std::string("not finite");
+}
+
+std::string Deviation(const AsBuiltRow& row) {
+    if (!std::isfinite(row.deviation))
+        return "not finite";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, row.deviationInDegrees ? "%+.2f deg" : "%+.2f %%",
+                  row.deviation);
+    return buf;
+}
+
+std::string Pad(std::string s, std::size_t n) {
+    if (s.size() < n)
+        s.resize(n, ' ');
+    return s;
+}
+
+Json RationalJson(const RationalFunction& r) {
+    const ZerosPolesGain z = ZerosPolesGainOf(r);
+    auto roots = [](const std::vector<std::complex<double>>& v) {
+        Json a = Json::array();
+        for (const auto& x : v)
+            a.push_back(Json::array({FiniteOrNull(x.real()), FiniteOrNull(x.imag())}));
+        return a;
+    };
+    auto poly = [](const Polynomial& p) {
+        Json a = Json::array();
+        for (double x : p)
+            a.push_back(FiniteOrNull(x));
+        return a;
+    };
+    return Json{{"num", poly(r.num)},
+                {"den", poly(r.den)},
+                {"zeros", roots(z.zeros)},
+                {"poles", roots(z.poles)},
+                {"gain", FiniteOrNull(z.gain)}};
+}
+
+Json SpreadJson(const FigureSpread& f) {
+    return Json{{"corner_min", FiniteOrNull(f.cornerMin)},
+                {"min", FiniteOrNull(f.min)},
+                {"p5", FiniteOrNull(f.p5)},
+                {"median", FiniteOrNull(f.median)},
+                {"p95", FiniteOrNull(f.p95)},
+                {"max", FiniteOrNull(f.max)},
+                {"corner_max", FiniteOrNull(f.cornerMax)}};
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> ParseTolerancePair(const std::string& text,
+                                                            std::string& why) {
+    const auto comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
+        why =
+            "--tolerance takes two percentages, resistors and capacitors, as R,C (for "
+            "example 1,5)";
+        return std::nullopt;
+    }
+    const auto r = ParsePercent(text.substr(0, comma));
+    const auto c = ParsePercent(text.substr(comma + 1));
+    if (!r || !c) {
+        why = "--tolerance: \"" + text.substr(0, 40) +
+              "\" is not two numbers R,C in percent (for example 1,5)";
+        return std::nullopt;
+    }
+    if (*r < 0.0 || *r >= 100.0 || *c < 0.0 || *c >= 100.0) {
+        why = "--tolerance: each tolerance must lie from 0 to below 100 %";
+        return std::nullopt;
+    }
+    return std::make_pair(*r, *c);
+}
+
+std::optional<std::uint64_t> ParseCount(const std::string& text, const char* what,
+                                        std::uint64_t least, std::uint64_t most, std::string& why) {
+    bool digits = !text.empty() && text.size() <= 20;
+    for (char ch : text)
+        digits = digits && std::isdigit(static_cast<unsigned char>(ch));
+    errno = 0;
+    const unsigned long long v = digits ? std::strtoull(text.c_str(), nullptr, 10) : 0;
+    if (!digits || errno == ERANGE) {
+        why = std::string(what) + ": \"" + text.substr(0, 40) + "\" is not a whole number from " +
+              std::to_string(least) + " to " + std::to_string(most);
+        return std::nullopt;
+    }
+    if (v < least || v > most) {
+        why = std::string(what) + " must lie from " + std::to_string(least) + " to " +
+              std::to_string(most) + " (got " + text + ")";
+        return std::nullopt;
+    }
+    return v;
+}
+
+void PrintAsBuiltTable(std::ostream& os, const AsBuiltReport& r) {
+    os << "\nAs built (E24 parts, C1 and C4 as chosen):\n";
+    os << Pad("", 20) << Pad("designed", 14) << Pad("as built", 14) << "deviation\n";
+    for (const AsBuiltRow& row : r.rows) {
+        os << Pad(row.name + (row.unit.empty() ? "" : " (" + row.unit + ")"), 20)
+           << Pad(Shown(row.designed), 14) << Pad(Shown(row.built), 14) << Deviation(row)
+           << (row.beyond ? "  *" : "") << "\n";
+    }
+    os << "* " << AsBuiltThresholdText() << "\n";
+}
+
+Json AsBuiltJson(const AsBuiltReport& r) {
+    Json rows = Json::array();
+    for (const AsBuiltRow& row : r.rows) {
+        rows.push_back(Json{{"name", row.name},
+                            {"unit", row.unit},
+                            {"designed", FiniteOrNull(row.designed)},
+                            {"built", FiniteOrNull(row.built)},
+                            {"deviation", FiniteOrNull(row.deviation)},
+                            {"deviation_unit", row.deviationInDegrees ? "deg" : "%"},
+                            {"threshold", FiniteOrNull(row.threshold)},
+                            {"beyond", row.beyond}});
+    }
+    const BuiltParts& p = r.parts;
+    Json parts = Json::object();
+    const std::pair<const char*, double> named[] = {{"R1", p.R1}, {"R2", p.R2}, {"R4", p.R4},
+                                                    {"R5", p.R5}, {"C1", p.C1}, {"C2", p.C2},
+                                                    {"C3", p.C3}, {"C4", p.C4}, {"C5", p.C5}};
+    for (const auto& [name, v] : named) {
+        if (v > 0.0)
+            parts[name] = FiniteOrNull(v);
+    }
+    return Json{
+        {"parts", parts},
+        {"second_section_poles", r.filter.poles == PoleChoice::Complex ? "complex" : "real"},
+        {"rows", rows}};
+}
+
+void PrintToleranceSpread(std::ostream& os, const ToleranceSettings& s, const ToleranceResult& t) {
+    os << "\nTolerances: resistors " << FormatGeneral(s.resistorPercent, 6) << " %, capacitors "
+       << FormatGeneral(s.capacitorPercent, 6)
+       << " %, each part uniform within +-tol, independently\n";
+    os << "Corners: " << t.corners << " of " << (1u << t.parts) << "; Monte Carlo: " << t.draws
+       << " draws, seed " << s.seed;
+    if (t.failedDraws)
+        os << ", " << t.failedDraws << " without figures";
+    os << "; percentiles by nearest rank\n";
+    os << Pad("", 20) << Pad("corner min", 12) << Pad("min", 12) << Pad("p5", 12)
+       << Pad("median", 12) << Pad("p95", 12) << Pad("max", 12) << "corner max\n";
+    const std::pair<const char*, const FigureSpread*> rows[] = {
+        {"f3db (Hz)", &t.f3db}, {"Phase margin (deg)", &t.phaseMargin}, {"zeta", &t.zeta}};
+    for (const auto& [name, f] : rows) {
+        os << Pad(name, 20) << Pad(Shown(f->cornerMin), 12) << Pad(Shown(f->min), 12)
+           << Pad(Shown(f->p5), 12) << Pad(Shown(f->median), 12) << Pad(Shown(f->p95), 12)
+           << Pad(Shown(f->max), 12) << Shown(f->cornerMax) << "\n";
+    }
+}
+
+Json ToleranceJson(const ToleranceSettings& s, const ToleranceResult& t) {
+    return Json{{"resistor_percent", FiniteOrNull(s.resistorPercent)},
+                {"capacitor_percent", FiniteOrNull(s.capacitorPercent)},
+                {"distribution", "uniform within +-tolerance, each part independently"},
+                {"draws", t.draws},
+                {"seed", s.seed},
+                {"failed_draws", t.failedDraws},
+                {"parts", t.parts},
+                {"corners", t.corners},
+                {"percentiles", "nearest rank"},
+                {"f3db", SpreadJson(t.f3db)},
+                {"phase_margin", SpreadJson(t.phaseMargin)},
+                {"zeta", SpreadJson(t.zeta)}};
+}
+
+void PrintTransferFunctions(std::ostream& os, const LoopTransferFunctions& t,
+                            const std::string& suffix) {
+    auto one = [&](const char* name, const RationalFunction& r) {
+        const ZerosPolesGain z = ZerosPolesGainOf(r);
+        const std::string n = name + suffix;
+        os << n << "_num = " << List(r.num) << ";\n";
+        os << n << "_den = " << List(r.den) << ";\n";
+        os << n << "_zeros = " << List(z.zeros) << ";\n";
+        os << n << "_poles = " << List(z.poles) << ";\n";
+        os << n << "_gain = " << Round17(z.gain) << ";\n";
+    };
+    if (t.F)
+        one("F", *t.F);
+    one("G", t.G);
+    one("H", t.H);
+}
+
+Json TransferFunctionsJson(const LoopTransferFunctions& t) {
+    Json j = Json::object();
+    if (t.F)
+        j["F"] = RationalJson(*t.F);
+    j["G"] = RationalJson(t.G);
+    j["H"] = RationalJson(t.H);
+    return j;
+}
+
+}  // namespace pw::cli

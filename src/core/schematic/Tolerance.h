@@ -1,0 +1,72 @@
+#pragma once
+
+// The spread of the built loop over the parts' tolerances: each resistor and each capacitor
+// independently uniform within +-tol of its value. The worst-case corners are every combination
+// of the parts at their extremes (2^n with n at most 9 parts in any drawing, so all of them); the
+// Monte Carlo draws from std::mt19937_64, whose sequence the C++ standard fixes, mapped to [0, 1)
+// here rather than by a standard distribution (whose algorithm differs between libraries), so a
+// seed gives the same draws on every platform.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/design/LoopConfig.h"
+#include "core/params/PLLParams.h"
+#include "core/schematic/AsBuilt.h"
+#include "core/schematic/FilterNetlist.h"
+
+namespace pw {
+
+struct ToleranceSettings {
+    double resistorPercent = 1.0;
+    double capacitorPercent = 5.0;
+    std::uint32_t draws = 1000;
+    std::uint64_t seed = 1;
+};
+
+// The largest number of draws accepted.
+inline constexpr std::uint32_t kMaxToleranceDraws = 1000000;
+
+// Nothing when the settings are usable, else the sentence that says why not: a tolerance that is
+// negative, not finite or not below 100 %, no draws or more than kMaxToleranceDraws.
+std::optional<std::string> CheckToleranceSettings(const ToleranceSettings& s);
+
+// The k-th percentile of sorted values by the nearest-rank rule: the smallest value with at least
+// k % of the values at or below it (rank ceil(k/100 * n), at least 1).
+double NearestRankPercentile(const std::vector<double>& sorted, double k);
+
+struct FigureSpread {
+    double cornerMin = 0;  // over the corners
+    double cornerMax = 0;
+    double min = 0;  // over the draws
+    double p5 = 0;
+    double median = 0;
+    double p95 = 0;
+    double max = 0;
+};
+
+struct ToleranceResult {
+    bool ok = false;
+    std::string error;
+    int parts = 0;    // parts varied
+    int corners = 0;  // corners evaluated
+    std::uint32_t draws = 0;
+    std::uint32_t failedDraws = 0;  // draws whose loop figures could not be found
+    FigureSpread f3db;
+    FigureSpread phaseMargin;
+    FigureSpread zeta;
+    std::vector<double> phaseMargins;  // of every draw that succeeded, in draw order
+};
+
+// The uniform deviate in [0, 1) of one raw 64-bit draw: its top 53 bits over 2^53.
+double UnitInterval(std::uint64_t bits);
+
+ToleranceResult AnalyseTolerances(const PLLParams& p, const LoopConfig& c, PoleChoice poles,
+                                  const BuiltParts& parts, const ToleranceSettings& s);
+
+// Counts of `values` in `bins` equal bins from lo to hi (values outside go to the end bins).
+std::vector<int> Histogram(const std::vector<double>& values, double lo, double hi, int bins);
+
+}  // namespace pw
