@@ -14,13 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace pw {
+#include "core/design/TransferFunction.h"
 
-// Coefficients in s, highest power first (as NumPy's and Octave's polynomials are written).
-struct RationalFunction {
-    std::vector<double> num;
-    std::vector<double> den;
-};
+namespace pw {
 
 struct LinearResponseResult {
     std::vector<double> values;  // values[k] at t = k*dt
