@@ -59,7 +59,7 @@ void BM_WindowLatencyDuringRun(benchmark::State& state) {
     panel.PreparePanel();
     // The seconds simulated for about ten seconds of computing on this machine's kind.
     panel.EditSimulT->setText(
-        QString::fromLatin1(std::getenv("PW_LATENCY_T") ? std::getenv("PW_LATENCY_T") : "75"));
+        QString::fromLatin1(std::getenv("PW_LATENCY_T") ? std::getenv("PW_LATENCY_T") : "200"));
 
     double worstGapMs = 0.0;
     double runSeconds = 0.0;
