@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -30,6 +31,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
+#include "ui/sim/PlotCursor.h"
 #include "ui/sim/RunWorker.h"
 #include "ui/sim/SignalDisplay.h"
 
@@ -89,6 +91,7 @@ SimulationPanel::SimulationPanel(AppServices& services, QFrame& place, QWidget& 
     progress_ = new ProgressOverlay(&clientArea_, services_.params);
     progress_->hide();
     BuildRunControls();
+    BuildCursorReadout();
 
     // The controls show what the record holds now; the main window loads them again whenever
     // it reads the file or applies the defaults.
@@ -279,6 +282,7 @@ void SimulationPanel::ButtonSimulExitClick() {
         callbacks_.f0Left(config.category, QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
     place_.hide();
     timeScrollBar_.hide();
+    SimulCursorReadout->hide();
     resultsValid_ = false;
     clientArea_.update();
 }
@@ -472,6 +476,7 @@ void SimulationPanel::StartRun(const LoopConfig& config, const SimulOptions& opt
 }
 
 void SimulationPanel::SetRunning(bool running) {
+    SimulCursorReadout->hide();
     if (running) {
         focusBeforeRun_ = QApplication::focusWidget();
         savedCursor_ = services_.screen.Cursor();
@@ -583,6 +588,61 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
         cbSimulFilter->setChecked(options.filter);
     CreateDisplay();
     lastOutcome_ = RunOutcome::Done;
+}
+
+// ---- The cursor readout over the signal display ----
+
+void SimulationPanel::InvalidateResults() {
+    resultsValid_ = false;
+    SimulCursorReadout->hide();
+}
+
+void SimulationPanel::BuildCursorReadout() {
+    SimulCursorReadout = new QLabel(&clientArea_);
+    SimulCursorReadout->setObjectName("SimulCursorReadout");
+    SimulCursorReadout->setAutoFillBackground(true);
+    SimulCursorReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
+    SimulCursorReadout->hide();
+    clientArea_.setMouseTracking(true);
+    clientArea_.installEventFilter(this);
+}
+
+bool SimulationPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &clientArea_) {
+        if (event->type() == QEvent::MouseMove) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            const QPoint at = move->position().toPoint();
+            ShowCursorReadout(at.x(), at.y());
+        } else if (event->type() == QEvent::Leave) {
+            SimulCursorReadout->hide();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// Over the plot of a result on screen, the readout sits in the plot's top-left corner; anywhere
+// else it goes away.
+void SimulationPanel::ShowCursorReadout(int x, int y) {
+    const QRect& r = plotRect_;
+    const bool over = x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
+    if (!over || !resultsValid_ || !display_ || Running() || !shownRun_) {
+        SimulCursorReadout->hide();
+        return;
+    }
+    SimulEngine& engine = Engine();
+    const CursorReading c =
+        ReadAtColumn(display_->Axes(), pw::PlotRect{r.left(), r.top(), r.right(), r.bottom()},
+                     engine.RecordSpacing(), engine.Trace(), x);
+    const std::string text = CursorReadoutText(c, engine.Config().category == LoopCategory::ADPLL);
+    if (text.empty()) {
+        SimulCursorReadout->hide();
+        return;
+    }
+    SimulCursorReadout->setText(QString::fromStdString(text));
+    SimulCursorReadout->adjustSize();
+    SimulCursorReadout->move(r.left() + 4, r.top() + 4);
+    SimulCursorReadout->show();
+    SimulCursorReadout->raise();
 }
 
 }  // namespace pw

@@ -86,7 +86,7 @@ class SimulationPanel : public QObject {
     // Whether the last run's result is on screen: set by a run, cleared by "Exit" and by the
     // main window when another panel or the start logo replaces it.
     bool ResultsValid() const { return resultsValid_; }
-    void InvalidateResults() { resultsValid_ = false; }
+    void InvalidateResults();
     // Where the signal display and the progress note go on the client area.
     const QRect& PlotRect() const { return plotRect_; }
     // The cursor that was on screen when the last run began; painting the result puts it back.
@@ -140,6 +140,8 @@ class SimulationPanel : public QObject {
     // Shown over the plot area with the progress note while a run computes.
     QProgressBar* SimulProgressBar = nullptr;
     QPushButton* ButtonSimulCancel = nullptr;
+    // The values under the mouse while it hovers over the plot of a result on screen.
+    QLabel* SimulCursorReadout = nullptr;
 
     // The text painted over the plot area while a run is being computed.
     static constexpr const char* kProgressText = "Hey boss, I'm working lide mad!";
@@ -156,6 +158,10 @@ class SimulationPanel : public QObject {
         Cancelled
     };
     RunOutcome LastRunOutcome() const { return lastOutcome_; }
+
+  protected:
+    // Follows the mouse over the client area for the cursor readout.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
@@ -178,6 +184,8 @@ class SimulationPanel : public QObject {
     void UpdateRunProgress();
     void ShowRunWarning(const std::string& text, const char* caption);
     void TakeFinishedRun(std::unique_ptr<RunState> run);
+    void BuildCursorReadout();
+    void ShowCursorReadout(int x, int y);
 
     AppServices& services_;
     QFrame& place_;
