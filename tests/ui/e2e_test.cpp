@@ -127,6 +127,7 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     SetEdit(mainWindow->simulationArea, "EditSimulnSamp", "16");
     SetEdit(mainWindow->simulationArea, "EditSimulZoomFact", "4");
     Click(mainWindow->simulationArea, "ButtonSimulRun");
+    panel->WaitForRunEnd();
     ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
         << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
     EXPECT_TRUE(panel->ResultsValid());
@@ -168,6 +169,7 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     // 6. Leave the panel with a new centre frequency and quit.
     SetEdit(mainWindow->simulationArea, "EditSimulf0", "48000");
     Click(mainWindow->simulationArea, "ButtonSimulRun");
+    panel->WaitForRunEnd();
     ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
     Click(mainWindow->simulationArea, "ButtonSimulExit");
     EXPECT_EQ(EditText(config, "EditConfigLDPLLf0"), "48000");
@@ -197,6 +199,7 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     // And the restarted program simulates the stored loop straight away.
     mainWindow->SpeedButton3Click();
     Click(mainWindow->simulationArea, "ButtonSimulRun");
+    restartedPanel->WaitForRunEnd();
     EXPECT_EQ(restartedPanel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
     EXPECT_EQ(mainWindow->Params().SimulPDType, 3);
 }

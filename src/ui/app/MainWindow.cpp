@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -119,6 +120,9 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
                                                             : config_->EditConfigLDPLLf0;
         if (target)
             target->setText(f0Text);
+    };
+    simulationCallbacks.runningChanged = [this](bool running) {
+        SetRecordActionsEnabled(!running);
     };
     simulation_ = new SimulationPanel(services_, *simulationArea, *clientArea, *timeScrollBar,
                                       plotRect, std::move(simulationCallbacks), this);
@@ -390,10 +394,21 @@ bool MainWindow::SaveParamsNow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A run still computing ends with the window; its thread is waited for.
+    if (simulation_)
+        simulation_->CancelRunAndWait();
     // The help viewer is a window of its own; it must not keep the application alive.
     if (QWidget* helpWindow = help_.Window())
         helpWindow->close();
     event->accept();
+}
+
+void MainWindow::SetRecordActionsEnabled(bool enabled) {
+    // Help and Exit stay: they change nothing of the record.
+    for (const char* name : {"Config1", "Design1", "Simul1", "Options1"})
+        if (QMenu* menu = mainMenu->findChild<QMenu*>(QString::fromLatin1(name)))
+            menu->menuAction()->setEnabled(enabled);
+    toolBar->setEnabled(enabled);
 }
 
 int MainWindow::ShowModalTwice(QDialog& dialog) {

@@ -132,6 +132,9 @@ class MainWindow : public QMainWindow {
   private:
     void BuildMenu();
     void BuildToolBar();
+    // Turns the menus and tool buttons that change the record or start a run off and on (while
+    // a simulation runs).
+    void SetRecordActionsEnabled(bool enabled);
     void BuildAboutPanel();
     // Places the panels and the time scroll bar; returns where the signal display goes.
     QRect LayoutFromScreen();

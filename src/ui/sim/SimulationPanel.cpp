@@ -1,14 +1,21 @@
 #include "ui/sim/SimulationPanel.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
@@ -24,14 +31,16 @@
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
+#include "ui/sim/PlotCursor.h"
+#include "ui/sim/RunWorker.h"
 #include "ui/sim/SignalDisplay.h"
 
 namespace pw {
 
 namespace {
 
-// Covers the plot area while a run is computed; the run blocks the event loop, so it is
-// painted synchronously once and then stays as it is until the run ends.
+// Covers the plot area while a run is computed on its own thread, with the progress bar and
+// "Cancel" on it; the window goes on painting it meanwhile.
 class ProgressOverlay : public QWidget {
   public:
     ProgressOverlay(QWidget* parent, const PLLParams& params) : QWidget(parent), params_(params) {
@@ -81,6 +90,8 @@ SimulationPanel::SimulationPanel(AppServices& services, QFrame& place, QWidget& 
 
     progress_ = new ProgressOverlay(&clientArea_, services_.params);
     progress_->hide();
+    BuildRunControls();
+    BuildCursorReadout();
 
     // The controls show what the record holds now; the main window loads them again whenever
     // it reads the file or applies the defaults.
@@ -89,6 +100,7 @@ SimulationPanel::SimulationPanel(AppServices& services, QFrame& place, QWidget& 
 
 // The panel may be destroyed with the main window, after the window's own members: nothing
 // of the services may be touched here.
+// The worker's thread ends with the panel (a run still going is cancelled and waited for).
 SimulationPanel::~SimulationPanel() = default;
 
 void SimulationPanel::BuildControls() {
@@ -270,6 +282,7 @@ void SimulationPanel::ButtonSimulExitClick() {
         callbacks_.f0Left(config.category, QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
     place_.hide();
     timeScrollBar_.hide();
+    SimulCursorReadout->hide();
     resultsValid_ = false;
     clientArea_.update();
 }
@@ -306,7 +319,11 @@ void SimulationPanel::ShowRefusal(const SimulRefusal& refusal) {
 }
 
 void SimulationPanel::ButtonSimulRunClick() {
+    if (Running())
+        return;
     PLLParams& p = services_.params;
+    // A cancelled or failed run leaves the record as it was before its entries were read.
+    auto before = std::make_unique<PLLParams>(p);
     if (ReadEntries()) {
         lastOutcome_ = RunOutcome::FormatError;
         return;
@@ -329,52 +346,20 @@ void SimulationPanel::ButtonSimulRunClick() {
         lastOutcome_ = RunOutcome::Refused;
         return;
     }
+    recordBeforeRun_ = std::move(before);
 
-    SimulStageEnd end;
-    {
-        ShowProgress();
-        // The note goes away with the run, also when the run ends in an exception.
-        struct ProgressScope {
-            SimulationPanel& panel;
-            ~ProgressScope() { panel.HideProgress(); }
-        } progressScope{*this};
-        engine_->SetUpRun(config, options);
-        timeScrollBar_.setVisible(p.SimulZoomFact != 1);
-        if (!adpll)
-            cbSimulFilter->setChecked(options.filter);
-        engine_->GenerateReference();
-        engine_->InitDetector();
-        if (p.LFWarning)
-            services_.dialogs.MessageBox(QString::fromStdString(SamplingRatioWarningText(p)),
-                                         QString::fromLatin1(kSimulWarningCaption));
-
-        WaitCursor wait(services_.screen);
-        savedCursor_ = wait.Saved();
-        end = engine_->RunLoop();
-        if (end.completed())
-            CreateDisplay();
-    }
-    if (!end.failure.empty()) {
-        // The trace is gone with the failure: nothing of it is drawn, zoomed or printed.
-        display_.reset();
-        resultsValid_ = false;
-        clientArea_.update();
-        services_.dialogs.MessageBox(QString::fromStdString(end.failure),
-                                     QString::fromLatin1(kSimulFailedCaption));
-        lastOutcome_ = RunOutcome::Failed;
-        return;
-    }
-    lastOutcome_ = RunOutcome::Done;
+    StartRun(config, options);
 }
 
 void SimulationPanel::CreateDisplay() {
     PLLParams& p = services_.params;
     display_.reset();
-    const TraceExtremes e = engine_->Extremes();
+    const TraceExtremes e = Engine().Extremes();
     const QRect& r = plotRect_;
+    SimulEngine& engine = Engine();
     display_ = std::make_unique<SignalDisplay>(
         &p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, r.left(), r.top(), r.right(),
-        r.bottom(), &engine_->Trace(), engine_->RecordSpacing(), services_.printer);
+        r.bottom(), &engine.Trace(), engine.RecordSpacing(), services_.printer);
     if (p.SimulZoomFact != 1) {
         const QSignalBlocker block(&timeScrollBar_);
         timeScrollBar_.setMinimum(0);
@@ -439,6 +424,225 @@ void SimulationPanel::ShowProgress() {
 
 void SimulationPanel::HideProgress() {
     progress_->hide();
+}
+
+// ---- The run off the window's thread ----
+
+SimulEngine& SimulationPanel::Engine() {
+    return shownRun_ ? shownRun_->engine : *engine_;
+}
+
+bool SimulationPanel::Running() const {
+    return worker_ && worker_->Running();
+}
+
+void SimulationPanel::BuildRunControls() {
+    SimulProgressBar = new QProgressBar(progress_);
+    SimulProgressBar->setObjectName("SimulProgressBar");
+    SimulProgressBar->setRange(0, 1000);
+    SimulProgressBar->setTextVisible(true);
+    ButtonSimulCancel = new QPushButton(QStringLiteral("Cancel"), progress_);
+    ButtonSimulCancel->setObjectName("ButtonSimulCancel");
+    ButtonSimulCancel->setFont(ui::ArialBold(13));
+    connect(ButtonSimulCancel, &QPushButton::clicked, this,
+            Guarded(services_.dialogs, [this] { ButtonSimulCancelClick(); }));
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, [this] { UpdateRunProgress(); });
+    worker_ = std::make_unique<RunWorker>(
+        *this,
+        [this](const std::string& text, const char* caption) { ShowRunWarning(text, caption); },
+        [this](std::unique_ptr<RunState> run) { TakeFinishedRun(std::move(run)); });
+}
+
+// Below the progress note, across the plot area; "Cancel" at its right end.
+void SimulationPanel::PlaceRunControls() {
+    const int w = progress_->width();
+    const int buttonWidth = 90;
+    const int barWidth = std::max(40, std::min(400, w - buttonWidth - 16));
+    SimulProgressBar->setGeometry(4, 28, barWidth, 24);
+    ButtonSimulCancel->setGeometry(4 + barWidth + 8, 26, buttonWidth, 28);
+}
+
+void SimulationPanel::StartRun(const LoopConfig& config, const SimulOptions& options) {
+    PLLParams& p = services_.params;
+    auto run = std::make_unique<RunState>(p);
+    run->options = options;
+    // Until the run is taken, the window's record is the one from before "Run" was pressed.
+    p = *recordBeforeRun_;
+    SetRunning(true);
+    lastOutcome_ = RunOutcome::Running;
+    worker_->Start(std::move(run), config);
+}
+
+void SimulationPanel::SetRunning(bool running) {
+    SimulCursorReadout->hide();
+    if (running) {
+        focusBeforeRun_ = QApplication::focusWidget();
+        savedCursor_ = services_.screen.Cursor();
+        SimulProgressBar->setValue(0);
+        SimulProgressBar->setFormat(QStringLiteral("%p %"));
+        ShowProgress();
+        PlaceRunControls();
+        progressTimer_->start();
+    } else {
+        progressTimer_->stop();
+        HideProgress();
+    }
+    // Everything that would change the record or start another run waits for the run's end;
+    // Help, Print Prot and the zoom scroll bar go on working on the plot shown.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             rbSimulfstep, rbSimulphistep, EditSimulf0, EditSimuldf, EditSimuldphi, EditSimulnSamp,
+             EditSimulT, EditSimulZoomFact, cbSimulAddNoise, EditSimulSNR, EditSimulNoiseBW,
+             cbSimulFilter, ButtonSimulRun, ButtonSimulExit})
+        w->setEnabled(!running);
+    if (!running && focusBeforeRun_ && focusBeforeRun_->isEnabled() && focusBeforeRun_->isVisible())
+        focusBeforeRun_->setFocus();
+    if (!running)
+        focusBeforeRun_ = nullptr;
+    if (callbacks_.runningChanged)
+        callbacks_.runningChanged(running);
+}
+
+void SimulationPanel::UpdateRunProgress() {
+    if (!Running())
+        return;
+    const RunProgress progress = worker_->Progress();
+    SimulProgressBar->setValue(static_cast<int>(progress.Fraction() * 1000.0 + 0.5));
+    const double left = progress.SecondsLeft();
+    if (left < 0.0) {
+        SimulProgressBar->setFormat(QStringLiteral("%p %"));
+    } else {
+        const long seconds = static_cast<long>(left + 0.5);
+        SimulProgressBar->setFormat(seconds >= 60
+                                        ? QStringLiteral("%p %  -  %1 min %2 s left")
+                                              .arg(seconds / 60)
+                                              .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                                        : QStringLiteral("%p %  -  %1 s left").arg(seconds));
+    }
+}
+
+void SimulationPanel::ButtonSimulCancelClick() {
+    if (Running())
+        worker_->Cancel();
+}
+
+void SimulationPanel::CancelRunAndWait() {
+    if (!Running())
+        return;
+    worker_->CancelAndWait();
+    recordBeforeRun_.reset();
+    lastOutcome_ = RunOutcome::Cancelled;
+    SetRunning(false);
+}
+
+void SimulationPanel::WaitForRunEnd() {
+    while (Running())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+void SimulationPanel::ShowRunWarning(const std::string& text, const char* caption) {
+    services_.dialogs.MessageBox(QString::fromStdString(text), QString::fromLatin1(caption));
+}
+
+void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
+    SetRunning(false);
+    std::unique_ptr<PLLParams> before = std::move(recordBeforeRun_);
+    if (!run)
+        return;
+    const SimulOutcome& outcome = run->outcome;
+    if (outcome.refusal) {
+        // The entries were checked before the start; a record that changed its mind is shown
+        // as a refusal all the same.
+        ShowRefusal(*outcome.refusal);
+        lastOutcome_ = RunOutcome::Refused;
+        return;
+    }
+    if (!outcome.failure.empty()) {
+        // The failed run's trace is gone: nothing of it, nor of the run before, is drawn,
+        // zoomed or printed. The record stays as it was before "Run".
+        display_.reset();
+        shownRun_ = std::move(run);
+        resultsValid_ = false;
+        clientArea_.update();
+        services_.dialogs.MessageBox(QString::fromStdString(shownRun_->outcome.failure),
+                                     QString::fromLatin1(kSimulFailedCaption));
+        lastOutcome_ = RunOutcome::Failed;
+        return;
+    }
+    if (outcome.cancelled) {
+        lastOutcome_ = RunOutcome::Cancelled;
+        clientArea_.update();
+        return;
+    }
+    // The run's record becomes the window's: what the run read and wrote is stored as after a
+    // run on the window's own record.
+    PLLParams& p = services_.params;
+    p = run->record;
+    const bool adpll = run->engine.Config().category == LoopCategory::ADPLL;
+    const SimulOptions options = run->options;
+    display_.reset();
+    shownRun_ = std::move(run);
+    timeScrollBar_.setVisible(p.SimulZoomFact != 1);
+    if (!adpll)
+        cbSimulFilter->setChecked(options.filter);
+    CreateDisplay();
+    lastOutcome_ = RunOutcome::Done;
+}
+
+// ---- The cursor readout over the signal display ----
+
+void SimulationPanel::InvalidateResults() {
+    resultsValid_ = false;
+    SimulCursorReadout->hide();
+}
+
+void SimulationPanel::BuildCursorReadout() {
+    SimulCursorReadout = new QLabel(&clientArea_);
+    SimulCursorReadout->setObjectName("SimulCursorReadout");
+    SimulCursorReadout->setAutoFillBackground(true);
+    SimulCursorReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
+    SimulCursorReadout->hide();
+    clientArea_.setMouseTracking(true);
+    clientArea_.installEventFilter(this);
+}
+
+bool SimulationPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &clientArea_) {
+        if (event->type() == QEvent::MouseMove) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            const QPoint at = move->position().toPoint();
+            ShowCursorReadout(at.x(), at.y());
+        } else if (event->type() == QEvent::Leave) {
+            SimulCursorReadout->hide();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// Over the plot of a result on screen, the readout sits in the plot's top-left corner; anywhere
+// else it goes away.
+void SimulationPanel::ShowCursorReadout(int x, int y) {
+    const QRect& r = plotRect_;
+    const bool over = x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
+    if (!over || !resultsValid_ || !display_ || Running() || !shownRun_) {
+        SimulCursorReadout->hide();
+        return;
+    }
+    SimulEngine& engine = Engine();
+    const CursorReading c =
+        ReadAtColumn(display_->Axes(), pw::PlotRect{r.left(), r.top(), r.right(), r.bottom()},
+                     engine.RecordSpacing(), engine.Trace(), x);
+    const std::string text = CursorReadoutText(c, engine.Config().category == LoopCategory::ADPLL);
+    if (text.empty()) {
+        SimulCursorReadout->hide();
+        return;
+    }
+    SimulCursorReadout->setText(QString::fromStdString(text));
+    SimulCursorReadout->adjustSize();
+    SimulCursorReadout->move(r.left() + 4, r.top() + 4);
+    SimulCursorReadout->show();
+    SimulCursorReadout->raise();
 }
 
 }  // namespace pw

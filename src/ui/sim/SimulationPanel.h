@@ -10,14 +10,17 @@
 // window hands it.
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
+#include "core/params/PLLParams.h"
 #include "core/sim/SimulSetup.h"
 #include "ui/sim/SignalDisplay.h"
 
@@ -26,8 +29,10 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QScrollBar;
 class QWidget;
 
@@ -36,6 +41,8 @@ namespace pw {
 struct AppServices;
 class Canvas;
 class SimulEngine;
+class RunWorker;
+struct RunState;
 
 // What the panel reads from, and hands back to, the windows around it.
 struct SimulationCallbacks {
@@ -46,6 +53,9 @@ struct SimulationCallbacks {
     std::function<FreqSearch()> f3db;
     // "Exit" leaves the simulated f0 in the configuration dialog's f0 entry of that category.
     std::function<void(LoopCategory category, const QString& f0Text)> f0Left;
+    // A run has started (true) or ended (false): the window's actions that would change the
+    // record or start another run are off meanwhile.
+    std::function<void(bool running)> runningChanged;
 };
 
 class SimulationPanel : public QObject {
@@ -76,7 +86,7 @@ class SimulationPanel : public QObject {
     // Whether the last run's result is on screen: set by a run, cleared by "Exit" and by the
     // main window when another panel or the start logo replaces it.
     bool ResultsValid() const { return resultsValid_; }
-    void InvalidateResults() { resultsValid_ = false; }
+    void InvalidateResults();
     // Where the signal display and the progress note go on the client area.
     const QRect& PlotRect() const { return plotRect_; }
     // The cursor that was on screen when the last run began; painting the result puts it back.
@@ -88,7 +98,18 @@ class SimulationPanel : public QObject {
 
     // The display of the last run (nullptr before the first).
     SignalDisplay* Display() const { return display_.get(); }
-    SimulEngine& Engine() { return *engine_; }
+    // The engine of the run on screen (before the first run, the one on the window's record).
+    SimulEngine& Engine();
+
+    // A run computes on a thread of its own while the window goes on; these say whether one is
+    // going, stop it (the plot and the record stay as before it) and wait for its end.
+    bool Running() const;
+    void ButtonSimulCancelClick();
+    // Cancels a run that is going and waits until its thread has ended (closing the window).
+    void CancelRunAndWait();
+    // Handles the window's events until the run that is going has ended, for callers that
+    // need its result before they go on (tests, the end-to-end script). No modal loop.
+    void WaitForRunEnd();
 
     // Controls, named for their role where that differs from the object name.
     QGroupBox* stimulusBox = nullptr;  // the frame behind "f-step" and "phi-step"
@@ -116,13 +137,31 @@ class SimulationPanel : public QObject {
     QPushButton* ButtonSimulRun = nullptr;
     QPushButton* ButtonSimulPrintProt = nullptr;
     QPushButton* ButtonSimulExit = nullptr;
+    // Shown over the plot area with the progress note while a run computes.
+    QProgressBar* SimulProgressBar = nullptr;
+    QPushButton* ButtonSimulCancel = nullptr;
+    // The values under the mouse while it hovers over the plot of a result on screen.
+    QLabel* SimulCursorReadout = nullptr;
 
     // The text painted over the plot area while a run is being computed.
     static constexpr const char* kProgressText = "Hey boss, I'm working lide mad!";
 
     // How a run was left, for callers that want to know (tests, the end-to-end script).
-    enum class RunOutcome { None, FormatError, IllegalEntry, Refused, Failed, Done };
+    enum class RunOutcome {
+        None,
+        FormatError,
+        IllegalEntry,
+        Refused,
+        Failed,
+        Done,
+        Running,
+        Cancelled
+    };
     RunOutcome LastRunOutcome() const { return lastOutcome_; }
+
+  protected:
+    // Follows the mouse over the client area for the cursor readout.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
@@ -136,6 +175,17 @@ class SimulationPanel : public QObject {
     void HideProgress();
     void CreateDisplay();
     DisplayStyle DisplayStyleOf() const;
+    // The off-thread run: its start, its controls while it goes, the progress figures and the
+    // hand-over of its result.
+    void StartRun(const LoopConfig& config, const SimulOptions& options);
+    void BuildRunControls();
+    void PlaceRunControls();
+    void SetRunning(bool running);
+    void UpdateRunProgress();
+    void ShowRunWarning(const std::string& text, const char* caption);
+    void TakeFinishedRun(std::unique_ptr<RunState> run);
+    void BuildCursorReadout();
+    void ShowCursorReadout(int x, int y);
 
     AppServices& services_;
     QFrame& place_;
@@ -149,6 +199,12 @@ class SimulationPanel : public QObject {
     std::unique_ptr<SignalDisplay> display_;
     QWidget* progress_ = nullptr;
     RunOutcome lastOutcome_ = RunOutcome::None;
+    // The record as it was when "Run" was pressed: what stays after a cancelled or failed run.
+    std::unique_ptr<PLLParams> recordBeforeRun_;
+    std::unique_ptr<RunState> shownRun_;
+    std::unique_ptr<RunWorker> worker_;
+    QTimer* progressTimer_ = nullptr;
+    QPointer<QWidget> focusBeforeRun_;
 };
 
 // Paints the progress note: the plot area in the frame background colour and the text in

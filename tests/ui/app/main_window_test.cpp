@@ -40,6 +40,7 @@ class MainWindowTest : public MainWindowFixture {
         window->RunSimulation1Click();
         SetEdit(window->simulationArea, "EditSimulT", "0.0002");
         Click(window->simulationArea, "ButtonSimulRun");
+        Simulation()->WaitForRunEnd();
         ASSERT_EQ(Simulation()->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
             << (dialogs.messages.empty() ? "" : dialogs.LastMessage().text.toStdString());
     }

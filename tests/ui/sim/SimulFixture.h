@@ -60,6 +60,8 @@ class SimulFixture : public MainWindowFixture {
     std::vector<ScriptedDialogs::Message> Run() {
         dialogs.Clear();
         panel->ButtonSimulRunClick();
+        // The run computes on its own thread; its result is taken on the window's thread.
+        panel->WaitForRunEnd();
         return dialogs.messages;
     }
 

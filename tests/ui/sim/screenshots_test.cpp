@@ -59,6 +59,7 @@ class SimScreenshots : public ::testing::Test {
     void RunPanel() {
         dialogs.Clear();
         panel->ButtonSimulRunClick();
+        panel->WaitForRunEnd();
         ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
             << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
     }

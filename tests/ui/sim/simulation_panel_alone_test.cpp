@@ -153,6 +153,7 @@ TEST_F(SimulationPanelAlone, ExitHandsTheSimulatedF0OutWithTheLoopCategory) {
         SetEdit(place, "EditSimulT", "0.0002");
         dialogs.Clear();
         panel->ButtonSimulRunClick();
+        panel->WaitForRunEnd();
         ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
             << (dialogs.messages.empty() ? "" : dialogs.LastMessage().text.toStdString());
         ASSERT_TRUE(panel->ResultsValid());
@@ -174,6 +175,7 @@ TEST_F(SimulationPanelAlone, InvalidatedResultIsNeitherPaintedNorPrinted) {
     panel->PreparePanel();
     SetEdit(place, "EditSimulT", "0.0002");
     panel->ButtonSimulRunClick();
+    panel->WaitForRunEnd();
     ASSERT_TRUE(panel->ResultsValid());
     panel->InvalidateResults();
     EXPECT_EQ(FramePixels(), 0);
