@@ -1,10 +1,13 @@
 #include "ui/bode/BodeWindow.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
 
 #include "core/design/DesignSummary.h"
 #include "platform/Canvas.h"
@@ -40,6 +43,7 @@ BodeWindow::BodeWindow(AppServices& services, std::function<LoopModel()> current
     BuildControls();
     Layout();
     ConnectHandlers();
+    BuildShortcuts();
     KeepAboveOwner(*this);
     const PLLParams& p = services_.params;
     EditBodefMin->setText(QString::fromLatin1(p.ParamTexts[SlotBodefMin]));
@@ -71,6 +75,12 @@ void BodeWindow::Layout() {
     const QRect area = WorkAreaBelowToolBar(services_);
     move(area.topLeft());
     resize(area.size());
+    LayoutControls();
+}
+
+void BodeWindow::LayoutControls() {
+    // Everything is placed from the window's own size, so a resized window keeps the plot
+    // filling its part and the column of controls beside it.
     // The labels reach up to their edits: at 0.05 W their bold captions would be cut.
     ui::Place(stBodefMin, 0.8, 0.05, 0.07, 0.08);
     ui::Place(EditBodefMin, 0.87, 0.05, 0.08, 0.08);
@@ -85,6 +95,17 @@ void BodeWindow::Layout() {
     ui::Place(configMemo, 0.05, 0.8, 0.3, 0.12);
     ui::Place(frequencyMemo, 0.4, 0.8, 0.3, 0.12);
     plot_ = BodePlotRectFor(width(), height());
+}
+
+void BodeWindow::BuildShortcuts() {
+    // Escape leaves as Done does (its checks included); Ctrl+P prints as the Print button.
+    Dialogs& d = services_.dialogs;
+    auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    done->setObjectName("BodeEscapeShortcut");
+    connect(done, &QShortcut::activated, this, Guarded(d, [this] { ButtonBodeDoneClick(); }));
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    print->setObjectName("BodePrintShortcut");
+    connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonBodePrintClick(); }));
 }
 
 void BodeWindow::ConnectHandlers() {
@@ -208,6 +229,11 @@ void BodeWindow::FormPaint(Canvas& canvas) {
     } else if (!note_.isEmpty()) {
         PaintBodeNote(canvas, settings, note_);
     }
+}
+
+void BodeWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutControls();
 }
 
 void BodeWindow::paintEvent(QPaintEvent* event) {

@@ -82,11 +82,14 @@ class BodeWindow : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void BuildControls();
     void Layout();
+    void LayoutControls();
     void ConnectHandlers();
+    void BuildShortcuts();
 
     AppServices& services_;
     std::function<LoopModel()> currentModel_;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
@@ -169,6 +170,12 @@ void ConfigDialog::Layout() {
     const QRect area = WorkAreaBelowToolBar(services_);
     move(area.topLeft());
     resize(area.size());
+    LayoutControls();
+}
+
+void ConfigDialog::LayoutControls() {
+    // Placed from the dialog's own size: a resized dialog lays out again (resizeEvent), its
+    // fonts and entries keep their size, and its minimum keeps the captions readable.
     const int W = width();
     const int H = height();
     PlaceFrac(categoryPanel, W, H, 0.01, 0.01, 0.98, 0.17);
@@ -521,6 +528,11 @@ LoopConfig ConfigDialog::CurrentLoopConfig() const {
     c.oscillator = rbConfigVCOScaler->isChecked() ? OscillatorType::VCOScaler : OscillatorType::VCO;
     c.adpllDetector = rbConfigADPLLJK->isChecked() ? ADPLLDetector::JK : ADPLLDetector::Exor;
     return c;
+}
+
+void ConfigDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayoutControls();
 }
 
 }  // namespace pw

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 
 #include <string>
 
@@ -155,6 +156,12 @@ void FilterDesignDialog::Layout() {
     const QRect area = WorkAreaBelowToolBar(services_);
     move(area.topLeft());
     resize(area.size());
+    LayoutControls();
+}
+
+void FilterDesignDialog::LayoutControls() {
+    // Placed from the dialog's own size: a resized dialog lays out again (resizeEvent), its
+    // fonts and entries keep their size, and its minimum keeps the captions readable.
 
     Place(summaryPanel, 0.01, 0.01, 0.98, 0.15);
     Place(ldpllPanel, 0.01, 0.18, 0.98, 0.74);
@@ -571,6 +578,11 @@ void FilterDesignDialog::rbFiltDesignRealPolesClick() {
 
 void FilterDesignDialog::rbFiltDesignComplexPolesClick() {
     UpdateDesignControls();
+}
+
+void FilterDesignDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayoutControls();
 }
 
 }  // namespace pw

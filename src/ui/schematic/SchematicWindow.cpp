@@ -1,14 +1,19 @@
 #include "ui/schematic/SchematicWindow.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/schematic/Components.h"
@@ -32,6 +37,23 @@ const QString kBlankValue = QString::fromLatin1(kBlankValueText);
 
 }  // namespace
 
+QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight) {
+    // The bottom edge is a fraction of the width, which keeps the drawing's aspect whatever the
+    // height of the window.
+    const int left = Frac(0.1, clientWidth);
+    const int top = Frac(0.1, clientHeight);
+    QRect r(left, top, Frac(0.6, clientWidth) - left, Frac(0.47, clientWidth) - top);
+    // A window made wide and low would push the drawing and its caption under the buttons (at
+    // 86 % of the height): there the height decides and the width follows, keeping the aspect.
+    const int room = Frac(0.86, clientHeight) - 2 - captionHeight - top;
+    if (r.height() > room && r.height() > 0) {
+        const int h = std::max(1, room);
+        const double scale = static_cast<double>(h) / r.height();
+        r.setSize(QSize(std::max(1, static_cast<int>(r.width() * scale)), h));
+    }
+    return r;
+}
+
 SchematicWindow::SchematicWindow(AppServices& services, std::function<LoopConfig()> currentConfig,
                                  std::function<PoleChoice()> currentPoles, QWidget* parent)
     : QWidget(parent, kOwnedWindowFlags),
@@ -47,6 +69,7 @@ SchematicWindow::SchematicWindow(AppServices& services, std::function<LoopConfig
     BuildControls();
     Layout();
     ConnectHandlers();
+    BuildShortcuts();
     KeepAboveOwner(*this);
 
     const PLLParams& p = services_.params;
@@ -121,6 +144,12 @@ void SchematicWindow::Layout() {
     const QRect area = WorkAreaBelowToolBar(services_);
     move(area.topLeft());
     resize(area.size());
+    LayoutControls();
+}
+
+void SchematicWindow::LayoutControls() {
+    // Placed from the window's own size, so that a resized window keeps its controls reachable
+    // and the drawing grows and shrinks with it.
     const int cw = width();
     const int ch = height();
 
@@ -147,11 +176,18 @@ void SchematicWindow::Layout() {
     ui::Place(ButtonSchemaCalculate, 0.74, 0.86, 0.1, 0.05);
     ui::Place(ButtonSchemaDone, 0.86, 0.86, 0.1, 0.05);
 
-    // The bottom edge is a fraction of the width, which keeps the drawing's aspect whatever the
-    // height of the screen.
-    const int left = Frac(0.1, cw);
-    const int top = Frac(0.1, ch);
-    drawRect_ = QRect(left, top, Frac(0.6, cw) - left, Frac(0.47, cw) - top);
+    drawRect_ = SchematicDrawRect(cw, ch, QFontMetrics(captionFont_).height());
+}
+
+void SchematicWindow::BuildShortcuts() {
+    // Escape leaves as Done does (its checks included); Ctrl+P prints as the Print button.
+    Dialogs& d = services_.dialogs;
+    auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    done->setObjectName("SchemaEscapeShortcut");
+    connect(done, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaDoneClick(); }));
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    print->setObjectName("SchemaPrintShortcut");
+    connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaPrintClick(); }));
 }
 
 void SchematicWindow::ConnectHandlers() {
@@ -297,6 +333,12 @@ void SchematicWindow::FormPaint(Canvas& canvas) {
     canvas.SetFontColor(Qt::black);
     canvas.SetBrush(palette().color(QPalette::Button));
     canvas.TextOut(drawRect_.left(), drawRect_.top() + drawRect_.height() + 2, captionText_);
+}
+
+void SchematicWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutControls();
+    update();
 }
 
 void SchematicWindow::paintEvent(QPaintEvent* event) {

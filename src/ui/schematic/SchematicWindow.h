@@ -27,6 +27,11 @@ namespace pw {
 
 class Canvas;
 
+// Where the drawing goes in a window's own area of the given size: its aspect fixed by the
+// width, lowered where a low window would put it (and its caption line of `captionHeight`)
+// under the buttons.
+QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight);
+
 class SchematicWindow : public QWidget {
     Q_OBJECT
 
@@ -94,11 +99,14 @@ class SchematicWindow : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void BuildControls();
     void Layout();
+    void LayoutControls();
     void ConnectHandlers();
+    void BuildShortcuts();
     // The selected unit's index, -1 when the list has no selection.
     static int UnitIndex(const QListWidget* list);
 
