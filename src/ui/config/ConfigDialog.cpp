@@ -13,6 +13,7 @@
 #include "platform/Help.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
+#include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 
@@ -27,6 +28,8 @@ ConfigDialog::ConfigDialog(AppServices& services, QWidget* parent)
     BuildControls();
     Layout();
     ConnectHandlers();
+    for (const DesignPanel panel : {DesignPanel::LDPLL, DesignPanel::ADPLL})
+        SetEntryTips(this, ConfigEntries(panel), ConfigCheckRules());
     LoadConfigDialog();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/Help.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
+#include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 
@@ -46,6 +47,8 @@ FilterDesignDialog::FilterDesignDialog(AppServices& services,
     BuildControls();
     Layout();
     ConnectHandlers();
+    for (const DesignPanel panel : {DesignPanel::LDPLL, DesignPanel::ADPLL})
+        SetEntryTips(this, DesignEntries(panel), DesignCheckRules());
     LoadDesignDialog();
 }
 

@@ -13,10 +13,13 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "../TestHelpers.h"
 #include "MainWindowFixture.h"
 #include "core/bode/BodeData.h"
+#include "core/design/ConfigChecks.h"
+#include "core/design/DesignChecks.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTable.h"
 #include "ui/bode/BodeWindow.h"
@@ -250,6 +253,33 @@ TEST_F(WindowHabits, MainWindowPlotAndStatusLineFollowTheWindow) {
     EXPECT_EQ(window->statusLine->width(), client->width());
     window->resize(original);
     EXPECT_EQ(panel->PlotRect(), plot0);
+}
+
+TEST_F(WindowHabits, EveryEntryTipNamesTheRulesThatCheckIt) {
+    struct Window {
+        QWidget* window;
+        std::span<const DesignCheckRule> rules;
+    };
+    const Window windows[] = {
+        {window->Config(), ConfigCheckRules()},
+        {window->findChild<FilterDesignDialog*>(), DesignCheckRules()},
+    };
+    for (const Window& w : windows) {
+        // No entry without its tip.
+        for (const QLineEdit* edit : w.window->findChildren<QLineEdit*>()) {
+            if (edit->objectName().startsWith("Edit"))
+                EXPECT_FALSE(edit->toolTip().isEmpty()) << edit->objectName().toStdString();
+        }
+        // Each rule is told at the entry it sends the user to, and only there.
+        for (const DesignCheckRule& rule : w.rules) {
+            const QString message = QString::fromLatin1(rule.message);
+            for (const QLineEdit* edit : w.window->findChildren<QLineEdit*>()) {
+                const bool isFocus = edit->objectName() == QLatin1String(rule.focus);
+                EXPECT_EQ(edit->toolTip().split('\n').contains(message), isFocus)
+                    << rule.message << " at " << edit->objectName().toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace
