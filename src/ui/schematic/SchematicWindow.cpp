@@ -144,17 +144,30 @@ void SchematicWindow::Layout() {
     const QRect area = WorkAreaBelowToolBar(services_);
     move(area.topLeft());
     resize(area.size());
+    reference_ = area.size();
+    setMinimumSize(Frac(0.9, reference_.width()), Frac(0.9, reference_.height()));
     LayoutControls();
 }
 
 void SchematicWindow::LayoutControls() {
-    // Placed from the window's own size, so that a resized window keeps its controls reachable
-    // and the drawing grows and shrinks with it.
+    // The drawing grows and shrinks with the window's own size. The value boxes and the
+    // buttons keep the size they have at the default size and the default's distance from the
+    // right edge; the boxes stay below the top, the buttons at their fraction of the height.
+    // At the default size this is the proportional layout; the minimum keeps the drawing off
+    // the boxes and the boxes off the buttons.
     const int cw = width();
     const int ch = height();
+    const int rw = reference_.isEmpty() ? cw : reference_.width();
+    const int rh = reference_.isEmpty() ? ch : reference_.height();
+    auto box = [&](QWidget* c, double left, double top, double w, double h) {
+        c->setGeometry(cw - (rw - Frac(left, rw)), Frac(top, rh), Frac(w, rw), Frac(h, rh));
+    };
+    auto button = [&](QWidget* c, double left, double top, double w, double h) {
+        c->setGeometry(cw - (rw - Frac(left, rw)), Frac(top, ch), Frac(w, rw), Frac(h, rh));
+    };
 
-    ui::Place(section1Box, 0.65, 0.05, 0.3, 0.35);
-    ui::Place(section2Box, 0.65, 0.42, 0.3, 0.35);
+    box(section1Box, 0.65, 0.05, 0.3, 0.35);
+    box(section2Box, 0.65, 0.42, 0.3, 0.35);
     auto row = [](QWidget* label, QWidget* field, double top) {
         ui::Place(label, 0.05, top, 0.25, 0.1);
         ui::Place(field, 0.35, top, 0.25, 0.1);
@@ -171,10 +184,10 @@ void SchematicWindow::LayoutControls() {
     ui::Place(lbSchemaC1Unit, 0.65, 0.05, 0.25, 0.3);
     ui::Place(lbSchemaC4Unit, 0.65, 0.05, 0.25, 0.3);
 
-    ui::Place(ButtonSchemaHelp, 0.5, 0.86, 0.1, 0.05);
-    ui::Place(ButtonSchemaPrint, 0.62, 0.86, 0.1, 0.05);
-    ui::Place(ButtonSchemaCalculate, 0.74, 0.86, 0.1, 0.05);
-    ui::Place(ButtonSchemaDone, 0.86, 0.86, 0.1, 0.05);
+    button(ButtonSchemaHelp, 0.5, 0.86, 0.1, 0.05);
+    button(ButtonSchemaPrint, 0.62, 0.86, 0.1, 0.05);
+    button(ButtonSchemaCalculate, 0.74, 0.86, 0.1, 0.05);
+    button(ButtonSchemaDone, 0.86, 0.86, 0.1, 0.05);
 
     drawRect_ = SchematicDrawRect(cw, ch, QFontMetrics(captionFont_).height());
 }

@@ -5,6 +5,7 @@
 // component values after "Calculate". The picture can be printed.
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -116,6 +117,7 @@ class SchematicWindow : public QWidget {
     std::function<bool()> takeDesign_;
     std::unique_ptr<Metafile> drawing_;
     QRect drawRect_;
+    QSize reference_;  // the default size, which the boxes and buttons keep their size from
     QString captionText_;
     QString loadError_;                        // why the drawing is missing, shown in its place
     std::optional<SchemaEntryRule> lastRule_;  // the rule ShowSchemaEntryError reports

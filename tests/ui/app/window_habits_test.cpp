@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -177,16 +179,32 @@ TEST_F(WindowHabits, BodeWindowLaysOutFromItsOwnSize) {
     const std::map<QString, QRect> before = Geometries(bode);
     const BodePlotRect plot0 = bode->PlotRect();
 
-    for (const QSize size : {QSize(original.width() * 3 / 2, original.height() * 3 / 2),
-                             QSize(original.width() * 3 / 4, original.height() * 3 / 4)}) {
+    const QRect done0 = bode->ButtonBodeDone->geometry();
+    const QRect edit0 = bode->EditBodefMin->geometry();
+    // The smallest size the window allows, and larger ones.
+    EXPECT_EQ(bode->minimumSize(),
+              QSize(Frac(0.85, original.width()), Frac(0.8, original.height())));
+    for (const QSize size :
+         {QSize(original.width() * 3 / 2, original.height() * 3 / 2),
+          QSize(original.width() * 2, original.height() * 5 / 4), bode->minimumSize()}) {
         bode->resize(size);
         const BodePlotRect expected = BodePlotRectFor(size.width(), size.height());
         EXPECT_EQ(bode->PlotRect().PlotLeft, expected.PlotLeft);
         EXPECT_EQ(bode->PlotRect().PlotRight, expected.PlotRight);
         EXPECT_EQ(bode->PlotRect().PlotBottom, expected.PlotBottom);
         ExpectButtonsInside(bode);
-        // The column of controls follows the right edge.
-        EXPECT_EQ(bode->ButtonBodeDone->x(), Frac(0.8, size.width()));
+        // The column of controls keeps its size and its distance from the right edge, and the
+        // plot (with its right margin) never reaches it.
+        EXPECT_EQ(bode->ButtonBodeDone->size(), done0.size());
+        EXPECT_EQ(bode->EditBodefMin->size(), edit0.size());
+        EXPECT_EQ(size.width() - bode->ButtonBodeDone->x(), original.width() - done0.x());
+        EXPECT_LT(bode->PlotRect().PlotRight, bode->stBodefMin->x());
+        // The rows of the column do not overlap, nor the memos the window's bottom.
+        EXPECT_LE(bode->EditBodefMin->geometry().bottom(), bode->EditBodefMax->y());
+        EXPECT_LE(bode->EditBodefMax->geometry().bottom(), bode->EditBodeNumPoints->y());
+        EXPECT_LE(bode->EditBodeNumPoints->geometry().bottom(), bode->ButtonBodeHelp->y());
+        EXPECT_LE(bode->configMemo->geometry().bottom(), size.height());
+        EXPECT_LE(bode->configMemo->geometry().right(), bode->frequencyMemo->x());
     }
     bode->resize(QSize(original.width() * 3 / 2, original.height() * 3 / 2));
     EXPECT_GT(bode->PlotRect().PlotRight - bode->PlotRect().PlotLeft,
@@ -209,6 +227,33 @@ TEST_F(WindowHabits, DialogsLayOutAgainAndComeBackUnchanged) {
         EXPECT_EQ(Geometries(w), before) << w->objectName().toStdString();
         w->hide();
     }
+}
+
+TEST_F(WindowHabits, SchematicKeepsItsBoxesAndButtonsBesideTheDrawing) {
+    auto* schematic = window->findChild<FilterDesignDialog*>()->findChild<SchematicWindow*>();
+    ASSERT_NE(schematic, nullptr);
+    schematic->Open();
+    const QSize original = schematic->size();
+    const QRect box0 = Find<QWidget>(schematic, "gbFilterSection2")->geometry();
+    const QRect done0 = schematic->ButtonSchemaDone->geometry();
+    EXPECT_EQ(schematic->minimumSize(),
+              QSize(Frac(0.9, original.width()), Frac(0.9, original.height())));
+    for (const QSize size :
+         {QSize(original.width() * 3 / 2, original.height() * 3 / 2),
+          QSize(original.width() * 2, original.height()), schematic->minimumSize()}) {
+        schematic->resize(size);
+        const QRect box = Find<QWidget>(schematic, "gbFilterSection2")->geometry();
+        const QRect done = schematic->ButtonSchemaDone->geometry();
+        EXPECT_EQ(box.size(), box0.size());
+        EXPECT_EQ(done.size(), done0.size());
+        EXPECT_EQ(size.width() - done.x(), original.width() - done0.x());
+        EXPECT_LT(schematic->DrawingRect().right(),
+                  Find<QWidget>(schematic, "gbFilterSection1")->x());
+        EXPECT_LT(box.bottom(), done.top());
+        ExpectButtonsInside(schematic);
+    }
+    schematic->resize(original);
+    EXPECT_EQ(schematic->ButtonSchemaDone->geometry(), done0);
 }
 
 TEST(SchematicDrawRect, KeepsItsAspectAndStaysAboveTheButtons) {
@@ -267,17 +312,24 @@ TEST_F(WindowHabits, EveryEntryTipNamesTheRulesThatCheckIt) {
     for (const Window& w : windows) {
         // No entry without its tip.
         for (const QLineEdit* edit : w.window->findChildren<QLineEdit*>()) {
-            if (edit->objectName().startsWith("Edit"))
+            if (edit->window() == w.window && edit->objectName().startsWith("Edit")) {
                 EXPECT_FALSE(edit->toolTip().isEmpty()) << edit->objectName().toStdString();
-        }
-        // Each rule is told at the entry it sends the user to, and only there.
-        for (const DesignCheckRule& rule : w.rules) {
-            const QString message = QString::fromLatin1(rule.message);
-            for (const QLineEdit* edit : w.window->findChildren<QLineEdit*>()) {
-                const bool isFocus = edit->objectName() == QLatin1String(rule.focus);
-                EXPECT_EQ(edit->toolTip().split('\n').contains(message), isFocus)
-                    << rule.message << " at " << edit->objectName().toStdString();
             }
+        }
+        // Each rule is told at the entry it sends the user to, and only there, in checking
+        // order after the entry's key.
+        for (const QLineEdit* edit : w.window->findChildren<QLineEdit*>()) {
+            if (edit->window() != w.window || !edit->objectName().startsWith("Edit"))
+                continue;
+            QStringList expected;
+            for (const DesignCheckRule& rule : w.rules) {
+                if (edit->objectName() == QLatin1String(rule.focus))
+                    expected << QString::fromLatin1(rule.message);
+            }
+            QStringList lines = edit->toolTip().split('\n');
+            ASSERT_FALSE(lines.isEmpty());
+            lines.removeFirst();
+            EXPECT_EQ(lines, expected) << edit->objectName().toStdString();
         }
     }
 }
