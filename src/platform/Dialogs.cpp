@@ -187,7 +187,26 @@ bool ScriptedDialogs::PrintDialog(Printer& /*printer*/) {
     return answer;
 }
 
+bool QtDialogs::Question(const QString& text, const QString& caption) {
+    QWidget* active = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    active ? active : parent_);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool ScriptedDialogs::Question(const QString& text, const QString& caption) {
+    questions.push_back({text, caption});
+    if (questionAnswers.empty())
+        return false;
+    const bool answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    return answer;
+}
+
 void ScriptedDialogs::Clear() {
+    questions.clear();
     messages.clear();
     inputCalls.clear();
     colorPresets.clear();

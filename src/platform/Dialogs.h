@@ -48,6 +48,9 @@ class Dialogs {
 
     // Lets the user choose the printer (or a PDF file) for the next job on `printer`.
     virtual bool PrintDialog(Printer& printer) = 0;
+
+    // A modal question with Yes and No (the default, also on Escape); true for Yes.
+    virtual bool Question(const QString& text, const QString& caption) = 0;
 };
 
 // Qt's font dialog lists the families this machine has. A stored family it lacks ("Arial", for
@@ -78,6 +81,7 @@ class QtDialogs : public Dialogs {
     bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
     bool FontDialog(QFont& font, QColor& colour) override;
     bool PrintDialog(Printer& printer) override;
+    bool Question(const QString& text, const QString& caption) override;
 
     // The box MessageBox runs, at least MessageBoxMinWidth wide once shown.
     std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& caption) const;
@@ -134,6 +138,12 @@ class ScriptedDialogs : public Dialogs {
     bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
     bool FontDialog(QFont& font, QColor& colour) override;
     bool PrintDialog(Printer& printer) override;
+
+    // Questions asked, answered from questionAnswers front first; an unscripted question is
+    // answered No, the answer that changes nothing.
+    std::deque<bool> questionAnswers;
+    std::vector<Message> questions;
+    bool Question(const QString& text, const QString& caption) override;
 
     // The last message, or an empty one when none was shown.
     Message LastMessage() const { return messages.empty() ? Message{} : messages.back(); }

@@ -1,20 +1,29 @@
 #include "ui/app/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
+
 #include "core/design/LoopModel.h"
+#include "core/params/NumberFormat.h"
 #include "core/params/ParamFile.h"
+#include "core/sim/SimulSetup.h"
 #include "platform/Canvas.h"
 #include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
@@ -25,6 +34,7 @@
 #include "ui/bode/BodeWindow.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowSettings.h"
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
 #include "ui/schematic/SchematicWindow.h"
@@ -34,6 +44,11 @@ namespace pw {
 
 namespace {
 
+constexpr const char* kInitDefaultsQuestion =
+    "Reset every setting (loop configuration, design, simulation, colours and fonts) to its "
+    "default?";
+// The main window's group in the window settings file.
+constexpr const char* kGeometryGroup = "MainWindow";
 constexpr int kToolBarHeight = 29;
 constexpr int kToolBarWidth = 720;
 constexpr int kToolButtonWidth = 23;
@@ -100,6 +115,7 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     timeScrollBar->setObjectName("ScrollBar1");
 
     BuildAboutPanel();
+    BuildStatusLine();
     const QRect plotRect = LayoutFromScreen();
 
     simulationArea->hide();
@@ -129,6 +145,7 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
 
     LoadParams(true);
 
+    RestoreGeometry();
     // The windows that read the record are created after it is loaded.
     UpdateMetrics();
     config_ = std::make_unique<ConfigDialog>(services_, this);
@@ -152,6 +169,7 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     design->SetOpenSchematic([schematic] { schematic->Open(); });
     schematic->SetTakeDesign([design] { return design->TakeShownDesign(); });
     designDialog_ = design;
+    BuildHelpShortcut();
 }
 
 MainWindow::~MainWindow() {
@@ -172,28 +190,30 @@ void MainWindow::BuildMenu() {
         connect(a, &QAction::triggered, this, Guarded(dialogs_, [this, fn] { (this->*fn)(); }));
         return a;
     };
-    QMenu* config = mainMenu->addMenu(QStringLiteral("Config"));
+    QMenu* config = mainMenu->addMenu(QStringLiteral("&Config"));
     config->setObjectName("Config1");
     add(config, "SetupPLL1", "Setup PLL", &MainWindow::SetupPLL1Click);
     add(config, "ShowStartLogo1", "Show StartLogo", &MainWindow::ShowStartLogo1Click);
     add(config, "SetInitDefaults1", "Set InitDefaults", &MainWindow::SetInitDefaults1Click);
-    QMenu* design = mainMenu->addMenu(QStringLiteral("Design"));
+    QMenu* design = mainMenu->addMenu(QStringLiteral("&Design"));
     design->setObjectName("Design1");
     add(design, "PLLDesign1", "PLL Design", &MainWindow::PLLDesign1Click);
-    QMenu* simul = mainMenu->addMenu(QStringLiteral("Simul"));
+    QMenu* simul = mainMenu->addMenu(QStringLiteral("&Simul"));
     simul->setObjectName("Simul1");
     add(simul, "RunSimulation1", "Run Simulation", &MainWindow::RunSimulation1Click);
-    QMenu* help = mainMenu->addMenu(QStringLiteral("Help"));
+    QMenu* help = mainMenu->addMenu(QStringLiteral("&Help"));
     help->setObjectName("Help1");
     add(help, "GetHelp1", "Get Help", &MainWindow::GetHelp1Click);
     add(help, "About1", "About", &MainWindow::About1Click);
-    QMenu* options = mainMenu->addMenu(QStringLiteral("Options"));
+    QMenu* options = mainMenu->addMenu(QStringLiteral("&Options"));
     options->setObjectName("Options1");
     add(options, "Preferences1", "Preferences", &MainWindow::Preferences1Click);
     add(options, "SetDefaultColors1", "Set Default Colors", &MainWindow::SetDefaultColors1Click);
-    QMenu* exit = mainMenu->addMenu(QStringLiteral("Exit"));
+    QMenu* exit = mainMenu->addMenu(QStringLiteral("&Exit"));
     exit->setObjectName("Exit1");
-    add(exit, "Quit1", "Quit", &MainWindow::Quit1Click);
+    QAction* quit = add(exit, "Quit1", "Quit", &MainWindow::Quit1Click);
+    // Ctrl+Q takes the menu item's own path, so it asks what Quit asks.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 void MainWindow::BuildToolBar() {
@@ -306,12 +326,25 @@ QRect MainWindow::LayoutFromScreen() {
     const int height = sh - kToolButtonHeight - 2;
     move(0, 0);
     resize(sw, height);
+    return LayoutClient(sw, height);
+}
+
+QRect MainWindow::LayoutClient(int windowWidth, int windowHeight) {
+    // The window's own size stands where the screen's stood: the default window is the screen
+    // wide and the tool button's height (plus two) less than the screen high, so at that size
+    // everything lands where it always did.
+    const int sw = windowWidth;
+    const int sh = windowHeight + kToolButtonHeight + 2;
+    const int height = windowHeight;
     // The layout below needs the client height now, before the window is shown for the first
     // time and its own layout has run.
     const int menuHeight = mainMenu->sizeHint().height();
     clientArea->setGeometry(0, menuHeight, sw, height - menuHeight);
     const int clientHeight = height - menuHeight;
     const int tbh = kToolBarHeight;
+    // The strip under the panels, which nothing else uses.
+    const int statusHeight = statusLine->sizeHint().height();
+    statusLine->setGeometry(0, clientHeight - statusHeight, sw, statusHeight);
 
     simulationArea->setGeometry(sw / 2, tbh + 2, Frac(0.45, sw), clientHeight - 2 * tbh);
     optionsPanel->setGeometry(2, tbh + 4, Frac(0.98, sw), clientHeight - 2 * tbh);
@@ -325,6 +358,112 @@ QRect MainWindow::LayoutFromScreen() {
     timeScrollBar->setGeometry(left, Frac(0.1, sh) + bottom, Frac(0.4, sw),
                                timeScrollBar->sizeHint().height());
     return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    RelayoutClient();
+}
+
+void MainWindow::RelayoutClient() {
+    const QRect plotRect = LayoutClient(width(), height());
+    if (simulation_) {
+        simulation_->SetPlotRect(plotRect);
+        simulation_->LayoutControls();
+    }
+    UpdateMetrics();
+}
+
+std::filesystem::path MainWindow::SettingsFile() const {
+    return WindowSettingsFile(paramsFile_);
+}
+
+void MainWindow::RestoreGeometry() {
+    const std::optional<QRect> stored =
+        LoadWindowGeometry(SettingsFile(), QString::fromLatin1(kGeometryGroup));
+    if (!stored)
+        return;
+    const QRect r = ClampToScreen(*stored, screen_.AvailableGeometry());
+    move(r.topLeft());
+    resize(r.size());
+    // A hidden window gets its resize event only when shown; the dialogs take their place from
+    // the client area now.
+    RelayoutClient();
+}
+
+void MainWindow::BuildStatusLine() {
+    // A status bar of QMainWindow's own would take its height from the client area, which
+    // every window's layout is measured from; this one lies in the free strip under the panels.
+    statusLine = new QStatusBar(clientArea);
+    statusLine->setObjectName("StatusBar1");
+    statusLine->setSizeGripEnabled(false);
+}
+
+void MainWindow::ShowStatus(const QString& text) {
+    statusLine->showMessage(text);
+    statusLine->raise();
+}
+
+void MainWindow::ShowRunStatus(bool completed, std::optional<double> lockTime) {
+    if (!completed) {
+        ShowStatus(QStringLiteral("Simulation cancelled"));
+        return;
+    }
+    if (lockTime && std::isfinite(*lockTime)) {
+        ShowStatus(QStringLiteral("Simulation completed, locked after %1 s")
+                       .arg(QString::fromStdString(FormatGeneral(*lockTime, 4))));
+    } else {
+        ShowStatus(QStringLiteral("Simulation completed, no lock found"));
+    }
+}
+
+void MainWindow::BuildHelpShortcut() {
+    // F1 anywhere in the program opens the help topic of the window the user is in; the topics
+    // are the ones each window's Help button opens.
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    f1->setObjectName("HelpShortcut");
+    f1->setContext(Qt::ApplicationShortcut);
+    connect(f1, &QShortcut::activated, this, Guarded(dialogs_, [this] { HelpForActiveWindow(); }));
+    // Ctrl+P in the main window prints what it shows that can be printed: the protocol of the
+    // run in the simulation panel.
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    print->setObjectName("PrintShortcut");
+    connect(print, &QShortcut::activated, this, Guarded(dialogs_, [this] {
+                if (simulationArea->isVisible())
+                    simulation_->ButtonSimulPrintProtClick();
+            }));
+}
+
+QString MainWindow::HelpTopicFor(const QWidget* window) const {
+    struct Topic {
+        const char* objectName;
+        const char* topic;
+    };
+    static constexpr Topic kTopics[] = {
+        {"Form2", "PLLConfiguration"},
+        {"Form3", "PLLDesign"},
+        {"Form4", "BodeDiagram"},
+        {"Form5", "Schematic"},
+    };
+    for (const QWidget* w = window; w; w = w->parentWidget()) {
+        for (const Topic& t : kTopics) {
+            if (w->objectName() == QLatin1String(t.objectName))
+                return QString::fromLatin1(t.topic);
+        }
+        if (w->isWindow())
+            break;
+    }
+    if (window == this && simulationArea->isVisible())
+        return QString::fromLatin1(kSimulHelpTopic);
+    return QString();
+}
+
+void MainWindow::HelpForActiveWindow() {
+    const QString topic = HelpTopicFor(QApplication::activeWindow());
+    if (topic.isEmpty())
+        help_.ShowContents();
+    else
+        help_.ShowTopic(topic);
 }
 
 int MainWindow::ClientHeight() const {
@@ -397,6 +536,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A run still computing ends with the window; its thread is waited for.
     if (simulation_)
         simulation_->CancelRunAndWait();
+    // Only a window the user has seen has a place worth keeping.
+    if (isVisible() &&
+        !SaveWindowGeometry(SettingsFile(), QString::fromLatin1(kGeometryGroup), geometry()))
+        ShowStatus(QStringLiteral("The window's place could not be kept"));
     // The help viewer is a window of its own; it must not keep the application alive.
     if (QWidget* helpWindow = help_.Window())
         helpWindow->close();
@@ -439,7 +582,13 @@ void MainWindow::ShowStartLogo1Click() {
 }
 
 void MainWindow::SetInitDefaults1Click() {
+    if (!dialogs_.Question(QString::fromLatin1(kInitDefaultsQuestion),
+                           QString::fromLatin1(kAppTitle))) {
+        ShowStatus(QStringLiteral("Settings kept"));
+        return;
+    }
     LoadParams(false);
+    ShowStatus(QStringLiteral("Every setting reset to its default"));
     LeaveStartLogo();
     clientArea->update();
 }
@@ -454,6 +603,16 @@ void MainWindow::OpenDesignDialog() {
     designDialog_->LoadDesignDialog();
     designDialog_->UpdateDesignControls();
     ShowModalTwice(*designDialog_);
+    ShowDesignStatus();
+}
+
+void MainWindow::ShowDesignStatus() {
+    const FreqSearch f3db = DesignF3db();
+    if (f3db.ok && std::isfinite(f3db.f))
+        ShowStatus(QStringLiteral("Design: f3db = %1 Hz")
+                       .arg(QString::fromStdString(FormatGeneral(f3db.f, 4))));
+    else
+        ShowStatus(QStringLiteral("Design: no -3 dB frequency found"));
 }
 
 FreqSearch MainWindow::DesignF3db() const {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
@@ -26,6 +27,7 @@ class QFrame;
 class QMenuBar;
 class QPushButton;
 class QScrollBar;
+class QStatusBar;
 class QToolButton;
 
 namespace pw {
@@ -85,6 +87,16 @@ class MainWindow : public QMainWindow {
     bool StartLogoPending() const { return startLogoPending_; }
     QRect StartLogoRect() const { return startLogoRect_; }
 
+    // The status bar in the strip under the panels: says what just happened.
+    QStatusBar* statusLine = nullptr;
+    void ShowStatus(const QString& text);
+    // What the run path reports when a run ends: completed (with its lock time in seconds when
+    // the run measured one) or cancelled.
+    void ShowRunStatus(bool completed, std::optional<double> lockTime);
+    // The help topic F1 opens over `window` (empty: the contents).
+    QString HelpTopicFor(const QWidget* window) const;
+    void HelpForActiveWindow();
+
     // Height in pixels of the client area below the menu.
     int ClientHeight() const;
 
@@ -125,9 +137,12 @@ class MainWindow : public QMainWindow {
     const std::filesystem::path& ParamsFile() const { return paramsFile_; }
     // Called by the destructor; public so that tests can look at the outcome without closing.
     bool SaveParamsNow();
+    // The window settings file beside PARAMS.TXT (size and place, kept when the window closes).
+    std::filesystem::path SettingsFile() const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void BuildMenu();
@@ -138,6 +153,14 @@ class MainWindow : public QMainWindow {
     void BuildAboutPanel();
     // Places the panels and the time scroll bar; returns where the signal display goes.
     QRect LayoutFromScreen();
+    // The same placement from a window size (the screen's at start, the window's own later).
+    QRect LayoutClient(int windowWidth, int windowHeight);
+    void BuildStatusLine();
+    void RelayoutClient();
+    // The window's size and place from the settings file beside PARAMS.TXT, kept on the screen.
+    void RestoreGeometry();
+    void BuildHelpShortcut();
+    void ShowDesignStatus();
     void UpdateMetrics();
     void LeaveStartLogo();
     // Reads PARAMS.TXT (fromFile) or applies the defaults, then presets the simulation panel,

@@ -1,10 +1,13 @@
 #include "ui/bode/BodeWindow.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
 
 #include "core/design/DesignSummary.h"
 #include "platform/Canvas.h"
@@ -40,6 +43,7 @@ BodeWindow::BodeWindow(AppServices& services, std::function<LoopModel()> current
     BuildControls();
     Layout();
     ConnectHandlers();
+    BuildShortcuts();
     KeepAboveOwner(*this);
     const PLLParams& p = services_.params;
     EditBodefMin->setText(QString::fromLatin1(p.ParamTexts[SlotBodefMin]));
@@ -71,20 +75,49 @@ void BodeWindow::Layout() {
     const QRect area = WorkAreaBelowToolBar(services_);
     move(area.topLeft());
     resize(area.size());
+    reference_ = area.size();
+    setMinimumSize(Frac(0.85, reference_.width()), Frac(0.8, reference_.height()));
+    LayoutControls();
+}
+
+void BodeWindow::LayoutControls() {
+    // The plot fills its part of the window's own size. The column of entries and buttons keeps
+    // the size it has at the default size and the default's distance from the right edge, its
+    // rows at their fractions of the height; the memos keep their height under the plot. At
+    // the default size this is the proportional layout; below 80 % of its width the plot would
+    // reach the column, below 80 % of its height the rows each other, hence the minimum.
+    const int rw = reference_.isEmpty() ? width() : reference_.width();
+    const int rh = reference_.isEmpty() ? height() : reference_.height();
+    const int w = width();
+    const int h = height();
+    auto column = [&](QWidget* c, double left, double top, double cw, double ch) {
+        c->setGeometry(w - (rw - Frac(left, rw)), Frac(top, h), Frac(cw, rw), Frac(ch, rh));
+    };
     // The labels reach up to their edits: at 0.05 W their bold captions would be cut.
-    ui::Place(stBodefMin, 0.8, 0.05, 0.07, 0.08);
-    ui::Place(EditBodefMin, 0.87, 0.05, 0.08, 0.08);
-    ui::Place(stBodefMax, 0.8, 0.15, 0.07, 0.08);
-    ui::Place(EditBodefMax, 0.87, 0.15, 0.08, 0.08);
-    ui::Place(stBodeNumPoints, 0.8, 0.25, 0.07, 0.08);
-    ui::Place(EditBodeNumPoints, 0.87, 0.25, 0.08, 0.08);
-    ui::Place(ButtonBodeHelp, 0.8, 0.4, 0.1, 0.04);
-    ui::Place(ButtonBodeRedraw, 0.8, 0.5, 0.1, 0.04);
-    ui::Place(ButtonBodePrint, 0.8, 0.6, 0.1, 0.04);
-    ui::Place(ButtonBodeDone, 0.8, 0.8, 0.1, 0.04);
-    ui::Place(configMemo, 0.05, 0.8, 0.3, 0.12);
-    ui::Place(frequencyMemo, 0.4, 0.8, 0.3, 0.12);
-    plot_ = BodePlotRectFor(width(), height());
+    column(stBodefMin, 0.8, 0.05, 0.07, 0.08);
+    column(EditBodefMin, 0.87, 0.05, 0.08, 0.08);
+    column(stBodefMax, 0.8, 0.15, 0.07, 0.08);
+    column(EditBodefMax, 0.87, 0.15, 0.08, 0.08);
+    column(stBodeNumPoints, 0.8, 0.25, 0.07, 0.08);
+    column(EditBodeNumPoints, 0.87, 0.25, 0.08, 0.08);
+    column(ButtonBodeHelp, 0.8, 0.4, 0.1, 0.04);
+    column(ButtonBodeRedraw, 0.8, 0.5, 0.1, 0.04);
+    column(ButtonBodePrint, 0.8, 0.6, 0.1, 0.04);
+    column(ButtonBodeDone, 0.8, 0.8, 0.1, 0.04);
+    configMemo->setGeometry(Frac(0.05, w), Frac(0.8, h), Frac(0.3, w), Frac(0.12, rh));
+    frequencyMemo->setGeometry(Frac(0.4, w), Frac(0.8, h), Frac(0.3, w), Frac(0.12, rh));
+    plot_ = BodePlotRectFor(w, h);
+}
+
+void BodeWindow::BuildShortcuts() {
+    // Escape leaves as Done does (its checks included); Ctrl+P prints as the Print button.
+    Dialogs& d = services_.dialogs;
+    auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    done->setObjectName("BodeEscapeShortcut");
+    connect(done, &QShortcut::activated, this, Guarded(d, [this] { ButtonBodeDoneClick(); }));
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    print->setObjectName("BodePrintShortcut");
+    connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonBodePrintClick(); }));
 }
 
 void BodeWindow::ConnectHandlers() {
@@ -208,6 +241,11 @@ void BodeWindow::FormPaint(Canvas& canvas) {
     } else if (!note_.isEmpty()) {
         PaintBodeNote(canvas, settings, note_);
     }
+}
+
+void BodeWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutControls();
 }
 
 void BodeWindow::paintEvent(QPaintEvent* event) {

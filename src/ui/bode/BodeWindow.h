@@ -5,6 +5,7 @@
 // It evaluates the loop model, configuration and pole choice it is handed at the moment of each
 // computation (the design dialog's); painting only reads the last computation.
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -82,11 +83,14 @@ class BodeWindow : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void BuildControls();
     void Layout();
+    void LayoutControls();
     void ConnectHandlers();
+    void BuildShortcuts();
 
     AppServices& services_;
     std::function<LoopModel()> currentModel_;
@@ -94,6 +98,7 @@ class BodeWindow : public QWidget {
     std::function<PoleChoice()> currentPoles_;
     BodeCalculator calculator_;
     BodePlotRect plot_;
+    QSize reference_;  // the default size, which the controls keep their size from
     QString note_;
     std::optional<BodeEntryRule> lastRule_;  // the rule ShowBodeEntryError reports
 };

@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
+#include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 
@@ -26,6 +28,8 @@ ConfigDialog::ConfigDialog(AppServices& services, QWidget* parent)
     BuildControls();
     Layout();
     ConnectHandlers();
+    for (const DesignPanel panel : {DesignPanel::LDPLL, DesignPanel::ADPLL})
+        SetEntryTips(this, ConfigEntries(panel), ConfigCheckRules());
     LoadConfigDialog();
 }
 
@@ -169,6 +173,12 @@ void ConfigDialog::Layout() {
     const QRect area = WorkAreaBelowToolBar(services_);
     move(area.topLeft());
     resize(area.size());
+    LayoutControls();
+}
+
+void ConfigDialog::LayoutControls() {
+    // Placed from the dialog's own size: a resized dialog lays out again (resizeEvent), its
+    // fonts and entries keep their size, and its minimum keeps the captions readable.
     const int W = width();
     const int H = height();
     PlaceFrac(categoryPanel, W, H, 0.01, 0.01, 0.98, 0.17);
@@ -521,6 +531,11 @@ LoopConfig ConfigDialog::CurrentLoopConfig() const {
     c.oscillator = rbConfigVCOScaler->isChecked() ? OscillatorType::VCOScaler : OscillatorType::VCO;
     c.adpllDetector = rbConfigADPLLJK->isChecked() ? ADPLLDetector::JK : ADPLLDetector::Exor;
     return c;
+}
+
+void ConfigDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayoutControls();
 }
 
 }  // namespace pw

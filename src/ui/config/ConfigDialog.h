@@ -146,6 +146,9 @@ class ConfigDialog : public QDialog {
     QPushButton* ButtonConfigHelp = nullptr;
     QPushButton* ButtonConfigDone = nullptr;
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     DesignPanel Page() const;
     // The steps of "Done" before it closes: flags stored, entries read and checked; true when
@@ -153,6 +156,7 @@ class ConfigDialog : public QDialog {
     bool AcceptConfigEntries();
     void BuildControls();
     void Layout();
+    void LayoutControls();
     void ConnectHandlers();
 
     AppServices& services_;

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "platform/Help.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
+#include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 
@@ -45,6 +47,8 @@ FilterDesignDialog::FilterDesignDialog(AppServices& services,
     BuildControls();
     Layout();
     ConnectHandlers();
+    for (const DesignPanel panel : {DesignPanel::LDPLL, DesignPanel::ADPLL})
+        SetEntryTips(this, DesignEntries(panel), DesignCheckRules());
     LoadDesignDialog();
 }
 
@@ -155,6 +159,12 @@ void FilterDesignDialog::Layout() {
     const QRect area = WorkAreaBelowToolBar(services_);
     move(area.topLeft());
     resize(area.size());
+    LayoutControls();
+}
+
+void FilterDesignDialog::LayoutControls() {
+    // Placed from the dialog's own size: a resized dialog lays out again (resizeEvent), its
+    // fonts and entries keep their size, and its minimum keeps the captions readable.
 
     Place(summaryPanel, 0.01, 0.01, 0.98, 0.15);
     Place(ldpllPanel, 0.01, 0.18, 0.98, 0.74);
@@ -571,6 +581,11 @@ void FilterDesignDialog::rbFiltDesignRealPolesClick() {
 
 void FilterDesignDialog::rbFiltDesignComplexPolesClick() {
     UpdateDesignControls();
+}
+
+void FilterDesignDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayoutControls();
 }
 
 }  // namespace pw

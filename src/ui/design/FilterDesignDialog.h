@@ -157,9 +157,13 @@ class FilterDesignDialog : public QDialog {
     QPushButton* ButtonFiltDesignADPLLHelp = nullptr;
     QPushButton* ButtonFiltDesignADPLLDone = nullptr;
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void BuildControls();
     void Layout();
+    void LayoutControls();
     void ConnectHandlers();
     void FillSummary();
     // The shared steps of every calculation button; true when the calculation may run.

@@ -1,8 +1,10 @@
 #include "ui/schematic/SchematicWindow.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,7 +12,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QResizeEvent>
+#include <QShortcut>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/params/NumberFormat.h"
@@ -36,6 +41,23 @@ const QString kBlankValue = QString::fromLatin1(kBlankValueText);
 
 }  // namespace
 
+QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight) {
+    // The bottom edge is a fraction of the width, which keeps the drawing's aspect whatever the
+    // height of the window.
+    const int left = Frac(0.1, clientWidth);
+    const int top = Frac(0.1, clientHeight);
+    QRect r(left, top, Frac(0.6, clientWidth) - left, Frac(0.47, clientWidth) - top);
+    // A window made wide and low would push the drawing and its caption under the buttons (at
+    // 86 % of the height): there the height decides and the width follows, keeping the aspect.
+    const int room = Frac(0.86, clientHeight) - 2 - captionHeight - top;
+    if (r.height() > room && r.height() > 0) {
+        const int h = std::max(1, room);
+        const double scale = static_cast<double>(h) / r.height();
+        r.setSize(QSize(std::max(1, static_cast<int>(r.width() * scale)), h));
+    }
+    return r;
+}
+
 SchematicWindow::SchematicWindow(AppServices& services, std::function<LoopConfig()> currentConfig,
                                  std::function<PoleChoice()> currentPoles, QWidget* parent)
     : QWidget(parent, kOwnedWindowFlags),
@@ -51,6 +73,7 @@ SchematicWindow::SchematicWindow(AppServices& services, std::function<LoopConfig
     BuildControls();
     Layout();
     ConnectHandlers();
+    BuildShortcuts();
     KeepAboveOwner(*this);
 
     const PLLParams& p = services_.params;
@@ -139,11 +162,30 @@ void SchematicWindow::Layout() {
     const QRect area = WorkAreaBelowToolBar(services_);
     move(area.topLeft());
     resize(area.size());
+    reference_ = area.size();
+    setMinimumSize(Frac(0.9, reference_.width()), Frac(0.9, reference_.height()));
+    LayoutControls();
+}
+
+void SchematicWindow::LayoutControls() {
+    // The drawing grows and shrinks with the window's own size. The value boxes and the
+    // buttons keep the size they have at the default size and the default's distance from the
+    // right edge; the boxes stay below the top, the buttons at their fraction of the height.
+    // At the default size this is the proportional layout; the minimum keeps the drawing off
+    // the boxes and the boxes off the buttons.
     const int cw = width();
     const int ch = height();
+    const int rw = reference_.isEmpty() ? cw : reference_.width();
+    const int rh = reference_.isEmpty() ? ch : reference_.height();
+    auto box = [&](QWidget* c, double left, double top, double w, double h) {
+        c->setGeometry(cw - (rw - Frac(left, rw)), Frac(top, rh), Frac(w, rw), Frac(h, rh));
+    };
+    auto button = [&](QWidget* c, double left, double top, double w, double h) {
+        c->setGeometry(cw - (rw - Frac(left, rw)), Frac(top, ch), Frac(w, rw), Frac(h, rh));
+    };
 
-    ui::Place(section1Box, 0.65, 0.05, 0.3, 0.35);
-    ui::Place(section2Box, 0.65, 0.42, 0.3, 0.35);
+    box(section1Box, 0.65, 0.05, 0.3, 0.35);
+    box(section2Box, 0.65, 0.42, 0.3, 0.35);
     auto row = [](QWidget* label, QWidget* field, double top) {
         ui::Place(label, 0.05, top, 0.25, 0.1);
         ui::Place(field, 0.35, top, 0.25, 0.1);
@@ -164,16 +206,23 @@ void SchematicWindow::Layout() {
     ui::Place(tblSchemaAsBuilt, 0.05, 0.805, 0.43, 0.165);
     ui::Place(stSchemaAsBuiltNote, 0.5, 0.93, 0.46, 0.04);
 
-    ui::Place(ButtonSchemaHelp, 0.5, 0.86, 0.1, 0.05);
-    ui::Place(ButtonSchemaPrint, 0.62, 0.86, 0.1, 0.05);
-    ui::Place(ButtonSchemaCalculate, 0.74, 0.86, 0.1, 0.05);
-    ui::Place(ButtonSchemaDone, 0.86, 0.86, 0.1, 0.05);
+    button(ButtonSchemaHelp, 0.5, 0.86, 0.1, 0.05);
+    button(ButtonSchemaPrint, 0.62, 0.86, 0.1, 0.05);
+    button(ButtonSchemaCalculate, 0.74, 0.86, 0.1, 0.05);
+    button(ButtonSchemaDone, 0.86, 0.86, 0.1, 0.05);
 
-    // The bottom edge is a fraction of the width, which keeps the drawing's aspect whatever the
-    // height of the screen.
-    const int left = Frac(0.1, cw);
-    const int top = Frac(0.1, ch);
-    drawRect_ = QRect(left, top, Frac(0.6, cw) - left, Frac(0.47, cw) - top);
+    drawRect_ = SchematicDrawRect(cw, ch, QFontMetrics(captionFont_).height());
+}
+
+void SchematicWindow::BuildShortcuts() {
+    // Escape leaves as Done does (its checks included); Ctrl+P prints as the Print button.
+    Dialogs& d = services_.dialogs;
+    auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    done->setObjectName("SchemaEscapeShortcut");
+    connect(done, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaDoneClick(); }));
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    print->setObjectName("SchemaPrintShortcut");
+    connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaPrintClick(); }));
 }
 
 void SchematicWindow::ConnectHandlers() {
@@ -366,6 +415,12 @@ void SchematicWindow::FormPaint(Canvas& canvas) {
     canvas.SetFontColor(Qt::black);
     canvas.SetBrush(palette().color(QPalette::Button));
     canvas.TextOut(drawRect_.left(), drawRect_.top() + drawRect_.height() + 2, captionText_);
+}
+
+void SchematicWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutControls();
+    update();
 }
 
 void SchematicWindow::paintEvent(QPaintEvent* event) {

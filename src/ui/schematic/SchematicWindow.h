@@ -5,6 +5,7 @@
 // component values after "Calculate". The picture can be printed.
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +29,11 @@ class QTableWidget;
 namespace pw {
 
 class Canvas;
+
+// Where the drawing goes in a window's own area of the given size: its aspect fixed by the
+// width, lowered where a low window would put it (and its caption line of `captionHeight`)
+// under the buttons.
+QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight);
 
 class SchematicWindow : public QWidget {
     Q_OBJECT
@@ -104,12 +110,15 @@ class SchematicWindow : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void BuildControls();
     void Layout();
+    void LayoutControls();
     void ConnectHandlers();
     void ShowAsBuilt(const ComponentsResult& r, float c1, float c4);
+    void BuildShortcuts();
     // The selected unit's index, -1 when the list has no selection.
     static int UnitIndex(const QListWidget* list);
 
@@ -119,6 +128,7 @@ class SchematicWindow : public QWidget {
     std::function<bool()> takeDesign_;
     std::unique_ptr<Metafile> drawing_;
     QRect drawRect_;
+    QSize reference_;  // the default size, which the boxes and buttons keep their size from
     QString captionText_;
     QString loadError_;                        // why the drawing is missing, shown in its place
     std::optional<SchemaEntryRule> lastRule_;  // the rule ShowSchemaEntryError reports

@@ -57,7 +57,11 @@ class SignalDisplay {
     void ScaleX(int scrollPos);
     void ScaleY();
 
-    // Draws into the screen rectangle given at construction.
+    // Moves the screen rectangle (the window was resized); the axes do not depend on it.
+    void SetScreenRect(int left, int top, int right, int bottom) {
+        screenRect_ = PlotRect{left, top, right, bottom};
+    }
+    // Draws into the screen rectangle given at construction or by SetScreenRect.
     void Paint(Canvas& canvas, const DisplayStyle& style) const;
     // Draws into any rectangle; the printed version puts the value labels and titles on white.
     void PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,

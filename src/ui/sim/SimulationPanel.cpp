@@ -193,6 +193,19 @@ void SimulationPanel::LayoutControls() {
     place(ButtonSimulExit, 0.74, 0.91, 0.18, 0.05);
 }
 
+void SimulationPanel::SetPlotRect(const QRect& plotRect) {
+    if (plotRect == plotRect_)
+        return;
+    plotRect_ = plotRect;
+    if (display_)
+        display_->SetScreenRect(plotRect.left(), plotRect.top(), plotRect.right(),
+                                plotRect.bottom());
+    if (progress_->isVisible())
+        progress_->setGeometry(plotRect.left(), plotRect.top(), plotRect.right() - plotRect.left(),
+                               plotRect.bottom() - plotRect.top());
+    clientArea_.update();
+}
+
 void SimulationPanel::ConnectHandlers() {
     Dialogs& dialogs = services_.dialogs;
     connect(ButtonSimulRun, &QPushButton::clicked, this,

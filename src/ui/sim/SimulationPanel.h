@@ -89,6 +89,11 @@ class SimulationPanel : public QObject {
     void InvalidateResults();
     // Where the signal display and the progress note go on the client area.
     const QRect& PlotRect() const { return plotRect_; }
+    // Where the signal display goes after the main window was resized; a shown result and
+    // the progress area follow.
+    void SetPlotRect(const QRect& plotRect);
+    // Places the controls from the panel's own size.
+    void LayoutControls();
     // The cursor that was on screen when the last run began; painting the result puts it back.
     Qt::CursorShape SavedCursor() const { return savedCursor_; }
 
@@ -165,7 +170,6 @@ class SimulationPanel : public QObject {
 
   private:
     void BuildControls();
-    void LayoutControls();
     void ConnectHandlers();
     bool IsADPLL() const;
     bool ReadEntries();  // true on failure

@@ -102,8 +102,13 @@ TEST_F(MainWindowTest, ToolButtonsHaveTheirSizesAndHints) {
 
 TEST_F(MainWindowTest, MenuHasEveryCommand) {
     QStringList captions;
+    QString mnemonics;
     for (QAction* menu : window->mainMenu->actions()) {
-        captions << menu->text();
+        // Each title carries its Alt+letter mnemonic on its first letter; the shown word stays.
+        const QString title = menu->text();
+        ASSERT_TRUE(title.startsWith('&')) << title.toStdString();
+        mnemonics += title.at(1);
+        captions << QString(title).remove('&');
         for (QAction* item : menu->menu()->actions())
             captions << "  " + item->text();
     }
@@ -111,6 +116,7 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
                                      "  Set InitDefaults", "Design", "  PLL Design", "Simul",
                                      "  Run Simulation", "Help", "  Get Help", "  About", "Options",
                                      "  Preferences", "  Set Default Colors", "Exit", "  Quit"}));
+    EXPECT_EQ(mnemonics, QStringLiteral("CDSHOE")) << "mnemonics must differ";
 }
 
 TEST_F(MainWindowTest, AboutStaysOverOtherPanelsUntilOk) {
@@ -260,6 +266,7 @@ TEST_F(MainWindowTest, SignalDisplayIsRedrawnWhileResultsAreValid) {
 TEST_F(MainWindowTest, ClosingWritesParamsButSetInitDefaultsDoesNot) {
     EXPECT_FALSE(std::filesystem::exists(ParamsPath()));
     std::strcpy(window->Params().ParamTexts[SlotK0], "77");
+    dialogs.questionAnswers.push_back(true);
     window->SetInitDefaults1Click();
     EXPECT_FALSE(std::filesystem::exists(ParamsPath()));
     EXPECT_STREQ(window->Params().ParamTexts[SlotK0], "130000");
@@ -289,7 +296,9 @@ TEST_F(MainWindowTest, SetInitDefaultsResetsStimulusFontsColoursAndEntries) {
     window->Params().PenWidth[1] = 6;
     window->customColors[4] = QStringLiteral("ColorE=ABCDEF");
 
+    dialogs.questionAnswers.push_back(true);
     window->SetInitDefaults1Click();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
 
     EXPECT_TRUE(fstep->isChecked());
     EXPECT_FALSE(phistep->isChecked());

@@ -330,6 +330,7 @@ TEST_F(ConfigDialogTest, ButtonsAreTheConfigurationAndInitDefaultsWaitForTheNext
     EXPECT_EQ(c.order, 4);
     EXPECT_EQ(c.filter, LoopFilterType::ActiveLL);
     ASSERT_TRUE(Done());
+    dialogs.questionAnswers.push_back(true);
     window->SetInitDefaults1Click();
     EXPECT_EQ(window->CurrentLoopConfig().category, LoopCategory::DPLL);
     window->SetupPLL1Click();

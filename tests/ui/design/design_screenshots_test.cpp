@@ -177,5 +177,23 @@ TEST_F(DesignScreenshots, SchematicWindow) {
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
 }
 
+// The Bode and schematic windows at their smallest size: the plot and the drawing shrink, the
+// entries and buttons keep their size beside them.
+TEST_F(DesignScreenshots, SmallestWindows) {
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder2,
+              &ConfigDialog::rbConfigPassiveLL);
+    designDialog->ButtonFiltDesignPlotBodeClick();
+    bodeWindow->resize(bodeWindow->minimumSize());
+    Save("bode-smallest.png");
+    bodeWindow->hide();
+    designDialog->ButtonFiltDesignCalcFilterParamsClick();
+    designDialog->ButtonFiltDesignSchematicClick();
+    schematicWindow->ButtonSchemaCalculateClick();
+    schematicWindow->resize(schematicWindow->minimumSize());
+    Save("schematic-smallest.png");
+    schematicWindow->hide();
+    designDialog->hide();
+}
+
 }  // namespace
 }  // namespace pw::test

@@ -1,0 +1,25 @@
+#pragma once
+
+// Tooltips of a window's entries built from the same tables the window reads and checks its
+// entries with: the entry's key and every rule that names the entry as the one to correct, so
+// that a tooltip cannot say another range than the rules enforce.
+
+#include <QString>
+
+#include <span>
+
+#include "core/design/DesignChecks.h"
+
+class QWidget;
+
+namespace pw {
+
+// "Kd\nKd must be positive": the entry's key, then the messages of the rules whose focus is
+// the entry's edit, one a line, in checking order.
+QString EntryTip(const DesignEntry& entry, std::span<const DesignCheckRule> rules);
+
+// Sets EntryTip on every entry's edit found in `window`.
+void SetEntryTips(QWidget* window, std::span<const DesignEntry> entries,
+                  std::span<const DesignCheckRule> rules);
+
+}  // namespace pw

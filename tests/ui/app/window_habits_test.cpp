@@ -1,0 +1,338 @@
+// Windows that lay out from their own size, and the desktop habits: the InitDefaults question,
+// the status line, F1 for the help topic of the window the user is in, Ctrl+Q, Ctrl+P and
+// Escape.
+
+#include <QAction>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
+#include <span>
+
+#include "../TestHelpers.h"
+#include "MainWindowFixture.h"
+#include "core/bode/BodeData.h"
+#include "core/design/ConfigChecks.h"
+#include "core/design/DesignChecks.h"
+#include "core/params/ParamFile.h"
+#include "core/params/ParamTable.h"
+#include "ui/bode/BodeWindow.h"
+#include "ui/config/ConfigDialog.h"
+#include "ui/design/FilterDesignDialog.h"
+#include "ui/schematic/SchematicWindow.h"
+#include "ui/sim/SimulationPanel.h"
+
+namespace pw::test {
+namespace {
+
+using WindowHabits = MainWindowFixture;
+
+// Every named child's geometry, to compare a layout with itself after a round trip of sizes.
+std::map<QString, QRect> Geometries(const QWidget* window) {
+    std::map<QString, QRect> out;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && !w->isWindow())
+            out[w->objectName()] = w->geometry();
+    }
+    return out;
+}
+
+// Every button shown in the window lies whole inside the window's own area.
+void ExpectButtonsInside(const QWidget* window) {
+    const QRect area(QPoint(0, 0), window->size());
+    for (const QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (b->window() != window)
+            continue;
+        const QRect r(b->mapTo(window, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(area.contains(r))
+            << b->objectName().toStdString() << " at " << r.x() << "," << r.y() << " " << r.width()
+            << "x" << r.height() << " outside " << area.width() << "x" << area.height();
+    }
+}
+
+TEST_F(WindowHabits, InitDefaultsAnsweredNoChangesNothing) {
+    std::strcpy(window->Params().ParamTexts[SlotK0], "77");
+    window->Params().ItemColor[ItemGrid] = 0x010203;
+    window->SetInitDefaults1Click();  // the script answers No when nothing is queued
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].text.contains("default"));
+    EXPECT_STREQ(window->Params().ParamTexts[SlotK0], "77");
+    EXPECT_EQ(window->Params().ItemColor[ItemGrid], 0x010203u);
+    EXPECT_EQ(window->statusLine->currentMessage(), QStringLiteral("Settings kept"));
+}
+
+TEST_F(WindowHabits, InitDefaultsAnsweredYesResets) {
+    std::strcpy(window->Params().ParamTexts[SlotK0], "77");
+    dialogs.questionAnswers.push_back(true);
+    window->SetInitDefaults1Click();
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    PLLParams defaults = ZeroParams();
+    LoadParams(defaults, false, "");
+    EXPECT_STREQ(window->Params().ParamTexts[SlotK0], defaults.ParamTexts[SlotK0]);
+    EXPECT_STRNE(window->Params().ParamTexts[SlotK0], "77");
+    EXPECT_FALSE(window->statusLine->currentMessage().isEmpty());
+}
+
+TEST_F(WindowHabits, RunStatusNamesTheLockTimeAndNeverShowsANonNumber) {
+    const struct {
+        bool completed;
+        std::optional<double> lockTime;
+        const char* mustContain;
+    } cases[] = {
+        {true, 0.0123, "0.0123 s"},
+        {true, std::nullopt, "no lock"},
+        {true, std::numeric_limits<double>::quiet_NaN(), "no lock"},
+        {true, std::numeric_limits<double>::infinity(), "no lock"},
+        {false, 0.5, "cancelled"},
+    };
+    for (const auto& c : cases) {
+        window->ShowRunStatus(c.completed, c.lockTime);
+        const QString text = window->statusLine->currentMessage();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.mustContain))) << text.toStdString();
+        EXPECT_FALSE(text.contains("nan", Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains("inf", Qt::CaseInsensitive)) << text.toStdString();
+    }
+}
+
+TEST_F(WindowHabits, F1OpensTheTopicTheWindowsOwnHelpButtonOpens) {
+    auto* design = window->findChild<FilterDesignDialog*>();
+    ASSERT_NE(design, nullptr);
+    auto* bode = design->findChild<BodeWindow*>();
+    auto* schematic = design->findChild<SchematicWindow*>();
+    ASSERT_TRUE(bode && schematic);
+    const struct {
+        QWidget* window;
+        const char* helpButton;
+    } cases[] = {
+        {window->Config(), "ButtonConfigHelp"},
+        {design, "ButtonFiltDesignLDPLLHelp"},
+        {bode, "ButtonBodeHelp"},
+        {schematic, "ButtonSchemaHelp"},
+    };
+    for (const auto& c : cases) {
+        auto* button = Find<QPushButton>(c.window, c.helpButton);
+        ASSERT_NE(button, nullptr) << c.helpButton;
+        button->click();
+        const QString opened = window->HelpViewer().CurrentTopic();
+        ASSERT_FALSE(opened.isEmpty()) << c.helpButton;
+        EXPECT_EQ(window->HelpTopicFor(c.window), opened) << c.helpButton;
+        // A control inside the window leads to its window's topic.
+        EXPECT_EQ(window->HelpTopicFor(button), opened) << c.helpButton;
+    }
+    // The main window: the simulation panel's topic while it is shown, the contents otherwise.
+    EXPECT_TRUE(window->HelpTopicFor(window.get()).isEmpty());
+    window->show();
+    window->RunSimulation1Click();
+    Click(window.get(), "ButtonSimulHelp");
+    EXPECT_FALSE(window->HelpViewer().CurrentTopic().isEmpty());
+    EXPECT_EQ(window->HelpTopicFor(window.get()), window->HelpViewer().CurrentTopic());
+}
+
+TEST_F(WindowHabits, CtrlQIsTheQuitItemsOwnShortcut) {
+    auto* quit = window->findChild<QAction*>("Quit1");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    window->show();
+    ASSERT_TRUE(window->isVisible());
+    quit->trigger();  // what the shortcut does
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowHabits, EscapeLeavesTheBodeWindowAsDoneDoesWithItsChecks) {
+    auto* bode = window->findChild<FilterDesignDialog*>()->findChild<BodeWindow*>();
+    ASSERT_NE(bode, nullptr);
+    auto* escape = bode->findChild<QShortcut*>("BodeEscapeShortcut");
+    auto* print = bode->findChild<QShortcut*>("BodePrintShortcut");
+    ASSERT_TRUE(escape && print);
+    EXPECT_EQ(escape->key(), QKeySequence(Qt::Key_Escape));
+    EXPECT_EQ(print->key(), QKeySequence(QKeySequence::Print));
+
+    bode->Open();
+    dialogs.Clear();
+    SetEdit(bode, "EditBodefMin", "abc");
+    emit escape->activated();
+    EXPECT_TRUE(bode->isVisible()) << "a broken entry keeps the window open";
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    SetEdit(bode, "EditBodefMin", "10");
+    emit escape->activated();
+    EXPECT_FALSE(bode->isVisible());
+
+    // Ctrl+P goes to the print dialog (cancelled by the script: nothing printed).
+    bode->Open();
+    const int before = dialogs.printDialogCalls;
+    emit print->activated();
+    EXPECT_EQ(dialogs.printDialogCalls, before + 1);
+}
+
+TEST_F(WindowHabits, BodeWindowLaysOutFromItsOwnSize) {
+    auto* bode = window->findChild<FilterDesignDialog*>()->findChild<BodeWindow*>();
+    bode->Open();
+    const QSize original = bode->size();
+    const std::map<QString, QRect> before = Geometries(bode);
+    const BodePlotRect plot0 = bode->PlotRect();
+
+    const QRect done0 = bode->ButtonBodeDone->geometry();
+    const QRect edit0 = bode->EditBodefMin->geometry();
+    // The smallest size the window allows, and larger ones.
+    EXPECT_EQ(bode->minimumSize(),
+              QSize(Frac(0.85, original.width()), Frac(0.8, original.height())));
+    for (const QSize size :
+         {QSize(original.width() * 3 / 2, original.height() * 3 / 2),
+          QSize(original.width() * 2, original.height() * 5 / 4), bode->minimumSize()}) {
+        bode->resize(size);
+        const BodePlotRect expected = BodePlotRectFor(size.width(), size.height());
+        EXPECT_EQ(bode->PlotRect().PlotLeft, expected.PlotLeft);
+        EXPECT_EQ(bode->PlotRect().PlotRight, expected.PlotRight);
+        EXPECT_EQ(bode->PlotRect().PlotBottom, expected.PlotBottom);
+        ExpectButtonsInside(bode);
+        // The column of controls keeps its size and its distance from the right edge, and the
+        // plot (with its right margin) never reaches it.
+        EXPECT_EQ(bode->ButtonBodeDone->size(), done0.size());
+        EXPECT_EQ(bode->EditBodefMin->size(), edit0.size());
+        EXPECT_EQ(size.width() - bode->ButtonBodeDone->x(), original.width() - done0.x());
+        EXPECT_LT(bode->PlotRect().PlotRight, bode->stBodefMin->x());
+        // The rows of the column do not overlap, nor the memos the window's bottom.
+        EXPECT_LE(bode->EditBodefMin->geometry().bottom(), bode->EditBodefMax->y());
+        EXPECT_LE(bode->EditBodefMax->geometry().bottom(), bode->EditBodeNumPoints->y());
+        EXPECT_LE(bode->EditBodeNumPoints->geometry().bottom(), bode->ButtonBodeHelp->y());
+        EXPECT_LE(bode->configMemo->geometry().bottom(), size.height());
+        EXPECT_LE(bode->configMemo->geometry().right(), bode->frequencyMemo->x());
+    }
+    bode->resize(QSize(original.width() * 3 / 2, original.height() * 3 / 2));
+    EXPECT_GT(bode->PlotRect().PlotRight - bode->PlotRect().PlotLeft,
+              plot0.PlotRight - plot0.PlotLeft);
+    bode->resize(original);
+    EXPECT_EQ(Geometries(bode), before) << "back at its size, the window is as it was";
+}
+
+TEST_F(WindowHabits, DialogsLayOutAgainAndComeBackUnchanged) {
+    auto* design = window->findChild<FilterDesignDialog*>();
+    for (QWidget* w : {static_cast<QWidget*>(window->Config()), static_cast<QWidget*>(design),
+                       static_cast<QWidget*>(design->findChild<SchematicWindow*>())}) {
+        w->show();  // a hidden window takes its new size only when shown
+        const QSize original = w->size();
+        const std::map<QString, QRect> before = Geometries(w);
+        w->resize(QSize(original.width() * 5 / 4, original.height() * 5 / 4));
+        ExpectButtonsInside(w);
+        EXPECT_NE(Geometries(w), before) << w->objectName().toStdString();
+        w->resize(original);
+        EXPECT_EQ(Geometries(w), before) << w->objectName().toStdString();
+        w->hide();
+    }
+}
+
+TEST_F(WindowHabits, SchematicKeepsItsBoxesAndButtonsBesideTheDrawing) {
+    auto* schematic = window->findChild<FilterDesignDialog*>()->findChild<SchematicWindow*>();
+    ASSERT_NE(schematic, nullptr);
+    schematic->Open();
+    const QSize original = schematic->size();
+    const QRect box0 = Find<QWidget>(schematic, "gbFilterSection2")->geometry();
+    const QRect done0 = schematic->ButtonSchemaDone->geometry();
+    EXPECT_EQ(schematic->minimumSize(),
+              QSize(Frac(0.9, original.width()), Frac(0.9, original.height())));
+    for (const QSize size :
+         {QSize(original.width() * 3 / 2, original.height() * 3 / 2),
+          QSize(original.width() * 2, original.height()), schematic->minimumSize()}) {
+        schematic->resize(size);
+        const QRect box = Find<QWidget>(schematic, "gbFilterSection2")->geometry();
+        const QRect done = schematic->ButtonSchemaDone->geometry();
+        EXPECT_EQ(box.size(), box0.size());
+        EXPECT_EQ(done.size(), done0.size());
+        EXPECT_EQ(size.width() - done.x(), original.width() - done0.x());
+        EXPECT_LT(schematic->DrawingRect().right(),
+                  Find<QWidget>(schematic, "gbFilterSection1")->x());
+        EXPECT_LT(box.bottom(), done.top());
+        ExpectButtonsInside(schematic);
+    }
+    schematic->resize(original);
+    EXPECT_EQ(schematic->ButtonSchemaDone->geometry(), done0);
+}
+
+TEST(SchematicDrawRect, KeepsItsAspectAndStaysAboveTheButtons) {
+    const int caption = 20;
+    const struct {
+        int w, h;
+    } sizes[] = {{1013, 681}, {1500, 500}, {2400, 700}, {800, 900}, {400, 200}};
+    for (const auto& s : sizes) {
+        const QRect r = SchematicDrawRect(s.w, s.h, caption);
+        // Where the window is tall enough the drawing spans 0.1 .. 0.6 of the width and its
+        // bottom lies at 0.47 of the width.
+        const int top = Frac(0.1, s.h);
+        const int fullW = Frac(0.6, s.w) - Frac(0.1, s.w);
+        const int fullH = Frac(0.47, s.w) - top;
+        EXPECT_EQ(r.left(), Frac(0.1, s.w));
+        EXPECT_EQ(r.top(), top);
+        const int buttonsTop = Frac(0.86, s.h);
+        if (top + fullH + 2 + caption <= buttonsTop) {
+            EXPECT_EQ(r.size(), QSize(fullW, fullH)) << s.w << "x" << s.h;
+        } else {
+            EXPECT_LE(r.top() + r.height() + 2 + caption, buttonsTop) << s.w << "x" << s.h;
+            const double aspect = static_cast<double>(fullW) / fullH;
+            EXPECT_NEAR(static_cast<double>(r.width()) / r.height(), aspect, 0.02 * aspect)
+                << s.w << "x" << s.h;
+        }
+    }
+}
+
+TEST_F(WindowHabits, MainWindowPlotAndStatusLineFollowTheWindow) {
+    auto* panel = window->findChild<SimulationPanel*>();
+    ASSERT_NE(panel, nullptr);
+    window->show();
+    const QRect plot0 = panel->PlotRect();
+    const QSize original = window->size();
+    window->resize(original.width() + 400, original.height() + 200);
+    const QRect plot1 = panel->PlotRect();
+    EXPECT_EQ(plot1.left(), Frac(0.05, window->width()));
+    EXPECT_EQ(plot1.right(), Frac(0.45, window->width()));
+    EXPECT_GT(plot1.height(), plot0.height());
+    const QWidget* client = window->clientArea;
+    EXPECT_EQ(window->statusLine->geometry().bottom(), client->height() - 1);
+    EXPECT_EQ(window->statusLine->width(), client->width());
+    window->resize(original);
+    EXPECT_EQ(panel->PlotRect(), plot0);
+}
+
+TEST_F(WindowHabits, EveryEntryTipNamesTheRulesThatCheckIt) {
+    struct Window {
+        QWidget* window;
+        std::span<const DesignCheckRule> rules;
+    };
+    const Window windows[] = {
+        {window->Config(), ConfigCheckRules()},
+        {window->findChild<FilterDesignDialog*>(), DesignCheckRules()},
+    };
+    for (const Window& w : windows) {
+        // No entry without its tip.
+        for (const QLineEdit* edit : w.window->findChildren<QLineEdit*>()) {
+            if (edit->window() == w.window && edit->objectName().startsWith("Edit")) {
+                EXPECT_FALSE(edit->toolTip().isEmpty()) << edit->objectName().toStdString();
+            }
+        }
+        // Each rule is told at the entry it sends the user to, and only there, in checking
+        // order after the entry's key.
+        for (const QLineEdit* edit : w.window->findChildren<QLineEdit*>()) {
+            if (edit->window() != w.window || !edit->objectName().startsWith("Edit"))
+                continue;
+            QStringList expected;
+            for (const DesignCheckRule& rule : w.rules) {
+                if (edit->objectName() == QLatin1String(rule.focus))
+                    expected << QString::fromLatin1(rule.message);
+            }
+            QStringList lines = edit->toolTip().split('\n');
+            ASSERT_FALSE(lines.isEmpty());
+            lines.removeFirst();
+            EXPECT_EQ(lines, expected) << edit->objectName().toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pw::test
