@@ -190,6 +190,8 @@ void MainWindow::BuildMenu() {
     QMenu* exit = mainMenu->addMenu(QStringLiteral("Exit"));
     exit->setObjectName("Exit1");
     add(exit, "Quit1", "Quit", &MainWindow::Quit1Click);
+    // The export of the signal display sits with the simulation it comes from.
+    add(simul, "ExportSignals1", "Export Signals...", &MainWindow::ExportSignals1Click);
 }
 
 void MainWindow::BuildToolBar() {
@@ -447,6 +449,10 @@ FreqSearch MainWindow::DesignF3db() const {
                         designDialog_->CurrentPoleChoice());
     const LoopConfig config = CurrentLoopConfig();
     return CalcF3db(LoadLoopModel(params_, config), config, PoleChoiceFromFlags(params_));
+}
+
+void MainWindow::ExportSignals1Click() {
+    simulation_->ExportSignals();
 }
 
 void MainWindow::RunSimulation1Click() {

@@ -2,11 +2,10 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QRegion>
-#include <QWidget>
 
 #include <cmath>
 
+#include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 
@@ -43,9 +42,8 @@ QRect PrintTargetInt(int sourceWidth, int sourceHeight, int pageWidth, int pageH
     return QRect(left, top, w, h);
 }
 
-QString PrintWindowRegion(QWidget* window, const QRect& source, const QRectF& target,
-                          Printer& printer) {
-    if (source.isEmpty() || target.isEmpty())
+QString PrintPicture(const Picture& picture, const QRectF& target, Printer& printer) {
+    if (picture.size.isEmpty() || target.isEmpty() || !picture.paint)
         return QStringLiteral("Nothing to print");
     if (!printer.BeginDoc())
         return printer.ErrorText();
@@ -53,11 +51,8 @@ QString PrintWindowRegion(QWidget* window, const QRect& source, const QRectF& ta
     p.save();
     p.setClipRect(target);
     p.translate(target.topLeft());
-    p.scale(target.width() / source.width(), target.height() / source.height());
-    // The window paints itself and its controls through the painter's transform, so the page
-    // gets a vector copy of what the screen shows in that region.
-    window->render(&p, QPoint(0, 0), QRegion(source),
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    p.scale(target.width() / picture.size.width(), target.height() / picture.size.height());
+    picture.paint(printer.GetCanvas());
     p.restore();
     printer.EndDoc();
     return {};
