@@ -21,9 +21,6 @@ namespace pw {
 
 namespace {
 
-// The resolution pictures are laid out in: one picture pixel is one screen pixel.
-constexpr int kPictureDpi = 96;
-
 QString WriteBytes(const QString& path, const QByteArray& bytes) {
     const ReplaceResult r = ReplaceFile(
         std::filesystem::path(QFile::encodeName(path).toStdString()), [&](std::ostream& out) {

@@ -29,6 +29,10 @@ std::optional<ExportKind> ExportKindOf(const QString& path);
 // Draws the picture with its top-left corner at (0, 0) and its size the picture's.
 using PaintRoutine = std::function<void(Canvas& canvas)>;
 
+// The resolution pictures are laid out in: one picture pixel is one screen pixel, and the
+// paint routines' fonts, sized in points, fit their lines at this resolution.
+inline constexpr int kPictureDpi = 96;
+
 struct Picture {
     QSize size;
     PaintRoutine paint;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QPrinter>
 
 #include <cmath>
 
@@ -45,13 +46,27 @@ QRect PrintTargetInt(int sourceWidth, int sourceHeight, int pageWidth, int pageH
 QString PrintPicture(const Picture& picture, const QRectF& target, Printer& printer) {
     if (picture.size.isEmpty() || target.isEmpty() || !picture.paint)
         return QStringLiteral("Nothing to print");
+    // The paint routines size their text in points for a picture at kPictureDpi; the job runs
+    // at that resolution, so that text keeps its size against the lines when the picture is
+    // scaled onto the page (the page stays vectors and text). The printer's own resolution
+    // comes back after the job.
+    QPrinter& qt = printer.QtPrinter();
+    const int resolution = qt.resolution();
+    struct RestoreResolution {
+        QPrinter& printer;
+        int resolution;
+        ~RestoreResolution() { printer.setResolution(resolution); }
+    } restore{qt, resolution};
+    const double f = static_cast<double>(kPictureDpi) / resolution;
+    qt.setResolution(kPictureDpi);
+    const QRectF page(target.x() * f, target.y() * f, target.width() * f, target.height() * f);
     if (!printer.BeginDoc())
         return printer.ErrorText();
     QPainter& p = printer.Painter();
     p.save();
-    p.setClipRect(target);
-    p.translate(target.topLeft());
-    p.scale(target.width() / picture.size.width(), target.height() / picture.size.height());
+    p.setClipRect(page);
+    p.translate(page.topLeft());
+    p.scale(page.width() / picture.size.width(), page.height() / picture.size.height());
     picture.paint(printer.GetCanvas());
     p.restore();
     printer.EndDoc();
