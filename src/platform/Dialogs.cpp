@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -10,6 +11,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QRegularExpression>
 #include <QSpacerItem>
 
 #include "platform/Canvas.h"
@@ -136,11 +138,21 @@ bool QtDialogs::PrintDialog(Printer& printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
+QString WithChosenExtension(const QString& name, const QString& selectedFilter) {
+    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty())
+        return name;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\*(\\.[A-Za-z0-9]+)")).match(selectedFilter);
+    return m.hasMatch() ? name + m.captured(1) : name;
+}
+
 QString QtDialogs::SaveFileName(const QString& caption, const QString& preset,
                                 const QString& filter) {
     // The program replaces the file itself (through a temporary file), and asks nothing more
     // than the dialog's own overwrite question.
-    return QFileDialog::getSaveFileName(parent_, caption, preset, filter);
+    QString selected;
+    const QString name = QFileDialog::getSaveFileName(parent_, caption, preset, filter, &selected);
+    return WithChosenExtension(name, selected);
 }
 
 QString ScriptedDialogs::SaveFileName(const QString& caption, const QString& preset,

@@ -67,6 +67,10 @@ QFont FontDialogPreset(const QFont& stored);
 // name, as the preferences keep them.
 QFont FontDialogChoice(const QFont& stored, const QFont& preset, const QFont& chosen);
 
+// A name typed into the save dialog without an extension takes that of the file type chosen
+// there ("PNG image (*.png)" gives ".png"), as the user meant it; any other name is kept.
+QString WithChosenExtension(const QString& name, const QString& selectedFilter);
+
 // The least width of a message box whose caption, in `font`, a window manager's title bar
 // shows whole beside its buttons.
 int MessageBoxMinWidth(const QString& caption, const QFont& font);
