@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -9,6 +11,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QRegularExpression>
 #include <QSpacerItem>
 
 #include "platform/Canvas.h"
@@ -135,6 +138,33 @@ bool QtDialogs::PrintDialog(Printer& printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
+QString WithChosenExtension(const QString& name, const QString& selectedFilter) {
+    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty())
+        return name;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\*(\\.[A-Za-z0-9]+)")).match(selectedFilter);
+    return m.hasMatch() ? name + m.captured(1) : name;
+}
+
+QString QtDialogs::SaveFileName(const QString& caption, const QString& preset,
+                                const QString& filter) {
+    // The program replaces the file itself (through a temporary file), and asks nothing more
+    // than the dialog's own overwrite question.
+    QString selected;
+    const QString name = QFileDialog::getSaveFileName(parent_, caption, preset, filter, &selected);
+    return WithChosenExtension(name, selected);
+}
+
+QString ScriptedDialogs::SaveFileName(const QString& caption, const QString& preset,
+                                      const QString& filter) {
+    saveCalls.push_back({caption, preset, filter});
+    if (saveAnswers.empty())
+        return {};
+    QString answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+}
+
 void ScriptedDialogs::MessageBox(const QString& text, const QString& caption) {
     messages.push_back({text, caption});
     if (onMessage)
@@ -213,6 +243,7 @@ void ScriptedDialogs::Clear() {
     customColorPresets.clear();
     fontPresets.clear();
     printDialogCalls = 0;
+    saveCalls.clear();
 }
 
 }  // namespace pw

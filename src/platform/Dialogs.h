@@ -36,6 +36,11 @@ class Dialogs {
     virtual QString InputBox(const QString& caption, const QString& prompt,
                              const QString& preset) = 0;
 
+    // Asks where to save a file, starting at `preset` (a name, or a path); `filter` lists the
+    // file types in Qt's "Name (*.ext)" form, ";;" between them. An empty text when cancelled.
+    virtual QString SaveFileName(const QString& caption, const QString& preset,
+                                 const QString& filter) = 0;
+
     // Runs the colour dialog preset with `colour` and the 16 custom colours given as
     // "ColorA=BBGGRR" … "ColorP=BBGGRR" texts (the hex digits are the 0x00BBGGRR value). On
     // accept `colour` becomes the choice and true is returned. Either way `customColorTexts`
@@ -65,6 +70,10 @@ QFont FontDialogPreset(const QFont& stored);
 // name, as the preferences keep them.
 QFont FontDialogChoice(const QFont& stored, const QFont& preset, const QFont& chosen);
 
+// A name typed into the save dialog without an extension takes that of the file type chosen
+// there ("PNG image (*.png)" gives ".png"), as the user meant it; any other name is kept.
+QString WithChosenExtension(const QString& name, const QString& selectedFilter);
+
 // The least width of a message box whose caption, in `font`, a window manager's title bar
 // shows whole beside its buttons.
 int MessageBoxMinWidth(const QString& caption, const QFont& font);
@@ -78,6 +87,8 @@ class QtDialogs : public Dialogs {
 
     void MessageBox(const QString& text, const QString& caption) override;
     QString InputBox(const QString& caption, const QString& prompt, const QString& preset) override;
+    QString SaveFileName(const QString& caption, const QString& preset,
+                         const QString& filter) override;
     bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
     bool FontDialog(QFont& font, QColor& colour) override;
     bool PrintDialog(Printer& printer) override;
@@ -115,6 +126,14 @@ class ScriptedDialogs : public Dialogs {
         QFont font;
         QColor colour;
     };
+    struct SaveCall {
+        QString caption;
+        QString preset;
+        QString filter;
+    };
+    // The file names the save dialog answers with, front first; an empty queue is Cancel.
+    std::deque<QString> saveAnswers;
+    std::vector<SaveCall> saveCalls;
 
     // Answers, consumed front first.
     std::deque<std::optional<QString>> inputAnswers;  // nullopt = Cancel
@@ -135,6 +154,8 @@ class ScriptedDialogs : public Dialogs {
 
     void MessageBox(const QString& text, const QString& caption) override;
     QString InputBox(const QString& caption, const QString& prompt, const QString& preset) override;
+    QString SaveFileName(const QString& caption, const QString& preset,
+                         const QString& filter) override;
     bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
     bool FontDialog(QFont& font, QColor& colour) override;
     bool PrintDialog(Printer& printer) override;

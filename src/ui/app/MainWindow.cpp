@@ -214,6 +214,8 @@ void MainWindow::BuildMenu() {
     QAction* quit = add(exit, "Quit1", "Quit", &MainWindow::Quit1Click);
     // Ctrl+Q takes the menu item's own path, so it asks what Quit asks.
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The export of the signal display sits with the simulation it comes from.
+    add(simul, "ExportSignals1", "Export Signals...", &MainWindow::ExportSignals1Click);
 }
 
 void MainWindow::BuildToolBar() {
@@ -621,6 +623,10 @@ FreqSearch MainWindow::DesignF3db() const {
                         designDialog_->CurrentPoleChoice());
     const LoopConfig config = CurrentLoopConfig();
     return CalcF3db(LoadLoopModel(params_, config), config, PoleChoiceFromFlags(params_));
+}
+
+void MainWindow::ExportSignals1Click() {
+    simulation_->ExportSignals();
 }
 
 void MainWindow::RunSimulation1Click() {

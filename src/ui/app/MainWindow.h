@@ -106,6 +106,7 @@ class MainWindow : public QMainWindow {
     void SetInitDefaults1Click();
     void PLLDesign1Click();
     void RunSimulation1Click();
+    void ExportSignals1Click();
     void GetHelp1Click();
     void About1Click();
     void Preferences1Click();

@@ -9,6 +9,9 @@
 #include <QResizeEvent>
 #include <QShortcut>
 
+#include <algorithm>
+
+#include "core/bode/BodeCsv.h"
 #include "core/design/DesignSummary.h"
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
@@ -19,6 +22,7 @@
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
 #include "ui/common/Guard.h"
+#include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
 
@@ -65,6 +69,7 @@ void BodeWindow::BuildControls() {
     ButtonBodeRedraw = ui::MakeButton(this, "ButtonBodeRedraw", "Redraw");
     ButtonBodePrint = ui::MakeButton(this, "ButtonBodePrint", "Print");
     ButtonBodeDone = ui::MakeButton(this, "ButtonBodeDone", "Done");
+    ButtonBodeExport = ui::MakeButton(this, "ButtonBodeExport", "Export...");
     configMemo = ui::MakeMemo(this, "Memo1");
     frequencyMemo = ui::MakeMemo(this, "Memo2");
 }
@@ -103,6 +108,7 @@ void BodeWindow::LayoutControls() {
     column(ButtonBodeHelp, 0.8, 0.4, 0.1, 0.04);
     column(ButtonBodeRedraw, 0.8, 0.5, 0.1, 0.04);
     column(ButtonBodePrint, 0.8, 0.6, 0.1, 0.04);
+    column(ButtonBodeExport, 0.8, 0.7, 0.1, 0.04);
     column(ButtonBodeDone, 0.8, 0.8, 0.1, 0.04);
     configMemo->setGeometry(Frac(0.05, w), Frac(0.8, h), Frac(0.3, w), Frac(0.12, rh));
     frequencyMemo->setGeometry(Frac(0.4, w), Frac(0.8, h), Frac(0.3, w), Frac(0.12, rh));
@@ -126,6 +132,7 @@ void BodeWindow::ConnectHandlers() {
     OnClicked(ButtonBodeRedraw, this, d, [this] { ButtonBodeRedrawClick(); });
     OnClicked(ButtonBodePrint, this, d, [this] { ButtonBodePrintClick(); });
     OnClicked(ButtonBodeDone, this, d, [this] { ButtonBodeDoneClick(); });
+    OnClicked(ButtonBodeExport, this, d, [this] { ButtonBodeExportClick(); });
 }
 
 bool BodeWindow::ReadBodeEntries() {
@@ -212,11 +219,70 @@ void BodeWindow::ButtonBodePrintClick() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
         return;
-    const float sw = 0.79f * static_cast<float>(width());
-    const float sh = static_cast<float>(height());
-    const QRectF target = PrintTargetFloat(sw, sh, printer.PageWidth(), printer.PageHeight());
-    const QString error = PrintWindowRegion(this, PrintSource(), target, printer);
+    const QSize size = PictureSize();
+    const QRectF target =
+        PrintTargetFloat(size.width(), size.height(), printer.PageWidth(), printer.PageHeight());
+    const QString error =
+        PrintPicture(Picture{size, [this](Canvas& c) { PaintPicture(c); }}, target, printer);
     ReportPrintJob(services_.dialogs, printer, error);
+}
+
+QSize BodeWindow::PictureSize() const {
+    // Down to the memos' frames and no further: below them the window has only its grey.
+    const QRect source = PrintSource();
+    const int bottom =
+        std::max(configMemo->geometry().bottom(), frequencyMemo->geometry().bottom());
+    return QSize(source.width(), std::min(source.height(), bottom + 3));
+}
+
+void BodeWindow::PaintPicture(Canvas& canvas) {
+    const QSize size = PictureSize();
+    canvas.SetBrush(Qt::white);
+    canvas.FillRect(QRect(QPoint(0, 0), size));
+    // The grid labels on white, as on paper; the curves and grid as on screen.
+    const BodePaintSettings settings{plot_, Qt::white};
+    if (const BodeData* d = calculator_.Data()) {
+        PaintBode(canvas, *d, settings);
+    } else if (!note_.isEmpty()) {
+        PaintBodeNote(canvas, settings, note_);
+    }
+    // The summaries as text where their memos stand, framed and clipped to the memos' boxes.
+    const LoopConfig c = currentConfig_();
+    const std::string texts[] = {ConfigSummaryText(services_.params, c),
+                                 FrequencySummaryText(services_.params, c)};
+    const QPlainTextEdit* memos[] = {configMemo, frequencyMemo};
+    canvas.SetFont(ui::FormFont());
+    canvas.SetFontColor(Qt::black);
+    canvas.SetBrushClear();
+    for (int i = 0; i < 2; ++i) {
+        const QRect box = memos[i]->geometry().intersected(QRect(QPoint(0, 0), size));
+        // The memo's box as a thin frame, as the screen shows it.
+        canvas.SetPen(kBodeGridColor, 1);
+        canvas.Rectangle(box);
+        const ClipTo clip(canvas, box);
+        QString text = QString::fromStdString(texts[i]);
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        int y = box.top() + 2;
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            canvas.TextOut(box.left() + 4, y, line);
+            y += canvas.TextHeight(QStringLiteral("Xg"));
+        }
+    }
+}
+
+void BodeWindow::ButtonBodeExportClick() {
+    const BodeData* d = calculator_.Data();
+    ExportSources sources;
+    sources.dialogCaption = QStringLiteral("Export Bode Plot");
+    sources.presetName = QStringLiteral("bode.png");
+    sources.picture = Picture{PictureSize(), [this](Canvas& c) { PaintPicture(c); }};
+    if (d) {
+        sources.csv = [d](std::ostream& out) {
+            WriteBodeCsv(out, *d);
+            return true;
+        };
+    }
+    RunExport(services_.dialogs, sources);
 }
 
 void BodeWindow::FillMemos() {

@@ -51,6 +51,13 @@ class BodeWindow : public QWidget {
     void ButtonBodeRedrawClick();
     void ButtonBodePrintClick();
     void ButtonBodeHelpClick();
+    void ButtonBodeExportClick();
+
+    // What is printed and exported: the plot and the two summaries as text where the memos
+    // stand, on white, without the column of controls: the region PrintSource names down to
+    // the memos' bottom, drawn with its top-left corner at the origin.
+    QSize PictureSize() const;
+    void PaintPicture(Canvas& canvas);
 
     // The picture: plot area, grids with their labels, titles, frame and curves, or the note
     // while there is nothing to show. The memos are refilled by the window's repaint.
@@ -78,6 +85,7 @@ class BodeWindow : public QWidget {
     QPushButton* ButtonBodeRedraw = nullptr;
     QPushButton* ButtonBodePrint = nullptr;
     QPushButton* ButtonBodeDone = nullptr;
+    QPushButton* ButtonBodeExport = nullptr;
     QPlainTextEdit* configMemo = nullptr;
     QPlainTextEdit* frequencyMemo = nullptr;
 

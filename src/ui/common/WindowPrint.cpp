@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QRegion>
-#include <QWidget>
+#include <QPrinter>
 
 #include <cmath>
 
+#include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 
@@ -43,21 +43,31 @@ QRect PrintTargetInt(int sourceWidth, int sourceHeight, int pageWidth, int pageH
     return QRect(left, top, w, h);
 }
 
-QString PrintWindowRegion(QWidget* window, const QRect& source, const QRectF& target,
-                          Printer& printer) {
-    if (source.isEmpty() || target.isEmpty())
+QString PrintPicture(const Picture& picture, const QRectF& target, Printer& printer) {
+    if (picture.size.isEmpty() || target.isEmpty() || !picture.paint)
         return QStringLiteral("Nothing to print");
+    // The paint routines size their text in points for a picture at kPictureDpi; the job runs
+    // at that resolution, so that text keeps its size against the lines when the picture is
+    // scaled onto the page (the page stays vectors and text). The printer's own resolution
+    // comes back after the job.
+    QPrinter& qt = printer.QtPrinter();
+    const int resolution = qt.resolution();
+    struct RestoreResolution {
+        QPrinter& printer;
+        int resolution;
+        ~RestoreResolution() { printer.setResolution(resolution); }
+    } restore{qt, resolution};
+    const double f = static_cast<double>(kPictureDpi) / resolution;
+    qt.setResolution(kPictureDpi);
+    const QRectF page(target.x() * f, target.y() * f, target.width() * f, target.height() * f);
     if (!printer.BeginDoc())
         return printer.ErrorText();
     QPainter& p = printer.Painter();
     p.save();
-    p.setClipRect(target);
-    p.translate(target.topLeft());
-    p.scale(target.width() / source.width(), target.height() / source.height());
-    // The window paints itself and its controls through the painter's transform, so the page
-    // gets a vector copy of what the screen shows in that region.
-    window->render(&p, QPoint(0, 0), QRegion(source),
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    p.setClipRect(page);
+    p.translate(page.topLeft());
+    p.scale(page.width() / picture.size.width(), page.height() / picture.size.height());
+    picture.paint(printer.GetCanvas());
     p.restore();
     printer.EndDoc();
     return {};

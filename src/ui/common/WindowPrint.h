@@ -1,14 +1,13 @@
 #pragma once
 
-// Printing a region of a window: the region is drawn again, by the window's own painting and
-// that of its controls, scaled into a rectangle of the printer page. The picture is the same as
-// on screen, but drawn at the printer's resolution.
+// Printing a window's picture: drawn again by its own paint routine, scaled into a rectangle
+// of the printer page, at the printer's resolution.
 
 #include <QRect>
 #include <QRectF>
 #include <QString>
 
-class QWidget;
+#include "ui/common/PictureExport.h"
 
 namespace pw {
 
@@ -22,11 +21,11 @@ class Printer;
 QRectF PrintTargetFloat(double sourceWidth, double sourceHeight, int pageWidth, int pageHeight);
 QRect PrintTargetInt(int sourceWidth, int sourceHeight, int pageWidth, int pageHeight);
 
-// Begins a job on the printer, renders `source` (client pixels of `window`, its controls
-// included) into `target` (page pixels) and ends the job. An empty string on success, else the
+// Begins a job, draws the picture through its own paint routine on the printer, scaled into
+// `target` (page pixels) and clipped to it, and ends the job: the page gets the picture as
+// vectors and text, nothing of the window's controls. An empty string on success, else the
 // reason.
-QString PrintWindowRegion(QWidget* window, const QRect& source, const QRectF& target,
-                          Printer& printer);
+QString PrintPicture(const Picture& picture, const QRectF& target, Printer& printer);
 
 // After a job: where it went when the printer named the file itself (no printer is set up),
 // as a message says it, once; empty when the user chose the printer or the file.

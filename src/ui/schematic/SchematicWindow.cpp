@@ -30,6 +30,7 @@
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
 #include "ui/common/Guard.h"
+#include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
 
@@ -154,6 +155,7 @@ void SchematicWindow::BuildControls() {
     ButtonSchemaPrint = ui::MakeButton(this, "ButtonSchemaPrint", "Print");
     ButtonSchemaCalculate = ui::MakeButton(this, "ButtonSchemaCalculate", "Calculate");
     ButtonSchemaDone = ui::MakeButton(this, "ButtonSchemaDone", "Done");
+    ButtonSchemaExport = ui::MakeButton(this, "ButtonSchemaExport", "Export...");
 }
 
 void SchematicWindow::Layout() {
@@ -202,7 +204,7 @@ void SchematicWindow::LayoutControls() {
     ui::Place(lbSchemaC1Unit, 0.65, 0.05, 0.25, 0.3);
     ui::Place(lbSchemaC4Unit, 0.65, 0.05, 0.25, 0.3);
 
-    // Below the caption, left of the buttons: the printout (PrintSource) ends above it.
+    // Below the caption, left of the buttons: the printed picture (PictureSource) ends above it.
     ui::Place(tblSchemaAsBuilt, 0.05, 0.805, 0.43, 0.165);
     ui::Place(stSchemaAsBuiltNote, 0.5, 0.93, 0.46, 0.04);
 
@@ -210,6 +212,8 @@ void SchematicWindow::LayoutControls() {
     button(ButtonSchemaPrint, 0.62, 0.86, 0.1, 0.05);
     button(ButtonSchemaCalculate, 0.74, 0.86, 0.1, 0.05);
     button(ButtonSchemaDone, 0.86, 0.86, 0.1, 0.05);
+    // Above Done: the as-built table takes the room left of the buttons.
+    button(ButtonSchemaExport, 0.86, 0.79, 0.1, 0.05);
 
     drawRect_ = SchematicDrawRect(cw, ch, QFontMetrics(captionFont_).height());
 }
@@ -231,6 +235,7 @@ void SchematicWindow::ConnectHandlers() {
     OnClicked(ButtonSchemaPrint, this, d, [this] { ButtonSchemaPrintClick(); });
     OnClicked(ButtonSchemaHelp, this, d, [this] { ButtonSchemaHelpClick(); });
     OnClicked(ButtonSchemaDone, this, d, [this] { ButtonSchemaDoneClick(); });
+    OnClicked(ButtonSchemaExport, this, d, [this] { ButtonSchemaExportClick(); });
 }
 
 void SchematicWindow::Open() {
@@ -383,22 +388,115 @@ void SchematicWindow::ButtonSchemaDoneClick() {
     hide();
 }
 
-QRect SchematicWindow::PrintSource() const {
-    const int cw = width();
-    const int ch = height();
-    return QRect(static_cast<int>(0.05 * cw), static_cast<int>(0.05 * ch),
-                 static_cast<int>(0.9 * cw), static_cast<int>(0.75 * ch));
-}
-
 void SchematicWindow::ButtonSchemaPrintClick() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
         return;
-    const QRect source = PrintSource();
+    const QRect source = PictureSource();
     const QRect target =
         PrintTargetInt(source.width(), source.height(), printer.PageWidth(), printer.PageHeight());
-    const QString error = PrintWindowRegion(this, source, target, printer);
+    const QString error = PrintPicture(
+        Picture{source.size(), [this](Canvas& c) { PaintPicture(c); }}, target, printer);
     ReportPrintJob(services_.dialogs, printer, error);
+}
+
+QRect SchematicWindow::PictureSource() const {
+    const int cw = width();
+    const int ch = height();
+    const int left = Frac(0.05, cw);
+    const int top = Frac(0.05, ch);
+    // The sections end at 0.95 W and 0.77 H: a margin past them keeps their border whole.
+    return QRect(left, top, Frac(0.97, cw) - left, Frac(0.8, ch) - top);
+}
+
+void SchematicWindow::PaintPicture(Canvas& canvas) {
+    const QRect source = PictureSource();
+    canvas.SetBrush(Qt::white);
+    canvas.FillRect(QRect(QPoint(0, 0), source.size()));
+    QPainter& painter = canvas.Painter();
+    painter.save();
+    painter.translate(-source.topLeft());
+    if (drawing_) {
+        drawing_->Play(canvas, drawRect_);
+        if (!loadError_.isEmpty()) {
+            canvas.SetFont(ui::FormFont());
+            canvas.SetFontColor(Qt::darkRed);
+            canvas.SetBrushClear();
+            canvas.TextOut(drawRect_.left() + 4, drawRect_.top() + 4, loadError_);
+        }
+        canvas.SetFont(captionFont_);
+        canvas.SetFontColor(Qt::black);
+        canvas.SetBrushClear();
+        canvas.TextOut(drawRect_.left(), drawRect_.top() + drawRect_.height() + 2, captionText_);
+    }
+    // Each shown section as a frame with its rows: the designator where its label stands, the
+    // value (with the unit chosen for C1 and C4) where its field stands.
+    for (QGroupBox* box : {section1Box, section2Box}) {
+        if (!box->isVisibleTo(this))
+            continue;
+        canvas.SetPen(Qt::black, 1);
+        canvas.SetBrushClear();
+        canvas.Rectangle(box->geometry());
+    }
+    canvas.SetFontColor(Qt::black);
+    canvas.SetBrushClear();
+    for (const ComponentRow& row : ComponentRows()) {
+        const QLabel* label =
+            findChild<QLabel*>(QStringLiteral("stSchema") + QString::fromStdString(row.designator));
+        if (!label)
+            continue;
+        const QPoint at = label->mapTo(this, QPoint(0, 0));
+        canvas.SetFont(label->font());
+        canvas.TextOut(at.x(), at.y(), label->text());
+        const QString shown =
+            QString::fromStdString(row.value + (row.unit.empty() ? "" : " ") + row.unit);
+        const QPoint valueAt = label->parentWidget()->mapTo(
+            this, QPoint(Frac(0.35, label->parentWidget()->width()), label->y()));
+        canvas.SetFont(ui::FormFont());
+        canvas.TextOut(valueAt.x(), valueAt.y(), shown);
+    }
+    painter.restore();
+}
+
+std::vector<ComponentRow> SchematicWindow::ComponentRows() const {
+    std::vector<ComponentRow> rows;
+    auto unitOf = [](const QListWidget* list) {
+        const QList<QListWidgetItem*> items = list->selectedItems();
+        return items.isEmpty() ? std::string() : items.front()->text().toStdString();
+    };
+    auto typed = [&](QLabel* label, QLineEdit* edit, QListWidget* units) {
+        if (label->isVisibleTo(this))
+            rows.push_back(
+                {label->text().toStdString(), edit->text().trimmed().toStdString(), unitOf(units)});
+    };
+    auto shown = [&](QLabel* label, QLabel* value) {
+        if (label->isVisibleTo(this))
+            rows.push_back(
+                SplitComponentText(label->text().toStdString(), value->text().toStdString()));
+    };
+    typed(stSchemaC1, EditSchemaC1Val, lbSchemaC1Unit);
+    shown(stSchemaC2, stSchemaC2Val);
+    shown(stSchemaC3, stSchemaC3Val);
+    shown(stSchemaR1, stSchemaR1Val);
+    shown(stSchemaR2, stSchemaR2Val);
+    typed(stSchemaC4, EditSchemaC4Val, lbSchemaC4Unit);
+    shown(stSchemaC5, stSchemaC5Val);
+    shown(stSchemaR4, stSchemaR4Val);
+    shown(stSchemaR5, stSchemaR5Val);
+    return rows;
+}
+
+void SchematicWindow::ButtonSchemaExportClick() {
+    ExportSources sources;
+    sources.dialogCaption = QStringLiteral("Export Schematic");
+    sources.presetName = QStringLiteral("schematic.png");
+    sources.picture = Picture{PictureSource().size(), [this](Canvas& c) { PaintPicture(c); }};
+    const std::vector<ComponentRow> rows = ComponentRows();
+    sources.csv = [rows](std::ostream& out) {
+        WriteComponentCsv(out, rows);
+        return true;
+    };
+    RunExport(services_.dialogs, sources);
 }
 
 void SchematicWindow::FormPaint(Canvas& canvas) {

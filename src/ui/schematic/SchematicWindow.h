@@ -12,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/design/LoopConfig.h"
 #include "core/schematic/AsBuilt.h"
+#include "core/schematic/ComponentTable.h"
 #include "core/schematic/Components.h"
 #include "platform/Metafile.h"
 #include "ui/common/AppServices.h"
@@ -60,6 +62,16 @@ class SchematicWindow : public QWidget {
     void ButtonSchemaPrintClick();
     void ButtonSchemaHelpClick();
     void ButtonSchemaDoneClick();
+    void ButtonSchemaExportClick();
+
+    // What is printed and exported: the drawing with its caption and, where the sections
+    // stand, their parts and values as text, on white, without the entry controls; the region
+    // from the drawing's margin to just past the sections' right border, drawn with its
+    // top-left corner at the origin.
+    QRect PictureSource() const;
+    void PaintPicture(Canvas& canvas);
+    // The parts the window shows, in its order, with their values and units as shown.
+    std::vector<ComponentRow> ComponentRows() const;
 
     // The comparison of the loop as built with the design, from the last "Calculate" whose parts
     // could all be built; nothing before one.
@@ -72,8 +84,6 @@ class SchematicWindow : public QWidget {
     // Left/top inclusive, right/bottom exclusive, as the layout gives it.
     QRect DrawingRect() const { return drawRect_; }
     QString CaptionText() const { return captionText_; }
-    // The region the printout copies (client pixels).
-    QRect PrintSource() const;
 
     int SchemaError = 0;
 
@@ -107,6 +117,7 @@ class SchematicWindow : public QWidget {
     QPushButton* ButtonSchemaPrint = nullptr;
     QPushButton* ButtonSchemaCalculate = nullptr;
     QPushButton* ButtonSchemaDone = nullptr;
+    QPushButton* ButtonSchemaExport = nullptr;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

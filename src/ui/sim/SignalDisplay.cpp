@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/sim/Protocol.h"
+#include "core/sim/TraceCsv.h"
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
@@ -147,6 +148,21 @@ bool SignalDisplay::EmptyRun() const {
 
 void SignalDisplay::Paint(Canvas& canvas, const DisplayStyle& style) const {
     PaintInto(canvas, screenRect_, PlotTarget::Screen, style);
+}
+
+QSize SignalDisplay::PictureSize() const {
+    return QSize(screenRect_.right - screenRect_.left + 1,
+                 screenRect_.bottom - screenRect_.top + 1);
+}
+
+void SignalDisplay::PaintPicture(Canvas& canvas, const DisplayStyle& style) const {
+    const QSize size = PictureSize();
+    PaintInto(canvas, PlotRect{0, 0, size.width() - 1, size.height() - 1}, PlotTarget::Screen,
+              style);
+}
+
+void SignalDisplay::WriteCsv(std::ostream& out) const {
+    WriteTraceCsv(out, *trace_, recordSpacing_, run_.SimulLoopType == kLoopADPLL);
 }
 
 void SignalDisplay::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,

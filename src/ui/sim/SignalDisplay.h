@@ -13,9 +13,11 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,14 @@ class SignalDisplay {
     // Prints the protocol page: print dialog (cancel prints nothing), the plot square and the
     // text lines. Returns false with `error` set when the printer could not be opened.
     bool PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error = nullptr);
+
+    // The picture that is exported: the display as the screen shows it, the size of its screen
+    // rectangle, drawn with its top-left corner at the origin.
+    QSize PictureSize() const;
+    void PaintPicture(Canvas& canvas, const DisplayStyle& style) const;
+    // The trace as recorded: the time of each record and both signals, under a header with
+    // their names and units.
+    void WriteCsv(std::ostream& out) const;
 
     // Whether the run recorded nothing past its start (shorter than one reference period).
     bool EmptyRun() const;

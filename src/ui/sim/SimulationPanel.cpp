@@ -29,6 +29,7 @@
 #include "ui/common/EntryReading.h"
 #include "ui/common/FontChoice.h"
 #include "ui/common/Guard.h"
+#include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
 #include "ui/sim/PlotCursor.h"
@@ -421,6 +422,26 @@ void SimulationPanel::ButtonSimulPrintProtClick() {
     ReportPrintJob(
         services_.dialogs, services_.printer,
         printed ? QString() : QStringLiteral("The protocol could not be printed: %1").arg(error));
+}
+
+void SimulationPanel::ExportSignals() {
+    if (!resultsValid_ || !display_) {
+        services_.dialogs.MessageBox(QString::fromLatin1(kNothingToExport),
+                                     QString::fromLatin1(kExportCaption));
+        return;
+    }
+    const SignalDisplay* display = display_.get();
+    const DisplayStyle style = DisplayStyleOf();
+    ExportSources sources;
+    sources.dialogCaption = QStringLiteral("Export Simulation");
+    sources.presetName = QStringLiteral("simulation.png");
+    sources.picture = Picture{display->PictureSize(),
+                              [display, style](Canvas& c) { display->PaintPicture(c, style); }};
+    sources.csv = [display](std::ostream& out) {
+        display->WriteCsv(out);
+        return true;
+    };
+    RunExport(services_.dialogs, sources);
 }
 
 QLineEdit* SimulationPanel::EditByName(const char* name) const {

@@ -80,6 +80,11 @@ class SimulationPanel : public QObject {
     void ButtonSimulExitClick();
     void ButtonSimulPrintProtClick();
     void ButtonSimulHelpClick();
+    // Exports the last run's signal display (PNG, SVG, PDF) or its trace (CSV) to a file the
+    // user names; without a run on screen a message says so.
+    void ExportSignals();
+    static constexpr const char* kNothingToExport =
+        "There is no simulation result to export: run a simulation first.";
     void cbSimulAddNoiseClick();
     void ScrollBar1Change();
 

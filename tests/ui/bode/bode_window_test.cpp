@@ -425,7 +425,8 @@ TEST_P(BodePrint, PageReceivesThePictureInsideItsCentral80Percent) {
         << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height() << " on "
         << page.width() << "x" << page.height();
     // The picture fills the 80 % in one direction.
-    EXPECT_TRUE(ink.width() > 0.7 * page.width() || ink.height() > 0.7 * page.height());
+    EXPECT_TRUE(ink.width() > 0.7 * page.width() || ink.height() > 0.7 * page.height())
+        << ink.width() << "x" << ink.height() << " on " << page.width() << "x" << page.height();
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, BodePrint,

@@ -1,0 +1,18 @@
+#pragma once
+
+// The Bode points as comma-separated values: the range and axis limits as "#" lines, then one
+// row per point with the frequency, the open loop's magnitude and phase and the closed loop's,
+// as the window plots them. The same text the command line's `bode --csv` prints.
+
+#include <iosfwd>
+
+#include "core/bode/BodeData.h"
+
+namespace pw {
+
+inline constexpr const char* kBodeCsvHeader =
+    "f_Hz,open_loop_dB,open_loop_deg,closed_loop_dB,closed_loop_deg";
+
+void WriteBodeCsv(std::ostream& out, const BodeData& data);
+
+}  // namespace pw

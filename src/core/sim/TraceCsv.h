@@ -1,0 +1,19 @@
+#pragma once
+
+// A run's trace as comma-separated values: the time of each record from the record spacing,
+// then both recorded signals, under a header naming them with their units. The same text the
+// command line's `simulate --csv` writes.
+
+#include <iosfwd>
+
+#include "core/sim/SimulRun.h"
+
+namespace pw {
+
+// The header line for a run of the sampled loop (LPLL, DPLL) or of the ADPLL's event loop.
+const char* TraceCsvHeader(bool adpll);
+
+void WriteTraceCsv(std::ostream& out, const FloatVectorType& trace, double recordSpacing,
+                   bool adpll);
+
+}  // namespace pw
