@@ -24,7 +24,7 @@ BatchRun SmallRun() {
     ApplyDefaults(r.params);
     DeriveValues(r.params);
     ReadSimulEntriesFromSlots(r.params, false);
-    r.params.SimulT = 0.01f;
+    r.params.SimulT = 0.05f;
     r.params.SimulSNR = 10.0f;
     r.config.category = LoopCategory::DPLL;
     r.config.order = 2;
@@ -34,7 +34,7 @@ BatchRun SmallRun() {
     return r;
 }
 
-// range(0): threads (0: every core).
+// range(0): threads (0: every core; 4 and 8 show how the speed-up grows).
 void BM_Batch64(benchmark::State& state) {
     const BatchRun base = SmallRun();
     std::vector<std::size_t> indices(64);
@@ -58,7 +58,7 @@ void BM_Batch64(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(done));
     state.counters["threads"] = BatchThreads(settings.jobs);
 }
-BENCHMARK(BM_Batch64)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Batch64)->Arg(1)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
