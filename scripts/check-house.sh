@@ -131,6 +131,8 @@ function report(rule) {
                     report("core/params includes nothing from other core folders")
                 else if (fa == "core/design" && ta != "core/params")
                     report("core/design includes from core/ only core/params")
+                else if (fa == "core/batch" && ta == "core/sim")
+                    ;  # the batch runner runs the simulation engine
                 else if (fa != "core/design" && ta != "core/params" && ta != "core/design")
                     report(fa " includes from core/ only core/params, core/design and itself")
             }

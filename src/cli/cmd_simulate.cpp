@@ -1,11 +1,8 @@
 // simulate: one time-domain run on the stored configuration, as the simulation panel runs it
 // when it has just been opened and "Run" is pressed. The parameter file is only read.
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -14,6 +11,7 @@
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
+#include "cli/StopSignals.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/Convert.h"
@@ -35,6 +33,7 @@ struct SimulateArgs {
     std::string time;
     std::string csv;
     bool protocol = false;
+    std::string seed = "1";  // the noise generator's start state, a fresh program's by default
 };
 
 // The message texts carry the panel's line ends; a terminal wants plain ones.
@@ -51,40 +50,6 @@ std::string PlainLines(std::string s) {
     }
     return out;
 }
-
-// Set by SIGINT or SIGTERM while a run is in progress; the run's progress callback stops it.
-volatile std::sig_atomic_t gStopRequested = 0;
-
-extern "C" void RequestStop(int /*signal*/) {
-    gStopRequested = 1;
-}
-
-// While it lives, SIGINT and SIGTERM ask the run to stop instead of ending the process; the
-// previous handlers come back afterwards.
-class StopOnSignals {
-  public:
-    StopOnSignals() {
-        gStopRequested = 0;
-        struct sigaction action = {};
-        action.sa_handler = RequestStop;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &oldInt_);
-        sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~StopOnSignals() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-  private:
-    struct sigaction oldInt_ = {};
-    struct sigaction oldTerm_ = {};
-};
-
-// The exit status of a run stopped by a signal, as a shell reports an interrupted command.
-constexpr int kExitCancelled = 130;
 
 std::string Num(double v) {
     char buf[32];
@@ -146,6 +111,23 @@ bool StoreTimeOption(PLLParams& p, const std::string& text, std::ostream& err) {
     return true;
 }
 
+// --seed: the noise generator's start state, a whole number 0..4294967295 (a batch's run
+// reports the state it started from, so that it can be run again alone).
+bool SetSeedOption(SimulEngine& engine, const std::string& text, std::ostream& err) {
+    std::uint64_t v = 0;
+    bool ok = !text.empty() && text.size() <= 10;
+    for (const char c : text) {
+        ok = ok && c >= '0' && c <= '9';
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (!ok || v > 0xffffffffull) {
+        err << "--seed: \"" << ShownText(text) << "\" is not a whole number from 0 to 4294967295\n";
+        return false;
+    }
+    engine.Noise().SetState(static_cast<std::uint32_t>(v));
+    return true;
+}
+
 int RunSimulate(Context& ctx, const SimulateArgs& a) {
     PLLParams p;
     if (!ctx.Load(p)) {
@@ -186,6 +168,9 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     }
 
     SimulEngine engine(&p);
+    if (!SetSeedOption(engine, a.seed, *ctx.err)) {
+        return kExitUsage;
+    }
     SimulOutcome outcome;
     {
         const StopOnSignals stopOnSignals;
@@ -194,7 +179,7 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
             [&](const std::string& text, const char* caption) {
                 *ctx.err << caption << ": " << PlainLines(text) << "\n";
             },
-            [](std::uint64_t, std::uint64_t) { return gStopRequested == 0; });
+            [](std::uint64_t, std::uint64_t) { return !StopFlag().load(); });
     }
     if (!outcome.ok()) {
         *ctx.err << outcome.refusal->caption << ": " << outcome.refusal->message << "\n";
@@ -281,6 +266,9 @@ const CommandRegistrar kSimulate({
                        "Simulated time T in seconds (default: 4 / f3db of the designed loop)");
         sub.add_option("--csv", a->csv, "Write time, signal 1 and signal 2 per record to FILE");
         sub.add_flag("--protocol", a->protocol, "Print the protocol's lines");
+        sub.add_option("--seed", a->seed,
+                       "Start state of the noise generator, 0..4294967295 (default 1, a fresh "
+                       "program's; a sweep's or montecarlo's seed column)");
         return [a](Context& ctx) { return RunSimulate(ctx, *a); };
     },
 });

@@ -142,9 +142,9 @@ void FillCleanRecords(float* table, std::size_t periods, bool lpll) {
     }
 }
 
-void DrawWhiteNoise(float* raw, std::size_t count, float amplitude) {
+void DrawWhiteNoise(float* raw, std::size_t count, float amplitude, NoiseGenerator& noise) {
     for (std::size_t i = 0; i < count; ++i) {
-        raw[i] = (static_cast<float>(NoiseRandom()) / 32767.0f - 0.5f) * 2.0f * amplitude;
+        raw[i] = (static_cast<float>(noise.Next()) / 32767.0f - 0.5f) * 2.0f * amplitude;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/sim/NoiseGenerator.h"
+
 namespace pw {
 
 // Taps of the noise band-pass (-128..128) and of the interpolator (-32..32), which makes eight
@@ -40,8 +42,8 @@ std::size_t RawNoiseCount(std::size_t periods);
 // The records of a clean reference; the table holds kRefRecordSize floats per period.
 void FillCleanRecords(float* table, std::size_t periods, bool lpll);
 
-// White noise from the noise generator, uniform in [-amplitude, amplitude].
-void DrawWhiteNoise(float* raw, std::size_t count, float amplitude);
+// White noise from the run's noise generator, uniform in [-amplitude, amplitude].
+void DrawWhiteNoise(float* raw, std::size_t count, float amplitude, NoiseGenerator& noise);
 
 // samples[k] = sum over the band-pass taps l of bandpass[l] * raw[k + l], for k < count; raw
 // holds count + 2 * kNoiseFilterHalfTaps values.

@@ -15,6 +15,8 @@
 
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
+#include "core/sim/NoiseGenerator.h"
+#include "core/sim/RunMeasures.h"
 #include "core/sim/SimulSetup.h"
 #include "core/sim/SimulTypeCodes.h"
 
@@ -60,13 +62,6 @@ struct TraceExtremes {
 // zero instead of jumping between zero and a whole turn. Values that are not finite pass
 // through (the run's record check reports them).
 float PhaseErrorDegrees(float theta);
-
-// The process-wide noise generator: x <- 22695477 x + 1 mod 2^32, returning bits 16..30.
-// Its state starts at 1 and carries on from run to run; the state accessors exist so that a
-// test can start from a fresh program's state.
-std::uint32_t NoiseRandom();
-std::uint32_t NoiseGeneratorState();
-void SetNoiseGeneratorState(std::uint32_t x);
 
 // Progress of a run, called every few thousand model steps (and every few thousand noise
 // samples while a noisy reference is built) with the work done and the whole work, counted in
@@ -164,6 +159,14 @@ class SimulEngine {
 
     PLLParams* Params() const { return params_; }
 
+    // The generator the next noisy run draws from; it carries on from run to run. Setting its
+    // state first makes a run start from a given seed.
+    NoiseGenerator& Noise() { return noise_; }
+    const NoiseGenerator& Noise() const { return noise_; }
+
+    // What the last run measured of its own acquisition.
+    const RunMeasures& Measures() const { return measures_; }
+
   private:
     // The parts of SetUpRun, in the order it calls them. SetUpDetector returns the
     // oscillator's start phase before the phase step.
@@ -188,6 +191,7 @@ class SimulEngine {
     SimulStageEnd EndStage(SimulStageEnd end, const FloatVector* written);
 
     PLLParams* params_;
+    NoiseGenerator noise_;
     LoopConfig config_;
     SimulOptions options_;
 
@@ -219,6 +223,12 @@ class SimulEngine {
     float ufAvg_ = 0.0f;
     float udDelay_[4] = {};
     float ufDelay_[4] = {};
+
+    // Fills measures_ after a run that went to its end: the oscillator's frequency over the
+    // last ten reference periods against the reference's; the acquisition figures stay
+    // unmeasured.
+    void MeasureFinalFrequency();
+    RunMeasures measures_;
 };
 
 }  // namespace pw

@@ -440,7 +440,7 @@ class RunCancel : public ::testing::TestWithParam<CancelCase> {
 
     // A run from the noise generator's first state, so that noisy runs can be compared.
     SimulOutcome RunFromStart(SimulEngine& engine, const SimulProgress& progress = {}) {
-        SetNoiseGeneratorState(1);
+        engine.Noise().SetState(1);
         SimulOptions o = o_;
         return engine.Run(GetParam().config, o, {}, progress);
     }

@@ -205,14 +205,12 @@ TEST_P(AdpllPhaseStep, LockedErrorReadsNearZeroInsideHalfATurn) {
     p.Simuldphi = pc.dphi;
     p.SimulSNR = 10.0f;
     p.SimulT = 0.01f;  // 1000 reference periods
-    const std::uint32_t saved = NoiseGeneratorState();
-    SetNoiseGeneratorState(1);
     SimulEngine engine(&p);
+    ASSERT_EQ(engine.Noise().State(), 1u);
     SimulOptions o;
     o.phiStep = true;
     o.addNoise = pc.noise;
     const bool ok = engine.Run(c, o).ok();
-    SetNoiseGeneratorState(saved);
     ASSERT_TRUE(ok);
     const FloatVectorType& t = engine.Trace();
     ASSERT_EQ(t.size(), 1001u);
@@ -310,21 +308,31 @@ TEST_P(NoisyRun, FreshStartsGiveIdenticalTracesAndTheGeneratorCarriesOn) {
                                 nc.detector, ADPLLDetector::Exor);
     ASSERT_FALSE(ReadSimulEntriesFromSlots(p, adpll).has_value());
     p.SimulSNR = 6.0f;
+    // One engine, as the panel holds one: its generator carries on from run to run.
+    SimulEngine engine(&p);
     auto run = [&] {
-        SimulEngine engine(&p);
         SimulOptions o;
         o.addNoise = true;
         o.phiStep = nc.phiStep;
         EXPECT_TRUE(engine.Run(c, o).ok());
         return engine.Trace();
     };
-    const std::uint32_t saved = NoiseGeneratorState();
-    SetNoiseGeneratorState(1);
+    ASSERT_EQ(engine.Noise().State(), 1u);  // a fresh engine starts as a fresh program
     const FloatVectorType a = run();
     const FloatVectorType b = run();  // the generator continues from the first run
-    SetNoiseGeneratorState(1);
+    engine.Noise().SetState(1);
     const FloatVectorType again = run();
-    SetNoiseGeneratorState(saved);
+    SimulEngine fresh(&p);
+    SimulOptions o;
+    o.addNoise = true;
+    o.phiStep = nc.phiStep;
+    ASSERT_TRUE(fresh.Run(c, o).ok());
+    const FloatVectorType& freshTrace = fresh.Trace();
+    ASSERT_EQ(a.size(), freshTrace.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].first, freshTrace[i].first) << i;
+        ASSERT_EQ(a[i].second, freshTrace[i].second) << i;
+    }
 
     ASSERT_EQ(a.size(), again.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -349,14 +357,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::PrintToStringParamName());
 
 TEST(NoiseGenerator, IsTheCongruence22695477TimesXPlus1ReturningBits16To30) {
-    const std::uint32_t saved = NoiseGeneratorState();
-    SetNoiseGeneratorState(1);
+    NoiseGenerator g;
+    ASSERT_EQ(g.State(), 1u);
     std::uint32_t x = 1;
     for (int i = 0; i < 1000; ++i) {
         x = 22695477u * x + 1u;
-        ASSERT_EQ(NoiseRandom(), (x >> 16) & 0x7fffu);
+        ASSERT_EQ(g.Next(), (x >> 16) & 0x7fffu);
+        ASSERT_EQ(g.State(), x);
     }
-    SetNoiseGeneratorState(saved);
+    // A generator started from a state continues exactly as one that reached it.
+    NoiseGenerator from(x);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(from.Next(), g.Next());
+    }
 }
 
 // A noisy DPLL still locks: the average control voltage after a frequency step is right.

@@ -1,0 +1,508 @@
+#include "cli/BatchCommand.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "cli/DesignEntryCheck.h"
+#include "cli/JsonOutput.h"
+#include "cli/ParamKeys.h"
+#include "cli/StopSignals.h"
+#include "core/batch/BatchRunner.h"
+#include "core/batch/Grid.h"
+#include "core/batch/Measures.h"
+#include "core/batch/Seeds.h"
+#include "core/batch/Shard.h"
+#include "core/batch/Summary.h"
+#include "core/design/ConfigChecks.h"
+#include "core/design/LoopConfig.h"
+#include "core/design/LoopModel.h"
+#include "core/params/Convert.h"
+#include "core/params/ParamTable.h"
+#include "core/sim/SimulSetup.h"
+
+namespace pw::cli {
+
+namespace {
+
+// The simulation's own keys: short names beside the slots' member names.
+struct SimulKeyAlias {
+    const char* alias;
+    ParamSlot slot;
+};
+constexpr SimulKeyAlias kSimulKeyAliases[] = {
+    {"f0", SlotSimulf0},       {"df", SlotSimuldf},   {"dphi", SlotSimuldphi},
+    {"T", SlotSimulT},         {"SNR", SlotSimulSNR}, {"NoiseBW", SlotSimulNoiseBW},
+    {"nSamp", SlotSimulnSamp},
+};
+
+// The slot of a simulation key (alias or member name of slots 0..7), or -1.
+int SimulKeySlot(const std::string& key) {
+    for (const SimulKeyAlias& a : kSimulKeyAliases) {
+        if (key == a.alias) {
+            return a.slot;
+        }
+    }
+    for (const SimulEntry& e : kSimulEntries) {
+        if (key == ParamSlotRowOf(e.slot).key) {
+            return e.slot;
+        }
+    }
+    return -1;
+}
+
+std::optional<std::uint64_t> WholeNumber(const std::string& s, std::uint64_t max) {
+    if (s.empty() || s.size() > 20) {
+        return std::nullopt;
+    }
+    std::uint64_t v = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+        if (v > (max - d) / 10) {
+            return std::nullopt;
+        }
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+std::string Num(double v) {
+    if (!std::isfinite(v)) {
+        return "";
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+// The plan of a batch: the base record, the grid, and how a point's record is made.
+struct Plan {
+    PLLParams base;
+    Grid grid;
+    std::vector<int> simulSlots;  // per axis: the simulation slot, or -1 for a record key
+    std::vector<std::string> keyNames;
+    std::vector<BatchMeasure> measures;
+    std::size_t runs = 1;
+    std::uint64_t seed = 1;
+    bool fStep = false, phiStep = false, noise = false, noFilter = false;
+    std::string time;
+};
+
+// Stores text into the simulation slot as `set` would, or says why not.
+std::optional<std::string> StoreSimulText(PLLParams& p, int slot, const std::string& text) {
+    const ParamSlotRow& row = ParamSlotRowOf(slot);
+    const EntryTextFit fit = FitEntryText(text, row.entry);
+    if (fit.outcome == EntryTextFit::NotANumber) {
+        return std::string(row.entry == SlotEntry::Float ? kInvalidFloatFormat
+                                                         : kInvalidIntegerFormat);
+    }
+    if (fit.outcome == EntryTextFit::TooLong) {
+        return "\"" + ShownText(text) + "\" does not fit the 11 characters of a value";
+    }
+    SetSlotText(p, slot, fit.text.c_str());
+    return std::nullopt;
+}
+
+// The record, configuration and switches of grid point `point`, made as `set KEY=value` and
+// then `simulate` would make them; a refusal says which rule the point breaks.
+struct PointRun {
+    BatchRun run;
+    std::string refusal;
+};
+
+PointRun MakePoint(const Plan& plan, std::size_t point) {
+    PointRun pr;
+    PLLParams p = plan.base;
+    const std::vector<double> values = plan.grid.PointValues(point);
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        if (plan.simulSlots[j] >= 0) {
+            continue;
+        }
+        if (auto e = SetItem(p, plan.keyNames[j], GridValueText(values[j]))) {
+            pr.refusal = plan.keyNames[j] + ": " + *e;
+            return pr;
+        }
+    }
+    const LoopConfig config = LoopConfigFromFlags(p);
+    const bool adpll = config.category == LoopCategory::ADPLL;
+    if (auto broken = CheckRecordRules(p, config, RecordRules::ConfigurationAndDesign)) {
+        pr.refusal = std::string(kIllegalEntryCaption) + ": " + RuleBreakText(p, *broken);
+        return pr;
+    }
+    PrepareSimulSlots(p, config);
+    SimulOptions o;
+    o.phiStep = plan.phiStep || (!plan.fStep && p.Simulfstep == 0 && p.Simulphistep != 0);
+    o.addNoise = plan.noise;
+    o.filter = !adpll && !plan.noFilter;
+    bool timeGiven = !plan.time.empty();
+    for (const int s : plan.simulSlots) {
+        timeGiven = timeGiven || s == SlotSimulT;
+    }
+    if (!plan.time.empty()) {
+        if (auto e = StoreSimulText(p, SlotSimulT, plan.time)) {
+            pr.refusal = "--time: " + *e;
+            return pr;
+        }
+    } else if (!timeGiven) {
+        const SimulTProposal proposal =
+            ProposeSimulT(LoadLoopModel(p, config), config, PoleChoiceFromFlags(p));
+        if (proposal.ok) {
+            ApplySimulTProposal(p, proposal);
+        }
+    }
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        if (plan.simulSlots[j] < 0) {
+            continue;
+        }
+        if (auto e = StoreSimulText(p, plan.simulSlots[j], GridValueText(values[j]))) {
+            pr.refusal = plan.keyNames[j] + ": " + *e;
+            return pr;
+        }
+    }
+    if (auto f = ReadSimulEntriesFromSlots(p, adpll)) {
+        pr.refusal = std::string(kFormatErrorCaption) + ": " + f->message + " in " +
+                     f->entry->caption + " (\"" + p.ParamTexts[f->entry->slot] + "\")";
+        return pr;
+    }
+    if (auto r = CheckSimulEntries(p, adpll)) {
+        pr.refusal = r->caption + ": " + r->message;
+        return pr;
+    }
+    if (auto r = CheckSimulRunnable(p, config, o)) {
+        pr.refusal = r->caption + ": " + r->message;
+        return pr;
+    }
+    pr.run.params = p;
+    pr.run.config = config;
+    pr.run.options = o;
+    return pr;
+}
+
+// done/total, runs per second and the time left, over one line of the terminal.
+class ProgressBar {
+  public:
+    explicit ProgressBar(bool shown) : shown_(shown), start_(Clock::now()) {}
+    void Show(std::size_t done, std::size_t total) {
+        if (!shown_) {
+            return;
+        }
+        const double s = std::chrono::duration<double>(Clock::now() - start_).count();
+        const double rate = s > 0.0 ? static_cast<double>(done) / s : 0.0;
+        const double left = rate > 0.0 ? static_cast<double>(total - done) / rate : 0.0;
+        std::fprintf(stderr, "\r%zu/%zu runs, %.1f runs/s, %.0f s left   ", done, total, rate,
+                     left);
+        std::fflush(stderr);
+    }
+    void End() {
+        if (shown_) {
+            std::fprintf(stderr, "\n");
+        }
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    bool shown_;
+    Clock::time_point start_;
+};
+
+}  // namespace
+
+void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
+    sub.add_option("--measure", a.measures,
+                   "Measures, comma-separated: " + BatchMeasureList() + " (default all)");
+    sub.add_option("--seed", a.seed,
+                   "Seed of the runs' noise generators, 0..2^64-1 (default 1); run i starts "
+                   "from the state in its seed column");
+    sub.add_option("--shard", a.shard,
+                   "Run only shard K of N (K/N): the runs i with i mod N = K - 1, each with its "
+                   "global index and seed");
+    sub.add_option("--jobs", a.jobs, "Threads (default 0: every core)");
+    auto* f = sub.add_flag("--f-step", a.fStep, "Frequency step of df (default: as stored)");
+    auto* ph = sub.add_flag("--phi-step", a.phiStep, "Phase step of dphi");
+    f->excludes(ph);
+    sub.add_flag("--no-filter", a.noFilter, "Run without the 4-sample averages");
+    sub.add_option("--time", a.time,
+                   "Simulated time T in seconds (default: 4 / f3db of each point's loop)");
+    sub.add_option("--summary", a.summary,
+                   "Write the summary per point (count, mean, sd, percentiles 5/50/95, the "
+                   "fraction locked) to FILE as CSV");
+    sub.add_flag("--json", a.json, "Print the rows and the summary as JSON instead of CSV");
+}
+
+int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
+    std::ostream& err = *ctx.err;
+    Plan plan;
+    if (!ctx.Load(plan.base)) {
+        return kExitUsage;
+    }
+    if (a.axes.size() > kGridMaxAxes) {
+        err << command << ": at most " << kGridMaxAxes << " keys, found " << a.axes.size() << "\n";
+        return kExitUsage;
+    }
+    const std::vector<PersistedItem>& items = PersistedItems();
+    for (const std::string& text : a.axes) {
+        GridAxisParse g = ParseGridAxis(text);
+        if (!g.axis) {
+            err << command << ": " << g.error << "\n";
+            return kExitUsage;
+        }
+        const std::string& key = g.axis->key;
+        const int slot = SimulKeySlot(key);
+        const bool known =
+            slot >= 0 || std::any_of(items.begin(), items.end(),
+                                     [&](const PersistedItem& i) { return i.name == key; });
+        if (!known) {
+            err << command << ": unknown key \"" << ShownText(key)
+                << "\"; the keys are those of `show` and f0, df, dphi, T, SNR, NoiseBW, nSamp\n";
+            return kExitUsage;
+        }
+        for (const std::string& k : plan.keyNames) {
+            if (k == key) {
+                err << command << ": the key " << key << " is given twice\n";
+                return kExitUsage;
+            }
+        }
+        plan.grid.axes.push_back(*g.axis);
+        plan.simulSlots.push_back(slot);
+        plan.keyNames.push_back(key);
+    }
+    BatchMeasureParse m = ParseBatchMeasures(a.measures);
+    if (!m.error.empty()) {
+        err << command << ": --measure: " << m.error << "\n";
+        return kExitUsage;
+    }
+    plan.measures = m.measures;
+    const std::optional<std::uint64_t> runs = WholeNumber(a.runs, kGridMaxRuns);
+    if (!runs || *runs < 1) {
+        err << command << ": --runs: \"" << ShownText(a.runs)
+            << "\" is not a whole number from 1 to " << kGridMaxRuns << "\n";
+        return kExitUsage;
+    }
+    plan.runs = static_cast<std::size_t>(*runs);
+    const std::optional<std::uint64_t> seed = WholeNumber(a.seed, ~std::uint64_t{0});
+    if (!seed) {
+        err << command << ": --seed: \"" << ShownText(a.seed)
+            << "\" is not a whole number from 0 to 18446744073709551615\n";
+        return kExitUsage;
+    }
+    plan.seed = *seed;
+    const std::optional<std::uint64_t> jobs = WholeNumber(a.jobs, 4096);
+    if (!jobs) {
+        err << command << ": --jobs: \"" << ShownText(a.jobs)
+            << "\" is not a whole number from 0 (every core) to 4096\n";
+        return kExitUsage;
+    }
+    Shard shard;
+    if (!a.shard.empty()) {
+        ShardParse s = ParseShard(a.shard);
+        if (!s.shard) {
+            err << command << ": " << s.error << "\n";
+            return kExitUsage;
+        }
+        shard = *s.shard;
+    }
+    if (!a.time.empty()) {
+        PLLParams probe = plan.base;
+        std::optional<std::string> e = StoreSimulText(probe, SlotSimulT, a.time);
+        if (!e) {
+            // The conversion the run's reading applies, on this one text.
+            const auto f = ReadSimulEntriesFromSlots(probe, false);
+            if (f && f->entry->slot == SlotSimulT) {
+                e = f->message;
+            }
+        }
+        if (e) {
+            err << command << ": --time: " << *e << " (\"" << ShownText(a.time) << "\")\n";
+            return kExitUsage;
+        }
+    }
+    plan.fStep = a.fStep;
+    plan.phiStep = a.phiStep;
+    plan.noise = a.noise;
+    plan.noFilter = a.noFilter;
+    plan.time = a.time;
+
+    const std::size_t points = plan.grid.PointCount();
+    const std::uint64_t total = static_cast<std::uint64_t>(points) * plan.runs;
+    if (total > kGridMaxRuns) {
+        err << command << ": " << points << " points of " << plan.runs << " runs are " << total
+            << " runs; at most " << kGridMaxRuns << " are taken\n";
+        return kExitUsage;
+    }
+    // Every point is checked before anything runs: a refused point refuses the whole batch.
+    for (std::size_t i = 0; i < points; ++i) {
+        const PointRun pr = MakePoint(plan, i);
+        if (!pr.refusal.empty()) {
+            err << command << ": point " << i;
+            const std::vector<double> v = plan.grid.PointValues(i);
+            for (std::size_t j = 0; j < v.size(); ++j) {
+                err << (j == 0 ? " (" : ", ") << plan.keyNames[j] << "=" << GridValueText(v[j]);
+            }
+            err << (v.empty() ? "" : ")") << " is refused: " << pr.refusal << "; nothing was run\n";
+            return kExitUsage;
+        }
+    }
+
+    // The rows: index = point * runs + run, the run's global number, which also seeds it.
+    std::ostream& out = *ctx.out;
+    const auto rowHeader = [&] {
+        out << "index,point,run,seed";
+        for (const std::string& k : plan.keyNames) {
+            out << "," << k;
+        }
+        for (const BatchMeasure bm : plan.measures) {
+            out << "," << BatchMeasureText(bm);
+        }
+        out << ",status\n";
+        out.flush();
+    };
+    Json rows = Json::array();
+    if (!a.json) {
+        rowHeader();
+    }
+    // Per point, the values of every measure over its runs, for the summary.
+    std::vector<std::vector<std::vector<double>>> collected(
+        points, std::vector<std::vector<double>>(plan.measures.size()));
+    std::vector<std::size_t> failures(points, 0);
+
+    const std::vector<std::size_t> indices = ShardIndices(shard, static_cast<std::size_t>(total));
+    ProgressBar bar(::isatty(STDERR_FILENO) == 1);
+    BatchSettings settings;
+    settings.jobs = static_cast<int>(*jobs);
+    settings.cancel = &StopFlag();
+    settings.progress = [&](std::size_t done, std::size_t n) { bar.Show(done, n); };
+    const auto make = [&](std::size_t index) {
+        BatchRun run = MakePoint(plan, index / plan.runs).run;
+        run.seedState = RunSeedState(plan.seed, index);
+        return run;
+    };
+    const auto sink = [&](const BatchResult& r) {
+        const std::size_t point = r.index / plan.runs;
+        const std::size_t run = r.index % plan.runs;
+        const std::uint32_t seedState = RunSeedState(plan.seed, r.index);
+        const bool failed = !r.outcome.failure.empty();
+        failures[point] += failed ? 1 : 0;
+        const std::vector<double> v = plan.grid.PointValues(point);
+        if (a.json) {
+            Json row = Json::object();
+            row["index"] = r.index;
+            row["point"] = point;
+            row["run"] = run;
+            row["seed"] = seedState;
+            for (std::size_t j = 0; j < v.size(); ++j) {
+                row[plan.keyNames[j]] = GridValueText(v[j]);
+            }
+            for (std::size_t k = 0; k < plan.measures.size(); ++k) {
+                row[BatchMeasureText(plan.measures[k])] =
+                    FiniteOrNull(BatchMeasureValue(r.measures, plan.measures[k]));
+            }
+            row["status"] = failed ? "failed" : "ok";
+            rows.push_back(std::move(row));
+        } else {
+            std::string line = std::to_string(r.index) + "," + std::to_string(point) + "," +
+                               std::to_string(run) + "," + std::to_string(seedState);
+            for (std::size_t j = 0; j < v.size(); ++j) {
+                line += "," + GridValueText(v[j]);
+            }
+            for (const BatchMeasure bm : plan.measures) {
+                line += "," + Num(BatchMeasureValue(r.measures, bm));
+            }
+            line += failed ? ",failed\n" : ",ok\n";
+            // A whole row at a time, flushed: a stop leaves only whole rows behind.
+            out << line;
+            out.flush();
+        }
+        for (std::size_t k = 0; k < plan.measures.size(); ++k) {
+            collected[point][k].push_back(BatchMeasureValue(r.measures, plan.measures[k]));
+        }
+    };
+    BatchEnd end;
+    {
+        const StopOnSignals stopOnSignals;
+        end = RunBatch(indices, make, sink, settings);
+    }
+    bar.End();
+
+    // The summary of each point that had runs here.
+    Json summary = Json::array();
+    std::string summaryCsv = "point";
+    for (const std::string& k : plan.keyNames) {
+        summaryCsv += "," + k;
+    }
+    summaryCsv += ",runs,failed";
+    for (const BatchMeasure bm : plan.measures) {
+        const std::string n = BatchMeasureText(bm);
+        summaryCsv +=
+            "," + n + "_count," + n + "_mean," + n + "_sd," + n + "_p5," + n + "_p50," + n + "_p95";
+    }
+    summaryCsv += "\n";
+    for (std::size_t point = 0; point < points; ++point) {
+        const std::size_t taken = collected[point].empty() ? 0 : collected[point].front().size();
+        if (taken == 0 && !plan.measures.empty()) {
+            continue;
+        }
+        const std::vector<double> v = plan.grid.PointValues(point);
+        Json s = Json::object();
+        s["point"] = point;
+        summaryCsv += std::to_string(point);
+        for (std::size_t j = 0; j < v.size(); ++j) {
+            s[plan.keyNames[j]] = GridValueText(v[j]);
+            summaryCsv += "," + GridValueText(v[j]);
+        }
+        s["runs"] = taken;
+        s["failed"] = failures[point];
+        summaryCsv += "," + std::to_string(taken) + "," + std::to_string(failures[point]);
+        for (std::size_t k = 0; k < plan.measures.size(); ++k) {
+            const MeasureSummary ms = Summarize(collected[point][k]);
+            Json one = Json::object();
+            one["count"] = ms.count;
+            one["mean"] = FiniteOrNull(ms.mean);
+            one["sd"] = FiniteOrNull(ms.sd);
+            one["p5"] = FiniteOrNull(ms.p5);
+            one["p50"] = FiniteOrNull(ms.p50);
+            one["p95"] = FiniteOrNull(ms.p95);
+            s[BatchMeasureText(plan.measures[k])] = std::move(one);
+            summaryCsv += "," + std::to_string(ms.count) + "," + Num(ms.mean) + "," + Num(ms.sd) +
+                          "," + Num(ms.p5) + "," + Num(ms.p50) + "," + Num(ms.p95);
+        }
+        summaryCsv += "\n";
+        summary.push_back(std::move(s));
+    }
+    if (a.json) {
+        Json j = Json::object();
+        j["rows"] = std::move(rows);
+        j["summary"] = std::move(summary);
+        j["cancelled"] = end.cancelled;
+        WriteJson(out, j);
+    }
+    if (!a.summary.empty()) {
+        std::FILE* f = std::fopen(a.summary.c_str(), "wb");
+        if (f == nullptr ||
+            std::fwrite(summaryCsv.data(), 1, summaryCsv.size(), f) != summaryCsv.size()) {
+            if (f != nullptr) {
+                std::fclose(f);
+            }
+            err << a.summary << ": cannot be written\n";
+            return kExitUsage;
+        }
+        std::fclose(f);
+    }
+    if (end.cancelled) {
+        err << command << ": cancelled after " << end.delivered << " of " << indices.size()
+            << " runs\n";
+        return kExitCancelled;
+    }
+    return kExitOk;
+}
+
+}  // namespace pw::cli

@@ -1,0 +1,73 @@
+#include "core/batch/Measures.h"
+
+#include <cmath>
+
+namespace pw {
+
+const char* BatchMeasureText(BatchMeasure m) {
+    for (const BatchMeasureName& n : kBatchMeasures) {
+        if (n.measure == m) {
+            return n.name;
+        }
+    }
+    return "";
+}
+
+std::string BatchMeasureList() {
+    std::string s;
+    for (const BatchMeasureName& n : kBatchMeasures) {
+        s += s.empty() ? "" : ", ";
+        s += n.name;
+    }
+    return s;
+}
+
+BatchMeasureParse ParseBatchMeasures(std::string_view text) {
+    BatchMeasureParse r;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t at = text.find(',', start);
+        const std::string_view name =
+            text.substr(start, at == std::string_view::npos ? text.npos : at - start);
+        bool found = false;
+        for (const BatchMeasureName& n : kBatchMeasures) {
+            if (name == n.name) {
+                r.measures.push_back(n.measure);
+                found = true;
+            }
+        }
+        if (!found) {
+            std::string shown;
+            for (const char c : name.substr(0, 40)) {
+                shown += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
+            }
+            r.measures.clear();
+            r.error = "unknown measure \"" + shown + "\"; the measures are " + BatchMeasureList();
+            return r;
+        }
+        if (at == std::string_view::npos) {
+            break;
+        }
+        start = at + 1;
+    }
+    return r;
+}
+
+double BatchMeasureValue(const RunMeasures& r, BatchMeasure m) {
+    constexpr double kNaN = RunMeasures::kNotMeasured;
+    switch (m) {
+        case BatchMeasure::LockTime:
+            return r.measured && r.locked ? r.lockTime : kNaN;
+        case BatchMeasure::Slips:
+            return r.measured ? static_cast<double>(r.cycleSlips) : kNaN;
+        case BatchMeasure::FreqError:
+            return std::isfinite(r.finalFrequencyError) ? r.finalFrequencyError : kNaN;
+        case BatchMeasure::PhaseRms:
+            return r.measured ? r.phaseErrorRms : kNaN;
+        case BatchMeasure::Locked:
+            return r.measured ? (r.locked ? 1.0 : 0.0) : kNaN;
+    }
+    return kNaN;
+}
+
+}  // namespace pw

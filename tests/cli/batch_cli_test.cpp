@@ -1,0 +1,273 @@
+// phasewright-cli sweep and montecarlo, run as real processes: rows equal single runs of the
+// same points, seeds reproduce, --jobs changes nothing, shards merge to the whole, bad input
+// is refused before anything runs, and Ctrl-C keeps whole rows.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliRunner.h"
+
+namespace pw::testing {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> f;
+    std::istringstream in(line);
+    for (std::string s; std::getline(in, s, ',');) {
+        f.push_back(s);
+    }
+    if (!line.empty() && line.back() == ',') {
+        f.push_back("");
+    }
+    return f;
+}
+
+class BatchCli : public CliTest {
+  protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        ASSERT_EQ(Run("init").exitCode, 0);
+    }
+};
+
+TEST_F(BatchCli, SweepRowsEqualTheRunsOfEachPointAlone) {
+    const CliResult grid = Run("sweep df=50:350:4 --measure freq-error,locked --time 0.01");
+    ASSERT_EQ(grid.exitCode, 0) << grid.err;
+    const std::vector<std::string> rows = Lines(grid.out);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], "index,point,run,seed,df,freq-error,locked,status");
+    const char* values[] = {"50", "150", "250", "350"};
+    std::set<std::string> errors;
+    for (int i = 0; i < 4; ++i) {
+        const std::vector<std::string> f = Fields(rows[i + 1]);
+        ASSERT_EQ(f.size(), 8u) << rows[i + 1];
+        EXPECT_EQ(f[0], std::to_string(i));
+        EXPECT_EQ(f[4], values[i]);
+        EXPECT_EQ(f[7], "ok");
+        errors.insert(f[5]);
+        // The same point as a grid of one.
+        const std::string v = values[i];
+        const CliResult one =
+            Run("sweep df=" + v + ":" + v + ":1 --measure freq-error,locked --time 0.01");
+        ASSERT_EQ(one.exitCode, 0) << one.err;
+        ASSERT_EQ(Lines(one.out).size(), 2u);
+        // Run and seed as a run of index 0; key, measures and status as the grid's row.
+        const std::vector<std::string> o = Fields(Lines(one.out)[1]);
+        EXPECT_EQ(std::vector<std::string>(o.begin() + 4, o.end()),
+                  std::vector<std::string>(f.begin() + 4, f.end()))
+            << v;
+        // The same point stored with `set`, then swept over a key the frequency step ignores.
+        ASSERT_EQ(Run("set Simuldf=" + v).exitCode, 0);
+        const CliResult stored =
+            Run("sweep dphi=0:0:1 --f-step --measure freq-error,locked "
+                "--time 0.01");
+        ASSERT_EQ(stored.exitCode, 0) << stored.err;
+        const std::vector<std::string> s = Fields(Lines(stored.out).at(1));
+        EXPECT_EQ(s[5], f[5]) << v;
+    }
+    // The points differ: the key reached the runs.
+    EXPECT_EQ(errors.size(), 4u);
+}
+
+TEST_F(BatchCli, TwoKeysMakeTheFirstTheOuterAxis) {
+    const CliResult r =
+        Run("sweep df=100:200:2 SNR=1:100:3:log --noise --measure freq-error "
+            "--time 0.005");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> rows = Lines(r.out);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], "index,point,run,seed,df,SNR,freq-error,status");
+    const char* want[][2] = {{"100", "1"}, {"100", "10"}, {"100", "100"},
+                             {"200", "1"}, {"200", "10"}, {"200", "100"}};
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<std::string> f = Fields(rows[i + 1]);
+        EXPECT_EQ(f[4], want[i][0]);
+        EXPECT_EQ(f[5], want[i][1]);
+    }
+}
+
+TEST_F(BatchCli, MonteCarloIsReproducibleFromItsSeedWhateverTheJobs) {
+    const std::string args = "montecarlo --runs 6 --measure freq-error --time 0.005 --seed 9";
+    const CliResult a = Run(args + " --jobs 1");
+    const CliResult b = Run(args + " --jobs 4");
+    const CliResult c = Run(args);
+    const CliResult other = Run("montecarlo --runs 6 --measure freq-error --time 0.005 --seed 10");
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(Lines(a.out).size(), 7u);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.out, c.out);
+    EXPECT_NE(a.out, other.out);
+    // Each run has a seed of its own, and the noise makes them end differently.
+    std::set<std::string> seeds, errors;
+    for (std::size_t i = 1; i < Lines(a.out).size(); ++i) {
+        const std::vector<std::string> f = Fields(Lines(a.out)[i]);
+        seeds.insert(f[3]);
+        errors.insert(f[4]);
+    }
+    EXPECT_EQ(seeds.size(), 6u);
+    EXPECT_GT(errors.size(), 3u);
+    // The summary is the same whatever the jobs, and holds the hand-checkable count.
+    ASSERT_EQ(Run(args + " --jobs 1 --summary s1.csv").exitCode, 0);
+    ASSERT_EQ(Run(args + " --jobs 3 --summary s3.csv").exitCode, 0);
+    EXPECT_EQ(ReadFile(Path("s1.csv")), ReadFile(Path("s3.csv")));
+    const std::vector<std::string> s = Lines(ReadFile(Path("s1.csv")));
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0],
+              "point,runs,failed,freq-error_count,freq-error_mean,freq-error_sd,"
+              "freq-error_p5,freq-error_p50,freq-error_p95");
+    EXPECT_EQ(Fields(s[1])[1], "6");
+}
+
+TEST_F(BatchCli, ShardsMergeToTheWholeBatch) {
+    const std::string args = "sweep df=0:300:4 --runs 2 --noise --measure freq-error --time 0.004";
+    const CliResult whole = Run(args);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    std::vector<std::string> merged;
+    for (int k = 1; k <= 3; ++k) {
+        const CliResult part = Run(args + " --shard " + std::to_string(k) + "/3");
+        ASSERT_EQ(part.exitCode, 0) << part.err;
+        const std::vector<std::string> l = Lines(part.out);
+        ASSERT_EQ(l[0], Lines(whole.out)[0]);
+        merged.insert(merged.end(), l.begin() + 1, l.end());
+    }
+    std::sort(merged.begin(), merged.end(), [](const std::string& x, const std::string& y) {
+        return std::stoul(Fields(x)[0]) < std::stoul(Fields(y)[0]);
+    });
+    std::vector<std::string> want = Lines(whole.out);
+    want.erase(want.begin());
+    EXPECT_EQ(merged, want);
+    EXPECT_EQ(want.size(), 8u);
+}
+
+TEST_F(BatchCli, JsonHoldsTheRowsAndTheSummaryWithNullsForWhatWasNotMeasured) {
+    const CliResult r = Run("montecarlo --runs 3 --time 0.004 --json");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["rows"].size(), 3u);
+    EXPECT_EQ(j["rows"][2]["index"], 2);
+    EXPECT_TRUE(j["rows"][0]["freq-error"].is_number());
+    for (const char* m : {"lock-time", "slips", "phase-rms", "locked"}) {
+        ASSERT_TRUE(j["rows"][0].contains(m)) << m;
+        EXPECT_TRUE(j["rows"][0][m].is_null() || j["rows"][0][m].is_number()) << m;
+    }
+    ASSERT_EQ(j["summary"].size(), 1u);
+    EXPECT_EQ(j["summary"][0]["runs"], 3);
+    EXPECT_EQ(j["cancelled"], false);
+    EXPECT_EQ(r.out.find("nan"), std::string::npos);
+}
+
+struct BadCase {
+    const char* args;
+    const char* message;
+};
+
+class BatchCliBadInput : public BatchCli, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BatchCliBadInput, IsRefusedWithAMessageAndRunsNothing) {
+    const CliResult r = Run(GetParam().args);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, BatchCliBadInput,
+    ::testing::Values(
+        BadCase{"sweep df=0:1", "FROM:TO:COUNT"}, BadCase{"sweep Nonsense=0:1:2", "unknown key"},
+        BadCase{"sweep df=abc:1:2", "not a finite number"},
+        BadCase{"sweep df=nan:1:2", "not a finite number"},
+        BadCase{"sweep df=0:1e999:2", "not a finite number"},
+        BadCase{"sweep df=0:1:0", "whole number from 1 to 100000"},
+        BadCase{"sweep df=-5:5:3:log", "above 0"},
+        BadCase{"sweep df=0:1:2 SNR=1:2:2 Kd=1:2:2", "at most 2 keys"},
+        BadCase{"sweep df=0:1:2 df=3:4:2", "given twice"},
+        BadCase{"sweep df=0:1:2 --measure lock", "unknown measure \"lock\""},
+        BadCase{"sweep df=0:1:2 --shard 3/2", "K/N"}, BadCase{"sweep df=0:1:2 --shard x", "K/N"},
+        BadCase{"sweep df=0:1:2 --jobs -1", "--jobs"}, BadCase{"sweep df=0:1:2 --runs 0", "--runs"},
+        BadCase{"sweep df=0:1:2 --seed 1e3", "--seed"},
+        BadCase{"sweep df=0:1:100000 SNR=1:2:100", "at most 1000000"},
+        BadCase{"sweep 'df=0:1\n:2'", "df"}, BadCase{"montecarlo --runs abc", "--runs"},
+        BadCase{"montecarlo --runs 99999999999999999999999", "--runs"},
+        BadCase{"sweep nSamp=0:8:3", "point 0 (nSamp=0) is refused"},
+        BadCase{"sweep SNR=1:100:2 --noise --time junk", "--time: Invalid floating format"},
+        BadCase{"sweep SNR=1:1000:2 --noise", "point 1 (SNR=1000) is refused: Illegal Entry: SNR"},
+        BadCase{"simulate --seed -3", "--seed"}, BadCase{"simulate --seed 4294967296", "--seed"},
+        BadCase{"simulate --seed ''", "--seed"}));
+
+TEST_F(BatchCli, SimulateSeedSetsTheGeneratorsStartState) {
+    const CliResult fresh = Run("simulate --noise --time 0.005 --csv a.csv");
+    const CliResult one = Run("simulate --noise --time 0.005 --seed 1 --csv b.csv");
+    const CliResult two = Run("simulate --noise --time 0.005 --seed 2 --csv c.csv");
+    ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+    ASSERT_EQ(two.exitCode, 0) << two.err;
+    EXPECT_EQ(fresh.out, one.out);
+    EXPECT_EQ(ReadFile(Path("a.csv")), ReadFile(Path("b.csv")));
+    EXPECT_NE(ReadFile(Path("a.csv")), ReadFile(Path("c.csv")));
+}
+
+// Ctrl-C during a long batch: exit 130, the rows finished so far are whole and numbered from 0.
+TEST_F(BatchCli, InterruptKeepsTheWholeRowsFinishedSoFar) {
+    const auto outFile = Path("rows.csv");
+    const auto errFile = Path("err.txt");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(dir_.c_str()) != 0)
+            ::_exit(99);
+        std::FILE* out = std::freopen(outFile.c_str(), "w", stdout);
+        std::FILE* err = std::freopen(errFile.c_str(), "w", stderr);
+        if (!out || !err)
+            ::_exit(99);
+        ::execl(PW_CLI_PATH, PW_CLI_PATH, "montecarlo", "--runs", "200000", "--jobs", "2", "--time",
+                "0.01", static_cast<char*>(nullptr));
+        ::_exit(98);
+    }
+    // Waits for two rows (a guard against a hang, not a measure of speed).
+    for (int i = 0; i < 6000 && Lines(ReadFile(outFile)).size() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(ReadFile(errFile).find("montecarlo: cancelled after"), std::string::npos)
+        << ReadFile(errFile);
+    const std::string text = ReadFile(outFile);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<std::string> rows = Lines(text);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_LT(rows.size(), 200001u);
+    const std::size_t columns = Fields(rows[0]).size();
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> f = Fields(rows[i]);
+        ASSERT_EQ(f.size(), columns) << rows[i];
+        EXPECT_EQ(f[0], std::to_string(i - 1));
+        EXPECT_EQ(f.back(), "ok");
+    }
+}
+
+}  // namespace
+}  // namespace pw::testing
