@@ -100,6 +100,7 @@ double SimulEngine::RecordSpacing() const {
 SimulOutcome SimulEngine::Run(const LoopConfig& c, SimulOptions& o,
                               const SimulWarningHandler& onWarning, const SimulProgress& progress) {
     SimulOutcome outcome;
+    measures_ = RunMeasures{};
     const bool adpll = c.category == LoopCategory::ADPLL;
     if (auto r = CheckSimulEntries(*params_, adpll)) {
         outcome.refusal = std::move(r);
@@ -347,7 +348,21 @@ void SimulEngine::InitDetector() {
     pd->Init();
 }
 
+double SimulEngine::LockBand() const {
+    if (LockBandAcceptable(options_.lockBand)) {
+        return options_.lockBand;
+    }
+    const PLLParams& P = *params_;
+    // The ADPLL's DCO edges fall on the I/D counter's clock, a 2N-th of a period, and jitter
+    // by a clock or so in lock: the band takes that in.
+    if (P.SimulLoopType == kLoopADPLL && P.ADPLLN > 0) {
+        return std::max(DefaultLockBand(P.SimulPDType), 360.0 / static_cast<double>(P.ADPLLN));
+    }
+    return DefaultLockBand(P.SimulPDType);
+}
+
 SimulStageEnd SimulEngine::RunLoop(const SimulProgress& progress) {
+    measures_ = RunMeasures{};
     if (!referenceComplete_) {
         FloatVectorType().swap(trace_);
         SimulStageEnd end;
@@ -382,6 +397,9 @@ std::string SimulEngine::CheckRecords(const FloatVector* from, const FloatVector
 }
 
 SimulStageEnd SimulEngine::EndStage(SimulStageEnd end, const FloatVector* written) {
+    if (end.completed()) {
+        measures_ = lockMeter_.Finish(LockBand(), options_.addNoise);
+    }
     if (!end.failure.empty()) {
         FloatVectorType().swap(trace_);
     } else if (end.cancelled) {
@@ -399,6 +417,11 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
     TraceExtremes ex = extremes_;
     FloatVector* out = trace_.data() + 1;
     float udAvg = udAvg_, ufAvg = ufAvg_;
+    // The phase error the meter takes: the reference's phase at the sample's end (a whole turn
+    // per reference period) minus the (divided) oscillator's, in degrees.
+    const double refDegreesPerStep = 360.0 / static_cast<double>(P.SimulnSamp);
+    constexpr double kDegreesPerRadian = 180.0 / kPiD;
+    lockMeter_.Start(steps, P.SimulnSamp, 1.0 / (static_cast<double>(P.SimulnSamp) * P.Simulf1));
     SimulStageEnd end;
     end.failure = CheckRecords(trace_.data(), out);
     for (std::uint64_t from = 1; from <= steps && end.completed(); from += kChunkSteps) {
@@ -414,6 +437,8 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
                 lf->Step();
             }
             osc.Step();
+            lockMeter_.Add(refDegreesPerStep * static_cast<double>(k) -
+                           P.Theta2End * kDegreesPerRadian);
             FloatVector v;
             if (filter) {
                 udAvg = udAvg + P.Ud / 4.0f - udDelay_[3] / 4.0f;
@@ -510,6 +535,11 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
     const std::uint32_t edgeCount = static_cast<std::uint32_t>(refEdges_.size());
     const float lead = (P.SimulPDType == kPDExor) ? 0.25f : 0.5f;
     const bool phiStep = options_.phiStep;
+    // Theta_E unwrapped for the meter: a step of more than half a turn between two periods is
+    // the recorded value passing the +-180 deg wrap.
+    lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(P.Simulf1));
+    double unwrapped = 0.0;
+    float shownBefore = 0.0f;
     FloatVector v{0.0f, 0.0f};
     FloatVector* out = trace_.data() + 1;
     TraceExtremes ex = extremes_;
@@ -571,6 +601,11 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
                 P.TDCOEdgePrev = P.TDCOEdge;
             }
             P.DCOEdgeSeen = 0;
+            double turn = static_cast<double>(v.first) - static_cast<double>(shownBefore);
+            turn = turn > 180.0 ? turn - 360.0 : (turn < -180.0 ? turn + 360.0 : turn);
+            unwrapped += turn;
+            shownBefore = v.first;
+            lockMeter_.Add(unwrapped);
             ex.Widen(v);
             *out++ = v;
             if (stalled != 0) {
