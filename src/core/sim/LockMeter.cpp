@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 #include "core/params/Convert.h"
@@ -49,7 +50,8 @@ std::optional<double> ParseLockBand(const std::string& text) {
 
 LockMeter::LockMeter() : blocks_(kMaxBlocks + 1) {}
 
-void LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPeriod, double stepSeconds) {
+LockMeter::Tally LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPeriod,
+                                  double stepSeconds, double start) {
     const std::uint64_t perPeriod = std::max<std::uint32_t>(stepsPerPeriod, 1);
     const std::uint64_t periods = (steps + perPeriod - 1) / perPeriod;
     const std::uint64_t periodsPerBlock =
@@ -57,19 +59,47 @@ void LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPeriod, double 
     blockSteps_ = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(periodsPerBlock * perPeriod, 0xffffffffu));
     stepSeconds_ = stepSeconds;
-    current_ = 0;
-    filled_ = 0;
+    used_ = 0;
+    Open(tally_, start);
+    return tally_;
+}
+
+void LockMeter::Open(Tally& t, double ref) const {
+    t.ref = ref;
+    t.min = std::numeric_limits<double>::infinity();
+    t.max = -std::numeric_limits<double>::infinity();
+    t.last = ref;
+    t.sum = 0.0;
+    t.sumSq = 0.0;
+    t.filled = 0;
+    t.size = blockSteps_;
+}
+
+void LockMeter::Flush(Tally& t) {
+    if (t.filled == 0) {
+        return;
+    }
+    // A NaN compares false and would leave the extremes alone; the sums carry it.
+    if (used_ < blocks_.size()) {
+        Block& b = blocks_[used_++];
+        b.first = t.ref;
+        b.min = t.min;
+        b.max = t.max;
+        b.last = t.last;
+        b.sum = t.sum;
+        b.sumSq = t.sumSq;
+        b.count = t.filled;
+    }
+    Open(t, t.last);
 }
 
 RunMeasures LockMeter::Finish(double band, bool noise) const {
     RunMeasures m;
-    const std::uint32_t used = current_ + (filled_ > 0 ? 1u : 0u);
+    const std::uint32_t used = used_;
     if (used == 0 || !(band > 0.0)) {
         return m;
     }
-    auto countOf = [&](std::uint32_t i) {
-        return (i == current_ && filled_ > 0) ? filled_ : blocks_[i].count;
-    };
+    auto countOf = [&](std::uint32_t i) { return blocks_[i].count; };
     for (std::uint32_t i = 0; i < used; ++i) {
         const Block& b = blocks_[i];
         if (!std::isfinite(b.min) || !std::isfinite(b.max) || !std::isfinite(b.sum) ||
@@ -124,7 +154,7 @@ RunMeasures LockMeter::Finish(double band, bool noise) const {
     }
     double drift = last.last - blocks_[from].last;
     if (from + 1 >= used) {
-        span = countOf(lastIndex) - 1.0;
+        span = countOf(lastIndex);
         drift = last.last - last.first;
     }
     if (span > 0.0) {

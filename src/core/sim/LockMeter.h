@@ -39,34 +39,49 @@ class LockMeter {
 
     LockMeter();
 
-    // Starts a run of `steps` values, `stepsPerPeriod` of them per reference period, one every
-    // `stepSeconds`. Blocks hold whole reference periods.
-    void Start(std::uint64_t steps, std::uint32_t stepsPerPeriod, double stepSeconds);
+    // What the loop keeps of the current block, as a local so that it stays in registers:
+    // the extremes, the last value, and the sums relative to the value before the block.
+    struct Tally {
+        double ref = 0.0;
+        double min = 0.0;
+        double max = 0.0;
+        double last = 0.0;
+        double sum = 0.0;
+        double sumSq = 0.0;
+        std::uint32_t filled = 0;
+        std::uint32_t size = 1;
 
-    // One value of the phase error in degrees.
-    void Add(double e) {
-        Block& b = blocks_[current_];
-        if (filled_ == 0) {
-            b.first = e;
-            b.min = e;
-            b.max = e;
-            b.sum = 0.0;
-            b.sumSq = 0.0;
+        // One value of the phase error in degrees; true when the block is full and the loop
+        // must hand it to Flush.
+        bool Add(double e) {
+            min = e < min ? e : min;
+            max = e > max ? e : max;
+            const double d = e - ref;
+            sum += d;
+            sumSq += d * d;
+            last = e;
+            return ++filled == size;
         }
-        b.min = e < b.min ? e : b.min;
-        b.max = e > b.max ? e : b.max;
-        const double d = e - b.first;
-        b.sum += d;
-        b.sumSq += d * d;
-        b.last = e;
-        if (++filled_ == blockSteps_) {
-            b.count = filled_;
-            filled_ = 0;
-            if (current_ + 1 < blocks_.size()) {
-                ++current_;
-            }
+    };
+
+    // Starts a run of `steps` values, `stepsPerPeriod` of them per reference period, one every
+    // `stepSeconds`, from the phase error `start` (degrees) before the first step. Blocks hold
+    // whole reference periods.
+    Tally Start(std::uint64_t steps, std::uint32_t stepsPerPeriod, double stepSeconds,
+                double start);
+
+    // Stores the block (full, or the last one part-filled at the end of the run) and makes t
+    // ready for the next.
+    void Flush(Tally& t);
+
+    // The values one at a time, for callers that keep no tally of their own.
+    void Add(double e) {
+        if (tally_.Add(e)) {
+            Flush(tally_);
         }
     }
+    // Stores what Add has gathered of the last block.
+    void End() { Flush(tally_); }
 
     // The figures of the run; `band` in degrees either side of the settled value, `noise`
     // whether the rms is wanted.
@@ -76,8 +91,10 @@ class LockMeter {
     double BlockSeconds() const { return static_cast<double>(blockSteps_) * stepSeconds_; }
 
   private:
+    void Open(Tally& t, double ref) const;
+
     struct Block {
-        double first = 0.0;  // the first value; the sums are taken relative to it
+        double first = 0.0;  // the value before the block; the sums are relative to it
         double min = 0.0;
         double max = 0.0;
         double last = 0.0;
@@ -87,9 +104,9 @@ class LockMeter {
     };
 
     std::vector<Block> blocks_;
-    std::uint32_t current_ = 0;
-    std::uint32_t filled_ = 0;
+    std::uint32_t used_ = 0;  // blocks stored
     std::uint32_t blockSteps_ = 1;
+    Tally tally_;
     double stepSeconds_ = 0.0;
 };
 

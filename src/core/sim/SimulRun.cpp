@@ -417,11 +417,16 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
     TraceExtremes ex = extremes_;
     FloatVector* out = trace_.data() + 1;
     float udAvg = udAvg_, ufAvg = ufAvg_;
-    // The phase error the meter takes: the reference's phase at the sample's end (a whole turn
-    // per reference period) minus the (divided) oscillator's, in degrees.
-    const double refDegreesPerStep = 360.0 / static_cast<double>(P.SimulnSamp);
+    // The phase error the meter takes once per reference period, at the period's end (a
+    // reference edge): a whole turn per period minus the (divided) oscillator's phase there,
+    // in degrees. Taken at the same point of every period it carries none of the detector's
+    // ripple within the period, and it costs one compare per sample. After the oscillator's
+    // step, Theta2Start is its phase at the end of sample k.
+    const std::uint32_t nSamp = P.SimulnSamp;
     constexpr double kDegreesPerRadian = 180.0 / kPiD;
-    lockMeter_.Start(steps, P.SimulnSamp, 1.0 / (static_cast<double>(P.SimulnSamp) * P.Simulf1));
+    LockMeter::Tally tally = lockMeter_.Start(
+        steps / nSamp, 1, 1.0 / static_cast<double>(P.Simulf1), -P.Theta2Start * kDegreesPerRadian);
+    std::uint32_t periodEnd = nSamp;
     SimulStageEnd end;
     end.failure = CheckRecords(trace_.data(), out);
     for (std::uint64_t from = 1; from <= steps && end.completed(); from += kChunkSteps) {
@@ -437,8 +442,13 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
                 lf->Step();
             }
             osc.Step();
-            lockMeter_.Add(refDegreesPerStep * static_cast<double>(k) -
-                           P.Theta2End * kDegreesPerRadian);
+            if (k == periodEnd) {
+                periodEnd += nSamp;
+                if (tally.Add(360.0 * static_cast<double>(k / nSamp) -
+                              P.Theta2Start * kDegreesPerRadian)) {
+                    lockMeter_.Flush(tally);
+                }
+            }
             FloatVector v;
             if (filter) {
                 udAvg = udAvg + P.Ud / 4.0f - udDelay_[3] / 4.0f;
@@ -477,6 +487,7 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
             end.cancelled = true;
         }
     }
+    lockMeter_.Flush(tally);
     udAvg_ = udAvg;
     ufAvg_ = ufAvg;
     extremes_ = ex;
@@ -537,7 +548,8 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
     const bool phiStep = options_.phiStep;
     // Theta_E unwrapped for the meter: a step of more than half a turn between two periods is
     // the recorded value passing the +-180 deg wrap.
-    lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(P.Simulf1));
+    LockMeter::Tally tally =
+        lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(P.Simulf1), 0.0);
     double unwrapped = 0.0;
     float shownBefore = 0.0f;
     FloatVector v{0.0f, 0.0f};
@@ -605,7 +617,9 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
             turn = turn > 180.0 ? turn - 360.0 : (turn < -180.0 ? turn + 360.0 : turn);
             unwrapped += turn;
             shownBefore = v.first;
-            lockMeter_.Add(unwrapped);
+            if (tally.Add(unwrapped)) {
+                lockMeter_.Flush(tally);
+            }
             ex.Widen(v);
             *out++ = v;
             if (stalled != 0) {
@@ -627,6 +641,7 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
             end.cancelled = true;
         }
     }
+    lockMeter_.Flush(tally);
     extremes_ = ex;
     return EndStage(std::move(end), out);
 }

@@ -22,10 +22,11 @@ constexpr std::uint32_t kPerPeriod = 10;
 RunMeasures Measure(std::uint64_t steps, const std::function<double(double)>& error, double band,
                     bool noise = false, std::uint32_t perPeriod = kPerPeriod) {
     LockMeter meter;
-    meter.Start(steps, perPeriod, kStep);
+    meter.Start(steps, perPeriod, kStep, error(0.0));
     for (std::uint64_t k = 1; k <= steps; ++k) {
         meter.Add(error(static_cast<double>(k) * kStep));
     }
+    meter.End();
     return meter.Finish(band, noise);
 }
 
@@ -161,12 +162,13 @@ TEST(LockMeter, RmsLeavesOutTheTransient) {
 TEST(LockMeter, ALongRunKeepsTheLockTimeToOneBlock) {
     const std::uint64_t steps = 4ull * LockMeter::kMaxBlocks * kPerPeriod + 7;
     LockMeter meter;
-    meter.Start(steps, kPerPeriod, kStep);
+    meter.Start(steps, kPerPeriod, kStep, 520.0);
     const double lockAt = 0.1;
     for (std::uint64_t k = 1; k <= steps; ++k) {
         const double t = static_cast<double>(k) * kStep;
         meter.Add(t < lockAt ? 500.0 * (lockAt - t) / lockAt + 20.0 : 20.0);
     }
+    meter.End();
     const RunMeasures m = meter.Finish(5.0, false);
     ASSERT_TRUE(m.locked);
     EXPECT_GE(meter.BlockSeconds(), 4.0 * kPerPeriod * kStep);
@@ -176,7 +178,8 @@ TEST(LockMeter, ALongRunKeepsTheLockTimeToOneBlock) {
 
 TEST(LockMeter, NothingAddedOrANonFiniteValueIsNotMeasured) {
     LockMeter meter;
-    meter.Start(100, kPerPeriod, kStep);
+    meter.Start(100, kPerPeriod, kStep, 0.0);
+    meter.End();
     EXPECT_FALSE(meter.Finish(9.0, false).measured);
     const RunMeasures m = Measure(
         100, [](double t) { return t > 5.0e-5 ? std::numeric_limits<double>::quiet_NaN() : 0.0; },
@@ -188,14 +191,16 @@ TEST(LockMeter, NothingAddedOrANonFiniteValueIsNotMeasured) {
 // The meter is reused from run to run: a second Start forgets the first run.
 TEST(LockMeter, StartForgetsTheEarlierRun) {
     LockMeter meter;
-    meter.Start(1000, kPerPeriod, kStep);
+    meter.Start(1000, kPerPeriod, kStep, 0.0);
     for (int k = 0; k < 1000; ++k) {
         meter.Add(k * 10.0);
     }
-    meter.Start(1000, kPerPeriod, kStep);
+    meter.End();
+    meter.Start(1000, kPerPeriod, kStep, 5.0);
     for (int k = 0; k < 1000; ++k) {
         meter.Add(5.0);
     }
+    meter.End();
     const RunMeasures m = meter.Finish(1.0, false);
     ASSERT_TRUE(m.locked);
     EXPECT_EQ(m.lockTime, 0.0);
