@@ -39,6 +39,7 @@ struct SimulateArgs {
     std::string csv;
     bool protocol = false;
     std::string lockBand;
+    bool lockBandGiven = false;  // an empty --lock-band "" is a bad band, not the default
     bool json = false;
 };
 
@@ -152,10 +153,10 @@ bool StoreTimeOption(PLLParams& p, const std::string& text, std::ostream& err) {
 }
 
 // The --lock-band text: degrees either side of the settled phase error, a number above 0 and at
-// most 180. Empty: the detector's default.
-bool ReadLockBand(const std::string& text, double& band, std::ostream& err) {
+// most 180. Not given: the detector's default.
+bool ReadLockBand(const std::string& text, bool given, double& band, std::ostream& err) {
     band = 0.0;
-    if (text.empty()) {
+    if (!given) {
         return true;
     }
     const std::optional<double> v = ParseLockBand(text);
@@ -257,7 +258,7 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     o.phiStep = a.phiStep || (!a.fStep && p.Simulfstep == 0 && p.Simulphistep != 0);
     o.addNoise = a.noise;
     o.filter = !adpll && !a.noFilter;
-    if (!ReadLockBand(a.lockBand, o.lockBand, *ctx.err)) {
+    if (!ReadLockBand(a.lockBand, a.lockBandGiven, o.lockBand, *ctx.err)) {
         return kExitUsage;
     }
     if (!a.time.empty()) {
@@ -389,15 +390,19 @@ const CommandRegistrar kSimulate({
                        "Simulated time T in seconds (default: 4 / f3db of the designed loop)");
         sub.add_option("--csv", a->csv, "Write time, signal 1 and signal 2 per record to FILE");
         auto* pr = sub.add_flag("--protocol", a->protocol, "Print the protocol's lines");
-        sub.add_option("--lock-band", a->lockBand,
-                       "Degrees either side of the settled phase error that count as lock "
-                       "(default: a tenth of the detector's linear half-range: 9 for the "
-                       "multiplier and EXOR, 18 for the JK flip-flop, 36 for the PFD)");
+        auto* band =
+            sub.add_option("--lock-band", a->lockBand,
+                           "Degrees either side of the settled phase error that count as lock "
+                           "(default: a tenth of the detector's linear half-range: 9 for the "
+                           "multiplier and EXOR, 18 for the JK flip-flop, 36 for the PFD)");
         sub.add_flag("--json", a->json,
                      "Print the run's figures and what it measured as one JSON object instead "
                      "of the summary")
             ->excludes(pr);
-        return [a](Context& ctx) { return RunSimulate(ctx, *a); };
+        return [a, band](Context& ctx) {
+            a->lockBandGiven = band->count() > 0;
+            return RunSimulate(ctx, *a);
+        };
     },
 });
 
