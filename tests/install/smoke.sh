@@ -123,7 +123,7 @@ done <<'CASES'
 space|phasewright-cli si|simulate
 space|phasewright-cli --params P.TXT de|design
 space|phasewright-cli simulate --ph|--phi-step
-space|phasewright-cli design --|--calc-filter --help --save
+space|phasewright-cli design --|--calc-filter --help --json --save
 space|phasewright-cli set Tau|Tau1= Tau2= Tau3= Tau4= Tau5=
 space|phasewright-cli set Kd=1 detector=|detector=EXOR detector=JK detector=PFD
 space|phasewright-cli set order=|order=1 order=2 order=3 order=4 order=5
