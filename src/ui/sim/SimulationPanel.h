@@ -135,6 +135,8 @@ class SimulationPanel : public QObject {
     void ShowProgress();
     void HideProgress();
     void CreateDisplay();
+    // Hands the display what the run measured: the lock marker and the figures line.
+    void ShowMeasures();
     DisplayStyle DisplayStyleOf() const;
 
     AppServices& services_;
