@@ -10,6 +10,8 @@
 #include "cli/BuiltLoopOutput.h"
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
+#include "cli/JsonOutput.h"
+#include "core/design/Acquisition.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/FilterDesign.h"
 #include "core/design/LoopConfig.h"
@@ -19,6 +21,7 @@
 #include "core/schematic/AsBuilt.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
+#include "core/sim/SimulSetup.h"
 
 namespace pw::cli {
 namespace {
@@ -53,7 +56,6 @@ void AddTransferFunctionOptions(CLI::App& sub, TransferFunctionOptions& o) {
     sub.add_flag("--tf", o.tf,
                  "Print F(s), G(s) and H(s) as coefficients of s (highest power first), poles, "
                  "zeros and gain, as lines for Python and Octave");
-    sub.add_flag("--json", o.json, "With --tf: the transfer functions as JSON");
     sub.add_flag("--as-built", o.asBuilt,
                  "With --tf: also the loop as built from the schematic's E24 parts and the "
                  "stored C1 (and C4)");
@@ -121,7 +123,96 @@ struct Options {
     bool calcFilter = false;
     bool save = false;
     TransferFunctionOptions tf;
+    bool json = false;
 };
+
+// The offset the pull-in time is estimated for: the simulation's frequency step df as stored.
+double StoredFrequencyStep(const PLLParams& p) {
+    PLLParams q = p;
+    if (ReadSimulEntriesFromSlots(q, false)) {
+        return 0.0;
+    }
+    return q.Simuldf;
+}
+
+std::string FigureText(const AcquisitionFigure& f, const char* unit) {
+    if (!f.applies) {
+        return "not applicable (" + f.reason + ")";
+    }
+    if (!f.bounded) {
+        return "unbounded (" + f.reason + ")";
+    }
+    return FormatGeneral(f.value, 5) + " " + unit;
+}
+
+// The acquisition estimates, after the loop figures.
+void PrintAcquisition(Context& ctx, const AcquisitionEstimate& e) {
+    std::ostream& out = *ctx.out;
+    if (!e.ok) {
+        out << "acquisition: not estimated (" << e.error << ")\n";
+        return;
+    }
+    out << "acquisition"
+        << (e.secondOrderApproximation
+                ? " (dominant second-order approximation from the designed wn and zeta)"
+                : "")
+        << ":\n";
+    out << "  hold range: -" << FormatGeneral(e.holdDown, 5) << " Hz .. +"
+        << FormatGeneral(e.holdUp, 5) << " Hz (set by the " << e.holdLimit << ")\n";
+    out << "  lock-in range: +-" << FigureText(e.lockIn, "Hz") << "\n";
+    out << "  lock-in time: " << FigureText(e.lockInTime, "s") << "\n";
+    out << "  pull-in range: " << (e.pullIn.bounded ? "+-" : "") << FigureText(e.pullIn, "Hz")
+        << "\n";
+    out << "  pull-in time for df = " << FormatGeneral(e.offset, 6)
+        << " Hz: " << FigureText(e.pullInTime, "s") << " (" << e.offsetRegion << ")\n";
+}
+
+Json FigureJson(const AcquisitionFigure& f) {
+    Json j;
+    j["value"] = f.applies && f.bounded ? FiniteOrNull(f.value) : Json();
+    if (!f.applies || !f.bounded) {
+        j["reason"] = (f.applies ? "unbounded: " : "not applicable: ") + f.reason;
+    }
+    return j;
+}
+
+Json AcquisitionJson(const AcquisitionEstimate& e) {
+    Json j;
+    j["estimated"] = e.ok;
+    if (!e.ok) {
+        j["reason"] = e.error;
+        return j;
+    }
+    j["second_order_approximation"] = e.secondOrderApproximation;
+    j["wn_rad_s"] = FiniteOrNull(e.wn);
+    j["zeta"] = FiniteOrNull(e.zeta);
+    j["hold_range_up_hz"] = FiniteOrNull(e.holdUp);
+    j["hold_range_down_hz"] = FiniteOrNull(e.holdDown);
+    j["hold_range_set_by"] = e.holdLimit;
+    j["lock_in_range_hz"] = FigureJson(e.lockIn);
+    j["lock_in_time_s"] = FigureJson(e.lockInTime);
+    j["pull_in_range_hz"] = FigureJson(e.pullIn);
+    j["pull_in_time_s"] = FigureJson(e.pullInTime);
+    j["offset_hz"] = FiniteOrNull(e.offset);
+    j["offset_region"] = e.offsetRegion;
+    return j;
+}
+
+Json FiguresJson(const LoopConfig& c, const LoopFigures& f) {
+    Json j;
+    j["phase_margin_deg"] = FiniteOrNull(f.phaseMargin);
+    j["crossover_hz"] = FiniteOrNull(f.crossoverFreq);
+    j["zeta"] = c.order != 1 ? FiniteOrNull(f.zetaLoop) : Json();
+    j["wn_rad_s"] = FiniteOrNull(f.wn);
+    return j;
+}
+
+// --json: the figures and the acquisition estimates as one object instead of the lines.
+void AddJsonFlag(CLI::App& sub, bool& json) {
+    sub.add_flag("--json", json,
+                 "Print the loop figures and the acquisition estimates as one JSON object "
+                 "(with --tf: the transfer functions; not with --save)");
+}
 
 int Run(Context& ctx, const Options& o) {
     PLLParams p;
@@ -134,12 +225,16 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << "The configured loop is an ADPLL; its design is the adpll command\n";
         return kExitUsage;
     }
+    if (o.json && o.save) {
+        *ctx.err << "--json prints a design; it does not go with --save\n";
+        return kExitUsage;
+    }
     if (o.save && !o.calcFilter) {
         *ctx.err << "--save stores a filter design: use it with --calc-filter\n";
         return kExitUsage;
     }
-    if ((o.tf.json || o.tf.asBuilt) && !o.tf.tf) {
-        *ctx.err << "--json and --as-built go with --tf\n";
+    if (o.tf.asBuilt && !o.tf.tf) {
+        *ctx.err << "--as-built goes with --tf\n";
         return kExitUsage;
     }
     if (o.tf.tf && (o.calcFilter || o.save)) {
@@ -159,7 +254,10 @@ int Run(Context& ctx, const Options& o) {
     // The dialog loads its model when it opens, from the values just read.
     LoopModel m = LoadLoopModel(p, c);
     if (o.tf.tf) {
-        return PrintTransferFunctionsOf(ctx, o.tf, p, c, poles);
+        // One --json for the command: with --tf it writes the transfer functions.
+        TransferFunctionOptions tf = o.tf;
+        tf.json = o.json;
+        return PrintTransferFunctionsOf(ctx, tf, p, c, poles);
     }
 
     if (!o.calcFilter) {
@@ -168,8 +266,18 @@ int Run(Context& ctx, const Options& o) {
             *ctx.err << r.error << "\n";
             return kExitUsage;
         }
+        const AcquisitionEstimate acq = EstimateAcquisition(p, c, m, StoredFrequencyStep(p));
+        if (o.json) {
+            Json j;
+            j["figures"] = FiguresJson(c, r.figures);
+            j["figures"]["f3db_hz"] = FiniteOrNull(r.f3db);
+            j["acquisition"] = AcquisitionJson(acq);
+            WriteJson(*ctx.out, j);
+            return kExitOk;
+        }
         *ctx.out << "f3db: " << r.f3dbText << " Hz\n";
         PrintFigures(ctx, c, r.figures);
+        PrintAcquisition(ctx, acq);
         return kExitOk;
     }
 
@@ -182,6 +290,24 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << r.error << "\n";
         return kExitUsage;
     }
+    const AcquisitionEstimate acq = EstimateAcquisition(p, c, m, StoredFrequencyStep(p));
+    if (o.json && !o.save) {
+        Json j;
+        j["figures"] = FiguresJson(c, r.figures);
+        j["figures"]["f3db_hz"] = FiniteOrNull(r.achievedF3db);
+        j["figures"]["wanted_f3db_hz"] = FiniteOrNull(r.target);
+        j["figures"]["Ka"] = r.texts.Ka;
+        j["figures"]["Tau1"] = r.texts.Tau1;
+        j["figures"]["Tau2"] = r.texts.Tau2;
+        j["figures"]["Tau3"] = r.texts.Tau3;
+        j["figures"]["Tau4"] = r.texts.Tau4;
+        j["figures"]["Tau5"] = r.texts.Tau5;
+        j["figures"]["fs"] = r.texts.fs;
+        j["figures"]["zeta_entry"] = r.texts.zeta;
+        j["acquisition"] = AcquisitionJson(acq);
+        WriteJson(*ctx.out, j);
+        return kExitOk;
+    }
     *ctx.out << "Ka: " << r.texts.Ka << "\n"
              << "Tau1: " << r.texts.Tau1 << "\n"
              << "Tau2: " << r.texts.Tau2 << "\n"
@@ -193,6 +319,7 @@ int Run(Context& ctx, const Options& o) {
              << "f3db: " << FormatGeneral(r.achievedF3db, 6) << " Hz (wanted "
              << FormatGeneral(r.target, 6) << " Hz, " << r.designs << " designs)\n";
     PrintFigures(ctx, c, r.figures);
+    PrintAcquisition(ctx, acq);
     if (!o.save) {
         return kExitOk;
     }
@@ -216,6 +343,7 @@ const CommandRegistrar kDesign({
         sub.add_flag("--save", o->save,
                      "With --calc-filter: store the designed entries in the parameter file");
         AddTransferFunctionOptions(sub, o->tf);
+        AddJsonFlag(sub, o->json);
         return [o](Context& ctx) { return Run(ctx, *o); };
     },
 });

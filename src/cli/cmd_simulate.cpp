@@ -12,11 +12,14 @@
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/StopSignals.h"
+#include "cli/JsonOutput.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/Convert.h"
 #include "core/params/FileReplace.h"
+#include "core/params/NumberFormat.h"
 #include "core/params/ParamTable.h"
+#include "core/sim/LockMeter.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
@@ -34,6 +37,9 @@ struct SimulateArgs {
     std::string csv;
     bool protocol = false;
     std::string seed = "1";  // the noise generator's start state, a fresh program's by default
+    std::string lockBand;
+    bool lockBandGiven = false;  // an empty --lock-band "" is a bad band, not the default
+    bool json = false;
 };
 
 // The message texts carry the panel's line ends; a terminal wants plain ones.
@@ -128,6 +134,94 @@ bool SetSeedOption(SimulEngine& engine, const std::string& text, std::ostream& e
     return true;
 }
 
+// The --lock-band text: degrees either side of the settled phase error, a number above 0 and at
+// most 180. Not given: the detector's default.
+bool ReadLockBand(const std::string& text, bool given, double& band, std::ostream& err) {
+    band = 0.0;
+    if (!given) {
+        return true;
+    }
+    const std::optional<double> v = ParseLockBand(text);
+    if (!v) {
+        err << "--lock-band: \"" << ShownText(text)
+            << "\" is not a band: give the degrees either side of the settled phase error, a "
+               "number above 0 and at most 180\n";
+        return false;
+    }
+    band = *v;
+    return true;
+}
+
+// The lines of what the run measured of its own acquisition, after the summary's others.
+void PrintMeasures(std::ostream& out, const SimulEngine& engine) {
+    const RunMeasures& m = engine.Measures();
+    const std::string band = FormatGeneral(engine.LockBand(), 4);
+    if (!m.measured) {
+        out << "lock: not measured\n";
+        return;
+    }
+    if (m.locked) {
+        out << "lock: locked at t = " << FormatGeneral(m.lockTime, 4) << " s (band +-" << band
+            << " deg)\n";
+    } else {
+        out << "lock: not locked (band +-" << band << " deg)\n";
+    }
+    out << "cycle slips: " << m.cycleSlips << "\n";
+    out << "final frequency error: "
+        << (std::isfinite(m.finalFrequencyError) ? FormatGeneral(m.finalFrequencyError, 4) + " Hz"
+                                                 : std::string("not measured"))
+        << "\n";
+    if (engine.Options().addNoise) {
+        out << "rms phase error in lock: "
+            << (std::isfinite(m.phaseErrorRms) ? FormatGeneral(m.phaseErrorRms, 4) + " deg"
+                                               : std::string("not measured (not locked)"))
+            << "\n";
+    }
+}
+
+Json MeasuresJson(const SimulEngine& engine) {
+    const RunMeasures& m = engine.Measures();
+    Json j;
+    j["measured"] = m.measured;
+    j["locked"] = m.locked;
+    j["lock_time_s"] = FiniteOrNull(m.lockTime);
+    j["lock_band_deg"] = FiniteOrNull(engine.LockBand());
+    j["cycle_slips"] = m.cycleSlips;
+    j["final_frequency_error_hz"] = FiniteOrNull(m.finalFrequencyError);
+    j["phase_error_rms_deg"] = FiniteOrNull(m.phaseErrorRms);
+    return j;
+}
+
+// The --json object: the run's figures (as the summary's lines give them) and what it measured.
+Json RunJson(const PLLParams& p, const LoopConfig& config, const SimulOptions& o,
+             const SimulEngine& engine) {
+    const bool adpll = config.category == LoopCategory::ADPLL;
+    const TraceExtremes e = engine.Extremes();
+    Json f;
+    f["loop"] = adpll ? "ADPLL" : config.category == LoopCategory::LPLL ? "LPLL" : "DPLL";
+    f["stimulus"] = o.phiStep ? "phase step" : "frequency step";
+    if (o.phiStep) {
+        f["phase_step_deg"] = FiniteOrNull(p.Simuldphi);
+    } else {
+        f["frequency_step_hz"] = FiniteOrNull(p.Simuldf);
+    }
+    f["noise"] = o.addNoise;
+    f["filtered"] = engine.Filtered();
+    f["time_s"] = FiniteOrNull(p.SimulT);
+    f["periods"] = std::max(p.SimulnPeriods, 0);
+    f["steps"] = p.SimulnSteps;
+    f["records"] = engine.Trace().size();
+    f["record_spacing_s"] = FiniteOrNull(engine.RecordSpacing());
+    const char* name1 = adpll ? "theta_e_deg" : "ud_v";
+    const char* name2 = adpll ? "delta_f2_hz" : "uf_v";
+    f[name1] = {{"min", FiniteOrNull(e.Trace1Min)}, {"max", FiniteOrNull(e.Trace1Max)}};
+    f[name2] = {{"min", FiniteOrNull(e.Trace2Min)}, {"max", FiniteOrNull(e.Trace2Max)}};
+    Json j;
+    j["figures"] = std::move(f);
+    j["measures"] = MeasuresJson(engine);
+    return j;
+}
+
 int RunSimulate(Context& ctx, const SimulateArgs& a) {
     PLLParams p;
     if (!ctx.Load(p)) {
@@ -146,6 +240,9 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     o.phiStep = a.phiStep || (!a.fStep && p.Simulfstep == 0 && p.Simulphistep != 0);
     o.addNoise = a.noise;
     o.filter = !adpll && !a.noFilter;
+    if (!ReadLockBand(a.lockBand, a.lockBandGiven, o.lockBand, *ctx.err)) {
+        return kExitUsage;
+    }
     if (!a.time.empty()) {
         if (!StoreTimeOption(p, a.time, *ctx.err)) {
             return kExitUsage;
@@ -207,6 +304,13 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     const std::size_t lastPeriods =
         std::min<std::size_t>(periods, std::max<std::size_t>(10, periods / 10));
 
+    if (a.json) {
+        if (!a.csv.empty() && !WriteCsv(a.csv, engine, adpll, *ctx.err)) {
+            return kExitUsage;
+        }
+        WriteJson(*ctx.out, RunJson(p, config, o, engine));
+        return kExitOk;
+    }
     std::ostream& out = *ctx.out;
     out << "loop: "
         << (adpll                                   ? "ADPLL"
@@ -235,10 +339,15 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     } else {
         out << "the run is shorter than one reference period\n";
     }
+    PrintMeasures(out, engine);
 
     if (a.protocol) {
         for (const std::string& line : ProtocolLines(p, !o.phiStep, o.addNoise, ProtocolNow())) {
             out << PlainLines(line) << "\n";
+        }
+        for (const std::string& line :
+             ProtocolMeasureLines(engine.Measures(), engine.LockBand(), o.addNoise)) {
+            out << line << "\n";
         }
     }
     if (!a.csv.empty() && !WriteCsv(a.csv, engine, adpll, *ctx.err)) {
@@ -265,11 +374,23 @@ const CommandRegistrar kSimulate({
         sub.add_option("--time", a->time,
                        "Simulated time T in seconds (default: 4 / f3db of the designed loop)");
         sub.add_option("--csv", a->csv, "Write time, signal 1 and signal 2 per record to FILE");
-        sub.add_flag("--protocol", a->protocol, "Print the protocol's lines");
+        auto* pr = sub.add_flag("--protocol", a->protocol, "Print the protocol's lines");
         sub.add_option("--seed", a->seed,
                        "Start state of the noise generator, 0..4294967295 (default 1, a fresh "
                        "program's; a sweep's or montecarlo's seed column)");
-        return [a](Context& ctx) { return RunSimulate(ctx, *a); };
+        auto* band =
+            sub.add_option("--lock-band", a->lockBand,
+                           "Degrees either side of the settled phase error that count as lock "
+                           "(default: a tenth of the detector's linear half-range: 9 for the "
+                           "multiplier and EXOR, 18 for the JK flip-flop, 36 for the PFD)");
+        sub.add_flag("--json", a->json,
+                     "Print the run's figures and what it measured as one JSON object instead "
+                     "of the summary")
+            ->excludes(pr);
+        return [a, band](Context& ctx) {
+            a->lockBandGiven = band->count() > 0;
+            return RunSimulate(ctx, *a);
+        };
     },
 });
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/design/Detectors.h"
+#include "core/params/NumberFormat.h"
 #include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
@@ -83,6 +84,28 @@ std::vector<std::string> ProtocolLines(const PLLParams& p, bool fStep, bool addN
         lines.push_back(std::string("NoiseBW(rel) = ") + p.ParamTexts[SlotSimulNoiseBW]);
     } else {
         lines.emplace_back("No noise added");
+    }
+    return lines;
+}
+
+std::vector<std::string> ProtocolMeasureLines(const RunMeasures& m, double band, bool addNoise) {
+    std::vector<std::string> lines;
+    if (!m.measured) {
+        return lines;
+    }
+    const std::string bandText = " (band +-" + FormatGeneral(band, 4) + " deg)";
+    lines.push_back(m.locked ? "Lock time = " + FormatGeneral(m.lockTime, 4) + " s" + bandText
+                             : "Not locked" + bandText);
+    lines.push_back("Cycle slips = " + std::to_string(m.cycleSlips));
+    if (std::isfinite(m.finalFrequencyError)) {
+        lines.push_back("Final frequency error = " + FormatGeneral(m.finalFrequencyError, 4) +
+                        " Hz");
+    }
+    if (addNoise) {
+        lines.push_back(std::isfinite(m.phaseErrorRms)
+                            ? "RMS phase error in lock = " + FormatGeneral(m.phaseErrorRms, 4) +
+                                  " deg"
+                            : std::string("RMS phase error in lock: not locked"));
     }
     return lines;
 }

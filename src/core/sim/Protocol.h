@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/params/PLLParams.h"
+#include "core/sim/RunMeasures.h"
 #include "core/sim/SignalAxes.h"
 
 namespace pw {
@@ -23,6 +24,11 @@ std::string ProtocolDateLine(const ProtocolDateTime& t);
 // stimulus, noise (one or two lines). Reads the type codes and slots 0, 1, 2, 6, 7.
 std::vector<std::string> ProtocolLines(const PLLParams& p, bool fStep, bool addNoise,
                                        const ProtocolDateTime& when);
+
+// The lines of what the run measured, printed after the lines above: "Lock time = 0.000312 s
+// (band +-9 deg)" or "Not locked (band +-9 deg)", "Cycle slips = 2", "Final frequency error =
+// 0.01 Hz" and, with noise, "RMS phase error in lock = 1.2 deg". None when nothing was measured.
+std::vector<std::string> ProtocolMeasureLines(const RunMeasures& m, double band, bool addNoise);
 
 // The square plot rectangle of the page: W, H page size, hA the height of "Fg" in the axis
 // font, hP seven times that height in the printer font.

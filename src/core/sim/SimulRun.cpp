@@ -87,6 +87,7 @@ double SimulEngine::RecordSpacing() const {
 SimulOutcome SimulEngine::Run(const LoopConfig& c, SimulOptions& o,
                               const SimulWarningHandler& onWarning, const SimulProgress& progress) {
     SimulOutcome outcome;
+    measures_ = RunMeasures{};
     const bool adpll = c.category == LoopCategory::ADPLL;
     if (auto r = CheckSimulEntries(*params_, adpll)) {
         outcome.refusal = std::move(r);
@@ -370,7 +371,21 @@ void SimulEngine::InitDetector() {
     pd->Init();
 }
 
+double SimulEngine::LockBand() const {
+    if (LockBandAcceptable(options_.lockBand)) {
+        return options_.lockBand;
+    }
+    const PLLParams& P = *params_;
+    // The ADPLL's DCO edges fall on the I/D counter's clock, a 2N-th of a period, and jitter
+    // by a clock or so in lock: the band takes that in.
+    if (P.SimulLoopType == kLoopADPLL && P.ADPLLN > 0) {
+        return std::max(DefaultLockBand(P.SimulPDType), 360.0 / static_cast<double>(P.ADPLLN));
+    }
+    return DefaultLockBand(P.SimulPDType);
+}
+
 SimulStageEnd SimulEngine::RunLoop(const SimulProgress& progress) {
+    measures_ = RunMeasures{};
     if (!referenceComplete_) {
         FloatVectorType().swap(trace_);
         SimulStageEnd end;
@@ -405,6 +420,9 @@ std::string SimulEngine::CheckRecords(const FloatVector* from, const FloatVector
 }
 
 SimulStageEnd SimulEngine::EndStage(SimulStageEnd end, const FloatVector* written) {
+    if (end.completed()) {
+        measures_ = lockMeter_.Finish(LockBand(), options_.addNoise);
+    }
     if (!end.failure.empty()) {
         FloatVectorType().swap(trace_);
     } else if (end.cancelled) {
@@ -422,6 +440,16 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
     TraceExtremes ex = extremes_;
     FloatVector* out = trace_.data() + 1;
     float udAvg = udAvg_, ufAvg = ufAvg_;
+    // The phase error the meter takes once per reference period, at the period's end (a
+    // reference edge): a whole turn per period minus the (divided) oscillator's phase there,
+    // in degrees. Taken at the same point of every period it carries none of the detector's
+    // ripple within the period, and it costs one compare per sample. After the oscillator's
+    // step, Theta2Start is its phase at the end of sample k.
+    const std::uint32_t nSamp = P.SimulnSamp;
+    constexpr double kDegreesPerRadian = 180.0 / kPiD;
+    LockMeter::Tally tally = lockMeter_.Start(
+        steps / nSamp, 1, 1.0 / static_cast<double>(P.Simulf1), -P.Theta2Start * kDegreesPerRadian);
+    std::uint32_t periodEnd = nSamp;
     SimulStageEnd end;
     end.failure = CheckRecords(trace_.data(), out);
     for (std::uint64_t from = 1; from <= steps && end.completed(); from += kChunkSteps) {
@@ -437,6 +465,13 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
                 lf->Step();
             }
             osc.Step();
+            if (k == periodEnd) {
+                periodEnd += nSamp;
+                if (tally.Add(360.0 * static_cast<double>(k / nSamp) -
+                              P.Theta2Start * kDegreesPerRadian)) {
+                    lockMeter_.Flush(tally);
+                }
+            }
             FloatVector v;
             if (filter) {
                 udAvg = udAvg + P.Ud / 4.0f - udDelay_[3] / 4.0f;
@@ -475,6 +510,7 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
             end.cancelled = true;
         }
     }
+    lockMeter_.Flush(tally);
     udAvg_ = udAvg;
     ufAvg_ = ufAvg;
     extremes_ = ex;
@@ -533,6 +569,12 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
     const std::uint32_t edgeCount = static_cast<std::uint32_t>(refEdges_.size());
     const float lead = (P.SimulPDType == kPDExor) ? 0.25f : 0.5f;
     const bool phiStep = options_.phiStep;
+    // Theta_E unwrapped for the meter: a step of more than half a turn between two periods is
+    // the recorded value passing the +-180 deg wrap.
+    LockMeter::Tally tally =
+        lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(P.Simulf1), 0.0);
+    double unwrapped = 0.0;
+    float shownBefore = 0.0f;
     FloatVector v{0.0f, 0.0f};
     FloatVector* out = trace_.data() + 1;
     TraceExtremes ex = extremes_;
@@ -594,6 +636,13 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
                 P.TDCOEdgePrev = P.TDCOEdge;
             }
             P.DCOEdgeSeen = 0;
+            double turn = static_cast<double>(v.first) - static_cast<double>(shownBefore);
+            turn = turn > 180.0 ? turn - 360.0 : (turn < -180.0 ? turn + 360.0 : turn);
+            unwrapped += turn;
+            shownBefore = v.first;
+            if (tally.Add(unwrapped)) {
+                lockMeter_.Flush(tally);
+            }
             ex.Widen(v);
             *out++ = v;
             if (stalled != 0) {
@@ -615,6 +664,7 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
             end.cancelled = true;
         }
     }
+    lockMeter_.Flush(tally);
     extremes_ = ex;
     return EndStage(std::move(end), out);
 }

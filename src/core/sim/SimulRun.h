@@ -16,6 +16,7 @@
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 #include "core/sim/NoiseGenerator.h"
+#include "core/sim/LockMeter.h"
 #include "core/sim/RunMeasures.h"
 #include "core/sim/SimulSetup.h"
 #include "core/sim/SimulTypeCodes.h"
@@ -135,6 +136,11 @@ class SimulEngine {
     // Whether the last run recorded 4-sample averages.
     bool Filtered() const { return options_.filter && params_->SimulLoopType != kLoopADPLL; }
     const SimulOptions& Options() const { return options_; }
+    // What the last run measured of its own acquisition; measured is false after a refusal,
+    // a stop or a failure.
+    const RunMeasures& Measures() const { return measures_; }
+    // The lock band the last run was measured with, in degrees.
+    double LockBand() const;
     const LoopConfig& Config() const { return config_; }
 
     // Per-run arrays (see Reference.h); RefEdges holds absolute times in reference periods
@@ -222,6 +228,8 @@ class SimulEngine {
     float udAvg_ = 0.0f;
     float ufAvg_ = 0.0f;
     float udDelay_[4] = {};
+    LockMeter lockMeter_;
+    RunMeasures measures_;
     float ufDelay_[4] = {};
 
     // Fills measures_ after a run that went to its end: the oscillator's frequency over the

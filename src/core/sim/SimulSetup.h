@@ -104,6 +104,9 @@ struct SimulOptions {
     bool phiStep = false;   // "phi-step" checked, else "f-step"
     bool addNoise = false;  // "Add noise"
     bool filter = true;     // "Filter"; the set-up clears it when nSamp >= 5
+    // Degrees either side of the settled phase error that count as lock (LockMeter.h); 0
+    // takes the detector's default.
+    double lockBand = 0.0;
 };
 
 // What the run would allocate, in bytes, and how many events the ADPLL loop would serve or

@@ -1,5 +1,7 @@
 #include "ui/sim/SignalDisplay.h"
 
+#include <QStringList>
+
 #include <QPainter>
 #include <QRegion>
 
@@ -148,6 +150,34 @@ bool SignalDisplay::EmptyRun() const {
 
 void SignalDisplay::Paint(Canvas& canvas, const DisplayStyle& style) const {
     PaintInto(canvas, screenRect_, PlotTarget::Screen, style);
+    if (!acquisitionText_.empty()) {
+        // Under the plot, below the time axis title.
+        // One figure a line, on no background of their own.
+        canvas.SetFont(style.axisFont);
+        canvas.SetFontColor(Item(*params_, ItemAxisTickLabels));
+        canvas.SetBrush(QColor(0, 0, 0, 0));
+        const int h = canvas.TextHeight(QStringLiteral("Hg"));
+        const QStringList lines = QString::fromStdString(acquisitionText_).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i)
+            canvas.TextOut(screenRect_.left, screenRect_.bottom + (2 + i) * h + 4, lines[i]);
+    }
+}
+
+void SignalDisplay::PaintLockMarker(Canvas& canvas, const PlotRect& r) const {
+    if (!std::isfinite(lockTime_)) {
+        return;
+    }
+    const double t = lockTime_ * std::pow(10.0, axes_.XExp);
+    if (!(t >= axes_.XLo && t <= axes_.XHi)) {
+        return;
+    }
+    const int x = PlotMapping{r, axes_}.X(static_cast<float>(t));
+    const int h = canvas.TextHeight(QStringLiteral("Hg"));
+    canvas.SetPen(Item(*params_, ItemAxisTickLabels), 2);
+    canvas.MoveTo(x, r.bottom);
+    canvas.LineTo(x, r.bottom - 2 * h);
+    canvas.SetFontColor(Item(*params_, ItemAxisTickLabels));
+    canvas.TextOut(x + 3, r.bottom - 3 * h - 2, QStringLiteral("lock"));
 }
 
 QSize SignalDisplay::PictureSize() const {
@@ -198,6 +228,7 @@ void SignalDisplay::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget targ
         // plot: the lowest value lies on the bottom one.
         const ClipTo clip(canvas, QRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1));
         PaintCurves(canvas, PlotMapping{r, axes_}, style.decimate);
+        PaintLockMarker(canvas, r);
     }
 
     // The tick labels over the curves, on the frame's background (white when printed).

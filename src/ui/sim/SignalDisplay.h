@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,16 @@ class SignalDisplay {
     static constexpr const char* kEmptyRunNote =
         "The run is shorter than one reference period: nothing to plot.";
 
+    // What the run measured of its acquisition: the lock time in seconds (not a finite number:
+    // no marker) is marked on the time axis, and the figures (lines separated by '\n') are shown
+    // under the plot on the screen. Painting only reads them.
+    void SetAcquisition(double lockTime, const std::string& figures) {
+        lockTime_ = lockTime;
+        acquisitionText_ = figures;
+    }
+    double LockTime() const { return lockTime_; }
+    const std::string& AcquisitionText() const { return acquisitionText_; }
+
     const SignalAxes& Axes() const { return axes_; }
     const PlotRect& PrintRect() const { return printRect_; }
     const TraceExtremes& Extremes() const { return extremes_; }
@@ -97,6 +108,9 @@ class SignalDisplay {
     // that the records are read only once.
     std::vector<Column> SummariseColumns(const PlotMapping& map, const VisibleRecords& vr) const;
     void PaintCurves(Canvas& canvas, const PlotMapping& map, bool decimate) const;
+    // The lock time's marker: a short upright stroke on the time axis with "lock" beside it,
+    // when the lock time lies in the visible time window.
+    void PaintLockMarker(Canvas& canvas, const PlotRect& r) const;
 
     PLLParams* params_;  // live: colours and pen widths as the options panel leaves them
     PLLParams run_;      // the run's values the axes are scaled from
@@ -107,6 +121,8 @@ class SignalDisplay {
     PlotRect screenRect_;
     PlotRect printRect_;
     Printer& printer_;
+    double lockTime_ = std::numeric_limits<double>::quiet_NaN();
+    std::string acquisitionText_;
 };
 
 // The lowest and highest value of each signal over the records [begin, end), begin < end.

@@ -382,8 +382,19 @@ void SimulationPanel::CreateDisplay() {
     }
     display_->ScaleY();
     display_->ScaleX(timeScrollBar_.value());
+    ShowMeasures();
     resultsValid_ = true;
     clientArea_.update();
+}
+
+void SimulationPanel::ShowMeasures() {
+    const RunMeasures& m = engine_->Measures();
+    std::string text;
+    for (const std::string& line :
+         ProtocolMeasureLines(m, engine_->LockBand(), engine_->Options().addNoise)) {
+        text += (text.empty() ? "" : "\n") + line;
+    }
+    display_->SetAcquisition(m.measured && m.locked ? m.lockTime : RunMeasures::kNotMeasured, text);
 }
 
 void SimulationPanel::ScrollBar1Change() {

@@ -183,6 +183,8 @@ class SimulationPanel : public QObject {
     void ShowProgress();
     void HideProgress();
     void CreateDisplay();
+    // Hands the display what the run measured: the lock marker and the figures line.
+    void ShowMeasures();
     DisplayStyle DisplayStyleOf() const;
     // The off-thread run: its start, its controls while it goes, the progress figures and the
     // hand-over of its result.

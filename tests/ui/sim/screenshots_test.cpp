@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -108,6 +110,22 @@ TEST_F(SimScreenshots, AdpllFrequencyStep) {
     window->RunSimulation1Click();
     RunPanel();
     Save("sim-adpll-fstep.png");
+}
+
+// A DPLL with the EXOR after a frequency step: the measured figures under the plot and the
+// lock time marked on the time axis.
+TEST_F(SimScreenshots, DpllExorLockMarker) {
+    ConfigDialog& c = *window->Config();
+    c.rbConfigDPLL->setChecked(true);
+    c.rbConfigDPLLExor->setChecked(true);
+    Design();
+    window->RunSimulation1Click();
+    RunPanel();
+    ASSERT_NE(panel->Display(), nullptr);
+    EXPECT_TRUE(std::isfinite(panel->Display()->LockTime()));
+    EXPECT_NE(panel->Display()->AcquisitionText().find("Lock time = "), std::string::npos)
+        << panel->Display()->AcquisitionText();
+    Save("sim-dpll-exor-lock-marker.png");
 }
 
 TEST_F(SimScreenshots, PrintedProtocol) {

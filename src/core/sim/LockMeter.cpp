@@ -1,0 +1,186 @@
+#include "core/sim/LockMeter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "core/params/Convert.h"
+
+#include "core/sim/SimulTypeCodes.h"
+
+namespace pw {
+
+double DefaultLockBand(std::int32_t pdType) {
+    switch (pdType) {
+        case kPDJK:
+            return 18.0;
+        case kPDPFD:
+            return 36.0;
+        case kPDMul:
+        case kPDExor:
+        default:
+            return 9.0;
+    }
+}
+
+bool LockBandAcceptable(double degrees) {
+    return std::isfinite(degrees) && degrees > 0.0 && degrees <= 180.0;
+}
+
+// One block beyond the most a run uses, so that the block after the last full one is always
+// there to be the current one.
+std::optional<double> ParseLockBand(const std::string& text) {
+    if (text.empty() || text.size() > 32) {
+        return std::nullopt;
+    }
+    std::string t = text;
+    const char sep = UserDecimalSeparator();
+    if (sep != '.') {
+        std::replace(t.begin(), t.end(), sep, '.');
+    }
+    double v = 0.0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !LockBandAcceptable(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+LockMeter::LockMeter() : blocks_(kMaxBlocks + 1) {}
+
+LockMeter::Tally LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPeriod,
+                                  double stepSeconds, double start) {
+    const std::uint64_t perPeriod = std::max<std::uint32_t>(stepsPerPeriod, 1);
+    const std::uint64_t periods = (steps + perPeriod - 1) / perPeriod;
+    const std::uint64_t periodsPerBlock =
+        std::max<std::uint64_t>(1, (periods + kMaxBlocks - 1) / kMaxBlocks);
+    blockSteps_ = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(periodsPerBlock * perPeriod, 0xffffffffu));
+    stepSeconds_ = stepSeconds;
+    used_ = 0;
+    Open(tally_, start);
+    return tally_;
+}
+
+void LockMeter::Open(Tally& t, double ref) const {
+    t.ref = ref;
+    t.min = std::numeric_limits<double>::infinity();
+    t.max = -std::numeric_limits<double>::infinity();
+    t.last = ref;
+    t.sum = 0.0;
+    t.sumSq = 0.0;
+    t.filled = 0;
+    t.size = blockSteps_;
+}
+
+void LockMeter::Flush(Tally& t) {
+    if (t.filled == 0) {
+        return;
+    }
+    // A NaN compares false and would leave the extremes alone; the sums carry it.
+    if (used_ < blocks_.size()) {
+        Block& b = blocks_[used_++];
+        b.first = t.ref;
+        b.min = t.min;
+        b.max = t.max;
+        b.last = t.last;
+        b.sum = t.sum;
+        b.sumSq = t.sumSq;
+        b.count = t.filled;
+    }
+    Open(t, t.last);
+}
+
+RunMeasures LockMeter::Finish(double band, bool noise) const {
+    RunMeasures m;
+    const std::uint32_t used = used_;
+    if (used == 0 || !(band > 0.0)) {
+        return m;
+    }
+    auto countOf = [&](std::uint32_t i) { return blocks_[i].count; };
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const Block& b = blocks_[i];
+        if (!std::isfinite(b.min) || !std::isfinite(b.max) || !std::isfinite(b.sum) ||
+            !std::isfinite(b.sumSq)) {
+            return m;
+        }
+    }
+    m.measured = true;
+
+    // Where the error settled: the mean of the last block, so a detector's ripple or noise
+    // does not move it.
+    const std::uint32_t lastIndex = used - 1;
+    const Block& last = blocks_[lastIndex];
+    const double settled = last.first + last.sum / static_cast<double>(countOf(lastIndex));
+
+    // The lock time: the start of the unbroken run of whole blocks inside the band that
+    // reaches the end. A last block with a value outside the band means the run ended
+    // unlocked, even if it entered the band within that block.
+    auto inBand = [&](const Block& b) {
+        return b.min >= settled - band && b.max <= settled + band;
+    };
+    std::uint32_t firstLocked = used;
+    while (firstLocked > 0 && inBand(blocks_[firstLocked - 1])) {
+        --firstLocked;
+    }
+    // The loop must have stayed in the band for the last tenth of the run at least: a drift
+    // too slow to leave the band within a block or two is not lock.
+    const std::uint32_t dwell = std::max<std::uint32_t>(1, (used + 9) / 10);
+    m.locked = used - firstLocked >= dwell;
+    if (m.locked) {
+        m.lockTime = static_cast<double>(firstLocked) * BlockSeconds();
+    }
+
+    // Slips: the whole periods the error stood away from where it settled, on either side.
+    double lo = blocks_[0].min;
+    double hi = blocks_[0].max;
+    for (std::uint32_t i = 1; i < used; ++i) {
+        lo = std::min(lo, blocks_[i].min);
+        hi = std::max(hi, blocks_[i].max);
+    }
+    m.cycleSlips = static_cast<std::int64_t>(std::floor((hi - settled) / 360.0)) +
+                   static_cast<std::int64_t>(std::floor((settled - lo) / 360.0));
+
+    // The final frequency error from the drift of the error over the last tenth of the run
+    // (the dwell): the error is the reference's phase minus the oscillator's, so a faster
+    // oscillator makes it fall. Blocks span whole reference periods, so a detector's ripple at
+    // the reference's frequency or twice it cancels, and the ADPLL's edge jitter is averaged.
+    const std::uint32_t from = used > dwell ? used - dwell - 1 : 0;
+    double span = 0.0;
+    for (std::uint32_t i = from + 1; i < used; ++i) {
+        span += countOf(i);
+    }
+    double drift = last.last - blocks_[from].last;
+    if (from + 1 >= used) {
+        span = countOf(lastIndex);
+        drift = last.last - last.first;
+    }
+    if (span > 0.0) {
+        m.finalFrequencyError = -drift / (360.0 * span * stepSeconds_);
+    }
+
+    // With noise, the spread of the error about its mean over the locked stretch.
+    if (noise && m.locked) {
+        double count = 0.0;
+        double total = 0.0;
+        for (std::uint32_t i = firstLocked; i < used; ++i) {
+            const double c = countOf(i);
+            count += c;
+            total += blocks_[i].first * c + blocks_[i].sum;
+        }
+        const double mean = total / count;
+        double sq = 0.0;
+        for (std::uint32_t i = firstLocked; i < used; ++i) {
+            const Block& b = blocks_[i];
+            const double c = countOf(i);
+            const double off = b.first - mean;
+            sq += b.sumSq + 2.0 * off * b.sum + c * off * off;
+        }
+        m.phaseErrorRms = std::sqrt(std::max(sq / count, 0.0));
+    }
+    return m;
+}
+
+}  // namespace pw

@@ -1,0 +1,113 @@
+#pragma once
+
+// The measuring a run does of its own acquisition while it runs. The loops hand the meter the
+// phase error of every step (degrees, unwrapped: a slip adds or takes a whole 360); the meter
+// keeps per block of steps only the extremes, the last value and the sums for the rms, in a
+// side array sized once when the engine is made. Finish resolves lock time, slips, final
+// frequency error and rms phase error from those blocks alone, so nothing walks the trace
+// afterwards and the per-step cost is a few compares and adds.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/sim/RunMeasures.h"
+
+namespace pw {
+
+// Degrees either side of the settled phase error within which a loop counts as in lock, when
+// the user gives none: a tenth of the half-width of the detector's linear range (the
+// multiplier and the EXOR +-90 deg, the JK flip-flop +-180 deg, the PFD +-360 deg), so that
+// "in lock" means the same distance from the slip boundary for every detector. pdType is the
+// run's SimulPDType code.
+double DefaultLockBand(std::int32_t pdType);
+
+// A band the user typed: a finite number above 0 and at most 180 degrees (a wider band would
+// take a slip for lock).
+bool LockBandAcceptable(double degrees);
+
+// A band typed as text ("5", "2.5", "1e1"; "." or the user's decimal separator): the number
+// when the whole text is one and acceptable, else nothing.
+std::optional<double> ParseLockBand(const std::string& text);
+
+class LockMeter {
+  public:
+    // The most blocks a run is split into; a longer run takes several reference periods per
+    // block, so the lock time's resolution is the larger of one block and one period.
+    static constexpr std::uint32_t kMaxBlocks = 8192;
+
+    LockMeter();
+
+    // What the loop keeps of the current block, as a local so that it stays in registers:
+    // the extremes, the last value, and the sums relative to the value before the block.
+    struct Tally {
+        double ref = 0.0;
+        double min = 0.0;
+        double max = 0.0;
+        double last = 0.0;
+        double sum = 0.0;
+        double sumSq = 0.0;
+        std::uint32_t filled = 0;
+        std::uint32_t size = 1;
+
+        // One value of the phase error in degrees; true when the block is full and the loop
+        // must hand it to Flush.
+        bool Add(double e) {
+            min = e < min ? e : min;
+            max = e > max ? e : max;
+            const double d = e - ref;
+            sum += d;
+            sumSq += d * d;
+            last = e;
+            return ++filled == size;
+        }
+    };
+
+    // Starts a run of `steps` values, `stepsPerPeriod` of them per reference period, one every
+    // `stepSeconds`, from the phase error `start` (degrees) before the first step. Blocks hold
+    // whole reference periods.
+    Tally Start(std::uint64_t steps, std::uint32_t stepsPerPeriod, double stepSeconds,
+                double start);
+
+    // Stores the block (full, or the last one part-filled at the end of the run) and makes t
+    // ready for the next.
+    void Flush(Tally& t);
+
+    // The values one at a time, for callers that keep no tally of their own.
+    void Add(double e) {
+        if (tally_.Add(e)) {
+            Flush(tally_);
+        }
+    }
+    // Stores what Add has gathered of the last block.
+    void End() { Flush(tally_); }
+
+    // The figures of the run; `band` in degrees either side of the settled value, `noise`
+    // whether the rms is wanted.
+    RunMeasures Finish(double band, bool noise) const;
+
+    // Seconds one block spans (the lock time's resolution).
+    double BlockSeconds() const { return static_cast<double>(blockSteps_) * stepSeconds_; }
+
+  private:
+    void Open(Tally& t, double ref) const;
+
+    struct Block {
+        double first = 0.0;  // the value before the block; the sums are relative to it
+        double min = 0.0;
+        double max = 0.0;
+        double last = 0.0;
+        double sum = 0.0;
+        double sumSq = 0.0;
+        std::uint32_t count = 0;
+    };
+
+    std::vector<Block> blocks_;
+    std::uint32_t used_ = 0;  // blocks stored
+    std::uint32_t blockSteps_ = 1;
+    Tally tally_;
+    double stepSeconds_ = 0.0;
+};
+
+}  // namespace pw

@@ -1,0 +1,104 @@
+// The acquisition figures of the command line: simulate's measured lines, --lock-band and
+// --json; design's estimates and --json. The JSON is parsed back, so a figure that is not a
+// number has to be null.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string>
+
+#include "CliRunner.h"
+
+namespace pw::testing {
+namespace {
+
+class AcquisitionCli : public CliTest {
+  protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        ASSERT_EQ(Run("init").exitCode, 0);
+    }
+};
+
+TEST_F(AcquisitionCli, SimulateEndsWithWhatTheRunMeasured) {
+    const CliResult r = Run("simulate");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // After the existing summary lines, in this order.
+    const std::size_t mean = r.out.find("mean over the last");
+    const std::size_t lock = r.out.find("lock: locked at t = ");
+    const std::size_t slips = r.out.find("cycle slips: 0\n");
+    const std::size_t freq = r.out.find("final frequency error: ");
+    ASSERT_NE(mean, std::string::npos) << r.out;
+    ASSERT_NE(lock, std::string::npos) << r.out;
+    EXPECT_LT(mean, lock);
+    EXPECT_LT(lock, slips);
+    EXPECT_LT(slips, freq);
+    EXPECT_NE(r.out.find("(band +-9 deg)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("rms phase error"), std::string::npos);  // no noise, no rms line
+}
+
+TEST_F(AcquisitionCli, JsonCarriesTheFiguresAndMeasuresWithNullsForTheUnmeasured) {
+    const CliResult r = Run("simulate --json --lock-band 4.5");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["figures"]["loop"], "LPLL");
+    EXPECT_EQ(j["figures"]["frequency_step_hz"], 2000.0);
+    EXPECT_EQ(j["figures"]["periods"], 100);
+    EXPECT_TRUE(j["measures"]["measured"].get<bool>());
+    EXPECT_EQ(j["measures"]["lock_band_deg"], 4.5);
+    EXPECT_TRUE(j["measures"]["phase_error_rms_deg"].is_null());  // no noise
+    // The default loop settles from a 2 kHz step well inside the run.
+    EXPECT_TRUE(j["measures"]["locked"].get<bool>());
+    const double t = j["measures"]["lock_time_s"];
+    EXPECT_GT(t, 0.0);
+    EXPECT_LT(t, j["figures"]["time_s"].get<double>());
+}
+
+TEST_F(AcquisitionCli, ABadLockBandIsRefusedWithExitTwo) {
+    for (const char* band : {"abc", "", "0", "-3", "nan", "inf", "181", "1e400", "5x"}) {
+        SCOPED_TRACE(band);
+        const CliResult r = Run(std::string("simulate --lock-band \"") + band + "\"");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find("--lock-band"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(AcquisitionCli, DesignPrintsTheEstimatesAfterTheFigures) {
+    const CliResult r = Run("design");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::size_t wn = r.out.find("natural frequency (rad/s)");
+    const std::size_t acq = r.out.find("acquisition:\n");
+    ASSERT_NE(acq, std::string::npos) << r.out;
+    EXPECT_LT(wn, acq);
+    for (const char* line : {"  hold range: -", "  lock-in range: +-", "  lock-in time: ",
+                             "  pull-in range: +-", "  pull-in time for df = 2000 Hz: "}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+}
+
+// An active PI filter pulls in over its whole hold range: a word and a reason, no number.
+TEST_F(AcquisitionCli, AnUnboundedPullInIsAWordAndNullInJson) {
+    ASSERT_EQ(Run("set filter=active-pi").exitCode, 0);
+    const CliResult text = Run("design");
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("  pull-in range: unbounded ("), std::string::npos) << text.out;
+    const CliResult r = Run("design --json");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(j["acquisition"]["pull_in_range_hz"]["value"].is_null());
+    EXPECT_NE(j["acquisition"]["pull_in_range_hz"]["reason"].get<std::string>().find("unbounded"),
+              std::string::npos);
+    EXPECT_GT(j["acquisition"]["hold_range_up_hz"].get<double>(), 0.0);
+    EXPECT_TRUE(j["figures"].contains("phase_margin_deg"));
+}
+
+TEST_F(AcquisitionCli, DesignJsonDoesNotGoWithSave) {
+    const CliResult r = Run("design --calc-filter --save --json");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--save"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace pw::testing
