@@ -11,8 +11,8 @@
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
-#include "cli/StopSignals.h"
 #include "cli/JsonOutput.h"
+#include "cli/StopSignals.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/Convert.h"

@@ -112,43 +112,7 @@ SimulOutcome SimulEngine::Run(const LoopConfig& c, SimulOptions& o,
     }
     outcome.cancelled = end.cancelled;
     outcome.failure = std::move(end.failure);
-    measures_ = RunMeasures{};
-    if (outcome.completed()) {
-        MeasureFinalFrequency();
-    }
     return outcome;
-}
-
-void SimulEngine::MeasureFinalFrequency() {
-    const PLLParams& P = *params_;
-    if (trace_.size() < 2) {
-        return;
-    }
-    double error = RunMeasures::kNotMeasured;
-    if (P.SimulLoopType == kLoopADPLL) {
-        // The last record's delta_f2 is the DCO's frequency less f0.
-        error = static_cast<double>(trace_.back().second) + static_cast<double>(P.Simulf0) -
-                static_cast<double>(P.Simulf1);
-    } else {
-        // The control voltage averaged over the last reference periods (one sample carries
-        // the detector's ripple), through the oscillator's gain to its divided frequency.
-        const double perPeriod = (1.0 / static_cast<double>(P.Simulf1)) / RecordSpacing();
-        const std::size_t n = std::min(
-            trace_.size() - 1, static_cast<std::size_t>(std::max(1.0, std::round(perPeriod))) * 10);
-        double sum = 0.0;
-        for (std::size_t i = trace_.size() - n; i < trace_.size(); ++i) {
-            const float u = std::max(std::min(trace_[i].second, P.VCOSatP), P.VCOSatN);
-            sum += static_cast<double>(u);
-        }
-        const double divide = P.SimulOSCType == kOscVCO ? 1.0 : static_cast<double>(P.N);
-        const double omega =
-            2.0 * static_cast<double>(kPiPrime) * divide * static_cast<double>(P.Simulf0) +
-            (sum / static_cast<double>(n) - static_cast<double>(P.USupMid)) *
-                static_cast<double>(P.K0);
-        error =
-            omega / (2.0 * static_cast<double>(kPiPrime) * divide) - static_cast<double>(P.Simulf1);
-    }
-    measures_.finalFrequencyError = std::isfinite(error) ? error : RunMeasures::kNotMeasured;
 }
 
 void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {

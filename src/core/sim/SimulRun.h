@@ -15,8 +15,8 @@
 
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
-#include "core/sim/NoiseGenerator.h"
 #include "core/sim/LockMeter.h"
+#include "core/sim/NoiseGenerator.h"
 #include "core/sim/RunMeasures.h"
 #include "core/sim/SimulSetup.h"
 #include "core/sim/SimulTypeCodes.h"
@@ -170,9 +170,6 @@ class SimulEngine {
     NoiseGenerator& Noise() { return noise_; }
     const NoiseGenerator& Noise() const { return noise_; }
 
-    // What the last run measured of its own acquisition.
-    const RunMeasures& Measures() const { return measures_; }
-
   private:
     // The parts of SetUpRun, in the order it calls them. SetUpDetector returns the
     // oscillator's start phase before the phase step.
@@ -231,12 +228,6 @@ class SimulEngine {
     LockMeter lockMeter_;
     RunMeasures measures_;
     float ufDelay_[4] = {};
-
-    // Fills measures_ after a run that went to its end: the oscillator's frequency over the
-    // last ten reference periods against the reference's; the acquisition figures stay
-    // unmeasured.
-    void MeasureFinalFrequency();
-    RunMeasures measures_;
 };
 
 }  // namespace pw
