@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SpiceFolder", "components --spice folder", "is a folder"},
         BadCase{"SpiceParams", "components --spice PARAMS.TXT", "is the parameter file"},
         BadCase{"SpiceNoFolder", "components --spice nowhere/f.cir", "could not be written"},
-        BadCase{"JsonAlone", "design --json", "go with --tf"},
+        BadCase{"AsBuiltAlone", "design --as-built", "goes with --tf"},
         BadCase{"TfWithSave", "design --tf --calc-filter --save", "without --calc-filter"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -388,10 +388,12 @@ void SimulationPanel::CreateDisplay() {
 }
 
 void SimulationPanel::ShowMeasures() {
-    const RunMeasures& m = engine_->Measures();
+    // The figures of the run on screen, which ran on an engine of its own.
+    const SimulEngine& engine = Engine();
+    const RunMeasures& m = engine.Measures();
     std::string text;
     for (const std::string& line :
-         ProtocolMeasureLines(m, engine_->LockBand(), engine_->Options().addNoise)) {
+         ProtocolMeasureLines(m, engine.LockBand(), engine.Options().addNoise)) {
         text += (text.empty() ? "" : "\n") + line;
     }
     display_->SetAcquisition(m.measured && m.locked ? m.lockTime : RunMeasures::kNotMeasured, text);
