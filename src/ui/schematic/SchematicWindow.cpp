@@ -11,9 +11,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <cmath>
