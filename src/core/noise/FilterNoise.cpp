@@ -95,6 +95,22 @@ std::optional<std::string> CheckFilterNoiseSettings(const FilterNoiseSettings& s
     return std::nullopt;
 }
 
+std::optional<FilterNetlist> FilterNoiseNetlist(const LoopConfig& c, const BuiltParts& parts,
+                                                std::string& why) {
+    std::optional<FilterNetlist> n = BuildFilterNetlist(c, parts);
+    if (!n) {
+        why = "the configured loop has no loop filter";
+        return std::nullopt;
+    }
+    for (const NetElement& e : n->elements) {
+        if (e.kind != NetElementKind::OpAmp && !(std::isfinite(e.value) && e.value > 0.0)) {
+            why = "the parts do not build the configured filter (" + e.name + " has no value)";
+            return std::nullopt;
+        }
+    }
+    return n;
+}
+
 std::optional<std::vector<UfNoise>> FilterNoiseAtUf(const FilterNetlist& n,
                                                     const FilterNoiseSettings& s, double f) {
     const NoiseCircuit c = Prepare(n, s.opAmpNv > 0.0);

@@ -38,6 +38,12 @@ struct FilterNoiseSettings {
 // Why the settings cannot be used, or nothing.
 std::optional<std::string> CheckFilterNoiseSettings(const FilterNoiseSettings& s);
 
+// The netlist of the configuration's drawing with the parts, when every part the drawing has
+// is a positive finite value (parts calculated for another drawing leave some at 0); else
+// nothing, and `why` says so.
+std::optional<FilterNetlist> FilterNoiseNetlist(const LoopConfig& c, const BuiltParts& parts,
+                                                std::string& why);
+
 // One source's voltage density at Uf.
 struct UfNoise {
     std::string name;  // "R1", ..., or "U1", "U2" for each op-amp

@@ -296,6 +296,25 @@ TEST(FilterNoise, SingularCircuitIsReportedNotShownAsNaN) {
     EXPECT_NE(a.error.find("R1 contribution is not a number"), std::string::npos) << a.error;
 }
 
+// Parts calculated for the passive drawing have no C2 or the op-amp's parts of another: the
+// netlist for a drawing is refused while one of its parts is missing.
+TEST(FilterNoise, PartsOfAnotherDrawingBuildNoNetlist) {
+    BuiltParts p;
+    p.R1 = 12e3;
+    p.R2 = 1.5e3;
+    p.C1 = 100e-9;
+    std::string why;
+    EXPECT_TRUE(FilterNoiseNetlist(Config(2, LoopFilterType::PassiveLL), p, why));
+    EXPECT_FALSE(FilterNoiseNetlist(Config(3, LoopFilterType::PassiveLL), p, why));
+    EXPECT_NE(why.find("C2 has no value"), std::string::npos) << why;
+    EXPECT_FALSE(FilterNoiseNetlist(Config(4, LoopFilterType::ActivePI), p, why));
+    EXPECT_NE(why.find("R4 has no value"), std::string::npos) << why;
+    p.R1 = std::nan("");
+    EXPECT_FALSE(FilterNoiseNetlist(Config(2, LoopFilterType::PassiveLL), p, why));
+    EXPECT_FALSE(FilterNoiseNetlist(Config(1, LoopFilterType::PassiveLL), p, why));
+    EXPECT_NE(why.find("no loop filter"), std::string::npos) << why;
+}
+
 struct BadSettings {
     const char* name;
     FilterNoiseSettings s;
