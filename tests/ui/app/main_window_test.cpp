@@ -106,10 +106,11 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
         for (QAction* item : menu->menu()->actions())
             captions << "  " + item->text();
     }
-    EXPECT_EQ(captions, (QStringList{"Config", "  Setup PLL", "  Show StartLogo",
-                                     "  Set InitDefaults", "Design", "  PLL Design", "Simul",
-                                     "  Run Simulation", "Help", "  Get Help", "  About", "Options",
-                                     "  Preferences", "  Set Default Colors", "Exit", "  Quit"}));
+    EXPECT_EQ(captions,
+              (QStringList{"Config", "  Setup PLL", "  Show StartLogo", "  Set InitDefaults",
+                           "Design", "  PLL Design", "  Phase noise...", "Simul",
+                           "  Run Simulation", "Help", "  Get Help", "  About", "Options",
+                           "  Preferences", "  Set Default Colors", "Exit", "  Quit"}));
 }
 
 TEST_F(MainWindowTest, AboutStaysOverOtherPanelsUntilOk) {
