@@ -273,6 +273,42 @@ TEST(FilterNoise, OutputPhaseThroughTheVcoGainAndTheErrorTransfer) {
     }
 }
 
+// The op-amp's contributor of the inverting PI stage through the same first-order loop:
+// e_n^2 |1 + Z_f/R1|^2 at Uf, then K0^2 / (2 pi f)^2 |1 - H|^2 / 2.
+TEST(FilterNoise, OpAmpOutputPhaseThroughTheVcoGainAndTheErrorTransfer) {
+    LoopModel m;
+    LoopConfig c;
+    c.order = 1;
+    const double k0 = 5.0e4;
+    m.K0 = static_cast<float>(k0);
+    m.KdEff = 1.0f;
+    m.filter.Ka = 1.0f;
+    m.NEff = 1;
+    const double fb = k0 / (2.0 * kPi);
+    BuiltParts p;
+    p.R1 = 5.6e3;
+    p.R2 = 39e3;
+    p.C1 = 47e-9;
+    const auto net = BuildFilterNetlist(Config(2, LoopFilterType::ActivePI), p);
+    ASSERT_TRUE(net);
+    FilterNoiseSettings s;
+    s.opAmpNv = 7.0;
+    const auto cs = FilterNoiseContributors(*net, m, s);
+    ASSERT_EQ(cs.size(), 3u);
+    ASSERT_EQ(cs[2].name, "Opamp");
+    const NoiseAnalysis a =
+        AnalysePhaseNoise(m, c, PoleChoice::Real, 1e5, cs, {1.0, 1e7, 29}, {10.0, 1e6});
+    ASSERT_TRUE(a.ok) << a.error;
+    for (std::size_t k = 0; k < a.offsetsHz.size(); ++k) {
+        const double f = a.offsetsHz[k];
+        const Cx zf = p.R2 + 1.0 / (S(f) * p.C1);
+        const double sv = 49e-18 * std::norm(1.0 + zf / p.R1);
+        const double x = (f / fb) * (f / fb);
+        const double want = k0 * k0 * sv / std::pow(2.0 * kPi * f, 2) * (x / (1.0 + x)) / 2.0;
+        EXPECT_NEAR(a.contributors[2].dbcHz[k], 10.0 * std::log10(want), 1e-4) << f;
+    }
+}
+
 // A node that nothing connects makes the nodal equations singular: the noise at Uf has no value,
 // and the budget says which contributor failed instead of showing NaN.
 TEST(FilterNoise, SingularCircuitIsReportedNotShownAsNaN) {
