@@ -15,6 +15,7 @@
 #include "cli/BuiltLoopOutput.h"
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
+#include "cli/FilterCapacitors.h"
 #include "core/design/LoopConfig.h"
 #include "core/params/FileReplace.h"
 #include "core/schematic/AsBuilt.h"
@@ -27,10 +28,7 @@ namespace pw::cli {
 namespace {
 
 struct Options {
-    std::optional<std::string> c1;
-    std::optional<std::string> c1Unit;
-    std::optional<std::string> c4;
-    std::optional<std::string> c4Unit;
+    CapacitorOptions capacitors;
     // The loop as built.
     bool json = false;
     std::optional<std::string> tolerance;
@@ -163,10 +161,6 @@ int Run(Context& ctx, const Options& o) {
     if (!CheckStoredRules(ctx, p, c, RecordRules::ConfigurationAndDesign)) {
         return kExitUsage;
     }
-    // The unit lists select the stored indices unless a unit is given.
-    const int c1Unit = o.c1Unit ? *CapacitorUnitIndex(o.c1Unit->c_str()) : p.C1Unit;
-    const int c4Unit = o.c4Unit ? *CapacitorUnitIndex(o.c4Unit->c_str()) : p.C4Unit;
-
     ToleranceSettings tol;
     if (!ReadToleranceOptions(ctx, o, tol)) {
         return kExitUsage;
@@ -182,22 +176,14 @@ int Run(Context& ctx, const Options& o) {
         return kExitOk;  // no filter, nothing to calculate
     }
 
-    const auto entries = SchemaEntries(c);
-    const std::optional<std::string>* typed[] = {&o.c1, &o.c4};
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const DesignEntry& e = entries[i];
-        const std::string text = *typed[i] ? **typed[i] : std::string(p.ParamTexts[e.slot]);
-        if (StoreDesignEntry(p, e, text.c_str())) {
-            ReportDesignFormatError(ctx, e, text);
-            return kExitUsage;
-        }
-    }
-    if (auto rule = CheckSchemaEntries(p, c, c1Unit, c4Unit)) {
-        *ctx.err << kIllegalEntryCaption << ": " << rule->message << "\n";
+    const std::optional<ChosenCapacitors> chosen = ReadCapacitors(ctx, p, c, o.capacitors);
+    if (!chosen) {
         return kExitUsage;
     }
-    const float c1 = *CapacitorFarads(p.C1Val, c1Unit);
-    const float c4 = layout.section2 ? *CapacitorFarads(p.C4Val, c4Unit) : 0.0f;
+    const int c1Unit = chosen->c1Unit;
+    const int c4Unit = chosen->c4Unit;
+    const float c1 = chosen->c1;
+    const float c4 = chosen->c4;
     const ComponentsResult r = CalculateComponents(p, c, poles, c1, c4);
     auto text = [&](ComponentField f) {
         for (const ComponentValue& v : r.values) {
@@ -249,11 +235,7 @@ const CommandRegistrar kComponents({
     "Component values of the loop filter, rounded to E24, for the chosen C1 (and C4)",
     [](CLI::App& sub) {
         auto o = std::make_shared<Options>();
-        const auto units = CLI::IsMember({"F", "mF", "uF", "nF", "pF"});
-        sub.add_option("--c1", o->c1, "Capacitor C1 (C1 entry)");
-        sub.add_option("--c1-unit", o->c1Unit, "Unit of C1: F, mF, uF, nF or pF")->check(units);
-        sub.add_option("--c4", o->c4, "Capacitor C4 of the second section (orders 4 and 5)");
-        sub.add_option("--c4-unit", o->c4Unit, "Unit of C4")->check(units);
+        AddCapacitorOptions(sub, o->capacitors);
         sub.add_flag("--json", o->json,
                      "Print the values, the loop as built and the tolerance spread as JSON");
         sub.add_option("--tolerance", o->tolerance,

@@ -16,13 +16,17 @@
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
+#include "cli/FilterCapacitors.h"
 #include "cli/JsonOutput.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/FilterDesign.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
+#include "core/noise/FilterNoise.h"
 #include "core/noise/NoiseProfile.h"
 #include "core/noise/PhaseNoise.h"
+#include "core/schematic/Components.h"
+#include "core/schematic/FilterNetlist.h"
 
 namespace pw::cli {
 namespace {
@@ -41,6 +45,11 @@ struct Options {
     std::optional<std::string> to;
     std::optional<std::string> points;
     std::optional<std::string> band;
+    // The loop filter's own noise.
+    CapacitorOptions capacitors;
+    std::optional<std::string> temperature;
+    std::optional<std::string> opAmpNoise;
+    std::optional<std::string> opAmpCorner;
     bool csv = false;
     bool json = false;
 };
@@ -218,6 +227,91 @@ std::optional<std::vector<NoiseContributor>> Sources(Context& ctx, const Options
     return out;
 }
 
+// What the budget takes of the loop filter, and why it takes nothing.
+struct FilterPart {
+    std::vector<NoiseContributor> contributors;
+    std::string note;  // when left out: why
+    bool hasOpAmp = false;
+    std::optional<ChosenCapacitors> capacitors;
+};
+
+// The filter's resistors and op-amps as built from the chosen C1/C4, as components builds
+// them. Without --c1/--c4 a stored entry that does not give a built filter leaves the filter's
+// noise out (and says so) rather than refusing the budget of the other sources; a typed one
+// is an error like any bad option.
+std::optional<FilterPart> FilterContributors(Context& ctx, const Options& o, PLLParams& p,
+                                             const LoopConfig& c, PoleChoice poles,
+                                             const LoopModel& m, const FilterNoiseSettings& fs) {
+    FilterPart part;
+    const bool typed = o.capacitors.AnyGiven();
+    if (!SchematicFor(c).section1) {
+        if (typed) {
+            *ctx.err << "--c1/--c4: the configured loop has no loop filter (order 1)\n";
+            return std::nullopt;
+        }
+        part.note = "none (order 1 has no loop filter)";
+        return part;
+    }
+    std::ostringstream why;
+    Context quiet = ctx;
+    if (!typed)
+        quiet.err = &why;
+    part.capacitors = ReadCapacitors(quiet, p, c, o.capacitors);
+    if (!part.capacitors) {
+        if (typed)
+            return std::nullopt;
+        std::string text = why.str();
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        part.note = "left out: the stored C1/C4 entries give no filter: " + text;
+        return part;
+    }
+    const float c1 = part.capacitors->c1;
+    const float c4 = part.capacitors->c4;
+    const ComponentsResult r = CalculateComponents(p, c, poles, c1, c4);
+    const std::optional<BuiltParts> parts = BuiltPartsOf(r, c1, c4);
+    const std::optional<FilterNetlist> net =
+        parts ? BuildFilterNetlist(c, *parts) : std::optional<FilterNetlist>();
+    if (!net) {
+        const std::string reason =
+            UnbuildableComponentsMessage(r).value_or("the filter cannot be built");
+        if (typed) {
+            *ctx.err << reason << "\n";
+            return std::nullopt;
+        }
+        part.note = "left out: " + reason;
+        part.capacitors.reset();
+        return part;
+    }
+    for (const NetElement& e : net->elements)
+        part.hasOpAmp = part.hasOpAmp || e.kind == NetElementKind::OpAmp;
+    part.contributors = FilterNoiseContributors(*net, m, fs);
+    return part;
+}
+
+// --temperature, --opamp-noise, --opamp-corner.
+std::optional<FilterNoiseSettings> FilterSettings(Context& ctx, const Options& o) {
+    FilterNoiseSettings fs;
+    const std::pair<const char*, const std::optional<std::string>*> typed[] = {
+        {"--temperature", &o.temperature},
+        {"--opamp-noise", &o.opAmpNoise},
+        {"--opamp-corner", &o.opAmpCorner}};
+    double* into[] = {&fs.temperatureK, &fs.opAmpNv, &fs.opAmpCornerHz};
+    for (std::size_t i = 0; i < std::size(typed); ++i) {
+        if (!*typed[i].second)
+            continue;
+        const auto v = Number(ctx, typed[i].first, **typed[i].second);
+        if (!v)
+            return std::nullopt;
+        *into[i] = *v;
+    }
+    if (const auto why = CheckFilterNoiseSettings(fs)) {
+        *ctx.err << "--temperature/--opamp-noise/--opamp-corner: " << *why << "\n";
+        return std::nullopt;
+    }
+    return fs;
+}
+
 int Run(Context& ctx, const Options& o) {
     if (o.csv && o.json) {
         *ctx.err << "--csv and --json: choose one\n";
@@ -308,9 +402,16 @@ int Run(Context& ctx, const Options& o) {
         return kExitUsage;
     }
 
-    const auto sources = Sources(ctx, o, fRef);
+    const auto fs = FilterSettings(ctx, o);
+    if (!fs)
+        return kExitUsage;
+    auto sources = Sources(ctx, o, fRef);
     if (!sources)
         return kExitUsage;
+    const auto filter = FilterContributors(ctx, o, p, c, poles, m, *fs);
+    if (!filter)
+        return kExitUsage;
+    sources->insert(sources->end(), filter->contributors.begin(), filter->contributors.end());
     const NoiseAnalysis a = AnalysePhaseNoise(m, c, poles, fRef, *sources, range, band);
     if (!a.ok) {
         *ctx.err << "noise: " << a.error << "\n";
@@ -332,6 +433,18 @@ int Run(Context& ctx, const Options& o) {
         j["f_out_hz"] = FiniteOrNull(a.fOutHz);
         j["band"] = {{"from_hz", FiniteOrNull(band.fromHz)}, {"to_hz", FiniteOrNull(band.toHz)}};
         j["total"] = figures(a.figures);
+        Json lf;
+        lf["included"] = !filter->contributors.empty();
+        lf["note"] = filter->note.empty() ? Json() : Json(filter->note);
+        lf["temperature_k"] = FiniteOrNull(fs->temperatureK);
+        lf["opamp_noise_nv_rthz"] = filter->hasOpAmp ? FiniteOrNull(fs->opAmpNv) : Json();
+        lf["opamp_corner_hz"] = filter->hasOpAmp ? FiniteOrNull(fs->opAmpCornerHz) : Json();
+        if (filter->capacitors) {
+            lf["c1_farads"] = FiniteOrNull(filter->capacitors->c1);
+            if (SchematicFor(c).section2)
+                lf["c4_farads"] = FiniteOrNull(filter->capacitors->c4);
+        }
+        j["loop_filter"] = lf;
         Json list = Json::array();
         for (std::size_t i = 0; i < a.contributors.size(); ++i) {
             Json one;
@@ -368,6 +481,28 @@ int Run(Context& ctx, const Options& o) {
     os << "output carrier: " << G(a.fOutHz) << " Hz (N = " << m.NEff << ", f_ref = " << G(fRef)
        << " Hz)\n";
     os << "band: " << G(band.fromHz) << " Hz to " << G(band.toHz) << " Hz\n";
+    os << "loop filter: ";
+    if (filter->contributors.empty()) {
+        os << filter->note << "\n";
+    } else {
+        os << "as built from C1 = " << p.ParamTexts[SlotC1Val] << " "
+           << kCapacitorUnits[filter->capacitors->c1Unit];
+        if (SchematicFor(c).section2)
+            os << ", C4 = " << p.ParamTexts[SlotC4Val] << " "
+               << kCapacitorUnits[filter->capacitors->c4Unit];
+        os << "; resistors at " << G(fs->temperatureK) << " K";
+        if (filter->hasOpAmp) {
+            os << ", op-amp ";
+            if (fs->opAmpNv > 0.0) {
+                os << G(fs->opAmpNv) << " nV/rtHz";
+                if (fs->opAmpCornerHz > 0.0)
+                    os << " (1/f below " << G(fs->opAmpCornerHz) << " Hz)";
+            } else {
+                os << "noise left out";
+            }
+        }
+        os << "\n";
+    }
     os << std::left << std::setw(8) << "source" << std::right << std::setw(18) << "phase rms [deg]"
        << std::setw(18) << "jitter rms [s]" << std::setw(18) << "residual FM [Hz]"
        << "\n";
@@ -387,8 +522,9 @@ int Run(Context& ctx, const Options& o) {
 
 const CommandRegistrar kNoise({
     "noise",
-    "Phase-noise budget of the designed loop: each source (reference, VCO, detector floor) at "
-    "the output, the total, the rms phase error, jitter and residual FM over a band",
+    "Phase-noise budget of the designed loop: each source (reference, VCO, detector floor, the "
+    "loop filter's resistors and op-amps as built) at the output, the total, the rms phase "
+    "error, jitter and residual FM over a band",
     [](CLI::App& sub) {
         auto o = std::make_shared<Options>();
         sub.add_option("--ref", o->ref, "Reference noise at the detector input, flat, dBc/Hz");
@@ -413,6 +549,14 @@ const CommandRegistrar kNoise({
         sub.add_option("--points", o->points, "Log-spaced points of the curves (default 121)");
         sub.add_option("--band", o->band,
                        "Band of the integrated figures, F1:F2 in Hz (default the curves' range)");
+        AddCapacitorOptions(sub, o->capacitors);
+        sub.add_option("--temperature", o->temperature,
+                       "Temperature of the filter's resistors in K (default 290)");
+        sub.add_option("--opamp-noise", o->opAmpNoise,
+                       "Input voltage noise of the filter's op-amps in nV/rtHz (default 10; 0 "
+                       "leaves it out)");
+        sub.add_option("--opamp-corner", o->opAmpCorner,
+                       "Flicker corner of the op-amps' noise in Hz (default 0, none)");
         sub.add_flag("--csv", o->csv, "The curves in dBc/Hz as comma-separated values");
         sub.add_flag("--json", o->json, "The figures as JSON");
         return [o](Context& ctx) { return Run(ctx, *o); };

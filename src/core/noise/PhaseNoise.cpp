@@ -186,8 +186,14 @@ NoiseAnalysis AnalysePhaseNoise(const LoopModel& m, const LoopConfig& c, PoleCho
         const NoiseTransfer t = transfer(a.offsetsHz[k]);
         if (!t.ok)
             return fail(bad);
-        for (std::size_t i = 0; i < contributors.size(); ++i)
+        for (std::size_t i = 0; i < contributors.size(); ++i) {
             s[i][k] = contributors[i].outputDensity(a.offsetsHz[k], t);
+            // A contributor that cannot be evaluated (a singular circuit) would turn every
+            // figure and the total into NaN: it is reported instead.
+            if (!(s[i][k] >= 0.0) || std::isinf(s[i][k]))
+                return fail("the " + contributors[i].name + " contribution is not a number at " +
+                            Number(a.offsetsHz[k]) + " Hz");
+        }
     }
     a.total.name = "total";
     a.total.dbcHz.assign(n, 0.0);
@@ -247,6 +253,14 @@ NoiseAnalysis AnalysePhaseNoise(const LoopModel& m, const LoopConfig& c, PoleCho
     });
     if (!bad.empty())
         return fail(bad);
+    for (std::size_t i = 0; i <= a.contributorFigures.size(); ++i) {
+        const NoiseFigures& fig =
+            i < a.contributorFigures.size() ? a.contributorFigures[i] : a.figures;
+        if (!std::isfinite(fig.phaseRmsDeg) || !std::isfinite(fig.residualFmHz))
+            return fail("the " +
+                        (i < contributors.size() ? contributors[i].name : std::string("total")) +
+                        " contribution is not a number over the band");
+    }
     a.ok = true;
     return a;
 }

@@ -37,6 +37,7 @@
 #include "ui/common/WindowSettings.h"
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
+#include "ui/noise/NoiseWindow.h"
 #include "ui/schematic/SchematicWindow.h"
 #include "ui/sim/SimulationPanel.h"
 
@@ -170,6 +171,21 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     schematic->SetTakeDesign([design] { return design->TakeShownDesign(); });
     designDialog_ = design;
     BuildHelpShortcut();
+
+    // The phase-noise window opens from the menu, outside the design dialog's modal showing: it
+    // takes the loop as the record gives it (the model the design dialog loads from it) and the
+    // parts of the schematic window's last calculation.
+    noiseWindow_ = new NoiseWindow(
+        services_, [this] { return LoadLoopModel(params_, CurrentLoopConfig()); },
+        [this] { return CurrentLoopConfig(); }, [this] { return PoleChoiceFromFlags(params_); },
+        [schematic]() -> std::optional<BuiltParts> {
+            const auto& built = schematic->AsBuilt();
+            if (built && built->ok)
+                return built->parts;
+            return std::nullopt;
+        },
+        this);
+    KeepBelowToolBar(*noiseWindow_, services_);
 }
 
 MainWindow::~MainWindow() {
@@ -198,6 +214,7 @@ void MainWindow::BuildMenu() {
     QMenu* design = mainMenu->addMenu(QStringLiteral("&Design"));
     design->setObjectName("Design1");
     add(design, "PLLDesign1", "PLL Design", &MainWindow::PLLDesign1Click);
+    add(design, "PhaseNoise1", "Phase noise...", &MainWindow::PhaseNoise1Click);
     QMenu* simul = mainMenu->addMenu(QStringLiteral("&Simul"));
     simul->setObjectName("Simul1");
     add(simul, "RunSimulation1", "Run Simulation", &MainWindow::RunSimulation1Click);
@@ -599,6 +616,12 @@ void MainWindow::PLLDesign1Click() {
     LeaveStartLogo();
     clientArea->update();
     OpenDesignDialog();
+}
+
+void MainWindow::PhaseNoise1Click() {
+    LeaveStartLogo();
+    clientArea->update();
+    noiseWindow_->Open();
 }
 
 void MainWindow::OpenDesignDialog() {

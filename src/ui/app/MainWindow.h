@@ -36,6 +36,7 @@ class Canvas;
 class ConfigDialog;
 class Dialogs;
 class FilterDesignDialog;
+class NoiseWindow;
 class OptionsPanel;
 class Screen;
 class SimulationPanel;
@@ -105,6 +106,7 @@ class MainWindow : public QMainWindow {
     void ShowStartLogo1Click();
     void SetInitDefaults1Click();
     void PLLDesign1Click();
+    void PhaseNoise1Click();
     void RunSimulation1Click();
     void ExportSignals1Click();
     void GetHelp1Click();
@@ -184,6 +186,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<ConfigDialog> config_;
     FilterDesignDialog* designDialog_ = nullptr;  // a child of this window
     SimulationPanel* simulation_ = nullptr;       // a child of this window
+    NoiseWindow* noiseWindow_ = nullptr;          // a child of this window
     std::function<int(QDialog&)> modalRunner_;
     bool saved_ = false;
     bool startLogoPending_ = true;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <string>
 #include <vector>
@@ -87,6 +88,23 @@ TEST_F(EntryFieldLength, TypedPastedAndSetTextsAreHeldToWhatTheSlotStores) {
             }
             ++checked;
         }
+    }
+    // The phase-noise window's entries are its own (no slot): they are held to the same length,
+    // and what is shown is what the window reads.
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>(QRegularExpression("^EditNoise"))) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        for (int way = 0; way < 3; ++way) {
+            edit->clear();
+            const QString t = QString::fromLatin1(kLongText);
+            if (way == 0)
+                Type(edit, t);
+            else if (way == 1)
+                edit->insert(t);
+            else
+                edit->setText(t);
+            EXPECT_EQ(edit->text().size(), kParamTextMax);
+        }
+        ++checked;
     }
     // Every entry field of the windows is in the lists, so none of them is left out.
     EXPECT_EQ(checked, window->findChildren<QLineEdit*>().size());

@@ -1,0 +1,104 @@
+#pragma once
+
+// The phase-noise window: the sources' entries (reference, free-running VCO, detector floor,
+// the filter's op-amp and temperature, the offset range and the band of the figures), a plot of
+// every contributor and the total against a log offset axis, and the integrated figures beside
+// it. The entries are the window's own, read with the entry routines and never stored in the
+// record. The loop comes from callbacks, as the main window composes them; the filter's parts
+// are the schematic window's last calculation, when there is one.
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "core/design/LoopConfig.h"
+#include "core/design/LoopModel.h"
+#include "core/noise/FilterNoise.h"
+#include "core/noise/PhaseNoise.h"
+#include "core/schematic/FilterNetlist.h"
+#include "ui/common/AppServices.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace pw {
+
+class Canvas;
+
+// The values the entries give, in the units they are typed in.
+struct NoiseEntryValues {
+    double refDbc = 0.0;
+    LeesonVco vco;
+    double pdFloorDbc = 0.0;
+    FilterNoiseSettings filter;
+    NoiseRange range;
+    NoiseBand band;
+};
+
+class NoiseWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    NoiseWindow(AppServices& services, std::function<LoopModel()> currentModel,
+                std::function<LoopConfig()> currentConfig, std::function<PoleChoice()> currentPoles,
+                std::function<std::optional<BuiltParts>()> builtParts, QWidget* parent = nullptr);
+    ~NoiseWindow() override;
+
+    // Shows the window and computes the budget from its entries.
+    void Open();
+
+    // Reads the entries in order; at the first that does not parse or breaks its rule the box
+    // has been shown and the edit focused, and nothing is returned.
+    std::optional<NoiseEntryValues> ReadNoiseEntries();
+    // Computes from the entries; true when a new budget replaced the shown one.
+    bool CalculateNoise();
+
+    void ButtonNoiseRedrawClick();
+    void ButtonNoisePrintClick();
+    void ButtonNoiseHelpClick();
+    void ButtonNoiseDoneClick();
+
+    void FormPaint(Canvas& canvas);
+
+    const NoiseAnalysis* Data() const { return data_ ? &*data_ : nullptr; }
+    // What the filter's contributors were left out for ("" when they are in).
+    const QString& FilterNote() const { return filterNote_; }
+    QRect PlotRect() const { return plot_; }
+    QRect PrintSource() const;
+
+    static constexpr std::size_t kEntryCount = 12;
+    std::array<QLabel*, kEntryCount> labels{};
+    std::array<QLineEdit*, kEntryCount> edits{};
+    QPushButton* ButtonNoiseHelp = nullptr;
+    QPushButton* ButtonNoiseRedraw = nullptr;
+    QPushButton* ButtonNoisePrint = nullptr;
+    QPushButton* ButtonNoiseDone = nullptr;
+    QPlainTextEdit* MemoNoiseFigures = nullptr;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void BuildControls();
+    void Layout();
+    void ConnectHandlers();
+    void ShowFigures();
+    void Refuse(std::size_t entry, const std::string& why);
+
+    AppServices& services_;
+    std::function<LoopModel()> currentModel_;
+    std::function<LoopConfig()> currentConfig_;
+    std::function<PoleChoice()> currentPoles_;
+    std::function<std::optional<BuiltParts>()> builtParts_;
+    std::optional<NoiseAnalysis> data_;
+    QString filterNote_;
+    QString note_;
+    QRect plot_;
+};
+
+}  // namespace pw
