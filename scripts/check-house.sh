@@ -5,7 +5,8 @@
 #   src/core/params       nothing from another core folder
 #   src/core/design       from core/ only params/ (and itself)
 #   src/core/<other>      from core/ only params/, design/ and itself (bode, schematic and sim
-#                         never include each other)
+#                         never include each other); core/batch also core/sim (it runs the
+#                         engine), core/noise also core/schematic (the drawn filter's noise)
 #   src/platform          nothing from core/, ui/ or cli/
 #   src/cli               from the project only core/ (and itself)
 #   src/ui/common         no window folder and not ui/app/; nothing from cli/
@@ -133,6 +134,8 @@ function report(rule) {
                     report("core/design includes from core/ only core/params")
                 else if (fa == "core/batch" && ta == "core/sim")
                     ;  # the batch runner runs the simulation engine
+                else if (fa == "core/noise" && ta == "core/schematic")
+                    ;  # the noise of the filter comes from the drawn circuit
                 else if (fa != "core/design" && ta != "core/params" && ta != "core/design")
                     report(fa " includes from core/ only core/params, core/design and itself")
             }

@@ -17,6 +17,7 @@
 #include "platform/Printer.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/Guard.h"
+#include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
 #include "ui/noise/NoisePaint.h"
@@ -295,7 +296,19 @@ void NoiseWindow::ButtonNoisePrintClick() {
     const QRect source = PrintSource();
     const QRectF target = PrintTargetFloat(source.width(), source.height(), printer.PageWidth(),
                                            printer.PageHeight());
-    const QString error = PrintWindowRegion(this, source, target, printer);
+    // The plot through its own paint routine, and the figures as text under it.
+    const QString figures = MemoNoiseFigures->toPlainText();
+    const QRect memo = MemoNoiseFigures->geometry();
+    const Picture picture{source.size(), [this, figures, memo](Canvas& c) {
+                              FormPaint(c);
+                              const int line = c.TextHeight(QStringLiteral("Ag"));
+                              int y = memo.top();
+                              for (const QString& text : figures.split('\n')) {
+                                  c.TextOut(memo.left(), y, text);
+                                  y += line;
+                              }
+                          }};
+    const QString error = PrintPicture(picture, target, printer);
     ReportPrintJob(services_.dialogs, printer, error);
 }
 
