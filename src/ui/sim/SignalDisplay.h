@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,19 @@ struct ProtocolStyle {
     bool addNoise = false;
 };
 
+// What the mouse has put over the plot: the crosshair at a hovered record (and the mouse's
+// height) and the two markers' records. Painted over the picture; nothing here is stored.
+struct CursorMarks {
+    std::optional<std::size_t> crosshair;
+    int crosshairY = 0;
+    std::optional<std::size_t> markerA;
+    std::optional<std::size_t> markerB;
+};
+
+// Colours of the marks: fixed, apart from the curves' so that they stay told apart.
+inline const QColor kCrosshairColor{96, 96, 96};
+inline const QColor kMarkerColor{255, 128, 0};
+
 class SignalDisplay {
   public:
     // `trace` must outlive the display (the simulation state keeps it until the next run, which
@@ -56,12 +70,22 @@ class SignalDisplay {
 
     void ScaleX(int scrollPos);
     void ScaleY();
+    // The wheel and the drag: the zoom factor the time axis is divided by (1..16) and a window
+    // position between the scroll bar's whole steps.
+    void SetZoom(int zoom);
+    int Zoom() const;
+    void ScaleXAt(float scrollPos);
+    // The seconds the unzoomed time axis spans.
+    float Duration() const;
 
     // Draws into the screen rectangle given at construction.
     void Paint(Canvas& canvas, const DisplayStyle& style) const;
     // Draws into any rectangle; the printed version puts the value labels and titles on white.
     void PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
                    const DisplayStyle& style) const;
+
+    // Draws the crosshair and the markers over the screen picture, clipped to the plot.
+    void PaintMarks(Canvas& canvas, const CursorMarks& marks) const;
 
     // Prints the protocol page: print dialog (cancel prints nothing), the plot square and the
     // text lines. Returns false with `error` set when the printer could not be opened.
