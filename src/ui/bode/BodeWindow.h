@@ -18,6 +18,7 @@
 #include "ui/common/AppServices.h"
 
 class QLabel;
+class QMouseEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -79,14 +80,22 @@ class BodeWindow : public QWidget {
     QPushButton* ButtonBodeDone = nullptr;
     QPlainTextEdit* configMemo = nullptr;
     QPlainTextEdit* frequencyMemo = nullptr;
+    // The frequency and both curves' values under the mouse while it hovers over the panes.
+    QLabel* BodeCursorReadout = nullptr;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
   private:
     void BuildControls();
     void Layout();
     void ConnectHandlers();
+    void BuildCursorReadout();
+    // The readout and the hairline for the mouse at (x, y): shown over the panes of a
+    // computation, hidden anywhere else.
+    void ShowCursorReadout(int x, int y);
 
     AppServices& services_;
     std::function<LoopModel()> currentModel_;
@@ -96,6 +105,7 @@ class BodeWindow : public QWidget {
     BodePlotRect plot_;
     QString note_;
     std::optional<BodeEntryRule> lastRule_;  // the rule ShowBodeEntryError reports
+    std::optional<int> hairlineX_;           // the hovered column, read by the paint
 };
 
 }  // namespace pw
