@@ -56,9 +56,9 @@ struct CursorMarks {
     std::optional<std::size_t> markerB;
 };
 
-// Colours of the marks: fixed, apart from the curves' so that they stay told apart.
-inline const QColor kCrosshairColor{96, 96, 96};
-inline const QColor kMarkerColor{255, 128, 0};
+// Colours of the marks: fixed, and apart from the default curves', grid and background.
+inline const QColor kCrosshairColor{0, 0, 0};
+inline const QColor kMarkerColor{255, 0, 255};
 
 class SignalDisplay {
   public:

@@ -613,6 +613,8 @@ void SimulationPanel::BuildCursorReadout() {
     SimulCursorReadout = new QLabel(&clientArea_);
     SimulCursorReadout->setObjectName("SimulCursorReadout");
     SimulCursorReadout->setAutoFillBackground(true);
+    // Room around the text: a glyph's overhang (the first "t") is not cut at the edge.
+    SimulCursorReadout->setContentsMargins(3, 1, 3, 1);
     SimulCursorReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
     SimulCursorReadout->hide();
     clientArea_.setMouseTracking(true);
