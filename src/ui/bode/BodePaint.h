@@ -34,7 +34,7 @@ void PaintBode(Canvas& canvas, const BodeData& data, const BodePaintSettings& se
 void PaintBodeNote(Canvas& canvas, const BodePaintSettings& settings, const QString& note);
 
 // The hairline at the hovered column x over both panes (nothing off the plot).
-inline const QColor kBodeHairlineColor{96, 96, 96};
+inline const QColor kBodeHairlineColor{0, 0, 0};
 void PaintBodeHairline(Canvas& canvas, const BodePlotRect& rect, int x);
 
 // Pixel of y = offset + slope * value, truncated, held within ±kBodePixelBound (the shared
