@@ -734,8 +734,8 @@ bool SimulationPanel::PlotMouseEvent(QEvent* event) {
                 return false;
             // One zoom step per notch (120 eighths of a degree); finer wheels add up to one.
             wheelRest_ += wheel->angleDelta().y();
-            const int steps = wheelRest_ / 120;
-            wheelRest_ -= steps * 120;
+            const int steps = static_cast<int>(wheelRest_ / 120);
+            wheelRest_ -= static_cast<long long>(steps) * 120;
             if (steps != 0)
                 WheelZoom(at.x(), steps);
             ShowCursorReadout(at.x(), at.y());

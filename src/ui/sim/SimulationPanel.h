@@ -227,7 +227,7 @@ class SimulationPanel : public QObject {
     // The window position to a fraction of the scroll bar's steps, the wheel's part step, and
     // the press a drag starts from.
     float windowPos_ = 0.0f;
-    int wheelRest_ = 0;
+    long long wheelRest_ = 0;
     bool pressed_ = false;
     bool dragging_ = false;
     int pressX_ = 0;
