@@ -411,5 +411,29 @@ TEST_F(PlotMouseTest, CrosshairFollowsTheHoveredRecordAndLeavesNoTrace) {
     EXPECT_EQ(Paint(), rest);
 }
 
+// The ADPLL's markers name its quantities; the wheel does nothing while a run computes.
+TEST_F(PlotMouseTest, AdpllMarkersAndNoZoomDuringARun) {
+    Configure(Loop::ADPLLJK);
+    Open();
+    Set("EditSimulT", "0.002");
+    ASSERT_TRUE(Run().empty());
+    const PlotRect r = Plot();
+    const int y = (r.top + r.bottom) / 2;
+    const CursorReading a = At(r.left + 40);
+    const CursorReading b = At(r.left + 200);
+    ASSERT_TRUE(a.valid && b.valid);
+    ClickAt(r.left + 40, y);
+    ClickAt(r.left + 200, y, Qt::ShiftModifier);
+    EXPECT_EQ(Readout()->text().toStdString(), MarkerReadoutText(a, b, true));
+    EXPECT_TRUE(Readout()->text().contains("\xCE\x94Theta_E = "));
+
+    panel->ButtonSimulRunClick();
+    Wheel(r.left + 100, y, 120);
+    EXPECT_EQ(panel->Display()->Zoom(), 1);
+    EXPECT_EQ(Edit("EditSimulZoomFact")->text(), "1");
+    panel->WaitForRunEnd();
+    EXPECT_EQ(panel->Display()->Zoom(), 1);
+}
+
 }  // namespace
 }  // namespace pw::test
