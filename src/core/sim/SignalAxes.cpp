@@ -9,6 +9,10 @@
 namespace pw {
 
 NiceAxisResult NiceAxis(float lo, float hi, int nDiv, int pos) {
+    return NiceAxisAt(lo, hi, nDiv, static_cast<float>(pos));
+}
+
+NiceAxisResult NiceAxisAt(float lo, float hi, int nDiv, float pos) {
     NiceAxisResult r;
     float span;
     if (nDiv <= 1) {
@@ -28,7 +32,7 @@ NiceAxisResult NiceAxis(float lo, float hi, int nDiv, int pos) {
         span = hi - lo;
     } else {
         span = (hi - lo) / static_cast<float>(nDiv);
-        r.lo = lo + static_cast<float>(nDiv - 1) * static_cast<float>(pos) * span * 0.01f;
+        r.lo = lo + static_cast<float>(nDiv - 1) * pos * span * 0.01f;
         r.hi = r.lo + span;
     }
     // The exponent search needs a positive finite span; an empty or broken range is shown as
@@ -110,7 +114,7 @@ std::string UnitPrefix(int exp) {
     }
 }
 
-void ScaleX(SignalAxes& a, const PLLParams& p, int scrollPos) {
+float TimeAxisDuration(const PLLParams& p) {
     const bool adpll = p.SimulLoopType == kLoopADPLL;
     const float perSecond = adpll ? p.Simulf1 : p.Simulf1 * static_cast<float>(p.SimulnSamp);
     float D = static_cast<float>(p.SimulnSteps) / perSecond;
@@ -118,8 +122,19 @@ void ScaleX(SignalAxes& a, const PLLParams& p, int scrollPos) {
         // A run shorter than one reference period: show that period.
         D = 1.0f / p.Simulf1;
     }
+    return D;
+}
+
+void ScaleX(SignalAxes& a, const PLLParams& p, int scrollPos) {
+    ScaleXAt(a, p, static_cast<float>(std::clamp(scrollPos, 0, 100)));
+}
+
+void ScaleXAt(SignalAxes& a, const PLLParams& p, float scrollPos) {
+    const float D = TimeAxisDuration(p);
     const int zoom = static_cast<int>(std::clamp<std::uint32_t>(p.SimulZoomFact, 1, 16));
-    const NiceAxisResult x = NiceAxis(0.0f, D, zoom, std::clamp(scrollPos, 0, 100));
+    // A position that is not a number starts the window at the run's start.
+    const float pos = std::isnan(scrollPos) ? 0.0f : std::clamp(scrollPos, 0.0f, 100.0f);
+    const NiceAxisResult x = NiceAxisAt(0.0f, D, zoom, pos);
     a.XLo = x.lo;
     a.XHi = x.hi;
     a.XTick = x.tick;

@@ -27,6 +27,9 @@ struct NiceAxisResult {
 // window (nDiv <= 1) is rounded outward to whole ticks; an end closer to zero than a thousandth
 // of the span counts as zero there.
 NiceAxisResult NiceAxis(float lo, float hi, int nDiv, int pos);
+// The same with a position between the scroll bar's whole steps (the wheel and the drag place
+// the window to a pixel, finer than a hundredth of the run).
+NiceAxisResult NiceAxisAt(float lo, float hi, int nDiv, float pos);
 
 // "T", "G", "M", "k" for -12, -9, -6, -3; "m", "u", "n", "p" for 3, 6, 9, 12; "" otherwise.
 std::string UnitPrefix(int exp);
@@ -46,6 +49,11 @@ struct SignalAxes {
 // reference period) gets the time axis of one reference period so that the display can still
 // be drawn.
 void ScaleX(SignalAxes& a, const PLLParams& p, int scrollPos);
+// The same at a position between whole steps, 0..100 (held there; NaN is 0).
+void ScaleXAt(SignalAxes& a, const PLLParams& p, float scrollPos);
+// The seconds the time axis spans unzoomed, before rounding to whole ticks: the run's
+// recorded time (one reference period for a run without steps).
+float TimeAxisDuration(const PLLParams& p);
 // The value axes from the extremes (ADPLL: fixed phase axis and a frequency axis, one common
 // voltage axis otherwise, limited to the supply).
 void ScaleY(SignalAxes& a, const PLLParams& p, const TraceExtremes& e);

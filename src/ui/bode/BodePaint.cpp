@@ -174,4 +174,12 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
     canvas.TextOut(r.PlotLeft + 2, r.PlotMiddle + 2, "Phase [deg]");
 }
 
+void PaintBodeHairline(Canvas& canvas, const BodePlotRect& r, int x) {
+    // Inside the frame: the frame's two-pixel lines stay as they are.
+    if (x <= r.PlotLeft || x >= r.PlotRight)
+        return;
+    canvas.SetPen(kBodeHairlineColor, 1);
+    Line(canvas, x, r.PlotTop + 1, x, r.PlotBottom - 1);
+}
+
 }  // namespace pw

@@ -33,6 +33,10 @@ void PaintBode(Canvas& canvas, const BodeData& data, const BodePaintSettings& se
 // Draws the empty white plot area with a note in it (no computation to show yet).
 void PaintBodeNote(Canvas& canvas, const BodePaintSettings& settings, const QString& note);
 
+// The hairline at the hovered column x over both panes (nothing off the plot).
+inline const QColor kBodeHairlineColor{0, 0, 0};
+void PaintBodeHairline(Canvas& canvas, const BodePlotRect& rect, int x);
+
 // Pixel of y = offset + slope * value, truncated, held within ±kBodePixelBound (the shared
 // axis arithmetic of core/bode/LogAxis.h).
 inline constexpr int kBodePixelBound = kAxisPixelBound;

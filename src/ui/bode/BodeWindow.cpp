@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "platform/Help.h"
 #include "platform/OwnedWindow.h"
 #include "platform/Printer.h"
+#include "ui/bode/BodeCursor.h"
 #include "ui/bode/BodePaint.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
@@ -48,6 +50,7 @@ BodeWindow::BodeWindow(AppServices& services, std::function<LoopModel()> current
     Layout();
     ConnectHandlers();
     BuildShortcuts();
+    BuildCursorReadout();
     KeepAboveOwner(*this);
     const PLLParams& p = services_.params;
     EditBodefMin->setText(QString::fromLatin1(p.ParamTexts[SlotBodefMin]));
@@ -304,6 +307,8 @@ void BodeWindow::FormPaint(Canvas& canvas) {
     const BodePaintSettings settings{plot_, palette().color(QPalette::Button)};
     if (const BodeData* d = calculator_.Data()) {
         PaintBode(canvas, *d, settings);
+        if (hairlineX_)
+            PaintBodeHairline(canvas, plot_, *hairlineX_);
     } else if (!note_.isEmpty()) {
         PaintBodeNote(canvas, settings, note_);
     }
@@ -320,6 +325,51 @@ void BodeWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     Canvas canvas(painter);
     FormPaint(canvas);
+}
+
+// ---- The cursor readout over the panes ----
+
+void BodeWindow::BuildCursorReadout() {
+    BodeCursorReadout = new QLabel(this);
+    BodeCursorReadout->setObjectName("BodeCursorReadout");
+    BodeCursorReadout->setAutoFillBackground(true);
+    BodeCursorReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
+    BodeCursorReadout->hide();
+    setMouseTracking(true);
+}
+
+void BodeWindow::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    ShowCursorReadout(at.x(), at.y());
+    QWidget::mouseMoveEvent(event);
+}
+
+void BodeWindow::leaveEvent(QEvent* event) {
+    ShowCursorReadout(-1, -1);
+    QWidget::leaveEvent(event);
+}
+
+// Over either pane of a computation the readout sits in the magnitude pane's top-right
+// corner (the titles and the colour key take the left one).
+void BodeWindow::ShowCursorReadout(int x, int y) {
+    const BodePlotRect& r = plot_;
+    const BodeData* d = calculator_.Data();
+    const bool over = x >= r.PlotLeft && x <= r.PlotRight && y >= r.PlotTop && y <= r.PlotBottom;
+    const BodeReading b = over && d ? ReadBodeAtColumn(*d, r, x) : BodeReading{};
+    const std::optional<int> line = b.valid ? std::optional<int>(x) : std::nullopt;
+    if (line != hairlineX_) {
+        hairlineX_ = line;
+        update();
+    }
+    if (!b.valid) {
+        BodeCursorReadout->hide();
+        return;
+    }
+    BodeCursorReadout->setText(QString::fromStdString(BodeReadoutText(b)));
+    BodeCursorReadout->adjustSize();
+    BodeCursorReadout->move(r.PlotRight - 4 - BodeCursorReadout->width(), r.PlotTop + 4);
+    BodeCursorReadout->show();
+    BodeCursorReadout->raise();
 }
 
 }  // namespace pw

@@ -19,6 +19,7 @@
 #include "ui/common/AppServices.h"
 
 class QLabel;
+class QMouseEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -88,10 +89,14 @@ class BodeWindow : public QWidget {
     QPushButton* ButtonBodeExport = nullptr;
     QPlainTextEdit* configMemo = nullptr;
     QPlainTextEdit* frequencyMemo = nullptr;
+    // The frequency and both curves' values under the mouse while it hovers over the panes.
+    QLabel* BodeCursorReadout = nullptr;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
   private:
     void BuildControls();
@@ -99,6 +104,10 @@ class BodeWindow : public QWidget {
     void LayoutControls();
     void ConnectHandlers();
     void BuildShortcuts();
+    void BuildCursorReadout();
+    // The readout and the hairline for the mouse at (x, y): shown over the panes of a
+    // computation, hidden anywhere else.
+    void ShowCursorReadout(int x, int y);
 
     AppServices& services_;
     std::function<LoopModel()> currentModel_;
@@ -109,6 +118,7 @@ class BodeWindow : public QWidget {
     QSize reference_;  // the default size, which the controls keep their size from
     QString note_;
     std::optional<BodeEntryRule> lastRule_;  // the rule ShowBodeEntryError reports
+    std::optional<int> hairlineX_;           // the hovered column, read by the paint
 };
 
 }  // namespace pw

@@ -1,5 +1,6 @@
 #include "ui/sim/PlotCursor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/params/NumberFormat.h"
@@ -26,6 +27,42 @@ CursorReading ReadAtColumn(const SignalAxes& a, const PlotRect& r, double spacin
     return c;
 }
 
+double SecondsAtColumn(const SignalAxes& a, const PlotRect& r, int x) {
+    const int width = r.right - r.left;
+    if (width <= 0)
+        return std::nan("");
+    const double v = static_cast<double>(a.XLo) +
+                     static_cast<double>(x - r.left) * static_cast<double>(a.XHi - a.XLo) / width;
+    return v * std::pow(10.0, -a.XExp);
+}
+
+int ZoomStep(int zoom, int steps) {
+    const long z = static_cast<long>(std::clamp(zoom, kMinZoom, kMaxZoom)) + steps;
+    return static_cast<int>(std::clamp<long>(z, kMinZoom, kMaxZoom));
+}
+
+float PositionPlacing(double seconds, double fraction, float duration, int zoom) {
+    if (zoom <= 1 || !(duration > 0.0f) || !std::isfinite(seconds) || !std::isfinite(fraction))
+        return 0.0f;
+    const double span = static_cast<double>(duration) / zoom;
+    const double start = seconds - fraction * span;
+    const double pos = start / ((zoom - 1) * span * 0.01);
+    return static_cast<float>(std::clamp(pos, 0.0, 100.0));
+}
+
+float PannedPosition(float startPos, int dx, int width, int zoom) {
+    if (zoom <= 1)
+        return 0.0f;
+    if (!std::isfinite(startPos))
+        startPos = 0.0f;
+    if (width <= 0)
+        return std::clamp(startPos, 0.0f, 100.0f);
+    // A window is `width` pixels; one position step moves it (zoom - 1) / 100 windows.
+    const double pos =
+        static_cast<double>(startPos) - static_cast<double>(dx) * 100.0 / (width * (zoom - 1.0));
+    return static_cast<float>(std::clamp(pos, 0.0, 100.0));
+}
+
 namespace {
 
 std::string Figure(double v) {
@@ -41,6 +78,35 @@ std::string CursorReadoutText(const CursorReading& c, bool adpll) {
     if (adpll)
         return t + "Theta_E = " + Figure(c.first) + " deg   delta_f2 = " + Figure(c.second) + " Hz";
     return t + "Ud = " + Figure(c.first) + " V   Uf = " + Figure(c.second) + " V";
+}
+
+}  // namespace pw
+
+namespace pw {
+
+namespace {
+
+std::string Delta(double a, double b) {
+    return std::isfinite(a) && std::isfinite(b) ? FormatGeneral(b - a, 4) : std::string("-");
+}
+
+}  // namespace
+
+std::string MarkerReadoutText(const CursorReading& a, const CursorReading& b, bool adpll) {
+    if (a.valid != b.valid) {
+        const CursorReading& one = a.valid ? a : b;
+        return std::string(a.valid ? "A: " : "B: ") + CursorReadoutText(one, adpll);
+    }
+    if (!a.valid)
+        return std::string();
+    // "\xCE\x94" is the capital delta in UTF-8.
+    const std::string d = "\xCE\x94";
+    const std::string t = d + "t = " + Delta(a.seconds, b.seconds) + " s   ";
+    if (adpll)
+        return t + d + "Theta_E = " + Delta(a.first, b.first) + " deg   " + d +
+               "delta_f2 = " + Delta(a.second, b.second) + " Hz";
+    return t + d + "Ud = " + Delta(a.first, b.first) + " V   " + d +
+           "Uf = " + Delta(a.second, b.second) + " V";
 }
 
 }  // namespace pw

@@ -24,6 +24,35 @@ struct CursorReading {
 CursorReading ReadAtColumn(const SignalAxes& a, const PlotRect& r, double spacing,
                            const FloatVectorType& trace, int x);
 
+// The time in seconds at pixel column x (not held to the axis; NaN without a time axis).
+double SecondsAtColumn(const SignalAxes& a, const PlotRect& r, int x);
+
+// ---- Zooming and panning the time axis ----
+//
+// The time axis shows window `pos` (0..100) of `zoom` equal windows over the run's `duration`
+// seconds: the window starts (zoom - 1) * pos / 100 windows in.
+
+inline constexpr int kMinZoom = 1;
+inline constexpr int kMaxZoom = 16;
+
+// The zoom factor `steps` wheel steps from `zoom`, held to 1..16.
+int ZoomStep(int zoom, int steps);
+
+// The window position that puts `seconds` at `fraction` (0..1) of the plot's width with
+// `zoom` windows (0 for a single window), held to 0..100 where the run's ends stop it.
+float PositionPlacing(double seconds, double fraction, float duration, int zoom);
+
+// The window position after dragging by dx pixels from `startPos` on a plot `width` pixels
+// wide: the curves follow the mouse, so dragging to the right shows earlier times. Held to
+// 0..100; a single window does not move.
+float PannedPosition(float startPos, int dx, int width, int zoom);
+
+// ---- Markers ----
+
+// The readout line of the markers: one set shows its record ("A: t = ...   Ud = ..."), both
+// set show B - A ("Δt = ... s   ΔUd = ... V   ΔUf = ... V"); empty with neither.
+std::string MarkerReadoutText(const CursorReading& a, const CursorReading& b, bool adpll);
+
 // "t = 1.234E-3 s   Ud = 2.5 V   Uf = 2.498 V" (the ADPLL: Theta_E in deg, delta_f2 in Hz), in
 // the general format of four digits; a value that is not a finite number reads "-".
 std::string CursorReadoutText(const CursorReading& c, bool adpll);

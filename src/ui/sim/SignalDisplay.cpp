@@ -144,6 +144,71 @@ void SignalDisplay::ScaleY() {
     pw::ScaleY(axes_, run_, extremes_);
 }
 
+void SignalDisplay::SetZoom(int zoom) {
+    run_.SimulZoomFact = static_cast<std::uint32_t>(std::clamp(zoom, 1, 16));
+}
+
+int SignalDisplay::Zoom() const {
+    return static_cast<int>(std::clamp<std::uint32_t>(run_.SimulZoomFact, 1, 16));
+}
+
+void SignalDisplay::ScaleXAt(float scrollPos) {
+    pw::ScaleXAt(axes_, run_, scrollPos);
+}
+
+float SignalDisplay::Duration() const {
+    return TimeAxisDuration(run_);
+}
+
+void SignalDisplay::PaintMarks(Canvas& canvas, const CursorMarks& marks) const {
+    if (EmptyRun())
+        return;
+    const PlotRect& r = screenRect_;
+    const PlotMapping map{r, axes_};
+    const double sdt = recordSpacing_ * std::pow(10.0, axes_.XExp);
+    const std::size_t count = trace_->size();
+    auto column = [&](std::size_t k) {
+        return map.X(static_cast<float>(static_cast<double>(k) * sdt));
+    };
+    auto inside = [&](int x) { return x >= r.left && x <= r.right; };
+    const ClipTo clip(canvas, QRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1));
+    for (const auto& [marker, name] :
+         {std::pair{marks.markerA, "A"}, std::pair{marks.markerB, "B"}}) {
+        if (!marker || *marker >= count || !inside(column(*marker)))
+            continue;
+        const int x = column(*marker);
+        canvas.SetPen(kMarkerColor, 1);
+        canvas.MoveTo(x, r.top);
+        canvas.LineTo(x, r.bottom);
+        canvas.SetFontColor(kMarkerColor);
+        canvas.SetBrushClear();
+        canvas.TextOut(x + 3, r.bottom - 2 - canvas.TextHeight(QStringLiteral("A")) * 2,
+                       QString::fromLatin1(name));
+    }
+    if (marks.crosshair && *marks.crosshair < count && inside(column(*marks.crosshair))) {
+        const int x = column(*marks.crosshair);
+        canvas.SetPen(kCrosshairColor, 1);
+        canvas.MoveTo(x, r.top);
+        canvas.LineTo(x, r.bottom);
+        if (marks.crosshairY >= r.top && marks.crosshairY <= r.bottom) {
+            canvas.MoveTo(r.left, marks.crosshairY);
+            canvas.LineTo(r.right, marks.crosshairY);
+        }
+        // A small square on each curve at the record, in the curve's colour.
+        const FloatVector& rec = (*trace_)[*marks.crosshair];
+        const int ys[2] = {map.Y1(rec.first * Pow10f(axes_.Y1Exp)),
+                           map.Y2(rec.second * Pow10f(axes_.Y2Exp))};
+        const ItemColorIndex items[2] = {ItemCurve1, ItemCurve2};
+        canvas.SetBrushClear();
+        for (int curve = 0; curve < 2; ++curve) {
+            if (ys[curve] < r.top || ys[curve] > r.bottom)
+                continue;
+            canvas.SetPen(Item(*params_, items[curve]), 1);
+            canvas.Rectangle(QRect(x - 3, ys[curve] - 3, 7, 7));
+        }
+    }
+}
+
 bool SignalDisplay::EmptyRun() const {
     return !trace_ || trace_->size() <= 1 || run_.SimulnSteps == 0;
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,19 @@ struct ProtocolStyle {
     bool addNoise = false;
 };
 
+// What the mouse has put over the plot: the crosshair at a hovered record (and the mouse's
+// height) and the two markers' records. Painted over the picture; nothing here is stored.
+struct CursorMarks {
+    std::optional<std::size_t> crosshair;
+    int crosshairY = 0;
+    std::optional<std::size_t> markerA;
+    std::optional<std::size_t> markerB;
+};
+
+// Colours of the marks: fixed, and apart from the default curves', grid and background.
+inline const QColor kCrosshairColor{0, 0, 0};
+inline const QColor kMarkerColor{255, 0, 255};
+
 class SignalDisplay {
   public:
     // `trace` must outlive the display (the simulation state keeps it until the next run, which
@@ -59,6 +73,13 @@ class SignalDisplay {
 
     void ScaleX(int scrollPos);
     void ScaleY();
+    // The wheel and the drag: the zoom factor the time axis is divided by (1..16) and a window
+    // position between the scroll bar's whole steps.
+    void SetZoom(int zoom);
+    int Zoom() const;
+    void ScaleXAt(float scrollPos);
+    // The seconds the unzoomed time axis spans.
+    float Duration() const;
 
     // Moves the screen rectangle (the window was resized); the axes do not depend on it.
     void SetScreenRect(int left, int top, int right, int bottom) {
@@ -69,6 +90,9 @@ class SignalDisplay {
     // Draws into any rectangle; the printed version puts the value labels and titles on white.
     void PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
                    const DisplayStyle& style) const;
+
+    // Draws the crosshair and the markers over the screen picture, clipped to the plot.
+    void PaintMarks(Canvas& canvas, const CursorMarks& marks) const;
 
     // Prints the protocol page: print dialog (cancel prints nothing), the plot square and the
     // text lines. Returns false with `error` set when the printer could not be opened.

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
@@ -297,6 +298,7 @@ void SimulationPanel::ButtonSimulExitClick() {
     place_.hide();
     timeScrollBar_.hide();
     SimulCursorReadout->hide();
+    ClearMarks();
     resultsValid_ = false;
     clientArea_.update();
 }
@@ -383,6 +385,8 @@ void SimulationPanel::CreateDisplay() {
     display_->ScaleY();
     display_->ScaleX(timeScrollBar_.value());
     ShowMeasures();
+    windowPos_ = static_cast<float>(timeScrollBar_.value());
+    ClearMarks();
     resultsValid_ = true;
     clientArea_.update();
 }
@@ -402,6 +406,8 @@ void SimulationPanel::ShowMeasures() {
 void SimulationPanel::ScrollBar1Change() {
     if (!resultsValid_ || !display_)
         return;
+    windowPos_ = static_cast<float>(timeScrollBar_.value());
+    wheelSeconds_.reset();
     display_->ScaleX(timeScrollBar_.value());
     clientArea_.repaint();
 }
@@ -409,8 +415,11 @@ void SimulationPanel::ScrollBar1Change() {
 void SimulationPanel::PaintResult(Canvas& canvas) {
     if (!resultsValid_)
         return;
-    if (display_)
+    if (display_) {
         display_->Paint(canvas, DisplayStyleOf());
+        if (!Running())
+            display_->PaintMarks(canvas, Marks());
+    }
     services_.screen.SetCursor(savedCursor_);
 }
 
@@ -527,6 +536,8 @@ void SimulationPanel::StartRun(const LoopConfig& config, const SimulOptions& opt
 
 void SimulationPanel::SetRunning(bool running) {
     SimulCursorReadout->hide();
+    hoverRecord_.reset();
+    pressed_ = dragging_ = false;
     if (running) {
         focusBeforeRun_ = QApplication::focusWidget();
         savedCursor_ = services_.screen.Cursor();
@@ -644,6 +655,7 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
 
 void SimulationPanel::InvalidateResults() {
     resultsValid_ = false;
+    ClearMarks();
     SimulCursorReadout->hide();
 }
 
@@ -651,6 +663,8 @@ void SimulationPanel::BuildCursorReadout() {
     SimulCursorReadout = new QLabel(&clientArea_);
     SimulCursorReadout->setObjectName("SimulCursorReadout");
     SimulCursorReadout->setAutoFillBackground(true);
+    // Room around the text: a glyph's overhang (the first "t") is not cut at the edge.
+    SimulCursorReadout->setContentsMargins(3, 1, 3, 1);
     SimulCursorReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
     SimulCursorReadout->hide();
     clientArea_.setMouseTracking(true);
@@ -659,40 +673,230 @@ void SimulationPanel::BuildCursorReadout() {
 
 bool SimulationPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &clientArea_) {
+        if (PlotMouseEvent(event))
+            return true;
         if (event->type() == QEvent::MouseMove) {
             const auto* move = static_cast<QMouseEvent*>(event);
             const QPoint at = move->position().toPoint();
             ShowCursorReadout(at.x(), at.y());
         } else if (event->type() == QEvent::Leave) {
-            SimulCursorReadout->hide();
+            if (hoverRecord_) {
+                hoverRecord_.reset();
+                clientArea_.update();
+            }
+            RefreshReadout();
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
 // Over the plot of a result on screen, the readout sits in the plot's top-left corner; anywhere
-// else it goes away.
+// else only the markers' line stays.
 void SimulationPanel::ShowCursorReadout(int x, int y) {
     const QRect& r = plotRect_;
     const bool over = x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
-    if (!over || !resultsValid_ || !display_ || Running() || !shownRun_) {
-        SimulCursorReadout->hide();
-        return;
+    std::optional<std::size_t> record;
+    if (over && resultsValid_ && display_ && !Running() && shownRun_) {
+        SimulEngine& engine = Engine();
+        const CursorReading c =
+            ReadAtColumn(display_->Axes(), pw::PlotRect{r.left(), r.top(), r.right(), r.bottom()},
+                         engine.RecordSpacing(), engine.Trace(), x);
+        if (c.valid)
+            record = c.record;
     }
-    SimulEngine& engine = Engine();
-    const CursorReading c =
-        ReadAtColumn(display_->Axes(), pw::PlotRect{r.left(), r.top(), r.right(), r.bottom()},
-                     engine.RecordSpacing(), engine.Trace(), x);
-    const std::string text = CursorReadoutText(c, engine.Config().category == LoopCategory::ADPLL);
+    if (record != hoverRecord_ || (record && y != hoverY_))
+        clientArea_.update();
+    hoverRecord_ = record;
+    hoverY_ = y;
+    RefreshReadout();
+}
+
+// ---- Zoom, pan and markers with the mouse ----
+
+namespace {
+
+CursorReading ReadingOf(const SimulEngine& engine, std::optional<std::size_t> record) {
+    CursorReading c;
+    const FloatVectorType& trace = engine.Trace();
+    if (!record || *record >= trace.size())
+        return c;
+    c.valid = true;
+    c.record = *record;
+    c.seconds = static_cast<double>(*record) * engine.RecordSpacing();
+    c.first = trace[*record].first;
+    c.second = trace[*record].second;
+    return c;
+}
+
+}  // namespace
+
+CursorMarks SimulationPanel::Marks() const {
+    CursorMarks m;
+    m.crosshair = hoverRecord_;
+    m.crosshairY = hoverY_;
+    m.markerA = markerA_;
+    m.markerB = markerB_;
+    return m;
+}
+
+void SimulationPanel::RefreshReadout() {
+    std::string text;
+    if (resultsValid_ && display_ && !Running() && shownRun_) {
+        SimulEngine& engine = Engine();
+        const bool adpll = engine.Config().category == LoopCategory::ADPLL;
+        text = CursorReadoutText(ReadingOf(engine, hoverRecord_), adpll);
+        const std::string marks =
+            MarkerReadoutText(ReadingOf(engine, markerA_), ReadingOf(engine, markerB_), adpll);
+        if (!marks.empty())
+            text += (text.empty() ? "" : "\n") + marks;
+    }
     if (text.empty()) {
         SimulCursorReadout->hide();
         return;
     }
     SimulCursorReadout->setText(QString::fromStdString(text));
     SimulCursorReadout->adjustSize();
-    SimulCursorReadout->move(r.left() + 4, r.top() + 4);
+    SimulCursorReadout->move(plotRect_.left() + 4, plotRect_.top() + 4);
     SimulCursorReadout->show();
     SimulCursorReadout->raise();
+}
+
+void SimulationPanel::ClearMarks() {
+    const bool had = markerA_ || markerB_ || hoverRecord_;
+    markerA_.reset();
+    markerB_.reset();
+    hoverRecord_.reset();
+    pressed_ = dragging_ = false;
+    wheelRest_ = 0;
+    wheelSeconds_.reset();
+    if (had)
+        clientArea_.update();
+}
+
+bool SimulationPanel::PlotMouseEvent(QEvent* event) {
+    const bool live = resultsValid_ && display_ && !Running() && shownRun_;
+    const QRect& r = plotRect_;
+    switch (event->type()) {
+        case QEvent::Wheel: {
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            const QPoint at = wheel->position().toPoint();
+            if (!live || !r.contains(at))
+                return false;
+            // One zoom step per notch (120 eighths of a degree); finer wheels add up to one.
+            wheelRest_ += wheel->angleDelta().y();
+            const int steps = static_cast<int>(wheelRest_ / 120);
+            wheelRest_ -= static_cast<long long>(steps) * 120;
+            if (steps != 0)
+                WheelZoom(at.x(), steps);
+            ShowCursorReadout(at.x(), at.y());
+            return true;
+        }
+        case QEvent::MouseButtonPress: {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            if (press->button() != Qt::LeftButton)
+                return false;
+            pressed_ = true;
+            dragging_ = false;
+            pressX_ = press->position().toPoint().x();
+            pressY_ = press->position().toPoint().y();
+            pressPos_ = windowPos_;
+            return false;
+        }
+        case QEvent::MouseMove: {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            const QPoint at = move->position().toPoint();
+            if (!pressed_ || !(move->buttons() & Qt::LeftButton) || !live)
+                return false;
+            if (!dragging_ && std::abs(at.x() - pressX_) + std::abs(at.y() - pressY_) >=
+                                  QApplication::startDragDistance())
+                dragging_ = r.contains(QPoint(pressX_, pressY_));
+            if (dragging_)
+                DragTo(at.x());
+            return false;  // the readout follows the mouse as well
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* release = static_cast<QMouseEvent*>(event);
+            if (release->button() != Qt::LeftButton || !pressed_)
+                return false;
+            const bool click = !dragging_;
+            pressed_ = dragging_ = false;
+            if (click && live)
+                ClickAt(release->position().toPoint().x(),
+                        release->modifiers() & Qt::ShiftModifier);
+            else if (click && (markerA_ || markerB_))
+                ClearMarks();
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+void SimulationPanel::WheelZoom(int x, int steps) {
+    SignalDisplay& d = *display_;
+    const QRect& r = plotRect_;
+    const pw::PlotRect plot{r.left(), r.top(), r.right(), r.bottom()};
+    const int zoom = d.Zoom();
+    const int next = ZoomStep(zoom, steps);
+    if (next == zoom)
+        return;
+    // The record under the mouse stays in its column: its time goes to the middle of the
+    // column in the new window. Past the last record the time there stays instead.
+    if (!wheelSeconds_ || wheelX_ != x) {
+        SimulEngine& engine = Engine();
+        const CursorReading c =
+            ReadAtColumn(d.Axes(), plot, engine.RecordSpacing(), engine.Trace(), x);
+        wheelSeconds_ = c.valid ? c.seconds : SecondsAtColumn(d.Axes(), plot, x);
+        wheelX_ = x;
+    }
+    const double seconds = *wheelSeconds_;
+    const double fraction = (x - r.left() + 0.5) / static_cast<double>(r.right() - r.left());
+    d.SetZoom(next);
+    EditSimulZoomFact->setText(QString::number(next));
+    {
+        const QSignalBlocker block(&timeScrollBar_);
+        timeScrollBar_.setMinimum(0);
+        timeScrollBar_.setMaximum(100);
+        timeScrollBar_.setVisible(next != 1);
+    }
+    PlaceWindow(PositionPlacing(seconds, fraction, d.Duration(), next));
+}
+
+void SimulationPanel::DragTo(int x) {
+    SignalDisplay& d = *display_;
+    wheelSeconds_.reset();
+    if (d.Zoom() <= 1)
+        return;
+    PlaceWindow(
+        PannedPosition(pressPos_, x - pressX_, plotRect_.right() - plotRect_.left(), d.Zoom()));
+}
+
+void SimulationPanel::PlaceWindow(float pos) {
+    windowPos_ = pos;
+    display_->ScaleXAt(pos);
+    {
+        const QSignalBlocker block(&timeScrollBar_);
+        timeScrollBar_.setValue(static_cast<int>(std::lround(pos)));
+    }
+    clientArea_.update();
+}
+
+void SimulationPanel::ClickAt(int x, bool shift) {
+    const QRect& r = plotRect_;
+    SimulEngine& engine = Engine();
+    const CursorReading c =
+        ReadAtColumn(display_->Axes(), pw::PlotRect{r.left(), r.top(), r.right(), r.bottom()},
+                     engine.RecordSpacing(), engine.Trace(), x);
+    const bool onData =
+        c.valid && x >= r.left() && x <= r.right() && pressY_ >= r.top() && pressY_ <= r.bottom();
+    if (!onData) {
+        ClearMarks();
+        RefreshReadout();
+        return;
+    }
+    (shift ? markerB_ : markerA_) = c.record;
+    clientArea_.update();
+    RefreshReadout();
 }
 
 }  // namespace pw

@@ -14,8 +14,10 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/design/LoopConfig.h"
@@ -197,6 +199,18 @@ class SimulationPanel : public QObject {
     void TakeFinishedRun(std::unique_ptr<RunState> run);
     void BuildCursorReadout();
     void ShowCursorReadout(int x, int y);
+    // The mouse over the plot: the wheel zooms the time axis around the mouse, a drag pans it,
+    // a click sets marker A (with Shift marker B) or, off the records, clears both.
+    bool PlotMouseEvent(QEvent* event);
+    void WheelZoom(int x, int steps);
+    void DragTo(int x);
+    void ClickAt(int x, bool shift);
+    void ClearMarks();
+    // Puts the display's window at `pos` and lets the scroll bar follow without its handler.
+    void PlaceWindow(float pos);
+    CursorMarks Marks() const;
+    // The readout's text from the hovered record and the markers; hidden when it is empty.
+    void RefreshReadout();
 
     AppServices& services_;
     QFrame& place_;
@@ -216,6 +230,24 @@ class SimulationPanel : public QObject {
     std::unique_ptr<RunWorker> worker_;
     QTimer* progressTimer_ = nullptr;
     QPointer<QWidget> focusBeforeRun_;
+    // The mouse's marks over the plot, read by the paint routine.
+    std::optional<std::size_t> hoverRecord_;
+    int hoverY_ = 0;
+    std::optional<std::size_t> markerA_;
+    std::optional<std::size_t> markerB_;
+    // The window position to a fraction of the scroll bar's steps, the wheel's part step, and
+    // the press a drag starts from.
+    float windowPos_ = 0.0f;
+    long long wheelRest_ = 0;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    int pressX_ = 0;
+    int pressY_ = 0;
+    float pressPos_ = 0.0f;
+    // The time the wheel zooms around while the mouse stays in its column, so that notches in
+    // and back out return to the same window instead of drifting a record at a time.
+    std::optional<double> wheelSeconds_;
+    int wheelX_ = 0;
 };
 
 // Paints the progress note: the plot area in the frame background colour and the text in

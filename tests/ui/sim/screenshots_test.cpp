@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include "../ScreenshotSupport.h"
 #include "../TestHelpers.h"
@@ -148,6 +151,36 @@ TEST_F(SimScreenshots, PrintedProtocol) {
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(QDir(outDir).filePath(QStringLiteral("protocol-print.png"))));
+}
+
+// Reading values off the plot: zoomed twice with the wheel around the lock-in, markers A and
+// B on two records, the mouse hovering between them.
+TEST_F(SimScreenshots, CursorReadoutWithMarkers) {
+    window->Config()->rbConfigLPLL->setChecked(true);
+    Design();
+    window->RunSimulation1Click();
+    RunPanel();
+    QWidget* area = window->clientArea;
+    const QRect& r = panel->PlotRect();
+    auto send = [&](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons buttons,
+                    Qt::KeyboardModifiers mods) {
+        QMouseEvent e(type, QPointF(x, r.center().y()),
+                      area->mapToGlobal(QPointF(x, r.center().y())), button, buttons, mods);
+        QApplication::sendEvent(area, &e);
+    };
+    const int x = r.left() + r.width() / 5;
+    QWheelEvent wheel(QPointF(x, r.center().y()), area->mapToGlobal(QPointF(x, r.center().y())),
+                      QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(area, &wheel);
+    for (const auto& [at, mods] : {std::pair{r.left() + r.width() / 10, Qt::NoModifier},
+                                   std::pair{r.left() + r.width() / 2, Qt::ShiftModifier}}) {
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
+        send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
+    }
+    send(QEvent::MouseMove, r.left() + r.width() * 3 / 10, Qt::NoButton, Qt::NoButton,
+         Qt::NoModifier);
+    Save("sim-cursor-markers.png");
 }
 
 }  // namespace
