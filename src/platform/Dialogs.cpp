@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -135,6 +136,23 @@ bool QtDialogs::PrintDialog(Printer& printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
+QString QtDialogs::SaveFileName(const QString& caption, const QString& preset,
+                                const QString& filter) {
+    // The program replaces the file itself (through a temporary file), and asks nothing more
+    // than the dialog's own overwrite question.
+    return QFileDialog::getSaveFileName(parent_, caption, preset, filter);
+}
+
+QString ScriptedDialogs::SaveFileName(const QString& caption, const QString& preset,
+                                      const QString& filter) {
+    saveCalls.push_back({caption, preset, filter});
+    if (saveAnswers.empty())
+        return {};
+    QString answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+}
+
 void ScriptedDialogs::MessageBox(const QString& text, const QString& caption) {
     messages.push_back({text, caption});
     if (onMessage)
@@ -194,6 +212,7 @@ void ScriptedDialogs::Clear() {
     customColorPresets.clear();
     fontPresets.clear();
     printDialogCalls = 0;
+    saveCalls.clear();
 }
 
 }  // namespace pw

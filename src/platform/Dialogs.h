@@ -36,6 +36,11 @@ class Dialogs {
     virtual QString InputBox(const QString& caption, const QString& prompt,
                              const QString& preset) = 0;
 
+    // Asks where to save a file, starting at `preset` (a name, or a path); `filter` lists the
+    // file types in Qt's "Name (*.ext)" form, ";;" between them. An empty text when cancelled.
+    virtual QString SaveFileName(const QString& caption, const QString& preset,
+                                 const QString& filter) = 0;
+
     // Runs the colour dialog preset with `colour` and the 16 custom colours given as
     // "ColorA=BBGGRR" … "ColorP=BBGGRR" texts (the hex digits are the 0x00BBGGRR value). On
     // accept `colour` becomes the choice and true is returned. Either way `customColorTexts`
@@ -75,6 +80,8 @@ class QtDialogs : public Dialogs {
 
     void MessageBox(const QString& text, const QString& caption) override;
     QString InputBox(const QString& caption, const QString& prompt, const QString& preset) override;
+    QString SaveFileName(const QString& caption, const QString& preset,
+                         const QString& filter) override;
     bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
     bool FontDialog(QFont& font, QColor& colour) override;
     bool PrintDialog(Printer& printer) override;
@@ -111,6 +118,14 @@ class ScriptedDialogs : public Dialogs {
         QFont font;
         QColor colour;
     };
+    struct SaveCall {
+        QString caption;
+        QString preset;
+        QString filter;
+    };
+    // The file names the save dialog answers with, front first; an empty queue is Cancel.
+    std::deque<QString> saveAnswers;
+    std::vector<SaveCall> saveCalls;
 
     // Answers, consumed front first.
     std::deque<std::optional<QString>> inputAnswers;  // nullopt = Cancel
@@ -131,6 +146,8 @@ class ScriptedDialogs : public Dialogs {
 
     void MessageBox(const QString& text, const QString& caption) override;
     QString InputBox(const QString& caption, const QString& prompt, const QString& preset) override;
+    QString SaveFileName(const QString& caption, const QString& preset,
+                         const QString& filter) override;
     bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
     bool FontDialog(QFont& font, QColor& colour) override;
     bool PrintDialog(Printer& printer) override;

@@ -1,5 +1,6 @@
 #include "ui/bode/BodeWindow.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -63,6 +64,14 @@ void BodeWindow::BuildControls() {
     ButtonBodeDone = ui::MakeButton(this, "ButtonBodeDone", "Done");
     configMemo = ui::MakeMemo(this, "Memo1");
     frequencyMemo = ui::MakeMemo(this, "Memo2");
+    BuildAsBuiltControls();
+}
+
+void BodeWindow::BuildAsBuiltControls() {
+    cbBodeAsBuilt = new QCheckBox("As built", this);
+    cbBodeAsBuilt->setObjectName("cbBodeAsBuilt");
+    cbBodeAsBuilt->setFont(ui::ArialBold(13));
+    SetAsBuilt(std::nullopt);
 }
 
 void BodeWindow::Layout() {
@@ -82,6 +91,7 @@ void BodeWindow::Layout() {
     ui::Place(ButtonBodeRedraw, 0.8, 0.5, 0.1, 0.04);
     ui::Place(ButtonBodePrint, 0.8, 0.6, 0.1, 0.04);
     ui::Place(ButtonBodeDone, 0.8, 0.8, 0.1, 0.04);
+    ui::Place(cbBodeAsBuilt, 0.8, 0.7, 0.15, 0.04);
     ui::Place(configMemo, 0.05, 0.8, 0.3, 0.12);
     ui::Place(frequencyMemo, 0.4, 0.8, 0.3, 0.12);
     plot_ = BodePlotRectFor(width(), height());
@@ -93,6 +103,39 @@ void BodeWindow::ConnectHandlers() {
     OnClicked(ButtonBodeRedraw, this, d, [this] { ButtonBodeRedrawClick(); });
     OnClicked(ButtonBodePrint, this, d, [this] { ButtonBodePrintClick(); });
     OnClicked(ButtonBodeDone, this, d, [this] { ButtonBodeDoneClick(); });
+    // toggled, not clicked: a check from code draws the overlay as a click does.
+    QObject::connect(cbBodeAsBuilt, &QCheckBox::toggled, this,
+                     Guarded(d, [this] { cbBodeAsBuiltClick(); }));
+}
+
+void BodeWindow::SetAsBuilt(std::optional<AsBuiltReport> report) {
+    asBuilt_ = std::move(report);
+    cbBodeAsBuilt->setEnabled(asBuilt_.has_value());
+    cbBodeAsBuilt->setToolTip(
+        asBuilt_ ? QStringLiteral("Overlay the loop built from the schematic's parts (dashed)")
+                 : QStringLiteral("Press Calculate in the schematic window first: the loop as "
+                                  "built comes from its parts"));
+    ComputeAsBuilt();
+    update();
+}
+
+void BodeWindow::cbBodeAsBuiltClick() {
+    ComputeAsBuilt();
+    update();
+}
+
+void BodeWindow::ComputeAsBuilt() {
+    asBuiltData_.reset();
+    const std::optional<BodeRange>& range = calculator_.LastValidRange();
+    if (!asBuilt_ || !cbBodeAsBuilt->isChecked() || !range || !calculator_.Data())
+        return;
+    // The record with the built filter's constants, evaluated as the design is, over the range
+    // of the plot: the same frequencies, so that the two curves compare point by point.
+    const LoopConfig c = currentConfig_();
+    const LoopModel m = LoadLoopModel(BuiltRecord(services_.params, asBuilt_->filter), c);
+    BodeComputation built = ComputeBode(m, c, asBuilt_->filter.poles, *range);
+    if (built.ok)
+        asBuiltData_ = std::move(built.data);
 }
 
 bool BodeWindow::ReadBodeEntries() {
@@ -130,6 +173,7 @@ void BodeWindow::CalculateBode() {
         lastRule_ = out.entryError;
         ShowBodeEntryError(BodeError);
     }
+    ComputeAsBuilt();
     if (out.computed) {
         note_.clear();
     } else if (!calculator_.Data()) {
@@ -205,6 +249,8 @@ void BodeWindow::FormPaint(Canvas& canvas) {
     const BodePaintSettings settings{plot_, palette().color(QPalette::Button)};
     if (const BodeData* d = calculator_.Data()) {
         PaintBode(canvas, *d, settings);
+        if (asBuiltData_)
+            PaintBodeOverlay(canvas, *d, *asBuiltData_, settings);
     } else if (!note_.isEmpty()) {
         PaintBodeNote(canvas, settings, note_);
     }

@@ -15,8 +15,10 @@
 #include "core/bode/BodeData.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
+#include "core/schematic/AsBuilt.h"
 #include "ui/common/AppServices.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -58,6 +60,14 @@ class BodeWindow : public QWidget {
     // again.
     void FillMemos();
 
+    // The loop as built from the schematic window's last "Calculate" (nothing before one, or when
+    // its parts build no loop). The "As built" box is enabled only with one; checked, the plot
+    // overlays the built loop's response over the same frequencies.
+    void SetAsBuilt(std::optional<AsBuiltReport> report);
+    void cbBodeAsBuiltClick();
+    // The built loop's response drawn over the plot, or nullptr when none is drawn.
+    const BodeData* AsBuiltData() const { return asBuiltData_ ? &*asBuiltData_ : nullptr; }
+
     const BodeData* Data() const { return calculator_.Data(); }
     const BodePlotRect& PlotRect() const { return plot_; }
     // The note the empty plot area shows before the first valid computation.
@@ -77,6 +87,7 @@ class BodeWindow : public QWidget {
     QPushButton* ButtonBodeRedraw = nullptr;
     QPushButton* ButtonBodePrint = nullptr;
     QPushButton* ButtonBodeDone = nullptr;
+    QCheckBox* cbBodeAsBuilt = nullptr;
     QPlainTextEdit* configMemo = nullptr;
     QPlainTextEdit* frequencyMemo = nullptr;
 
@@ -87,6 +98,9 @@ class BodeWindow : public QWidget {
     void BuildControls();
     void Layout();
     void ConnectHandlers();
+    void BuildAsBuiltControls();
+    // Recomputes the overlay from the report, the box and the last valid range.
+    void ComputeAsBuilt();
 
     AppServices& services_;
     std::function<LoopModel()> currentModel_;
@@ -96,6 +110,8 @@ class BodeWindow : public QWidget {
     BodePlotRect plot_;
     QString note_;
     std::optional<BodeEntryRule> lastRule_;  // the rule ShowBodeEntryError reports
+    std::optional<AsBuiltReport> asBuilt_;
+    std::optional<BodeData> asBuiltData_;
 };
 
 }  // namespace pw

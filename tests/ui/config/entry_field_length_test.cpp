@@ -17,6 +17,7 @@
 #include "core/schematic/Components.h"
 #include "core/sim/SimulSetup.h"
 #include "ui/common/EntryReading.h"
+#include "ui/schematic/SchematicWindow.h"
 
 namespace pw::test {
 namespace {
@@ -88,6 +89,31 @@ TEST_F(EntryFieldLength, TypedPastedAndSetTextsAreHeldToWhatTheSlotStores) {
             ++checked;
         }
     }
+    // The schematic window's tolerance entries live in the window, not in the record: held to
+    // the same length, and what they read is the shown text's value.
+    auto* schematic = window->findChild<SchematicWindow*>();
+    ASSERT_NE(schematic, nullptr);
+    for (QLineEdit* edit : {schematic->EditSchemaTolR, schematic->EditSchemaTolC,
+                            schematic->EditSchemaDraws, schematic->EditSchemaSeed}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        for (int way = 0; way < 3; ++way) {
+            edit->clear();
+            const QString t = QString::fromLatin1(kLongText);
+            way == 0 ? Type(edit, t) : way == 1 ? edit->insert(t) : edit->setText(t);
+            EXPECT_EQ(edit->text().size(), kParamTextMax);
+        }
+        ++checked;
+    }
+    schematic->EditSchemaTolR->setText("2.5");
+    schematic->EditSchemaTolC->setText("10");
+    schematic->EditSchemaDraws->setText("300");
+    schematic->EditSchemaSeed->setText("42");
+    ToleranceSettings s;
+    ASSERT_FALSE(schematic->ReadToleranceEntries(s)) << dialogs.LastMessage().text.toStdString();
+    EXPECT_DOUBLE_EQ(s.resistorPercent, 2.5);
+    EXPECT_DOUBLE_EQ(s.capacitorPercent, 10.0);
+    EXPECT_EQ(s.draws, 300u);
+    EXPECT_EQ(s.seed, 42u);
     // Every entry field of the windows is in the lists, so none of them is left out.
     EXPECT_EQ(checked, window->findChildren<QLineEdit*>().size());
 }
