@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "core/params/FileReplace.h"
 #include "core/params/NumberFormat.h"
@@ -37,6 +39,26 @@ namespace pw {
 namespace {
 
 const QString kBlankValue = QString::fromLatin1(kBlankValueText);
+
+// Hides widgets while it lives and gives each back the visibility it had.
+class HiddenWhile {
+  public:
+    explicit HiddenWhile(std::initializer_list<QWidget*> widgets) {
+        for (QWidget* w : widgets) {
+            shown_.emplace_back(w, w->isVisibleTo(w->parentWidget()));
+            w->setVisible(false);
+        }
+    }
+    ~HiddenWhile() {
+        for (auto& [w, shown] : shown_)
+            w->setVisible(shown);
+    }
+    HiddenWhile(const HiddenWhile&) = delete;
+    HiddenWhile& operator=(const HiddenWhile&) = delete;
+
+  private:
+    std::vector<std::pair<QWidget*, bool>> shown_;
+};
 
 // Bins of the phase-margin histogram.
 constexpr int kHistogramBins = 20;
@@ -575,7 +597,16 @@ void SchematicWindow::ButtonSchemaPrintClick() {
     const QRect source = PrintSource();
     const QRect target =
         PrintTargetInt(source.width(), source.height(), printer.PageWidth(), printer.PageHeight());
-    const QString error = PrintWindowRegion(this, source, target, printer);
+    QString error;
+    {
+        // The printout is the drawing and its parts: the tolerance controls, which reach into
+        // the printed region, stay off the page.
+        const HiddenWhile off{stSchemaTolR,      EditSchemaTolR,  stSchemaTolC,
+                              EditSchemaTolC,    stSchemaDraws,   EditSchemaDraws,
+                              stSchemaSeed,      EditSchemaSeed,  ButtonSchemaSpread,
+                              ButtonSchemaSpice, tblSchemaSpread, pbSchemaHistogram};
+        error = PrintWindowRegion(this, source, target, printer);
+    }
     ReportPrintJob(services_.dialogs, printer, error);
 }
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <fstream>
@@ -202,8 +203,9 @@ TEST_F(SchematicTolerance, BadEntriesAreNamedAndLeaveTheShownFigures) {
         Click(schematicWindow, "ButtonSchemaSpread");
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].caption.toStdString(), k.caption);
-        if (!k.message.empty())
+        if (!k.message.empty()) {
             EXPECT_EQ(dialogs.messages[0].text.toStdString(), k.message);
+        }
         EXPECT_EQ(TableTexts(), shown);
         EXPECT_EQ(schematicWindow->Spread()->phaseMargins, margins);
         EXPECT_EQ(schematicWindow->SpreadSettings()->draws, 100u);
@@ -299,6 +301,43 @@ TEST_F(SchematicTolerance, SpiceButtonWritesTheCoresNetlistOfTheShownParts) {
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("The netlist could not be written to"))
         << dialogs.messages[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(scratch.File("no-such-folder/filter.cir")));
+}
+
+}  // namespace
+}  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+// The printout is the drawing and its parts: the tolerance controls stay off the page (another
+// tolerance prints the same page) and are shown again afterwards.
+TEST_F(SchematicTolerance, PrintLeavesTheToleranceControlsOffThePage) {
+    OpenWith(3, LoopFilterType::ActivePI, "1", "5", "100", "1");
+    Click(schematicWindow, "ButtonSchemaCalculate");
+    ASSERT_TRUE(schematicWindow->Spread().has_value());
+    QTemporaryDir dir;
+    auto print = [&](const QString& name) {
+        const QString pdf = dir.filePath(name + ".pdf");
+        printer.SetOutputPdf(pdf);
+        dialogs.printAnswers = {true};
+        Click(schematicWindow, "ButtonSchemaPrint");
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+        QTemporaryDir pageDir;
+        return RasterizePdf(pdf, pageDir);
+    };
+    const QImage first = print("first");
+    if (first.isNull())
+        GTEST_SKIP() << "pdftoppm is not available";
+    SetEdit(schematicWindow, "EditSchemaTolR", "7");
+    SetEdit(schematicWindow, "EditSchemaDraws", "12");
+    Click(schematicWindow, "ButtonSchemaSpread");
+    ASSERT_EQ(schematicWindow->SpreadSettings()->draws, 12u);
+    const QImage second = print("second");
+    EXPECT_TRUE(first == second) << "the tolerance entries or the spread reached the page";
+    for (const char* name :
+         {"EditSchemaTolR", "ButtonSchemaSpice", "tblSchemaSpread", "pbSchemaHistogram"}) {
+        EXPECT_TRUE(Shown(schematicWindow, name)) << name;
+    }
 }
 
 }  // namespace
