@@ -30,6 +30,8 @@ void PaintToleranceHistogram(Canvas& canvas, const QRect& area, const ToleranceH
 
 // The widget that shows one view.
 class ToleranceHistogramWidget : public QWidget {
+    Q_OBJECT
+
   public:
     explicit ToleranceHistogramWidget(QWidget* parent);
     void SetView(ToleranceHistogramView view);
