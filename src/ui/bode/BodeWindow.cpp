@@ -91,7 +91,8 @@ void BodeWindow::Layout() {
     ui::Place(ButtonBodeRedraw, 0.8, 0.5, 0.1, 0.04);
     ui::Place(ButtonBodePrint, 0.8, 0.6, 0.1, 0.04);
     ui::Place(ButtonBodeDone, 0.8, 0.8, 0.1, 0.04);
-    ui::Place(cbBodeAsBuilt, 0.8, 0.7, 0.15, 0.04);
+    // Under the entries, above Help: the column's lower places belong to the buttons.
+    ui::Place(cbBodeAsBuilt, 0.8, 0.34, 0.15, 0.04);
     ui::Place(configMemo, 0.05, 0.8, 0.3, 0.12);
     ui::Place(frequencyMemo, 0.4, 0.8, 0.3, 0.12);
     plot_ = BodePlotRectFor(width(), height());

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <utility>
@@ -232,23 +233,22 @@ void SchematicWindow::BuildToleranceControls() {
     ButtonSchemaSpread = ui::MakeButton(this, "ButtonSchemaSpread", "Spread");
     ButtonSchemaSpice = ui::MakeButton(this, "ButtonSchemaSpice", "SPICE netlist...");
 
-    tblSchemaSpread = new QTableWidget(0, 6, this);
+    tblSchemaSpread = new QTableWidget(0, 4, this);
     tblSchemaSpread->setObjectName("tblSchemaSpread");
     tblSchemaSpread->setFont(font);
-    tblSchemaSpread->setHorizontalHeaderLabels(
-        {"Spread", "worst lo", "min", "median", "max", "worst hi"});
+    tblSchemaSpread->setHorizontalHeaderLabels({"", "min", "median", "max"});
     tblSchemaSpread->verticalHeader()->setVisible(false);
     tblSchemaSpread->verticalHeader()->setMinimumSectionSize(13);
     tblSchemaSpread->verticalHeader()->setDefaultSectionSize(13);
     tblSchemaSpread->horizontalHeader()->setFixedHeight(15);
-    // Six narrow columns that share the width: no scroll bars in a table of three rows.
+    // Four columns that share the width: no scroll bars in a table of three rows.
     tblSchemaSpread->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     tblSchemaSpread->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tblSchemaSpread->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tblSchemaSpread->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblSchemaSpread->setToolTip(
-        "worst low / high: over every corner of the tolerance box; min, median, max: over the "
-        "Monte Carlo draws");
+        "min and max: over every corner of the tolerance box and every Monte Carlo draw; "
+        "median: of the draws");
     tblSchemaSpread->setVisible(false);
     pbSchemaHistogram = new ToleranceHistogramWidget(this);
     pbSchemaHistogram->setVisible(false);
@@ -268,8 +268,9 @@ void SchematicWindow::LayoutTolerance() {
     ui::Place(EditSchemaSeed, 0.385, top, 0.06, h);
     ui::Place(ButtonSchemaSpread, 0.455, top, 0.07, h);
     ui::Place(ButtonSchemaSpice, 0.535, top, 0.105, h);
-    ui::Place(tblSchemaSpread, 0.5, 0.774, 0.32, 0.084);
-    ui::Place(pbSchemaHistogram, 0.83, 0.774, 0.13, 0.084);
+    // Left of 0.85 W, so that a button above Done keeps its place.
+    ui::Place(tblSchemaSpread, 0.5, 0.774, 0.245, 0.084);
+    ui::Place(pbSchemaHistogram, 0.755, 0.774, 0.095, 0.084);
 }
 
 void SchematicWindow::ConnectHandlers() {
@@ -475,13 +476,15 @@ void SchematicWindow::ShowSpread() {
         const char* name;
         const FigureSpread* f;
     };
-    const Row rows[3] = {{"f3db Hz", &t.f3db}, {"PM deg", &t.phaseMargin}, {"zeta", &t.zeta}};
+    const Row rows[3] = {{"f3db (Hz)", &t.f3db}, {"PM (deg)", &t.phaseMargin}, {"zeta", &t.zeta}};
     tblSchemaSpread->setRowCount(3);
     for (int i = 0; i < 3; ++i) {
         const FigureSpread& f = *rows[i].f;
-        const QString texts[6] = {rows[i].name,     Figure(f.cornerMin), Figure(f.min),
-                                  Figure(f.median), Figure(f.max),       Figure(f.cornerMax)};
-        for (int col = 0; col < 6; ++col)
+        // The corners are the worst case, but a figure need not be monotonic in every part: the
+        // extremes are taken over the corners and the draws together.
+        const QString texts[4] = {rows[i].name, Figure(std::min(f.cornerMin, f.min)),
+                                  Figure(f.median), Figure(std::max(f.cornerMax, f.max))};
+        for (int col = 0; col < 4; ++col)
             tblSchemaSpread->setItem(i, col, new QTableWidgetItem(texts[col]));
     }
     tblSchemaSpread->setVisible(true);
@@ -490,9 +493,9 @@ void SchematicWindow::ShowSpread() {
     v.counts = Histogram(t.phaseMargins, t.phaseMargin.min, t.phaseMargin.max, kHistogramBins);
     const std::uint32_t good = t.draws - t.failedDraws;
     v.title = good == t.draws ? QStringLiteral("PM, %1 draws").arg(t.draws)
-                              : QStringLiteral("PM, %1 of %2 draws").arg(good).arg(t.draws);
-    v.lowText = Figure(t.phaseMargin.min) + " deg";
-    v.highText = Figure(t.phaseMargin.max) + " deg";
+                              : QStringLiteral("PM, %1 of %2").arg(good).arg(t.draws);
+    v.lowText = Figure(t.phaseMargin.min);
+    v.highText = Figure(t.phaseMargin.max);
     pbSchemaHistogram->SetView(std::move(v));
     pbSchemaHistogram->setVisible(true);
 }

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -68,8 +69,8 @@ double Number(const QString& text) {
 }
 
 // The figures shown are the core's spread for the same parts and settings (to the four
-// significant digits shown), in order worst low <= min <= median <= max <= worst high, and the
-// histogram counts every successful draw.
+// significant digits shown): min and max over the corners and the draws, the draws' median, in
+// that order, and the histogram counts every successful draw.
 TEST_F(SchematicTolerance, ShownSpreadIsTheCoresForTheSameSettings) {
     const struct {
         int order;
@@ -102,9 +103,11 @@ TEST_F(SchematicTolerance, ShownSpreadIsTheCoresForTheSameSettings) {
         const FigureSpread* rows[3] = {&t.f3db, &t.phaseMargin, &t.zeta};
         for (int i = 0; i < 3; ++i) {
             const FigureSpread& f = *rows[i];
-            const double want[5] = {f.cornerMin, f.min, f.median, f.max, f.cornerMax};
+            // The extremes over the corners and the draws together, the draws' median.
+            const double want[3] = {std::min(f.cornerMin, f.min), f.median,
+                                    std::max(f.cornerMax, f.max)};
             double last = -INFINITY;
-            for (int col = 1; col <= 5; ++col) {
+            for (int col = 1; col <= 3; ++col) {
                 const double shown = Number(Table()->item(i, col)->text());
                 EXPECT_NEAR(shown, want[col - 1], 6e-4 * std::abs(want[col - 1]))
                     << "row " << i << " column " << col;
@@ -135,32 +138,36 @@ TEST_F(SchematicTolerance, NoToleranceGivesTheBuiltFiguresEverywhere) {
     const LoopFigureSet& built = schematicWindow->AsBuilt()->built;
     const double want[3] = {built.f3db, built.phaseMargin, built.zetaLoop};
     for (int i = 0; i < 3; ++i) {
-        for (int col = 1; col <= 5; ++col) {
+        for (int col = 1; col <= 3; ++col) {
             EXPECT_NEAR(Number(Table()->item(i, col)->text()), want[i], 6e-4 * std::abs(want[i]))
                 << "row " << i << " column " << col;
         }
     }
 }
 
-// The same seed gives the same figures; another seed other draws (the median moves), while
-// the corners, which do not depend on the draws, stay.
+// The same seed gives the same draws and figures; another seed other draws, while the
+// corners, which do not depend on the draws, stay.
 TEST_F(SchematicTolerance, SeedMakesTheDrawsReproducible) {
     OpenWith(3, LoopFilterType::ActivePI, "1", "5", "200", "1");
     Click(schematicWindow, "ButtonSchemaCalculate");
+    ASSERT_TRUE(schematicWindow->Spread().has_value());
     const std::vector<QString> first = TableTexts();
+    const ToleranceResult t1 = *schematicWindow->Spread();
     Click(schematicWindow, "ButtonSchemaSpread");
     EXPECT_EQ(TableTexts(), first);
+    EXPECT_EQ(schematicWindow->Spread()->phaseMargins, t1.phaseMargins);
     SetEdit(schematicWindow, "EditSchemaSeed", "2");
     Click(schematicWindow, "ButtonSchemaSpread");
-    const std::vector<QString> second = TableTexts();
-    ASSERT_EQ(second.size(), first.size());
-    EXPECT_EQ(second[1], first[1]) << "worst low of f3db";
-    EXPECT_EQ(second[5], first[5]) << "worst high of f3db";
-    EXPECT_NE(schematicWindow->Spread()->phaseMargins, std::vector<double>{}) << "draws were made";
+    const ToleranceResult& t2 = *schematicWindow->Spread();
+    EXPECT_EQ(t2.f3db.cornerMin, t1.f3db.cornerMin) << "the corners do not depend on the seed";
+    EXPECT_EQ(t2.f3db.cornerMax, t1.f3db.cornerMax);
+    EXPECT_EQ(t2.phaseMargins.size(), t1.phaseMargins.size());
+    EXPECT_NE(t2.phaseMargins, t1.phaseMargins) << "another seed draws other parts";
     EXPECT_EQ(dialogs.messages.size(), 0u);
     SetEdit(schematicWindow, "EditSchemaSeed", "1");
     Click(schematicWindow, "ButtonSchemaSpread");
     EXPECT_EQ(TableTexts(), first);
+    EXPECT_EQ(schematicWindow->Spread()->phaseMargins, t1.phaseMargins);
 }
 
 // A bad entry is named in a box (the entry routine's for a text that is no number, the core's
