@@ -133,10 +133,7 @@ int PrintBuiltLoop(Context& ctx, const Options& o, const PLLParams& p, const Loo
     }
     if (o.spice) {
         const auto net = BuildFilterNetlist(c, *parts);
-        SpiceBench bench;
-        bench.fMin = p.BodefMin > 0.0f && std::isfinite(p.BodefMin) ? p.BodefMin : 1.0;
-        bench.fMax =
-            p.BodefMax > bench.fMin && std::isfinite(p.BodefMax) ? p.BodefMax : bench.fMin * 1e6;
+        const SpiceBench bench = SpiceBenchFor(p);
         if (!net || !WriteSpiceFile(ctx, *o.spice,
                                     SpiceNetlistText(*net, SchematicFor(c).caption, bench))) {
             return kExitUsage;

@@ -32,6 +32,8 @@ void Canvas::ApplyPen() {
     pen.setWidth(penWidth_ < 1 ? 1 : penWidth_);
     pen.setCapStyle(penRound_ ? Qt::RoundCap : Qt::FlatCap);
     pen.setJoinStyle(penRound_ ? Qt::RoundJoin : Qt::MiterJoin);
+    if (penDashed_)
+        pen.setStyle(Qt::DashLine);
     painter_.setPen(pen);
 }
 
@@ -51,6 +53,11 @@ void Canvas::SetPenWidth(int width) {
 
 void Canvas::SetPenRoundCaps(bool round) {
     penRound_ = round;
+    ApplyPen();
+}
+
+void Canvas::SetPenDashed(bool dashed) {
+    penDashed_ = dashed;
     ApplyPen();
 }
 

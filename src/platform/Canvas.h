@@ -40,6 +40,10 @@ class Canvas {
     // Round line ends and joins, as wide pens of metafiles have them (off by default).
     void SetPenRoundCaps(bool round);
     bool PenRoundCaps() const { return penRound_; }
+    // Dashes instead of a solid line (off by default). The pattern runs on along a polyline, so
+    // a curve is dashed when drawn as one; short segments drawn one by one would look solid.
+    void SetPenDashed(bool dashed);
+    bool PenDashed() const { return penDashed_; }
 
     // Brush: fills rectangles and shapes and is the background of text. A clear brush leaves
     // the background of text and shapes untouched.
@@ -86,6 +90,7 @@ class Canvas {
     int penWidth_ = 1;
     bool penNone_ = false;
     bool penRound_ = false;
+    bool penDashed_ = false;
     QColor brushColor_{Qt::white};
     bool brushClear_ = false;
     QFont font_;

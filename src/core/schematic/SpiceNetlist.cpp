@@ -1,5 +1,6 @@
 #include "core/schematic/SpiceNetlist.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace pw {
@@ -17,6 +18,14 @@ std::string Node(const FilterNetlist& n, int i) {
 }
 
 }  // namespace
+
+SpiceBench SpiceBenchFor(const PLLParams& p) {
+    SpiceBench bench;
+    bench.fMin = p.BodefMin > 0.0f && std::isfinite(p.BodefMin) ? p.BodefMin : 1.0;
+    bench.fMax =
+        p.BodefMax > bench.fMin && std::isfinite(p.BodefMax) ? p.BodefMax : bench.fMin * 1e6;
+    return bench;
+}
 
 std::string SpiceNetlistText(const FilterNetlist& n, const std::string& caption,
                              const SpiceBench& bench) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/params/PLLParams.h"
 #include "core/schematic/FilterNetlist.h"
 
 namespace pw {
@@ -15,6 +16,10 @@ struct SpiceBench {
     double fMax = 1.0e6;
     int pointsPerDecade = 20;
 };
+
+// The sweep over the record's Bode range; where that range is not positive and finite, from its
+// lower end (or 1 Hz) over six decades.
+SpiceBench SpiceBenchFor(const PLLParams& p);
 
 // The netlist text (LF line ends). `caption` names the filter in the header ("Second-order active
 // PI filter").

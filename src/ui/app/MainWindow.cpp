@@ -169,6 +169,9 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     design->SetOpenBode([bode] { bode->Open(); });
     design->SetOpenSchematic([schematic] { schematic->Open(); });
     schematic->SetTakeDesign([design] { return design->TakeShownDesign(); });
+    // The Bode window's "As built" overlay follows the schematic's last comparison.
+    schematic->SetOnAsBuiltChanged(
+        [bode](const std::optional<AsBuiltReport>& report) { bode->SetAsBuilt(report); });
     designDialog_ = design;
     BuildHelpShortcut();
 

@@ -71,6 +71,24 @@ void PaintPaneGrid(Canvas& canvas, const std::vector<BodeGridLine>& lines, float
     }
 }
 
+// Axis title inside the lower right corner, pane titles and the colour key: over the curves,
+// on white.
+void PaintTitles(Canvas& canvas, const BodePlotRect& r) {
+    canvas.SetFont(Arial(8));
+    canvas.SetBrush(Qt::white);
+    const QString axis = "f [Hz]";
+    canvas.TextOut(r.PlotRight - (canvas.TextWidth(axis) + 2),
+                   r.PlotBottom - (canvas.TextHeight("f") + 2), axis);
+
+    // Pane titles and the colour key.
+    canvas.SetFont(Arial(10));
+    const int h = canvas.TextHeight("Magnitude [db]");
+    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2, "Magnitude [db]");
+    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + h + 2, "Red: open loop");
+    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2 * h + 2, "Green: closed loop");
+    canvas.TextOut(r.PlotLeft + 2, r.PlotMiddle + 2, "Phase [deg]");
+}
+
 }  // namespace
 
 void PaintBodeNote(Canvas& canvas, const BodePaintSettings& s, const QString& note) {
@@ -157,21 +175,45 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
     curves(Pane(r, r.PlotMiddle, r.PlotBottom), d.BodeOpenPhase, d.BodeClosedPhase, map.DegOffset,
            map.DegSlope);
 
-    // Axis title inside the lower right corner, pane titles and the colour key: over the
-    // curves, on white.
-    canvas.SetFont(labelFont);
-    canvas.SetBrush(Qt::white);
-    const QString axis = "f [Hz]";
-    canvas.TextOut(r.PlotRight - (canvas.TextWidth(axis) + 2),
-                   r.PlotBottom - (canvas.TextHeight("f") + 2), axis);
+    PaintTitles(canvas, r);
+}
 
-    // Pane titles and the colour key.
-    canvas.SetFont(Arial(10));
+void PaintBodeOverlay(Canvas& canvas, const BodeData& d, const BodeData& o,
+                      const BodePaintSettings& s) {
+    const BodePlotRect& r = s.rect;
+    const BodeMapping map = MapBodeAxes(d, r);
+    const std::size_t n =
+        std::min({o.BodeLogFreq.size(), o.BodeOpenDb.size(), o.BodeOpenPhase.size(),
+                  o.BodeClosedDb.size(), o.BodeClosedPhase.size()});
+    // Each curve as one polyline, so that the dash pattern runs on from point to point.
+    auto curve = [&](const std::vector<float>& v, float offset, float slope) {
+        QPolygon points;
+        points.reserve(static_cast<int>(n));
+        for (std::size_t k = 0; k < n; ++k) {
+            points.append(QPoint(BodePixel(map.LogFreqOffset, map.LogFreqSlope, o.BodeLogFreq[k]),
+                                 BodePixel(offset, slope, v[k])));
+        }
+        canvas.Polyline(points);
+    };
+    auto pair = [&](const QRect& pane, const std::vector<float>& open,
+                    const std::vector<float>& closed, float offset, float slope) {
+        const ClipTo clip(canvas, pane);
+        canvas.SetPen(kBodeOpenColor, 2);
+        canvas.SetPenDashed(true);
+        curve(open, offset, slope);
+        canvas.SetPenColor(kBodeClosedColor);
+        curve(closed, offset, slope);
+        canvas.SetPenDashed(false);
+    };
+    pair(Pane(r, r.PlotTop, r.PlotMiddle), o.BodeOpenDb, o.BodeClosedDb, map.DbOffset, map.DbSlope);
+    pair(Pane(r, r.PlotMiddle, r.PlotBottom), o.BodeOpenPhase, o.BodeClosedPhase, map.DegOffset,
+         map.DegSlope);
+
+    // The titles again over these curves too, and the key under the colour key.
+    canvas.SetFontColor(Qt::black);
+    PaintTitles(canvas, r);
     const int h = canvas.TextHeight("Magnitude [db]");
-    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2, "Magnitude [db]");
-    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + h + 2, "Red: open loop");
-    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2 * h + 2, "Green: closed loop");
-    canvas.TextOut(r.PlotLeft + 2, r.PlotMiddle + 2, "Phase [deg]");
+    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 3 * h + 2, kBodeOverlayKey);
 }
 
 void PaintBodeHairline(Canvas& canvas, const BodePlotRect& r, int x) {

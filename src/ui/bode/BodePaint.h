@@ -30,6 +30,15 @@ inline const QColor kBodeClosedColor{0, 128, 0};
 // of curves is clipped to its pane, and the titles are drawn over the curves.
 void PaintBode(Canvas& canvas, const BodeData& data, const BodePaintSettings& settings);
 
+// Draws another computation over the same frequencies (the loop as built) on the axes of `data`:
+// its open- and closed-loop curves in the same colours, dashed, each clipped to its pane, and
+// the key "Dashed: as built" under the colour key. PaintBode draws `data` first.
+void PaintBodeOverlay(Canvas& canvas, const BodeData& data, const BodeData& overlay,
+                      const BodePaintSettings& settings);
+
+// The key line the overlay adds.
+inline constexpr const char* kBodeOverlayKey = "Dashed: as built";
+
 // Draws the empty white plot area with a note in it (no computation to show yet).
 void PaintBodeNote(Canvas& canvas, const BodePaintSettings& settings, const QString& note);
 

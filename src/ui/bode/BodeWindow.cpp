@@ -1,5 +1,6 @@
 #include "ui/bode/BodeWindow.h"
 
+#include <QCheckBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,14 @@ void BodeWindow::BuildControls() {
     ButtonBodeExport = ui::MakeButton(this, "ButtonBodeExport", "Export...");
     configMemo = ui::MakeMemo(this, "Memo1");
     frequencyMemo = ui::MakeMemo(this, "Memo2");
+    BuildAsBuiltControls();
+}
+
+void BodeWindow::BuildAsBuiltControls() {
+    cbBodeAsBuilt = new QCheckBox("As built", this);
+    cbBodeAsBuilt->setObjectName("cbBodeAsBuilt");
+    cbBodeAsBuilt->setFont(ui::ArialBold(13));
+    SetAsBuilt(std::nullopt);
 }
 
 void BodeWindow::Layout() {
@@ -113,6 +122,8 @@ void BodeWindow::LayoutControls() {
     column(ButtonBodePrint, 0.8, 0.6, 0.1, 0.04);
     column(ButtonBodeExport, 0.8, 0.7, 0.1, 0.04);
     column(ButtonBodeDone, 0.8, 0.8, 0.1, 0.04);
+    // Under the entries, above Help: the column's lower places belong to the buttons.
+    column(cbBodeAsBuilt, 0.8, 0.34, 0.15, 0.04);
     configMemo->setGeometry(Frac(0.05, w), Frac(0.8, h), Frac(0.3, w), Frac(0.12, rh));
     frequencyMemo->setGeometry(Frac(0.4, w), Frac(0.8, h), Frac(0.3, w), Frac(0.12, rh));
     plot_ = BodePlotRectFor(w, h);
@@ -136,6 +147,39 @@ void BodeWindow::ConnectHandlers() {
     OnClicked(ButtonBodePrint, this, d, [this] { ButtonBodePrintClick(); });
     OnClicked(ButtonBodeDone, this, d, [this] { ButtonBodeDoneClick(); });
     OnClicked(ButtonBodeExport, this, d, [this] { ButtonBodeExportClick(); });
+    // toggled, not clicked: a check from code draws the overlay as a click does.
+    QObject::connect(cbBodeAsBuilt, &QCheckBox::toggled, this,
+                     Guarded(d, [this] { cbBodeAsBuiltClick(); }));
+}
+
+void BodeWindow::SetAsBuilt(std::optional<AsBuiltReport> report) {
+    asBuilt_ = std::move(report);
+    cbBodeAsBuilt->setEnabled(asBuilt_.has_value());
+    cbBodeAsBuilt->setToolTip(
+        asBuilt_ ? QStringLiteral("Overlay the loop built from the schematic's parts (dashed)")
+                 : QStringLiteral("Press Calculate in the schematic window first: the loop as "
+                                  "built comes from its parts"));
+    ComputeAsBuilt();
+    update();
+}
+
+void BodeWindow::cbBodeAsBuiltClick() {
+    ComputeAsBuilt();
+    update();
+}
+
+void BodeWindow::ComputeAsBuilt() {
+    asBuiltData_.reset();
+    const std::optional<BodeRange>& range = calculator_.LastValidRange();
+    if (!asBuilt_ || !cbBodeAsBuilt->isChecked() || !range || !calculator_.Data())
+        return;
+    // The record with the built filter's constants, evaluated as the design is, over the range
+    // of the plot: the same frequencies, so that the two curves compare point by point.
+    const LoopConfig c = currentConfig_();
+    const LoopModel m = LoadLoopModel(BuiltRecord(services_.params, asBuilt_->filter), c);
+    BodeComputation built = ComputeBode(m, c, asBuilt_->filter.poles, *range);
+    if (built.ok)
+        asBuiltData_ = std::move(built.data);
 }
 
 bool BodeWindow::ReadBodeEntries() {
@@ -173,6 +217,7 @@ void BodeWindow::CalculateBode() {
         lastRule_ = out.entryError;
         ShowBodeEntryError(BodeError);
     }
+    ComputeAsBuilt();
     if (out.computed) {
         note_.clear();
     } else if (!calculator_.Data()) {
@@ -307,6 +352,8 @@ void BodeWindow::FormPaint(Canvas& canvas) {
     const BodePaintSettings settings{plot_, palette().color(QPalette::Button)};
     if (const BodeData* d = calculator_.Data()) {
         PaintBode(canvas, *d, settings);
+        if (asBuiltData_)
+            PaintBodeOverlay(canvas, *d, *asBuiltData_, settings);
         if (hairlineX_)
             PaintBodeHairline(canvas, plot_, *hairlineX_);
     } else if (!note_.isEmpty()) {

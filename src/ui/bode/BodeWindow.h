@@ -16,8 +16,10 @@
 #include "core/bode/BodeData.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
+#include "core/schematic/AsBuilt.h"
 #include "ui/common/AppServices.h"
 
+class QCheckBox;
 class QLabel;
 class QMouseEvent;
 class QLineEdit;
@@ -67,6 +69,14 @@ class BodeWindow : public QWidget {
     // again.
     void FillMemos();
 
+    // The loop as built from the schematic window's last "Calculate" (nothing before one, or when
+    // its parts build no loop). The "As built" box is enabled only with one; checked, the plot
+    // overlays the built loop's response over the same frequencies.
+    void SetAsBuilt(std::optional<AsBuiltReport> report);
+    void cbBodeAsBuiltClick();
+    // The built loop's response drawn over the plot, or nullptr when none is drawn.
+    const BodeData* AsBuiltData() const { return asBuiltData_ ? &*asBuiltData_ : nullptr; }
+
     const BodeData* Data() const { return calculator_.Data(); }
     const BodePlotRect& PlotRect() const { return plot_; }
     // The note the empty plot area shows before the first valid computation.
@@ -87,6 +97,7 @@ class BodeWindow : public QWidget {
     QPushButton* ButtonBodePrint = nullptr;
     QPushButton* ButtonBodeDone = nullptr;
     QPushButton* ButtonBodeExport = nullptr;
+    QCheckBox* cbBodeAsBuilt = nullptr;
     QPlainTextEdit* configMemo = nullptr;
     QPlainTextEdit* frequencyMemo = nullptr;
     // The frequency and both curves' values under the mouse while it hovers over the panes.
@@ -108,6 +119,9 @@ class BodeWindow : public QWidget {
     // The readout and the hairline for the mouse at (x, y): shown over the panes of a
     // computation, hidden anywhere else.
     void ShowCursorReadout(int x, int y);
+    void BuildAsBuiltControls();
+    // Recomputes the overlay from the report, the box and the last valid range.
+    void ComputeAsBuilt();
 
     AppServices& services_;
     std::function<LoopModel()> currentModel_;
@@ -119,6 +133,8 @@ class BodeWindow : public QWidget {
     QString note_;
     std::optional<BodeEntryRule> lastRule_;  // the rule ShowBodeEntryError reports
     std::optional<int> hairlineX_;           // the hovered column, read by the paint
+    std::optional<AsBuiltReport> asBuilt_;
+    std::optional<BodeData> asBuiltData_;
 };
 
 }  // namespace pw

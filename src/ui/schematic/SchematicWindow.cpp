@@ -17,10 +17,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
+#include "core/params/FileReplace.h"
 #include "core/params/NumberFormat.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
+#include "core/schematic/SpiceNetlist.h"
 #include "platform/Canvas.h"
 #include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
@@ -33,12 +38,21 @@
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
+#include "ui/schematic/ToleranceHistogram.h"
 
 namespace pw {
 
 namespace {
 
 const QString kBlankValue = QString::fromLatin1(kBlankValueText);
+
+// Bins of the phase-margin histogram.
+constexpr int kHistogramBins = 20;
+
+QString Figure(double v) {
+    return std::isfinite(v) ? QString::fromStdString(FormatGeneral(v, 4))
+                            : QStringLiteral("not finite");
+}
 
 }  // namespace
 
@@ -151,6 +165,8 @@ void SchematicWindow::BuildControls() {
                       ui::FormFont());
     stSchemaAsBuiltNote->setVisible(false);
 
+    BuildToleranceControls();
+
     ButtonSchemaHelp = ui::MakeButton(this, "ButtonSchemaHelp", "Help");
     ButtonSchemaPrint = ui::MakeButton(this, "ButtonSchemaPrint", "Print");
     ButtonSchemaCalculate = ui::MakeButton(this, "ButtonSchemaCalculate", "Calculate");
@@ -216,6 +232,66 @@ void SchematicWindow::LayoutControls() {
     button(ButtonSchemaExport, 0.86, 0.79, 0.1, 0.05);
 
     drawRect_ = SchematicDrawRect(cw, ch, QFontMetrics(captionFont_).height());
+    LayoutTolerance();
+}
+
+void SchematicWindow::BuildToleranceControls() {
+    const QFont font = ui::FormFont();
+    stSchemaTolR = ui::MakeLabel(this, "stSchemaTolR", "R tol %", font);
+    EditSchemaTolR = ui::MakeEdit(this, "EditSchemaTolR");
+    stSchemaTolC = ui::MakeLabel(this, "stSchemaTolC", "C tol %", font);
+    EditSchemaTolC = ui::MakeEdit(this, "EditSchemaTolC");
+    stSchemaDraws = ui::MakeLabel(this, "stSchemaDraws", "Draws", font);
+    EditSchemaDraws = ui::MakeEdit(this, "EditSchemaDraws");
+    stSchemaSeed = ui::MakeLabel(this, "stSchemaSeed", "Seed", font);
+    EditSchemaSeed = ui::MakeEdit(this, "EditSchemaSeed");
+    // The defaults of the core's settings; the entries live in the window only.
+    const ToleranceSettings defaults;
+    EditSchemaTolR->setText(QString::fromStdString(FormatGeneral(defaults.resistorPercent, 6)));
+    EditSchemaTolC->setText(QString::fromStdString(FormatGeneral(defaults.capacitorPercent, 6)));
+    EditSchemaDraws->setText(QString::number(defaults.draws));
+    EditSchemaSeed->setText(QString::number(defaults.seed));
+    ButtonSchemaSpread = ui::MakeButton(this, "ButtonSchemaSpread", "Spread");
+    ButtonSchemaSpice = ui::MakeButton(this, "ButtonSchemaSpice", "SPICE netlist...");
+
+    tblSchemaSpread = new QTableWidget(0, 4, this);
+    tblSchemaSpread->setObjectName("tblSchemaSpread");
+    tblSchemaSpread->setFont(font);
+    tblSchemaSpread->setHorizontalHeaderLabels({"", "min", "median", "max"});
+    tblSchemaSpread->verticalHeader()->setVisible(false);
+    tblSchemaSpread->verticalHeader()->setMinimumSectionSize(13);
+    tblSchemaSpread->verticalHeader()->setDefaultSectionSize(13);
+    tblSchemaSpread->horizontalHeader()->setFixedHeight(15);
+    // Four columns that share the width: no scroll bars in a table of three rows.
+    tblSchemaSpread->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    tblSchemaSpread->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblSchemaSpread->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblSchemaSpread->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblSchemaSpread->setToolTip(
+        "min and max: over every corner of the tolerance box and every Monte Carlo draw; "
+        "median: of the draws");
+    tblSchemaSpread->setVisible(false);
+    pbSchemaHistogram = new ToleranceHistogramWidget(this);
+    pbSchemaHistogram->setVisible(false);
+}
+
+void SchematicWindow::LayoutTolerance() {
+    // A row under the caption, and the spread between the second section and the buttons.
+    const double top = 0.735;
+    const double h = 0.035;
+    ui::Place(stSchemaTolR, 0.05, top, 0.045, h);
+    ui::Place(EditSchemaTolR, 0.095, top, 0.04, h);
+    ui::Place(stSchemaTolC, 0.145, top, 0.045, h);
+    ui::Place(EditSchemaTolC, 0.19, top, 0.04, h);
+    ui::Place(stSchemaDraws, 0.24, top, 0.04, h);
+    ui::Place(EditSchemaDraws, 0.28, top, 0.06, h);
+    ui::Place(stSchemaSeed, 0.35, top, 0.035, h);
+    ui::Place(EditSchemaSeed, 0.385, top, 0.06, h);
+    ui::Place(ButtonSchemaSpread, 0.455, top, 0.07, h);
+    ui::Place(ButtonSchemaSpice, 0.535, top, 0.105, h);
+    // Left of 0.85 W, so that a button above Done keeps its place.
+    ui::Place(tblSchemaSpread, 0.5, 0.774, 0.245, 0.084);
+    ui::Place(pbSchemaHistogram, 0.755, 0.774, 0.095, 0.084);
 }
 
 void SchematicWindow::BuildShortcuts() {
@@ -236,6 +312,8 @@ void SchematicWindow::ConnectHandlers() {
     OnClicked(ButtonSchemaHelp, this, d, [this] { ButtonSchemaHelpClick(); });
     OnClicked(ButtonSchemaDone, this, d, [this] { ButtonSchemaDoneClick(); });
     OnClicked(ButtonSchemaExport, this, d, [this] { ButtonSchemaExportClick(); });
+    OnClicked(ButtonSchemaSpread, this, d, [this] { ButtonSchemaSpreadClick(); });
+    OnClicked(ButtonSchemaSpice, this, d, [this] { ButtonSchemaSpiceClick(); });
 }
 
 void SchematicWindow::Open() {
@@ -253,6 +331,9 @@ void SchematicWindow::ShowSchematic() {
     tblSchemaAsBuilt->setRowCount(0);
     tblSchemaAsBuilt->setVisible(false);
     stSchemaAsBuiltNote->setVisible(false);
+    ClearSpread();
+    if (onAsBuiltChanged_)
+        onAsBuiltChanged_(asBuilt_);
 
     const SchematicLayout choice = SchematicFor(currentConfig_());
     section1Box->setVisible(choice.section1);
@@ -336,6 +417,156 @@ void SchematicWindow::CalculateSchematic() {
         }
     }
     ShowAsBuilt(r, c1, SchematicFor(c).section2 ? c4 : 0.0f);
+    asBuiltConfig_ = c;
+    asBuiltPoles_ = currentPoles_();
+    if (onAsBuiltChanged_)
+        onAsBuiltChanged_(asBuilt_);
+    // The spread of the old parts no longer holds; the new one follows from the entries.
+    ClearSpread();
+    if (asBuilt_)
+        CalculateSpread();
+}
+
+bool SchematicWindow::ReadToleranceEntries(ToleranceSettings& settings) {
+    // Window-only entries: read with the entry routines into slots of their own, never into
+    // the record, so they are not stored.
+    char text[kParamTextSize] = {};
+    float r = 0, c = 0;
+    std::uint32_t draws = 0, seed = 0;
+    Dialogs& d = services_.dialogs;
+    if (GetEditFloat(EditSchemaTolR, r, text, d) || GetEditFloat(EditSchemaTolC, c, text, d) ||
+        GetEditUnsigned(EditSchemaDraws, draws, text, d) ||
+        GetEditUnsigned(EditSchemaSeed, seed, text, d)) {
+        return true;
+    }
+    // The unsigned entry routine takes a signed 32-bit number and keeps its bits, so a negative
+    // text arrives above INT32_MAX: for the draws that is a count below one, for the seed it
+    // would be a silent change of what the user typed.
+    constexpr std::uint32_t kSignedMax = 2147483647u;
+    if (seed > kSignedMax) {
+        services_.dialogs.MessageBox("The seed must be a whole number from 0 to 2147483647",
+                                     QString::fromLatin1(kIllegalEntryCaption));
+        FocusAndSelectAll(EditSchemaSeed);
+        return true;
+    }
+    ToleranceSettings s;
+    s.resistorPercent = r;
+    s.capacitorPercent = c;
+    s.draws = draws > kSignedMax ? 0 : draws;
+    s.seed = seed;
+    if (const std::optional<std::string> why = CheckToleranceSettings(s)) {
+        services_.dialogs.MessageBox(QString::fromStdString(*why),
+                                     QString::fromLatin1(kIllegalEntryCaption));
+        // The edit the sentence is about: a tolerance, else the draws.
+        QLineEdit* focus = !(r >= 0.0f && r < 100.0f)   ? EditSchemaTolR
+                           : !(c >= 0.0f && c < 100.0f) ? EditSchemaTolC
+                                                        : EditSchemaDraws;
+        FocusAndSelectAll(focus);
+        return true;
+    }
+    settings = s;
+    return false;
+}
+
+void SchematicWindow::CalculateSpread() {
+    ToleranceSettings settings;
+    if (ReadToleranceEntries(settings))
+        return;
+    ToleranceResult t = AnalyseTolerances(services_.params, asBuiltConfig_, asBuiltPoles_,
+                                          asBuilt_->parts, settings);
+    if (!t.ok) {
+        services_.dialogs.MessageBox(QString::fromStdString(t.error),
+                                     QString::fromLatin1(kAppTitle));
+        return;
+    }
+    spread_ = std::move(t);
+    spreadSettings_ = settings;
+    ShowSpread();
+}
+
+void SchematicWindow::ButtonSchemaSpreadClick() {
+    if (!asBuilt_) {
+        services_.dialogs.MessageBox(
+            "Press Calculate first: the spread is that of the parts it finds",
+            QString::fromLatin1(kAppTitle));
+        return;
+    }
+    CalculateSpread();
+}
+
+void SchematicWindow::ClearSpread() {
+    spread_.reset();
+    spreadSettings_.reset();
+    tblSchemaSpread->setRowCount(0);
+    tblSchemaSpread->setVisible(false);
+    pbSchemaHistogram->SetView({});
+    pbSchemaHistogram->setVisible(false);
+}
+
+void SchematicWindow::ShowSpread() {
+    const ToleranceResult& t = *spread_;
+    struct Row {
+        const char* name;
+        const FigureSpread* f;
+    };
+    const Row rows[3] = {{"f3db (Hz)", &t.f3db}, {"PM (deg)", &t.phaseMargin}, {"zeta", &t.zeta}};
+    tblSchemaSpread->setRowCount(3);
+    for (int i = 0; i < 3; ++i) {
+        const FigureSpread& f = *rows[i].f;
+        // The corners are the worst case, but a figure need not be monotonic in every part: the
+        // extremes are taken over the corners and the draws together.
+        const QString texts[4] = {rows[i].name, Figure(std::min(f.cornerMin, f.min)),
+                                  Figure(f.median), Figure(std::max(f.cornerMax, f.max))};
+        for (int col = 0; col < 4; ++col)
+            tblSchemaSpread->setItem(i, col, new QTableWidgetItem(texts[col]));
+    }
+    tblSchemaSpread->setVisible(true);
+
+    ToleranceHistogramView v;
+    v.counts = Histogram(t.phaseMargins, t.phaseMargin.min, t.phaseMargin.max, kHistogramBins);
+    const std::uint32_t good = t.draws - t.failedDraws;
+    v.title = good == t.draws ? QStringLiteral("PM, %1 draws").arg(t.draws)
+                              : QStringLiteral("PM, %1 of %2").arg(good).arg(t.draws);
+    v.lowText = Figure(t.phaseMargin.min);
+    v.highText = Figure(t.phaseMargin.max);
+    pbSchemaHistogram->SetView(std::move(v));
+    pbSchemaHistogram->setVisible(true);
+}
+
+void SchematicWindow::ButtonSchemaSpiceClick() {
+    Dialogs& d = services_.dialogs;
+    const QString caption = QString::fromLatin1(kAppTitle);
+    if (!asBuilt_) {
+        d.MessageBox("Press Calculate first: the netlist is written with the parts it finds",
+                     caption);
+        return;
+    }
+    const std::optional<FilterNetlist> net = BuildFilterNetlist(asBuiltConfig_, asBuilt_->parts);
+    if (!net) {
+        d.MessageBox("This loop has no filter circuit to write", caption);
+        return;
+    }
+    const QString name =
+        d.SaveFileName("SPICE netlist", "filter.cir", "SPICE netlist (*.cir);;All files (*)");
+    if (name.isEmpty())
+        return;  // cancelled
+    const std::filesystem::path path(name.toStdString());
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        d.MessageBox(name + " is a folder; give a file name", caption);
+        return;
+    }
+    const std::string text = SpiceNetlistText(*net, SchematicFor(asBuiltConfig_).caption,
+                                              SpiceBenchFor(services_.params));
+    const ReplaceResult r = ReplaceFile(path, [&](std::ostream& out) {
+        out << text;
+        return static_cast<bool>(out);
+    });
+    if (r.outcome != ReplaceOutcome::Replaced) {
+        d.MessageBox(
+            "The netlist could not be written to " + name + ": " + QString::fromStdString(r.error),
+            caption);
+    }
 }
 
 void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4) {

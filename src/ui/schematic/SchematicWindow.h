@@ -18,6 +18,7 @@
 #include "core/schematic/AsBuilt.h"
 #include "core/schematic/ComponentTable.h"
 #include "core/schematic/Components.h"
+#include "core/schematic/Tolerance.h"
 #include "platform/Metafile.h"
 #include "ui/common/AppServices.h"
 
@@ -31,6 +32,7 @@ class QTableWidget;
 namespace pw {
 
 class Canvas;
+class ToleranceHistogramWidget;
 
 // Where the drawing goes in a window's own area of the given size: its aspect fixed by the
 // width, lowered where a low window would put it (and its caption line of `captionHeight`)
@@ -76,6 +78,19 @@ class SchematicWindow : public QWidget {
     // The comparison of the loop as built with the design, from the last "Calculate" whose parts
     // could all be built; nothing before one.
     const std::optional<AsBuiltReport>& AsBuilt() const { return asBuilt_; }
+    // Told the comparison after every "Calculate" and when the drawing is shown afresh (then
+    // nothing): the Bode window's overlay follows it.
+    void SetOnAsBuiltChanged(std::function<void(const std::optional<AsBuiltReport>&)> f) {
+        onAsBuiltChanged_ = std::move(f);
+    }
+
+    // The spread of the built loop over the tolerances, with the settings it was found with:
+    // from "Calculate" (when the tolerance entries are good) and from "Spread".
+    bool ReadToleranceEntries(ToleranceSettings& settings);  // true when an entry is bad
+    void ButtonSchemaSpreadClick();
+    void ButtonSchemaSpiceClick();
+    const std::optional<ToleranceResult>& Spread() const { return spread_; }
+    const std::optional<ToleranceSettings>& SpreadSettings() const { return spreadSettings_; }
 
     // The picture: the drawing stretched into its rectangle and the caption under it.
     void FormPaint(Canvas& canvas);
@@ -113,6 +128,21 @@ class SchematicWindow : public QWidget {
     // a marked row passes.
     QTableWidget* tblSchemaAsBuilt = nullptr;
     QLabel* stSchemaAsBuiltNote = nullptr;
+    // The tolerance box: resistors' and capacitors' tolerance in percent, Monte Carlo draws and
+    // seed; the spread's table (worst-case corners, and min, median, max of the draws) and the
+    // histogram of the draws' phase margins; the netlist button.
+    QLabel* stSchemaTolR = nullptr;
+    QLineEdit* EditSchemaTolR = nullptr;
+    QLabel* stSchemaTolC = nullptr;
+    QLineEdit* EditSchemaTolC = nullptr;
+    QLabel* stSchemaDraws = nullptr;
+    QLineEdit* EditSchemaDraws = nullptr;
+    QLabel* stSchemaSeed = nullptr;
+    QLineEdit* EditSchemaSeed = nullptr;
+    QPushButton* ButtonSchemaSpread = nullptr;
+    QPushButton* ButtonSchemaSpice = nullptr;
+    QTableWidget* tblSchemaSpread = nullptr;
+    ToleranceHistogramWidget* pbSchemaHistogram = nullptr;
     QPushButton* ButtonSchemaHelp = nullptr;
     QPushButton* ButtonSchemaPrint = nullptr;
     QPushButton* ButtonSchemaCalculate = nullptr;
@@ -130,6 +160,12 @@ class SchematicWindow : public QWidget {
     void ConnectHandlers();
     void ShowAsBuilt(const ComponentsResult& r, float c1, float c4);
     void BuildShortcuts();
+    void BuildToleranceControls();
+    void LayoutTolerance();
+    // Finds and shows the spread for the current comparison; a bad entry changes nothing.
+    void CalculateSpread();
+    void ShowSpread();
+    void ClearSpread();
     // The selected unit's index, -1 when the list has no selection.
     static int UnitIndex(const QListWidget* list);
 
@@ -145,6 +181,11 @@ class SchematicWindow : public QWidget {
     std::optional<SchemaEntryRule> lastRule_;  // the rule ShowSchemaEntryError reports
     QFont captionFont_;
     std::optional<AsBuiltReport> asBuilt_;
+    LoopConfig asBuiltConfig_;  // the configuration and poles the comparison was made for
+    PoleChoice asBuiltPoles_ = PoleChoice::Real;
+    std::function<void(const std::optional<AsBuiltReport>&)> onAsBuiltChanged_;
+    std::optional<ToleranceResult> spread_;
+    std::optional<ToleranceSettings> spreadSettings_;
 };
 
 }  // namespace pw

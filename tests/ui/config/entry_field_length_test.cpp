@@ -18,6 +18,7 @@
 #include "core/schematic/Components.h"
 #include "core/sim/SimulSetup.h"
 #include "ui/common/EntryReading.h"
+#include "ui/schematic/SchematicWindow.h"
 
 namespace pw::test {
 namespace {
@@ -89,9 +90,8 @@ TEST_F(EntryFieldLength, TypedPastedAndSetTextsAreHeldToWhatTheSlotStores) {
             ++checked;
         }
     }
-    // The phase-noise window's entries are its own (no slot): they are held to the same length,
-    // and what is shown is what the window reads.
-    for (QLineEdit* edit : window->findChildren<QLineEdit*>(QRegularExpression("^EditNoise"))) {
+    // Entries a window holds for itself (no slot) are held to the same length.
+    auto checkOwnEntry = [&](QLineEdit* edit) {
         SCOPED_TRACE(edit->objectName().toStdString());
         for (int way = 0; way < 3; ++way) {
             edit->clear();
@@ -105,7 +105,27 @@ TEST_F(EntryFieldLength, TypedPastedAndSetTextsAreHeldToWhatTheSlotStores) {
             EXPECT_EQ(edit->text().size(), kParamTextMax);
         }
         ++checked;
-    }
+    };
+    // The phase-noise window's entries are its own: what is shown is what the window reads.
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>(QRegularExpression("^EditNoise")))
+        checkOwnEntry(edit);
+    // The schematic window's tolerance entries live in the window, not in the record, and what
+    // they read is the shown text's value.
+    auto* schematic = window->findChild<SchematicWindow*>();
+    ASSERT_NE(schematic, nullptr);
+    for (QLineEdit* edit : {schematic->EditSchemaTolR, schematic->EditSchemaTolC,
+                            schematic->EditSchemaDraws, schematic->EditSchemaSeed})
+        checkOwnEntry(edit);
+    schematic->EditSchemaTolR->setText("2.5");
+    schematic->EditSchemaTolC->setText("10");
+    schematic->EditSchemaDraws->setText("300");
+    schematic->EditSchemaSeed->setText("42");
+    ToleranceSettings s;
+    ASSERT_FALSE(schematic->ReadToleranceEntries(s)) << dialogs.LastMessage().text.toStdString();
+    EXPECT_DOUBLE_EQ(s.resistorPercent, 2.5);
+    EXPECT_DOUBLE_EQ(s.capacitorPercent, 10.0);
+    EXPECT_EQ(s.draws, 300u);
+    EXPECT_EQ(s.seed, 42u);
     // Every entry field of the windows is in the lists, so none of them is left out.
     EXPECT_EQ(checked, window->findChildren<QLineEdit*>().size());
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -125,6 +126,22 @@ TEST_F(DesignScreenshots, BodePlot) {
     Save("bode-order5.png");
     bodeWindow->hide();
     designDialog->hide();
+}
+
+TEST_F(DesignScreenshots, BodeAsBuiltOverlay) {
+    // An order-3 active PI loop: its E24 parts move the built loop visibly off the design.
+    Configure(&ConfigDialog::rbConfigLPLL, &ConfigDialog::rbConfigPLLOrder3,
+              &ConfigDialog::rbConfigActivePI);
+    designDialog->ButtonFiltDesignCalcFilterParamsClick();
+    designDialog->ButtonFiltDesignSchematicClick();
+    schematicWindow->ButtonSchemaCalculateClick();
+    schematicWindow->hide();
+    designDialog->ButtonFiltDesignPlotBodeClick();
+    bodeWindow->cbBodeAsBuilt->setChecked(true);
+    Save("bode-as-built.png");
+    bodeWindow->hide();
+    designDialog->hide();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
 }
 
 TEST_F(DesignScreenshots, BodePlotWithoutAValidRange) {
