@@ -502,6 +502,9 @@ void SimulationPanel::StartRun(const LoopConfig& config, const SimulOptions& opt
     PLLParams& p = services_.params;
     auto run = std::make_unique<RunState>(p);
     run->options = options;
+    // A further noisy run continues the noise where the run on screen left it, as one engine
+    // running again would; a cancelled run leaves it where it was.
+    run->engine.Noise() = Engine().Noise();
     // Until the run is taken, the window's record is the one from before "Run" was pressed.
     p = *recordBeforeRun_;
     SetRunning(true);

@@ -79,7 +79,7 @@ TEST_P(SimulRunMatchesSync, OffThreadRunShowsTheTraceOfADirectRun) {
     if (c.noise)
         panel->cbSimulAddNoise->setChecked(true);
     const PLLParams before = P();
-    SetNoiseGeneratorState(12345u);
+    panel->Engine().Noise().SetState(12345u);
     ASSERT_TRUE(Run().empty()) << dialogs.LastMessage().text.toStdString();
     ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
     ASSERT_NE(panel->Display(), nullptr);
@@ -99,7 +99,7 @@ TEST_P(SimulRunMatchesSync, OffThreadRunShowsTheTraceOfADirectRun) {
     options.phiStep = panel->rbSimulphistep->isChecked();
     options.addNoise = c.noise;
     options.filter = panel->cbSimulFilter->isChecked();
-    SetNoiseGeneratorState(12345u);
+    engine.Noise().SetState(12345u);
     const SimulOutcome outcome = engine.Run(window->CurrentLoopConfig(), options);
     ASSERT_TRUE(outcome.completed());
 
@@ -115,6 +115,22 @@ INSTANTIATE_TEST_SUITE_P(
                       SameAsSyncCase{"DPLLPFD", Loop::DPLLPFD, "0.002", false},
                       SameAsSyncCase{"ADPLLJK", Loop::ADPLLJK, "0.002", false}),
     [](const ::testing::TestParamInfo<SameAsSyncCase>& i) { return std::string(i.param.name); });
+
+// A further noisy run continues the noise where the last one left it, as one engine running
+// again does: each run computes on an engine of its own, so the generator is handed on. Were it
+// started afresh, the two runs of the same record would draw the same noise.
+TEST_F(SimulRunThreadTest, FurtherNoisyRunContinuesTheNoise) {
+    Configure(Loop::LPLL);
+    Open();
+    Set("EditSimulT", "0.002");
+    panel->cbSimulAddNoise->setChecked(true);
+    ASSERT_TRUE(Run().empty());
+    const FloatVectorType first = panel->Engine().Trace();
+    const std::uint32_t afterFirst = panel->Engine().Noise().State();
+    EXPECT_NE(afterFirst, NoiseGenerator::kFirstState);
+    ASSERT_TRUE(Run().empty());
+    EXPECT_FALSE(SameTrace(first, panel->Engine().Trace()));
+}
 
 // Cancel: the plot, the engine's trace and the record stay byte for byte as they were before
 // "Run"; the controls come back.
