@@ -39,6 +39,7 @@
 #include "ui/design/FilterDesignDialog.h"
 #include "ui/schematic/SchematicWindow.h"
 #include "ui/sim/SimulationPanel.h"
+#include "ui/sweep/SweepWindow.h"
 
 namespace pw {
 
@@ -177,6 +178,8 @@ MainWindow::~MainWindow() {
     config_.reset();
     // The design windows use the services, which go before QObject deletes the children.
     delete findChild<FilterDesignDialog*>();
+    // A sweep still running is stopped and joined while the services it reports to live.
+    delete sweep_;
 }
 
 void MainWindow::BuildMenu() {
@@ -216,6 +219,7 @@ void MainWindow::BuildMenu() {
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // The export of the signal display sits with the simulation it comes from.
     add(simul, "ExportSignals1", "Export Signals...", &MainWindow::ExportSignals1Click);
+    add(simul, "Sweep1", "Sweep...", &MainWindow::Sweep1Click);
 }
 
 void MainWindow::BuildToolBar() {
@@ -635,6 +639,14 @@ void MainWindow::RunSimulation1Click() {
     optionsPanel->hide();
     simulationArea->show();
     simulation_->PreparePanel();
+}
+
+void MainWindow::Sweep1Click() {
+    if (sweep_ == nullptr) {
+        sweep_ = new SweepWindow(
+            services_, [this] { return params_; }, this);
+    }
+    sweep_->Open();
 }
 
 void MainWindow::GetHelp1Click() {

@@ -39,6 +39,7 @@ class FilterDesignDialog;
 class OptionsPanel;
 class Screen;
 class SimulationPanel;
+class SweepWindow;
 struct FreqSearch;
 
 class MainWindow : public QMainWindow {
@@ -106,6 +107,8 @@ class MainWindow : public QMainWindow {
     void SetInitDefaults1Click();
     void PLLDesign1Click();
     void RunSimulation1Click();
+    // Opens the Sweep window (made at the first call), which copies the record at each Run.
+    void Sweep1Click();
     void ExportSignals1Click();
     void GetHelp1Click();
     void About1Click();
@@ -184,6 +187,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<ConfigDialog> config_;
     FilterDesignDialog* designDialog_ = nullptr;  // a child of this window
     SimulationPanel* simulation_ = nullptr;       // a child of this window
+    SweepWindow* sweep_ = nullptr;                // a child of this window, made when asked for
     std::function<int(QDialog&)> modalRunner_;
     bool saved_ = false;
     bool startLogoPending_ = true;

@@ -115,8 +115,8 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
     EXPECT_EQ(captions,
               (QStringList{"Config", "  Setup PLL", "  Show StartLogo", "  Set InitDefaults",
                            "Design", "  PLL Design", "Simul", "  Run Simulation",
-                           "  Export Signals...", "Help", "  Get Help", "  About", "Options",
-                           "  Preferences", "  Set Default Colors", "Exit", "  Quit"}));
+                           "  Export Signals...", "  Sweep...", "Help", "  Get Help", "  About",
+                           "Options", "  Preferences", "  Set Default Colors", "Exit", "  Quit"}));
     EXPECT_EQ(mnemonics, QStringLiteral("CDSHOE")) << "mnemonics must differ";
 }
 
