@@ -304,10 +304,6 @@ std::optional<SweepPlan> SweepWindow::ReadSweepEntries() {
                                       std::to_string(kGridMaxRuns) + " are taken"));
         return std::nullopt;
     }
-    if (auto refused = FirstRefusedPoint(plan)) {
-        Refuse(EditSweepFrom1, QString::fromStdString(*refused + "; nothing was run"));
-        return std::nullopt;
-    }
     return plan;
 }
 
@@ -319,34 +315,30 @@ void SweepWindow::ButtonSweepRunClick() {
     if (!plan) {
         return;
     }
-    // Kept curves stay only while they plot the same measure against the same key.
-    const bool keep = CheckSweepKeep->isChecked() && plan_ &&
-                      plan_->keyNames.front() == plan->keyNames.front() &&
-                      plan_->measures == plan->measures;
-    if (keep) {
-        const std::vector<SweepCurve> current =
-            BuildSweepCurves(*plan_, rows_, plan_->measures.front());
-        const std::vector<std::string> names = CurveNames(current);
-        kept_.insert(kept_.end(), current.begin(), current.end());
-        keptNames_.insert(keptNames_.end(), names.begin(), names.end());
-    } else {
-        kept_.clear();
-        keptNames_.clear();
-    }
-    label_ = SweepLoopLabel(plan->base);
-    plan_ = std::move(plan);
-    rows_.clear();
+    next_ = std::move(plan);
+    refusal_.clear();
     pending_.clear();
-    cancelled_ = false;
+    checked_ = false;
     cancel_ = false;
     ended_ = false;
-    total_ = static_cast<std::size_t>(plan_->TotalRuns());
+    total_ = static_cast<std::size_t>(next_->TotalRuns());
     ShowProgress(0, total_);
     SetRunning(true);
     running_ = true;
     start_ = std::chrono::steady_clock::now();
-    // The batch works on its own copy of the plan; the window's copy only reads the rows.
-    worker_ = std::thread([this, plan = *plan_] {
+    // The batch works on its own copy of the plan. Every point is checked first, on this
+    // thread too: a grid of a million points takes seconds to check, and the window stays
+    // usable meanwhile. Only a grid that passes replaces the plot (Adopt).
+    worker_ = std::thread([this, plan = *next_] {
+        if (auto refused = FirstRefusedPoint(plan)) {
+            {
+                const std::lock_guard<std::mutex> guard(lock_);
+                refusal_ = *refused;
+            }
+            ended_ = true;
+            return;
+        }
+        checked_ = true;
         std::vector<std::size_t> indices(total_);
         for (std::size_t i = 0; i < indices.size(); ++i) {
             indices[i] = i;
@@ -367,6 +359,28 @@ void SweepWindow::ButtonSweepRunClick() {
         ended_ = true;
     });
     timer_->start();
+}
+
+void SweepWindow::Adopt() {
+    // Kept curves stay only while they plot the same measure against the same key.
+    const bool keep = CheckSweepKeep->isChecked() && plan_ &&
+                      plan_->keyNames.front() == next_->keyNames.front() &&
+                      plan_->measures == next_->measures;
+    if (keep) {
+        const std::vector<SweepCurve> current =
+            BuildSweepCurves(*plan_, rows_, plan_->measures.front());
+        const std::vector<std::string> names = CurveNames(current);
+        kept_.insert(kept_.end(), current.begin(), current.end());
+        keptNames_.insert(keptNames_.end(), names.begin(), names.end());
+    } else {
+        kept_.clear();
+        keptNames_.clear();
+    }
+    label_ = SweepLoopLabel(next_->base);
+    plan_ = std::move(next_);
+    next_.reset();
+    rows_.clear();
+    cancelled_ = false;
     plotView_->update();
 }
 
@@ -375,6 +389,10 @@ void SweepWindow::Poll() {
     {
         const std::lock_guard<std::mutex> guard(lock_);
         taken.swap(pending_);
+    }
+    // Rows come only after the check passed: taken first, they never land on the old plot.
+    if (checked_ && next_) {
+        Adopt();
     }
     for (BatchResult& r : taken) {
         rows_.push_back(std::move(r));
@@ -400,6 +418,18 @@ void SweepWindow::Finish() {
     }
     running_ = false;
     timer_->stop();
+    if (!refusal_.empty()) {
+        // Nothing ran: the plot and its rows stay those of the last sweep.
+        next_.reset();
+        SetRunning(false);
+        ProgressSweep->setValue(0);
+        stSweepStatus->clear();
+        Refuse(EditSweepFrom1, QString::fromStdString(refusal_ + "; nothing was run"));
+        return;
+    }
+    if (next_) {
+        Adopt();
+    }
     {
         const std::lock_guard<std::mutex> guard(lock_);
         for (BatchResult& r : pending_) {

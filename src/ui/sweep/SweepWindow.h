@@ -107,6 +107,8 @@ class SweepWindow : public QWidget {
     void BuildControls();
     void SetRunning(bool running);
     void Finish();
+    // Makes the checked plan the shown one: the plot starts afresh (or keeps its curves).
+    void Adopt();
     void ShowProgress(std::size_t done, std::size_t total);
     bool Refuse(QWidget* focus, const QString& text);
     // The colour key's texts of the current sweep's curves: its loop, and key 2's value.
@@ -130,6 +132,9 @@ class SweepWindow : public QWidget {
     // Shared with the batch's sink (under lock_).
     std::mutex lock_;
     std::vector<BatchResult> pending_;
+    std::string refusal_;               // the first refused point, when the check failed
+    std::optional<SweepPlan> next_;     // the plan being checked, until adopted
+    std::atomic<bool> checked_{false};  // every point passed: rows may come
     std::size_t total_ = 0;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> ended_{false};

@@ -174,6 +174,7 @@ TEST_P(SweepBadEntry, IsSaidAndRunsNothing) {
     window->show();
     SetEdit(window.get(), c.edit, QString::fromUtf8(c.text));
     Click(window.get(), "ButtonSweepRun");
+    window->WaitForEnd();  // the points are checked off the window's thread
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.LastMessage().text.indexOf(QString::fromLatin1(c.part)), -1)
         << dialogs.LastMessage().text.toStdString();
@@ -387,6 +388,30 @@ TEST_F(SweepWindowTest, UntickedKey2IsOffAndNotRead) {
     window->CheckSweepKey2->setChecked(true);
     EXPECT_TRUE(window->EditSweepFrom2->isEnabled());
     EXPECT_TRUE(window->ComboSweepKey2->isEnabled());
+}
+
+}  // namespace
+}  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+// A grid refused at one of its points runs nothing and leaves the last sweep's plot and rows.
+TEST_F(SweepWindowTest, RefusedGridKeepsTheLastSweep) {
+    Key1("df", "100", "1000", "3");
+    RunToEnd();
+    ASSERT_EQ(window->Rows().size(), 3u);
+    const std::string csv = window->CsvText();
+    Key1("df", "-1e30", "1000", "3");
+    RunToEnd();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.LastMessage().text.indexOf(QStringLiteral("point 0 (df=-1e+30) is refused")),
+              -1)
+        << dialogs.LastMessage().text.toStdString();
+    EXPECT_NE(dialogs.LastMessage().text.indexOf(QStringLiteral("; nothing was run")), -1);
+    EXPECT_EQ(window->CsvText(), csv);
+    EXPECT_FALSE(window->Running());
+    EXPECT_TRUE(window->ButtonSweepRun->isEnabled());
 }
 
 }  // namespace
