@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "../common/ExportSupport.h"
+#include "../design/DesignWindowsFixture.h"
 #include "SweepFixture.h"
 #include "core/batch/Measures.h"
 #include "core/batch/Seeds.h"
@@ -412,6 +414,37 @@ TEST_F(SweepWindowTest, RefusedGridKeepsTheLastSweep) {
     EXPECT_EQ(window->CsvText(), csv);
     EXPECT_FALSE(window->Running());
     EXPECT_TRUE(window->ButtonSweepRun->isEnabled());
+}
+
+}  // namespace
+}  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+// Print: the plot on the page as vectors and text, inside the page's central 80 %, with the
+// curve's colour.
+TEST_F(SweepWindowTest, PrintIsThePlotAsVectors) {
+    Key1("df", "100", "2000", "4");
+    Measure("freq-error");
+    RunToEnd();
+    window->PlotView()->resize(600, 400);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("print.pdf");
+    printer.SetOutputPdf(pdf);
+    dialogs.printAnswers = {true};
+    Click(window.get(), "ButtonSweepPrint");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    const std::optional<QString> text = PdfText(pdf);
+    if (!text) {
+        GTEST_SKIP() << "pdftotext is not available";
+    }
+    EXPECT_TRUE(text->contains("freq-error"));
+    EXPECT_TRUE(text->contains("df"));
+    const QImage page = RasterizePdf(pdf, dir);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(InsideCentral80(InkBox(page), page.size()));
+    EXPECT_GT(CountColour(page, SweepCurveColor(0), 60), 0);
 }
 
 }  // namespace
