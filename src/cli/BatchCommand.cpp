@@ -21,6 +21,7 @@
 #include "core/batch/Seeds.h"
 #include "core/batch/Shard.h"
 #include "core/batch/Summary.h"
+#include "core/batch/SweepPlan.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
@@ -31,162 +32,6 @@
 namespace pw::cli {
 
 namespace {
-
-// The simulation's own keys: short names beside the slots' member names.
-struct SimulKeyAlias {
-    const char* alias;
-    ParamSlot slot;
-};
-constexpr SimulKeyAlias kSimulKeyAliases[] = {
-    {"f0", SlotSimulf0},       {"df", SlotSimuldf},   {"dphi", SlotSimuldphi},
-    {"T", SlotSimulT},         {"SNR", SlotSimulSNR}, {"NoiseBW", SlotSimulNoiseBW},
-    {"nSamp", SlotSimulnSamp},
-};
-
-// The slot of a simulation key (alias or member name of slots 0..7), or -1.
-int SimulKeySlot(const std::string& key) {
-    for (const SimulKeyAlias& a : kSimulKeyAliases) {
-        if (key == a.alias) {
-            return a.slot;
-        }
-    }
-    for (const SimulEntry& e : kSimulEntries) {
-        if (key == ParamSlotRowOf(e.slot).key) {
-            return e.slot;
-        }
-    }
-    return -1;
-}
-
-std::optional<std::uint64_t> WholeNumber(const std::string& s, std::uint64_t max) {
-    if (s.empty() || s.size() > 20) {
-        return std::nullopt;
-    }
-    std::uint64_t v = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
-        if (v > (max - d) / 10) {
-            return std::nullopt;
-        }
-        v = v * 10 + d;
-    }
-    return v;
-}
-
-std::string Num(double v) {
-    if (!std::isfinite(v)) {
-        return "";
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
-}
-
-// The plan of a batch: the base record, the grid, and how a point's record is made.
-struct Plan {
-    PLLParams base;
-    Grid grid;
-    std::vector<int> simulSlots;  // per axis: the simulation slot, or -1 for a record key
-    std::vector<std::string> keyNames;
-    std::vector<BatchMeasure> measures;
-    std::size_t runs = 1;
-    std::uint64_t seed = 1;
-    bool fStep = false, phiStep = false, noise = false, noFilter = false;
-    std::string time;
-};
-
-// Stores text into the simulation slot as `set` would, or says why not.
-std::optional<std::string> StoreSimulText(PLLParams& p, int slot, const std::string& text) {
-    const ParamSlotRow& row = ParamSlotRowOf(slot);
-    const EntryTextFit fit = FitEntryText(text, row.entry);
-    if (fit.outcome == EntryTextFit::NotANumber) {
-        return std::string(row.entry == SlotEntry::Float ? kInvalidFloatFormat
-                                                         : kInvalidIntegerFormat);
-    }
-    if (fit.outcome == EntryTextFit::TooLong) {
-        return "\"" + ShownText(text) + "\" does not fit the 11 characters of a value";
-    }
-    SetSlotText(p, slot, fit.text.c_str());
-    return std::nullopt;
-}
-
-// The record, configuration and switches of grid point `point`, made as `set KEY=value` and
-// then `simulate` would make them; a refusal says which rule the point breaks.
-struct PointRun {
-    BatchRun run;
-    std::string refusal;
-};
-
-PointRun MakePoint(const Plan& plan, std::size_t point) {
-    PointRun pr;
-    PLLParams p = plan.base;
-    const std::vector<double> values = plan.grid.PointValues(point);
-    for (std::size_t j = 0; j < values.size(); ++j) {
-        if (plan.simulSlots[j] >= 0) {
-            continue;
-        }
-        if (auto e = SetItem(p, plan.keyNames[j], GridValueText(values[j]))) {
-            pr.refusal = plan.keyNames[j] + ": " + *e;
-            return pr;
-        }
-    }
-    const LoopConfig config = LoopConfigFromFlags(p);
-    const bool adpll = config.category == LoopCategory::ADPLL;
-    if (auto broken = CheckRecordRules(p, config, RecordRules::ConfigurationAndDesign)) {
-        pr.refusal = std::string(kIllegalEntryCaption) + ": " + RuleBreakText(p, *broken);
-        return pr;
-    }
-    PrepareSimulSlots(p, config);
-    SimulOptions o;
-    o.phiStep = plan.phiStep || (!plan.fStep && p.Simulfstep == 0 && p.Simulphistep != 0);
-    o.addNoise = plan.noise;
-    o.filter = !adpll && !plan.noFilter;
-    bool timeGiven = !plan.time.empty();
-    for (const int s : plan.simulSlots) {
-        timeGiven = timeGiven || s == SlotSimulT;
-    }
-    if (!plan.time.empty()) {
-        if (auto e = StoreSimulText(p, SlotSimulT, plan.time)) {
-            pr.refusal = "--time: " + *e;
-            return pr;
-        }
-    } else if (!timeGiven) {
-        const SimulTProposal proposal =
-            ProposeSimulT(LoadLoopModel(p, config), config, PoleChoiceFromFlags(p));
-        if (proposal.ok) {
-            ApplySimulTProposal(p, proposal);
-        }
-    }
-    for (std::size_t j = 0; j < values.size(); ++j) {
-        if (plan.simulSlots[j] < 0) {
-            continue;
-        }
-        if (auto e = StoreSimulText(p, plan.simulSlots[j], GridValueText(values[j]))) {
-            pr.refusal = plan.keyNames[j] + ": " + *e;
-            return pr;
-        }
-    }
-    if (auto f = ReadSimulEntriesFromSlots(p, adpll)) {
-        pr.refusal = std::string(kFormatErrorCaption) + ": " + f->message + " in " +
-                     f->entry->caption + " (\"" + p.ParamTexts[f->entry->slot] + "\")";
-        return pr;
-    }
-    if (auto r = CheckSimulEntries(p, adpll)) {
-        pr.refusal = r->caption + ": " + r->message;
-        return pr;
-    }
-    if (auto r = CheckSimulRunnable(p, config, o)) {
-        pr.refusal = r->caption + ": " + r->message;
-        return pr;
-    }
-    pr.run.params = p;
-    pr.run.config = config;
-    pr.run.options = o;
-    return pr;
-}
 
 // done/total, runs per second and the time left, over one line of the terminal.
 class ProgressBar {
@@ -241,7 +86,10 @@ void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
 
 int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     std::ostream& err = *ctx.err;
-    Plan plan;
+    SweepPlan plan;
+    plan.setRecordKey = [](PLLParams& p, const std::string& key, const std::string& value) {
+        return SetItem(p, key, value);
+    };
     if (!ctx.Load(plan.base)) {
         return kExitUsage;
     }
@@ -282,21 +130,21 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
         return kExitUsage;
     }
     plan.measures = m.measures;
-    const std::optional<std::uint64_t> runs = WholeNumber(a.runs, kGridMaxRuns);
+    const std::optional<std::uint64_t> runs = ParseWholeNumber(a.runs, kGridMaxRuns);
     if (!runs || *runs < 1) {
         err << command << ": --runs: \"" << ShownText(a.runs)
             << "\" is not a whole number from 1 to " << kGridMaxRuns << "\n";
         return kExitUsage;
     }
     plan.runs = static_cast<std::size_t>(*runs);
-    const std::optional<std::uint64_t> seed = WholeNumber(a.seed, ~std::uint64_t{0});
+    const std::optional<std::uint64_t> seed = ParseWholeNumber(a.seed, ~std::uint64_t{0});
     if (!seed) {
         err << command << ": --seed: \"" << ShownText(a.seed)
             << "\" is not a whole number from 0 to 18446744073709551615\n";
         return kExitUsage;
     }
     plan.seed = *seed;
-    const std::optional<std::uint64_t> jobs = WholeNumber(a.jobs, 4096);
+    const std::optional<std::uint64_t> jobs = ParseWholeNumber(a.jobs, 4096);
     if (!jobs) {
         err << command << ": --jobs: \"" << ShownText(a.jobs)
             << "\" is not a whole number from 0 (every core) to 4096\n";
@@ -340,30 +188,15 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
         return kExitUsage;
     }
     // Every point is checked before anything runs: a refused point refuses the whole batch.
-    for (std::size_t i = 0; i < points; ++i) {
-        const PointRun pr = MakePoint(plan, i);
-        if (!pr.refusal.empty()) {
-            err << command << ": point " << i;
-            const std::vector<double> v = plan.grid.PointValues(i);
-            for (std::size_t j = 0; j < v.size(); ++j) {
-                err << (j == 0 ? " (" : ", ") << plan.keyNames[j] << "=" << GridValueText(v[j]);
-            }
-            err << (v.empty() ? "" : ")") << " is refused: " << pr.refusal << "; nothing was run\n";
-            return kExitUsage;
-        }
+    if (auto refused = FirstRefusedPoint(plan)) {
+        err << command << ": " << *refused << "; nothing was run\n";
+        return kExitUsage;
     }
 
     // The rows: index = point * runs + run, the run's global number, which also seeds it.
     std::ostream& out = *ctx.out;
     const auto rowHeader = [&] {
-        out << "index,point,run,seed";
-        for (const std::string& k : plan.keyNames) {
-            out << "," << k;
-        }
-        for (const BatchMeasure bm : plan.measures) {
-            out << "," << BatchMeasureText(bm);
-        }
-        out << ",status\n";
+        out << SweepCsvHeader(plan);
         out.flush();
     };
     Json rows = Json::array();
@@ -381,11 +214,7 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     settings.jobs = static_cast<int>(*jobs);
     settings.cancel = &StopFlag();
     settings.progress = [&](std::size_t done, std::size_t n) { bar.Show(done, n); };
-    const auto make = [&](std::size_t index) {
-        BatchRun run = MakePoint(plan, index / plan.runs).run;
-        run.seedState = RunSeedState(plan.seed, index);
-        return run;
-    };
+    const auto make = [&](std::size_t index) { return MakeSweepRun(plan, index); };
     const auto sink = [&](const BatchResult& r) {
         const std::size_t point = r.index / plan.runs;
         const std::size_t run = r.index % plan.runs;
@@ -409,17 +238,8 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
             row["status"] = failed ? "failed" : "ok";
             rows.push_back(std::move(row));
         } else {
-            std::string line = std::to_string(r.index) + "," + std::to_string(point) + "," +
-                               std::to_string(run) + "," + std::to_string(seedState);
-            for (std::size_t j = 0; j < v.size(); ++j) {
-                line += "," + GridValueText(v[j]);
-            }
-            for (const BatchMeasure bm : plan.measures) {
-                line += "," + Num(BatchMeasureValue(r.measures, bm));
-            }
-            line += failed ? ",failed\n" : ",ok\n";
             // A whole row at a time, flushed: a stop leaves only whole rows behind.
-            out << line;
+            out << SweepCsvRow(plan, r);
             out.flush();
         }
         for (std::size_t k = 0; k < plan.measures.size(); ++k) {
@@ -472,8 +292,9 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
             one["p50"] = FiniteOrNull(ms.p50);
             one["p95"] = FiniteOrNull(ms.p95);
             s[BatchMeasureText(plan.measures[k])] = std::move(one);
-            summaryCsv += "," + std::to_string(ms.count) + "," + Num(ms.mean) + "," + Num(ms.sd) +
-                          "," + Num(ms.p5) + "," + Num(ms.p50) + "," + Num(ms.p95);
+            summaryCsv += "," + std::to_string(ms.count) + "," + SweepCsvNumber(ms.mean) + "," +
+                          SweepCsvNumber(ms.sd) + "," + SweepCsvNumber(ms.p5) + "," +
+                          SweepCsvNumber(ms.p50) + "," + SweepCsvNumber(ms.p95);
         }
         summaryCsv += "\n";
         summary.push_back(std::move(s));

@@ -40,6 +40,7 @@
 #include "ui/noise/NoiseWindow.h"
 #include "ui/schematic/SchematicWindow.h"
 #include "ui/sim/SimulationPanel.h"
+#include "ui/sweep/SweepWindow.h"
 
 namespace pw {
 
@@ -196,6 +197,8 @@ MainWindow::~MainWindow() {
     config_.reset();
     // The design windows use the services, which go before QObject deletes the children.
     delete findChild<FilterDesignDialog*>();
+    // A sweep still running is stopped and joined while the services it reports to live.
+    delete sweep_;
 }
 
 void MainWindow::BuildMenu() {
@@ -236,6 +239,7 @@ void MainWindow::BuildMenu() {
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // The export of the signal display sits with the simulation it comes from.
     add(simul, "ExportSignals1", "Export Signals...", &MainWindow::ExportSignals1Click);
+    add(simul, "Sweep1", "Sweep...", &MainWindow::Sweep1Click);
 }
 
 void MainWindow::BuildToolBar() {
@@ -661,6 +665,14 @@ void MainWindow::RunSimulation1Click() {
     optionsPanel->hide();
     simulationArea->show();
     simulation_->PreparePanel();
+}
+
+void MainWindow::Sweep1Click() {
+    if (sweep_ == nullptr) {
+        sweep_ = new SweepWindow(
+            services_, [this] { return params_; }, this);
+    }
+    sweep_->Open();
 }
 
 void MainWindow::GetHelp1Click() {

@@ -40,6 +40,7 @@ class NoiseWindow;
 class OptionsPanel;
 class Screen;
 class SimulationPanel;
+class SweepWindow;
 struct FreqSearch;
 
 class MainWindow : public QMainWindow {
@@ -108,6 +109,8 @@ class MainWindow : public QMainWindow {
     void PLLDesign1Click();
     void PhaseNoise1Click();
     void RunSimulation1Click();
+    // Opens the Sweep window (made at the first call), which copies the record at each Run.
+    void Sweep1Click();
     void ExportSignals1Click();
     void GetHelp1Click();
     void About1Click();
@@ -187,6 +190,7 @@ class MainWindow : public QMainWindow {
     FilterDesignDialog* designDialog_ = nullptr;  // a child of this window
     SimulationPanel* simulation_ = nullptr;       // a child of this window
     NoiseWindow* noiseWindow_ = nullptr;          // a child of this window
+    SweepWindow* sweep_ = nullptr;                // a child of this window, made when asked for
     std::function<int(QDialog&)> modalRunner_;
     bool saved_ = false;
     bool startLogoPending_ = true;

@@ -116,8 +116,8 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
         captions,
         (QStringList{"Config", "  Setup PLL", "  Show StartLogo", "  Set InitDefaults", "Design",
                      "  PLL Design", "  Phase noise...", "Simul", "  Run Simulation",
-                     "  Export Signals...", "Help", "  Get Help", "  About", "Options",
-                     "  Preferences", "  Set Default Colors", "Exit", "  Quit"}));
+                     "  Export Signals...", "  Sweep...", "Help", "  Get Help", "  About",
+                     "Options", "  Preferences", "  Set Default Colors", "Exit", "  Quit"}));
     EXPECT_EQ(mnemonics, QStringLiteral("CDSHOE")) << "mnemonics must differ";
 }
 

@@ -1,0 +1,86 @@
+#pragma once
+
+// How a sweep's points become runs, shared by the `sweep` and `montecarlo` commands and the
+// Sweep window so that both accept, refuse and run exactly the same: the base record, the
+// grid of keys, and for each point the record, configuration and switches made as
+// `set KEY=value` and then `simulate` would make them. Also the rows as CSV, one text for
+// every writer of them.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/batch/BatchRunner.h"
+#include "core/batch/Grid.h"
+#include "core/batch/Measures.h"
+#include "core/params/PLLParams.h"
+
+namespace pw {
+
+// The simulation's own keys: short names beside the slots' member names.
+struct SimulKeyAlias {
+    const char* alias;
+    ParamSlot slot;
+};
+inline constexpr SimulKeyAlias kSimulKeyAliases[] = {
+    {"f0", SlotSimulf0},       {"df", SlotSimuldf},   {"dphi", SlotSimuldphi},
+    {"T", SlotSimulT},         {"SNR", SlotSimulSNR}, {"NoiseBW", SlotSimulNoiseBW},
+    {"nSamp", SlotSimulnSamp},
+};
+
+// A whole number of at most 20 decimal digits, nothing else, not above `max`.
+std::optional<std::uint64_t> ParseWholeNumber(std::string_view s, std::uint64_t max);
+
+// The slot of a simulation key (alias or member name of the simulation entries), or -1.
+int SimulKeySlot(const std::string& key);
+
+// Stores text into the simulation slot as `set` would, or says why not.
+std::optional<std::string> StoreSimulText(PLLParams& p, int slot, const std::string& text);
+
+// Sets a key of the record (not a simulation key) to a value's text; the message on failure.
+using RecordKeySetter = std::function<std::optional<std::string>(
+    PLLParams& p, const std::string& key, const std::string& value)>;
+
+struct SweepPlan {
+    PLLParams base;
+    Grid grid;
+    std::vector<int> simulSlots;  // per axis: the simulation slot, or -1 for a record key
+    std::vector<std::string> keyNames;
+    std::vector<BatchMeasure> measures;
+    std::size_t runs = 1;
+    std::uint64_t seed = 1;
+    bool fStep = false, phiStep = false, noise = false, noFilter = false;
+    std::string time;
+    RecordKeySetter setRecordKey;  // needed only when an axis is a record key
+
+    // Adds an axis, its key a simulation key or (with setRecordKey) one of the record's.
+    void AddAxis(const GridAxis& axis);
+    // The runs of the whole grid: points times runs per point.
+    std::uint64_t TotalRuns() const { return static_cast<std::uint64_t>(grid.PointCount()) * runs; }
+};
+
+// The run of grid point `point`; a refusal says which rule the point breaks.
+struct PointRun {
+    BatchRun run;
+    std::string refusal;
+};
+PointRun MakePoint(const SweepPlan& plan, std::size_t point);
+
+// The run of a batch's entry `index` (point index / runs), its generator seeded from it.
+BatchRun MakeSweepRun(const SweepPlan& plan, std::size_t index);
+
+// Every point checked before anything runs: "point I (KEY=V, ...) is refused: WHY" for the
+// first refused one, nothing when all pass.
+std::optional<std::string> FirstRefusedPoint(const SweepPlan& plan);
+
+// The rows as CSV: index = point * runs + run, the run's global number, which also seeds it.
+std::string SweepCsvHeader(const SweepPlan& plan);
+std::string SweepCsvRow(const SweepPlan& plan, const BatchResult& r);
+// A figure as the rows write it: %.9g, empty when it is not finite.
+std::string SweepCsvNumber(double v);
+
+}  // namespace pw

@@ -1,0 +1,53 @@
+#pragma once
+
+// The sweep plot: a measure against the first key, one curve per value of the second key,
+// with the mean as a line and, when a point has several runs, the band from its 5th to its
+// 95th percentile. Laid out by the signal display's axis code (NiceAxis, LayoutPlotFrame,
+// PlotMapping), so its grid, ticks and labels follow the same rules; drawn through a Canvas
+// on the screen, a printer or an export picture alike.
+
+#include <QColor>
+#include <QFont>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+#include "core/batch/SweepCurves.h"
+#include "core/sim/SignalAxes.h"
+
+namespace pw {
+
+class Canvas;
+
+struct SweepPlotInput {
+    std::vector<SweepCurve> curves;
+    std::string key1;     // the x axis's key
+    std::string key2;     // empty with one key
+    std::string measure;  // the y axis's measure
+    bool band = false;    // runs per point > 1
+    // The colour key's text of each curve; empty: the second key's values.
+    std::vector<std::string> names;
+};
+
+struct SweepPlotLayout {
+    PlotRect rect;
+    SignalAxes axes;    // XLo.. and Y1Lo.. scaled by 10^XExp and 10^Y1Exp
+    bool empty = true;  // nothing finite to show
+
+    // The pixel of a value pair (unscaled).
+    int X(double v) const;
+    int Y(double v) const;
+};
+
+// The colour of curve k (cycling through a fixed set that stays apart on white).
+QColor SweepCurveColor(std::size_t k);
+inline const QColor kSweepFrameColor{0, 0, 0};
+
+SweepPlotLayout LayoutSweepPlot(const SweepPlotInput& in, QSize size);
+void PaintSweepPlot(Canvas& canvas, const SweepPlotInput& in, QSize size, const QFont& font);
+
+// The note of an empty plot.
+inline constexpr const char* kSweepNoValues = "No measured values to show";
+
+}  // namespace pw

@@ -1,0 +1,451 @@
+// The Sweep window: a sweep run to the end shows the batch runner's rows for the same grid,
+// Cancel keeps a prefix of them, a bad entry is said and runs nothing, the plot draws the
+// curve where the rows put it, and the CSV export is the rows `sweep` writes.
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+
+#include "../common/ExportSupport.h"
+#include "../design/DesignWindowsFixture.h"
+#include "SweepFixture.h"
+#include "core/batch/Measures.h"
+#include "core/batch/Seeds.h"
+#include "platform/Canvas.h"
+#include "ui/sweep/SweepPaint.h"
+
+namespace pw::test {
+namespace {
+
+bool SameFigure(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void ExpectSameRows(const std::vector<BatchResult>& shown, const std::vector<BatchResult>& core) {
+    ASSERT_EQ(shown.size(), core.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(shown[i].index, core[i].index);
+        EXPECT_EQ(shown[i].outcome.failure, core[i].outcome.failure);
+        for (const BatchMeasureName& m : kBatchMeasures) {
+            EXPECT_TRUE(SameFigure(BatchMeasureValue(shown[i].measures, m.measure),
+                                   BatchMeasureValue(core[i].measures, m.measure)))
+                << m.name;
+        }
+    }
+}
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> axes;  // as `sweep` takes them
+    const char* measure;
+    const char* runs;
+    const char* seed;
+    bool noise;
+};
+
+class SweepRunToEnd : public SweepWindowTest, public ::testing::WithParamInterface<RunCase> {};
+
+// What the window runs is what the batch runner gives for the grid the entries say: the same
+// keys, values, seeds and noise, row for row, bit for bit.
+TEST_P(SweepRunToEnd, RowsEqualTheBatchOfTheSameGrid) {
+    const RunCase& c = GetParam();
+    const GridAxis a1 = *ParseGridAxis(c.axes[0]).axis;
+    Key1(a1.key.c_str(), QString::number(a1.from).toLatin1(), QString::number(a1.to).toLatin1(),
+         QString::number(a1.count).toLatin1(), a1.log);
+    if (c.axes.size() > 1) {
+        const GridAxis a2 = *ParseGridAxis(c.axes[1]).axis;
+        Key2(a2.key.c_str(), QString::number(a2.from).toLatin1(), QString::number(a2.to).toLatin1(),
+             QString::number(a2.count).toLatin1());
+    }
+    Measure(c.measure);
+    SetEdit(window.get(), "EditSweepRuns", c.runs);
+    SetEdit(window.get(), "EditSweepSeed", c.seed);
+    window->CheckSweepNoise->setChecked(c.noise);
+    RunToEnd();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    ASSERT_FALSE(window->Running());
+    EXPECT_FALSE(window->Cancelled());
+
+    const SweepPlan plan =
+        CorePlan(c.axes, c.measure, std::stoul(c.runs), std::stoull(c.seed), c.noise);
+    const std::vector<BatchResult> core = CoreRows(plan);
+    ASSERT_EQ(core.size(), plan.TotalRuns());
+    ExpectSameRows(window->Rows(), core);
+    EXPECT_EQ(window->CsvText(), CsvOf(plan, core));
+    // Noise comes from each row's own seed, the same one `sweep` prints.
+    const std::string csv = window->CsvText();
+    for (const BatchResult& r : window->Rows()) {
+        const std::string start = "\n" + std::to_string(r.index) + "," +
+                                  std::to_string(r.index / plan.runs) + "," +
+                                  std::to_string(r.index % plan.runs) + "," +
+                                  std::to_string(RunSeedState(plan.seed, r.index)) + ",";
+        EXPECT_NE(csv.find(start), std::string::npos) << start;
+    }
+    EXPECT_EQ(window->ProgressSweep->value(), static_cast<int>(core.size()));
+    EXPECT_EQ(window->ProgressSweep->maximum(), static_cast<int>(core.size()));
+    EXPECT_TRUE(window->ButtonSweepRun->isEnabled());
+    EXPECT_FALSE(window->ButtonSweepCancel->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, SweepRunToEnd,
+    ::testing::Values(
+        RunCase{"OneKey", {"df=100:2000:5"}, "freq-error", "1", "1", false},
+        RunCase{"LogKey", {"df=10:1000:3:log"}, "freq-error", "1", "1", false},
+        RunCase{"NoisyRuns", {"df=200:800:3"}, "phase-rms", "3", "77", true},
+        RunCase{"TwoKeys", {"df=100:1000:3", "SNR=2:20:2"}, "freq-error", "2", "5", true}),
+    [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
+
+// Cancel stops the batch: the rows kept are the first ones of the list, each what the runner
+// gives for it alone, and the figures say how many of all there were.
+TEST_F(SweepWindowTest, CancelKeepsAConsistentPrefix) {
+    Key1("df", "100", "2000", "3000");
+    Measure("freq-error");
+    Click(window.get(), "ButtonSweepRun");
+    ASSERT_TRUE(window->Running());
+    EXPECT_FALSE(window->ButtonSweepRun->isEnabled());
+    EXPECT_TRUE(window->ButtonSweepCancel->isEnabled());
+    Click(window.get(), "ButtonSweepCancel");
+    window->WaitForEnd();
+    ASSERT_FALSE(window->Running());
+    ASSERT_TRUE(window->Cancelled());
+    const std::vector<BatchResult>& rows = window->Rows();
+    ASSERT_LT(rows.size(), 3000u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].index, i);
+    }
+    EXPECT_NE(window->stSweepStatus->text().indexOf(
+                  QStringLiteral("Cancelled after %1 of 3000").arg(rows.size())),
+              -1)
+        << window->stSweepStatus->text().toStdString();
+    if (!rows.empty()) {
+        const SweepPlan plan = CorePlan({"df=100:2000:3000"}, "freq-error", 1, 1, false);
+        PLLParams record;
+        SimulEngine engine(&record);
+        const BatchResult alone = RunOne(engine, MakeSweepRun(plan, rows.back().index));
+        EXPECT_TRUE(SameFigure(BatchMeasureValue(alone.measures, BatchMeasure::FreqError),
+                               BatchMeasureValue(rows.back().measures, BatchMeasure::FreqError)));
+        EXPECT_EQ(window->CsvText(), CsvOf(plan, rows));
+    }
+    // A new run after a cancel starts afresh.
+    Key1("df", "100", "2000", "2");
+    RunToEnd();
+    EXPECT_FALSE(window->Cancelled());
+    EXPECT_EQ(window->Rows().size(), 2u);
+}
+
+// Closing the window during a run stops the batch and waits for it.
+TEST_F(SweepWindowTest, ClosingDuringARunCancelsAndWaits) {
+    Key1("df", "100", "2000", "3000");
+    Click(window.get(), "ButtonSweepRun");
+    ASSERT_TRUE(window->Running());
+    window->close();
+    EXPECT_FALSE(window->Running());
+    EXPECT_TRUE(window->Cancelled());
+    EXPECT_LT(window->Rows().size(), 3000u);
+}
+
+struct BadCase {
+    const char* name;
+    const char* edit;  // the entry given the text
+    const char* text;
+    const char* part;   // a part of the message
+    const char* focus;  // the control focused after the message
+};
+
+class SweepBadEntry : public SweepWindowTest, public ::testing::WithParamInterface<BadCase> {};
+
+// A bad entry is said in a message box, its control takes the focus and nothing runs.
+TEST_P(SweepBadEntry, IsSaidAndRunsNothing) {
+    const BadCase& c = GetParam();
+    Key1("df", "100", "1000", "3");
+    if (std::string(c.edit).find('2') != std::string::npos) {
+        Key2("SNR", "2", "20", "2");
+    }
+    if (std::string(c.name) == "LogFromZero") {
+        window->CheckSweepLog1->setChecked(true);
+    }
+    if (std::string(c.name) == "KeyTwice") {
+        Key2("df", "1", "2", "2");
+    }
+    window->show();
+    SetEdit(window.get(), c.edit, QString::fromUtf8(c.text));
+    Click(window.get(), "ButtonSweepRun");
+    window->WaitForEnd();  // the points are checked off the window's thread
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.LastMessage().text.indexOf(QString::fromLatin1(c.part)), -1)
+        << dialogs.LastMessage().text.toStdString();
+    EXPECT_EQ(dialogs.LastMessage().caption, QStringLiteral("Illegal entry"));
+    EXPECT_FALSE(window->Running());
+    EXPECT_TRUE(window->Rows().empty());
+    EXPECT_FALSE(window->Plan().has_value());
+    QWidget* focus = window->findChild<QWidget*>(QString::fromLatin1(c.focus));
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(FocusIn(window.get()), focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, SweepBadEntry,
+    ::testing::Values(
+        BadCase{"Letters", "EditSweepFrom1", "abc", "is not a finite number", "EditSweepFrom1"},
+        BadCase{"Empty", "EditSweepTo1", "", "is not a finite number", "EditSweepTo1"},
+        BadCase{"NaN", "EditSweepTo1", "nan", "is not a finite number", "EditSweepTo1"},
+        BadCase{"Overflow", "EditSweepFrom1", "1e999", "is not a finite number", "EditSweepFrom1"},
+        BadCase{"CountZero", "EditSweepCount1", "0", "whole number from 1 to 100000",
+                "EditSweepCount1"},
+        BadCase{"CountHuge", "EditSweepCount1", "99999999999", "whole number from 1 to 100000",
+                "EditSweepCount1"},
+        BadCase{"CountNegative", "EditSweepCount1", "-3", "whole number", "EditSweepCount1"},
+        BadCase{"LogFromZero", "EditSweepFrom1", "0", "above 0", "EditSweepCount1"},
+        BadCase{"Key2Letters", "EditSweepFrom2", "x", "is not a finite number", "EditSweepFrom2"},
+        BadCase{"KeyTwice", "EditSweepFrom2", "1", "is given twice", "ComboSweepKey2"},
+        BadCase{"RunsZero", "EditSweepRuns", "0", "whole number from 1 to 1000000",
+                "EditSweepRuns"},
+        BadCase{"RunsLetters", "EditSweepRuns", "many", "whole number from 1", "EditSweepRuns"},
+        BadCase{"TooManyRuns", "EditSweepRuns", "400000", "runs; at most 1000000", "EditSweepRuns"},
+        BadCase{"SeedNegative", "EditSweepSeed", "-1", "from 0 to 18446744073709551615",
+                "EditSweepSeed"},
+        BadCase{"SeedHuge", "EditSweepSeed", "18446744073709551616",
+                "from 0 to 18446744073709551615", "EditSweepSeed"},
+        BadCase{"RefusedPoint", "EditSweepFrom1", "-1e30", "is refused", "EditSweepFrom1"}),
+    [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+// The plot: each point's mean where the curve's colour is, for each curve of a family, and
+// not that colour where no curve goes.
+TEST_F(SweepWindowTest, PlotDrawsEachCurveWhereTheRowsSay) {
+    Key1("df", "100", "2000", "4");
+    Key2("f0", "10000", "20000", "2");
+    Measure("freq-error");
+    RunToEnd();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    window->PlotView()->resize(600, 400);
+    const QSize size = window->PictureSize();
+    QImage image(size, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter);
+        window->PaintPicture(canvas);
+    }
+    const SweepPlotInput in = window->PlotInput();
+    ASSERT_EQ(in.curves.size(), 2u);
+    const SweepPlotLayout l = LayoutSweepPlot(in, size);
+    ASSERT_FALSE(l.empty);
+    const SweepPlan plan = *window->Plan();
+    for (std::size_t k = 0; k < 2; ++k) {
+        ASSERT_EQ(in.curves[k].points.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            // The row of point (i, k) and its figure: the truth the pixel must follow.
+            const BatchResult& row = window->Rows()[i * 2 + k];
+            const double y = BatchMeasureValue(row.measures, BatchMeasure::FreqError);
+            ASSERT_TRUE(std::isfinite(y));
+            const int px = l.X(plan.grid.axes[0].Value(i));
+            const int py = l.Y(y);
+            EXPECT_GE(px, l.rect.left);
+            EXPECT_LE(px, l.rect.right);
+            EXPECT_GE(py, l.rect.top);
+            EXPECT_LE(py, l.rect.bottom);
+            // Where the other curve passes close by, it may be drawn over this one's point.
+            const std::size_t other = 1 - k;
+            const double yOther =
+                BatchMeasureValue(window->Rows()[i * 2 + other].measures, BatchMeasure::FreqError);
+            const QColor seen = image.pixelColor(px, py);
+            if (std::abs(l.Y(yOther) - py) > 6) {
+                EXPECT_EQ(seen, SweepCurveColor(k))
+                    << "curve " << k << " point " << i << " at " << px << "," << py;
+            } else {
+                EXPECT_TRUE(seen == SweepCurveColor(k) || seen == SweepCurveColor(other));
+            }
+        }
+    }
+    // The upper-left corner inside the frame has no curve.
+    EXPECT_EQ(image.pixelColor(l.rect.left + 3, l.rect.top + 3), QColor(Qt::white));
+}
+
+// With several noisy runs a point shows the band from its 5th to its 95th percentile.
+TEST_F(SweepWindowTest, NoisyRunsShowAPercentileBand) {
+    Key1("df", "100", "1000", "3");
+    Measure("freq-error");
+    SetEdit(window.get(), "EditSweepRuns", "8");
+    window->CheckSweepNoise->setChecked(true);
+    RunToEnd();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    window->PlotView()->resize(600, 400);
+    const SweepPlotInput in = window->PlotInput();
+    ASSERT_TRUE(in.band);
+    const SweepPlotLayout l = LayoutSweepPlot(in, window->PictureSize());
+    QImage image(window->PictureSize(), QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter);
+        window->PaintPicture(canvas);
+    }
+    int banded = 0;
+    for (const SweepCurvePoint& p : in.curves[0].points) {
+        ASSERT_EQ(p.summary.count, 8u);
+        const int top = l.Y(p.summary.p95), bottom = l.Y(p.summary.p5);
+        if (bottom - top < 8) {
+            continue;  // too thin to look inside
+        }
+        const int x = l.X(p.x) + (p.x < 1000 ? 4 : -4);
+        const QColor c = image.pixelColor(x, (top + bottom) / 2 + (bottom - top) / 4);
+        EXPECT_NE(c, QColor(Qt::white));
+        EXPECT_GT(c.blue(), c.red());  // the first curve's blue, lightened
+        ++banded;
+    }
+    EXPECT_GT(banded, 0) << "the noise left no band wide enough to look at";
+}
+
+// Export as CSV: the rows `sweep` writes for the grid; as PNG: the plot's picture.
+TEST_F(SweepWindowTest, ExportWritesTheRowsAndThePicture) {
+    Key1("df", "100", "2000", "4");
+    Measure("freq-error");
+    RunToEnd();
+    QTemporaryDir dir;
+    dialogs.saveAnswers = {dir.filePath("sweep.csv")};
+    Click(window.get(), "ButtonSweepExport");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    QFile f(dir.filePath("sweep.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const SweepPlan plan = CorePlan({"df=100:2000:4"}, "freq-error", 1, 1, false);
+    EXPECT_EQ(f.readAll().toStdString(), CsvOf(plan, CoreRows(plan)));
+
+    window->PlotView()->resize(500, 300);
+    dialogs.saveAnswers = {dir.filePath("sweep.png")};
+    Click(window.get(), "ButtonSweepExport");
+    const QImage png(dir.filePath("sweep.png"));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), QSize(500, 300));
+}
+
+// Before any run the plot says it has nothing to show, and nothing is exported as rows.
+TEST_F(SweepWindowTest, EmptyPlotBeforeARun) {
+    EXPECT_FALSE(window->Plan().has_value());
+    EXPECT_TRUE(window->CsvText().empty());
+    EXPECT_TRUE(LayoutSweepPlot(window->PlotInput(), QSize(400, 300)).empty);
+}
+
+}  // namespace
+}  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+// "Keep curves": a sweep over another loop is drawn beside the earlier one, each curve named
+// by its loop; another measure or key starts the plot afresh.
+TEST_F(SweepWindowTest, KeptCurvesCompareTwoDetectors) {
+    Key1("df", "100", "3000", "5");
+    Measure("freq-error");
+    RunToEnd();
+    std::vector<double> pfd;
+    for (const BatchResult& r : window->Rows()) {
+        pfd.push_back(BatchMeasureValue(r.measures, BatchMeasure::FreqError));
+    }
+    window->CheckSweepKeep->setChecked(true);
+    ASSERT_FALSE(SetFlagGroup(params, "detector", "EXOR"));
+    RunToEnd();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    SweepPlotInput in = window->PlotInput();
+    ASSERT_EQ(in.curves.size(), 2u);
+    EXPECT_EQ(in.names, (std::vector<std::string>{"DPLL with PFD", "DPLL with EXOR"}));
+    ASSERT_EQ(in.curves[0].points.size(), pfd.size());
+    bool differ = false;
+    for (std::size_t i = 0; i < pfd.size(); ++i) {
+        EXPECT_TRUE(SameFigure(in.curves[0].points[i].summary.mean, pfd[i])) << i;
+        const double exor = BatchMeasureValue(window->Rows()[i].measures, BatchMeasure::FreqError);
+        EXPECT_TRUE(SameFigure(in.curves[1].points[i].summary.mean, exor)) << i;
+        differ = differ || !SameFigure(pfd[i], exor);
+    }
+    EXPECT_TRUE(differ) << "the two detectors gave the same figures";
+    // The CSV holds the rows of the sweep just run, as `sweep` writes them.
+    const SweepPlan plan = CorePlan({"df=100:3000:5"}, "freq-error", 1, 1, false);
+    EXPECT_EQ(window->CsvText(), CsvOf(plan, CoreRows(plan)));
+
+    Measure("slips");
+    RunToEnd();
+    in = window->PlotInput();
+    EXPECT_EQ(in.curves.size(), 1u);
+    EXPECT_TRUE(in.names.empty());
+}
+
+}  // namespace
+}  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+// Key 2's entries are off until its box is ticked, and what they hold is not read then.
+TEST_F(SweepWindowTest, UntickedKey2IsOffAndNotRead) {
+    EXPECT_FALSE(window->EditSweepFrom2->isEnabled());
+    EXPECT_FALSE(window->ComboSweepKey2->isEnabled());
+    SetEdit(window.get(), "EditSweepFrom2", "garbage");
+    Key1("df", "100", "1000", "2");
+    RunToEnd();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    EXPECT_EQ(window->Plan()->keyNames, (std::vector<std::string>{"df"}));
+    window->CheckSweepKey2->setChecked(true);
+    EXPECT_TRUE(window->EditSweepFrom2->isEnabled());
+    EXPECT_TRUE(window->ComboSweepKey2->isEnabled());
+}
+
+}  // namespace
+}  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+// A grid refused at one of its points runs nothing and leaves the last sweep's plot and rows.
+TEST_F(SweepWindowTest, RefusedGridKeepsTheLastSweep) {
+    Key1("df", "100", "1000", "3");
+    RunToEnd();
+    ASSERT_EQ(window->Rows().size(), 3u);
+    const std::string csv = window->CsvText();
+    Key1("df", "-1e30", "1000", "3");
+    RunToEnd();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.LastMessage().text.indexOf(QStringLiteral("point 0 (df=-1e+30) is refused")),
+              -1)
+        << dialogs.LastMessage().text.toStdString();
+    EXPECT_NE(dialogs.LastMessage().text.indexOf(QStringLiteral("; nothing was run")), -1);
+    EXPECT_EQ(window->CsvText(), csv);
+    EXPECT_FALSE(window->Running());
+    EXPECT_TRUE(window->ButtonSweepRun->isEnabled());
+}
+
+}  // namespace
+}  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+// Print: the plot on the page as vectors and text, inside the page's central 80 %, with the
+// curve's colour.
+TEST_F(SweepWindowTest, PrintIsThePlotAsVectors) {
+    Key1("df", "100", "2000", "4");
+    Measure("freq-error");
+    RunToEnd();
+    window->PlotView()->resize(600, 400);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("print.pdf");
+    printer.SetOutputPdf(pdf);
+    dialogs.printAnswers = {true};
+    Click(window.get(), "ButtonSweepPrint");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    const std::optional<QString> text = PdfText(pdf);
+    if (!text) {
+        GTEST_SKIP() << "pdftotext is not available";
+    }
+    EXPECT_TRUE(text->contains("freq-error"));
+    EXPECT_TRUE(text->contains("df"));
+    const QImage page = RasterizePdf(pdf, dir);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(InsideCentral80(InkBox(page), page.size()));
+    EXPECT_GT(CountColour(page, SweepCurveColor(0), 60), 0);
+}
+
+}  // namespace
+}  // namespace pw::test
