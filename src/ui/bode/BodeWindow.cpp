@@ -216,7 +216,7 @@ void BodeWindow::ButtonBodePrintClick() {
     const float sh = static_cast<float>(height());
     const QRectF target = PrintTargetFloat(sw, sh, printer.PageWidth(), printer.PageHeight());
     const QString error = PrintWindowRegion(this, PrintSource(), target, printer);
-    ReportPrintJob(services_.dialogs, printer, error);
+    ReportPrintJob(services_, error);
 }
 
 void BodeWindow::FillMemos() {

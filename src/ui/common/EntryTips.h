@@ -22,4 +22,9 @@ QString EntryTip(const DesignEntry& entry, std::span<const DesignCheckRule> rule
 void SetEntryTips(QWidget* window, std::span<const DesignEntry> entries,
                   std::span<const DesignCheckRule> rules);
 
+// The simulation panel's entries: the key, then the panel's rules that focus the entry (in
+// checking order), and for the SNR entry its range; set on every entry found in `panel`.
+QString SimulEntryTip(const DesignEntry& entry);
+void SetSimulEntryTips(QWidget* panel);
+
 }  // namespace pw

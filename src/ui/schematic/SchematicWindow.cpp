@@ -398,7 +398,7 @@ void SchematicWindow::ButtonSchemaPrintClick() {
     const QRect target =
         PrintTargetInt(source.width(), source.height(), printer.PageWidth(), printer.PageHeight());
     const QString error = PrintWindowRegion(this, source, target, printer);
-    ReportPrintJob(services_.dialogs, printer, error);
+    ReportPrintJob(services_, error);
 }
 
 void SchematicWindow::FormPaint(Canvas& canvas) {

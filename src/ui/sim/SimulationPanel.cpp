@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "core/sim/Protocol.h"
+#include "core/sim/RunMeasures.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 #include "platform/Canvas.h"
@@ -27,6 +28,7 @@
 #include "ui/common/AppServices.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
+#include "ui/common/EntryTips.h"
 #include "ui/common/FontChoice.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
@@ -145,6 +147,8 @@ void SimulationPanel::BuildControls() {
     edit(EditSimulSNR, stSimulSNR, "EditSimulSNR", "stSimulSNR", "SNR (db)");
     edit(EditSimulNoiseBW, stSimulNoiseBW, "EditSimulNoiseBW", "stSimulNoiseBW", "NoiseBW (rel)");
     cbSimulFilter = check("cbSimulFilter", "Filter");
+    // Each entry's key and the checks the panel makes of it, from the same table.
+    SetSimulEntryTips(panel);
 
     auto button = [&](const char* name, const char* caption) {
         auto* b = new QPushButton(QString::fromLatin1(caption), panel);
@@ -419,7 +423,7 @@ void SimulationPanel::ButtonSimulPrintProtClick() {
     QString error;
     const bool printed = display_->PrintProtocol(services_.dialogs, style, &error);
     ReportPrintJob(
-        services_.dialogs, services_.printer,
+        services_,
         printed ? QString() : QStringLiteral("The protocol could not be printed: %1").arg(error));
 }
 
@@ -586,6 +590,7 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
     if (outcome.cancelled) {
         lastOutcome_ = RunOutcome::Cancelled;
         clientArea_.update();
+        ReportRunEnded(false, RunMeasures{});
         return;
     }
     // The run's record becomes the window's: what the run read and wrote is stored as after a
@@ -601,6 +606,14 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
         cbSimulFilter->setChecked(options.filter);
     CreateDisplay();
     lastOutcome_ = RunOutcome::Done;
+    // The engine keeps no acquisition figures of its own yet: the report says only that the
+    // run completed.
+    ReportRunEnded(true, RunMeasures{});
+}
+
+void SimulationPanel::ReportRunEnded(bool completed, const RunMeasures& measures) {
+    if (callbacks_.runEnded)
+        callbacks_.runEnded(completed, measures);
 }
 
 // ---- The cursor readout over the signal display ----

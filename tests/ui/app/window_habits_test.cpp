@@ -3,6 +3,7 @@
 // Escape.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "core/design/DesignChecks.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTable.h"
+#include "core/sim/SimulSetup.h"
 #include "ui/bode/BodeWindow.h"
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
@@ -332,6 +334,68 @@ TEST_F(WindowHabits, EveryEntryTipNamesTheRulesThatCheckIt) {
             EXPECT_EQ(lines, expected) << edit->objectName().toStdString();
         }
     }
+}
+
+// A run started from the panel reports its end in the status bar: completed, cancelled; a
+// refused run leaves the line as it was (its message box says why).
+TEST_F(WindowHabits, TheStatusBarSaysHowARunEnded) {
+    auto* panel = Find<SimulationPanel>(window.get(), QStringLiteral("SimulPanel"));
+    window->RunSimulation1Click();
+    window->ShowStatus(QStringLiteral("before"));
+    SetEdit(window->simulationArea, "EditSimulT", "0.0002");
+    Click(window->simulationArea, "ButtonSimulRun");
+    panel->WaitForRunEnd();
+    ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
+    EXPECT_TRUE(window->statusLine->currentMessage().startsWith("Simulation completed"))
+        << window->statusLine->currentMessage().toStdString();
+
+    SetEdit(window->simulationArea, "EditSimulT", "20");
+    Click(window->simulationArea, "ButtonSimulRun");
+    ASSERT_TRUE(panel->Running());
+    Click(window.get(), "ButtonSimulCancel");
+    panel->WaitForRunEnd();
+    ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Cancelled);
+    EXPECT_EQ(window->statusLine->currentMessage(), QStringLiteral("Simulation cancelled"));
+
+    window->ShowStatus(QStringLiteral("before"));
+    dialogs.Clear();
+    SetEdit(window->simulationArea, "EditSimulT", "abc");
+    Click(window->simulationArea, "ButtonSimulRun");
+    panel->WaitForRunEnd();
+    EXPECT_FALSE(dialogs.messages.empty()) << "the refusal has its message";
+    EXPECT_EQ(window->statusLine->currentMessage(), QStringLiteral("before"));
+}
+
+// Every entry of the simulation panel has its tip: its key, then each of the panel's rules
+// that sends the user back to it, and the SNR its range; each rule told at one entry only.
+TEST_F(WindowHabits, EverySimulationEntryTipNamesTheChecksOfIt) {
+    QWidget* panel = window->simulationArea;
+    int edits = 0;
+    std::map<std::string, int> toldAt;
+    for (const QLineEdit* edit : panel->findChildren<QLineEdit*>()) {
+        if (!edit->objectName().startsWith("Edit"))
+            continue;
+        ++edits;
+        QStringList lines = edit->toolTip().split('\n');
+        ASSERT_GE(lines.size(), 2) << edit->objectName().toStdString() << ": a key and a range";
+        EXPECT_FALSE(lines[0].isEmpty());
+        lines.removeFirst();
+        for (const QString& line : lines)
+            ++toldAt[line.toStdString()];
+    }
+    EXPECT_EQ(edits, 8);
+    for (const SimulRule& rule : kSimulRules)
+        EXPECT_EQ(toldAt[rule.message], 1) << rule.message;
+    // The SNR refusal a run with noise gives is the SNR tip's last line.
+    const QString snrTip = Find<QLineEdit>(panel, "EditSimulSNR")->toolTip();
+    window->RunSimulation1Click();
+    Find<QCheckBox>(panel, "cbSimulAddNoise")->setChecked(true);
+    SetEdit(panel, "EditSimulSNR", "1e6");
+    dialogs.Clear();
+    Click(panel, "ButtonSimulRun");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(snrTip.endsWith(dialogs.messages[0].text)) << snrTip.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("SNR"));
 }
 
 }  // namespace
