@@ -145,9 +145,14 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     };
     services_.showStatus = [this](const QString& text) { ShowStatus(text); };
     simulationCallbacks.runEnded = [this](bool completed, const RunMeasures& measures) {
-        ShowRunStatus(completed, measures.measured && measures.locked
-                                     ? std::optional<double>(measures.lockTime)
-                                     : std::nullopt);
+        // Without the run's own figures nothing is known of its lock: "no lock found" would
+        // be a guess.
+        if (completed && !measures.measured) {
+            ShowStatus(QStringLiteral("Simulation completed"));
+            return;
+        }
+        ShowRunStatus(completed,
+                      measures.locked ? std::optional<double>(measures.lockTime) : std::nullopt);
     };
     simulation_ = new SimulationPanel(services_, *simulationArea, *clientArea, *timeScrollBar,
                                       plotRect, std::move(simulationCallbacks), this);

@@ -18,6 +18,7 @@
 #include "ui/bode/BodePaint.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
+#include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
@@ -45,6 +46,7 @@ BodeWindow::BodeWindow(AppServices& services, std::function<LoopModel()> current
     ConnectHandlers();
     BuildShortcuts();
     KeepAboveOwner(*this);
+    SetEntryTips(this, BodeEntries(), BodeEntryRules());
     const PLLParams& p = services_.params;
     EditBodefMin->setText(QString::fromLatin1(p.ParamTexts[SlotBodefMin]));
     EditBodefMax->setText(QString::fromLatin1(p.ParamTexts[SlotBodefMax]));

@@ -11,9 +11,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +29,7 @@
 #include "platform/Printer.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
+#include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
@@ -75,6 +76,10 @@ SchematicWindow::SchematicWindow(AppServices& services, std::function<LoopConfig
     ConnectHandlers();
     BuildShortcuts();
     KeepAboveOwner(*this);
+    // Both capacitor entries get their tips: the list of an order-5 loop names C4 as well.
+    LoopConfig withC4;
+    withC4.order = 5;
+    SetEntryTips(this, SchemaEntries(withC4), SchemaEntryRules());
 
     const PLLParams& p = services_.params;
     EditSchemaC1Val->setText(QString::fromLatin1(p.ParamTexts[SlotC1Val]));
