@@ -173,18 +173,41 @@ std::span<const DesignEntry> BodeEntries() {
     return kBodeEntries;
 }
 
-std::optional<BodeEntryRule> CheckBodeEntries(const PLLParams& p) {
-    if (!(p.BodefMin > 0.0f))
-        return BodeEntryRule{1, "fMin must be positive", "EditBodefMin"};
-    if (!(p.BodefMax > 0.0f))
-        return BodeEntryRule{2, "fMax must be positive", "EditBodefMax"};
-    if (!(p.BodefMax > p.BodefMin)) {
-        return BodeEntryRule{3, "fMax must be greater than fMin", "EditBodefMax"};
+namespace {
+
+const std::array<BodeEntryRule, 4> kBodeRules = {{
+    {1, "fMin must be positive", "EditBodefMin"},
+    {2, "fMax must be positive", "EditBodefMax"},
+    {3, "fMax must be greater than fMin", "EditBodefMax"},
+    {4, "NumPoints must be positive", "EditBodeNumPoints"},
+}};
+
+// Whether the values in p break rule `code` of kBodeRules.
+bool BreaksBodeRule(std::uint32_t code, const PLLParams& p) {
+    switch (code) {
+        case 1:
+            return !(p.BodefMin > 0.0f);
+        case 2:
+            return !(p.BodefMax > 0.0f);
+        case 3:
+            return !(p.BodefMax > p.BodefMin);
+        default:
+            return p.BodeNumPoints < 1 || p.BodeNumPoints > 2147483647u;
     }
-    if (p.BodeNumPoints < 1 || p.BodeNumPoints > 2147483647u) {
-        return BodeEntryRule{4, "NumPoints must be positive", "EditBodeNumPoints"};
+}
+
+}  // namespace
+
+std::optional<BodeEntryRule> CheckBodeEntries(const PLLParams& p) {
+    for (const BodeEntryRule& rule : kBodeRules) {
+        if (BreaksBodeRule(rule.code, p))
+            return rule;
     }
     return std::nullopt;
+}
+
+std::span<const BodeEntryRule> BodeEntryRules() {
+    return kBodeRules;
 }
 
 float DecadeBelow(float f) {

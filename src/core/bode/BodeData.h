@@ -32,6 +32,9 @@ struct BodeEntryRule {
 // first broken one, or nothing.
 std::optional<BodeEntryRule> CheckBodeEntries(const PLLParams& p);
 
+// The same rules as a list in checking order, for the entries' tooltips.
+std::span<const BodeEntryRule> BodeEntryRules();
+
 struct BodeRange {
     float fMin = 0.0f;  // Hz
     float fMax = 0.0f;  // Hz

@@ -1,6 +1,7 @@
 #include "core/schematic/Components.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -297,19 +298,43 @@ std::span<const DesignEntry> SchemaEntries(const LoopConfig& c) {
     return std::span<const DesignEntry>(kSchemaEntries.data(), HasSecondSection(c) ? 2 : 1);
 }
 
+namespace {
+
+const std::array<SchemaEntryRule, 4> kSchemaRules = {{
+    {1, "C1 must be positive", "EditSchemaC1Val"},
+    {2, "C4 must be positive", "EditSchemaC4Val"},
+    {3, "Select a unit for C1", "lbSchemaC1Unit"},
+    {4, "Select a unit for C4", "lbSchemaC4Unit"},
+}};
+
+// Whether rule `code` of kSchemaRules is broken; rules 2 and 4 hold only with a second section.
+bool BreaksSchemaRule(std::uint32_t code, const PLLParams& p, const LoopConfig& c, int c1Unit,
+                      int c4Unit) {
+    switch (code) {
+        case 1:
+            return !(p.C1Val > 0.0f);
+        case 2:
+            return HasSecondSection(c) && !(p.C4Val > 0.0f);
+        case 3:
+            return c1Unit < 0 || c1Unit > 4;
+        default:
+            return HasSecondSection(c) && (c4Unit < 0 || c4Unit > 4);
+    }
+}
+
+}  // namespace
+
 std::optional<SchemaEntryRule> CheckSchemaEntries(const PLLParams& p, const LoopConfig& c,
                                                   int c1Unit, int c4Unit) {
-    if (!(p.C1Val > 0.0f))
-        return SchemaEntryRule{1, "C1 must be positive", "EditSchemaC1Val"};
-    if (HasSecondSection(c) && !(p.C4Val > 0.0f)) {
-        return SchemaEntryRule{2, "C4 must be positive", "EditSchemaC4Val"};
-    }
-    if (c1Unit < 0 || c1Unit > 4)
-        return SchemaEntryRule{3, "Select a unit for C1", "lbSchemaC1Unit"};
-    if (HasSecondSection(c) && (c4Unit < 0 || c4Unit > 4)) {
-        return SchemaEntryRule{4, "Select a unit for C4", "lbSchemaC4Unit"};
+    for (const SchemaEntryRule& rule : kSchemaRules) {
+        if (BreaksSchemaRule(rule.code, p, c, c1Unit, c4Unit))
+            return rule;
     }
     return std::nullopt;
+}
+
+std::span<const SchemaEntryRule> SchemaEntryRules() {
+    return kSchemaRules;
 }
 
 }  // namespace pw

@@ -101,4 +101,8 @@ struct SchemaEntryRule {
 std::optional<SchemaEntryRule> CheckSchemaEntries(const PLLParams& p, const LoopConfig& c,
                                                   int c1Unit, int c4Unit);
 
+// Rules 1 to 4 as a list in checking order (those of C4 apply to orders 4 and 5 only), for the
+// entries' tooltips.
+std::span<const SchemaEntryRule> SchemaEntryRules();
+
 }  // namespace pw

@@ -33,6 +33,11 @@ const std::array<SimulRule, 7> kSimulRules = {{
     {7, "NoiseBWRel must be in range 0.1..1", "EditSimulNoiseBW", SlotSimulNoiseBW},
 }};
 
+std::string SimulSNRRangeMessage() {
+    return "SNR must be in range " + FormatGeneral(kSimulMinSNR, 3) + ".." +
+           FormatGeneral(kSimulMaxSNR, 3) + " dB";
+}
+
 const SimulEntry* SimulEntryForSlot(int slot) {
     for (const SimulEntry& e : kSimulEntries) {
         if (e.slot == slot) {
@@ -199,9 +204,7 @@ SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const Simul
 std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopConfig& c,
                                                const SimulOptions& o) {
     if (o.addNoise && !(p.SimulSNR >= kSimulMinSNR && p.SimulSNR <= kSimulMaxSNR)) {
-        return Refusal("SNR must be in range " + FormatGeneral(kSimulMinSNR, 3) + ".." +
-                           FormatGeneral(kSimulMaxSNR, 3) + " dB",
-                       "EditSimulSNR", SlotSimulSNR);
+        return Refusal(SimulSNRRangeMessage(), "EditSimulSNR", SlotSimulSNR);
     }
     if (IsADPLL(c)) {
         if (p.M < 1)

@@ -98,6 +98,9 @@ inline constexpr double kSimulMaxHalfTurnsPerSample = 10000.0;
 // 1.92 / sqrt(SNRLin * NoiseBW) and the band-limited noise are no longer finite numbers.
 inline constexpr float kSimulMinSNR = -360.0f;
 inline constexpr float kSimulMaxSNR = 380.0f;
+// The refusal's text for an SNR outside kSimulMinSNR..kSimulMaxSNR ("SNR must be in range
+// -360..380 dB"), which the SNR entry's tooltip shows too.
+std::string SimulSNRRangeMessage();
 
 // Stimulus and panel switches of a run.
 struct SimulOptions {

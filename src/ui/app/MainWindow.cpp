@@ -23,6 +23,7 @@
 #include "core/design/LoopModel.h"
 #include "core/params/NumberFormat.h"
 #include "core/params/ParamFile.h"
+#include "core/sim/RunMeasures.h"
 #include "core/sim/SimulSetup.h"
 #include "platform/Canvas.h"
 #include "platform/DataFiles.h"
@@ -51,6 +52,8 @@ constexpr const char* kInitDefaultsQuestion =
     "default?";
 // The main window's group in the window settings file.
 constexpr const char* kGeometryGroup = "MainWindow";
+constexpr const char* kBodeGeometryGroup = "BodeWindow";
+constexpr const char* kSchematicGeometryGroup = "SchematicWindow";
 constexpr int kToolBarHeight = 29;
 constexpr int kToolBarWidth = 720;
 constexpr int kToolButtonWidth = 23;
@@ -142,6 +145,17 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     simulationCallbacks.runningChanged = [this](bool running) {
         SetRecordActionsEnabled(!running);
     };
+    services_.showStatus = [this](const QString& text) { ShowStatus(text); };
+    simulationCallbacks.runEnded = [this](bool completed, const RunMeasures& measures) {
+        // Without the run's own figures nothing is known of its lock: "no lock found" would
+        // be a guess.
+        if (completed && !measures.measured) {
+            ShowStatus(QStringLiteral("Simulation completed"));
+            return;
+        }
+        ShowRunStatus(completed,
+                      measures.locked ? std::optional<double>(measures.lockTime) : std::nullopt);
+    };
     simulation_ = new SimulationPanel(services_, *simulationArea, *clientArea, *timeScrollBar,
                                       plotRect, std::move(simulationCallbacks), this);
 
@@ -163,6 +177,12 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     auto* schematic = new SchematicWindow(
         services_, [this] { return CurrentLoopConfig(); },
         [design] { return design->CurrentPoleChoice(); }, design);
+    // The Bode and schematic windows come back where the user left them; installed before the
+    // placer below, so that the remembered place is applied after it.
+    RememberWindowGeometry(*bode, SettingsFile(), QString::fromLatin1(kBodeGeometryGroup),
+                           [this] { return screen_.AvailableGeometry(); });
+    RememberWindowGeometry(*schematic, SettingsFile(), QString::fromLatin1(kSchematicGeometryGroup),
+                           [this] { return screen_.AvailableGeometry(); });
     for (QWidget* w : {static_cast<QWidget*>(config_.get()), static_cast<QWidget*>(design),
                        static_cast<QWidget*>(bode), static_cast<QWidget*>(schematic)}) {
         KeepBelowToolBar(*w, services_);

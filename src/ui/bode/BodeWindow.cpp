@@ -24,6 +24,7 @@
 #include "ui/bode/BodePaint.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
+#include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
@@ -53,6 +54,7 @@ BodeWindow::BodeWindow(AppServices& services, std::function<LoopModel()> current
     BuildShortcuts();
     BuildCursorReadout();
     KeepAboveOwner(*this);
+    SetEntryTips(this, BodeEntries(), BodeEntryRules());
     const PLLParams& p = services_.params;
     EditBodefMin->setText(QString::fromLatin1(p.ParamTexts[SlotBodefMin]));
     EditBodefMax->setText(QString::fromLatin1(p.ParamTexts[SlotBodefMax]));
@@ -272,7 +274,7 @@ void BodeWindow::ButtonBodePrintClick() {
         PrintTargetFloat(size.width(), size.height(), printer.PageWidth(), printer.PageHeight());
     const QString error =
         PrintPicture(Picture{size, [this](Canvas& c) { PaintPicture(c); }}, target, printer);
-    ReportPrintJob(services_.dialogs, printer, error);
+    ReportPrintJob(services_, error);
 }
 
 QSize BodeWindow::PictureSize() const {

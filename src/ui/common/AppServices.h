@@ -7,6 +7,9 @@
 #include <QMargins>
 #include <QRect>
 #include <QSize>
+#include <QString>
+
+#include <functional>
 
 #include "core/params/PLLParams.h"
 
@@ -38,6 +41,8 @@ struct AppServices {
     FontChoice* axisFont = nullptr;
     FontChoice* printerFont = nullptr;
     MainWindowMetrics mainMetrics;
+    // Puts a line in the main window's status bar (what just happened); may be empty.
+    std::function<void(const QString&)> showStatus = {};
 };
 
 // The rectangle a dialog or secondary window covers: the main window's work area below its

@@ -9,6 +9,7 @@
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
+#include "ui/common/AppServices.h"
 
 namespace pw {
 
@@ -73,18 +74,39 @@ QString PrintPicture(const Picture& picture, const QRectF& target, Printer& prin
     return {};
 }
 
-QString OwnPdfNote(Printer& printer) {
-    const QString file = printer.TakeOwnPdfWritten();
+namespace {
+QString OwnPdfNoteFor(const QString& file) {
     if (file.isEmpty())
         return {};
     return QStringLiteral("No printer is set up: the page was saved to %1")
         .arg(QDir::toNativeSeparators(file));
+}
+}  // namespace
+
+QString OwnPdfNote(Printer& printer) {
+    return OwnPdfNoteFor(printer.TakeOwnPdfWritten());
 }
 
 void ReportPrintJob(Dialogs& dialogs, Printer& printer, const QString& error) {
     const QString text = error.isEmpty() ? OwnPdfNote(printer) : error;
     if (!text.isEmpty())
         dialogs.MessageBox(text, QString::fromLatin1(kAppTitle));
+}
+
+void ReportPrintJob(const AppServices& services, const QString& error) {
+    // The file is taken once: the message and the status line both name it.
+    const QString file = error.isEmpty() ? services.printer.TakeOwnPdfWritten() : QString();
+    const QString text = error.isEmpty() ? OwnPdfNoteFor(file) : error;
+    if (!text.isEmpty())
+        services.dialogs.MessageBox(text, QString::fromLatin1(kAppTitle));
+    if (!services.showStatus)
+        return;
+    if (!error.isEmpty())
+        services.showStatus(QStringLiteral("Printing failed"));
+    else if (!file.isEmpty())
+        services.showStatus(QStringLiteral("Page saved to %1").arg(QDir::toNativeSeparators(file)));
+    else
+        services.showStatus(QStringLiteral("Printed"));
 }
 
 }  // namespace pw

@@ -13,6 +13,7 @@ namespace pw {
 
 class Dialogs;
 class Printer;
+struct AppServices;
 
 // Where a window's picture goes on the page: 80 % of the page, shrunk to the source's aspect
 // ratio, 10 % of the page from the top-left corner.
@@ -34,5 +35,9 @@ QString OwnPdfNote(Printer& printer);
 // What every window says after a print job: `error` when it is not empty (the job failed), else
 // the OwnPdfNote, else nothing. Caption: the program's title.
 void ReportPrintJob(Dialogs& dialogs, Printer& printer, const QString& error);
+
+// The same message, and a line in the main window's status bar (services.showStatus, when
+// set) that says what became of the job: printed, saved to a file, or failed.
+void ReportPrintJob(const AppServices& services, const QString& error);
 
 }  // namespace pw

@@ -1,6 +1,10 @@
 #include "ui/common/WindowSettings.h"
 
+#include <QEvent>
 #include <QSettings>
+#include <QWidget>
+
+#include "ui/common/AppServices.h"
 
 #include <algorithm>
 
@@ -55,6 +59,78 @@ QRect ClampToScreen(const QRect& stored, const QRect& available, QSize minimum) 
         std::clamp(stored.x(), available.left(), available.left() + available.width() - w);
     const int y = std::clamp(stored.y(), available.top(), available.top() + available.height() - h);
     return QRect(x, y, w, h);
+}
+
+namespace {
+
+// Applies the stored geometry on Show and again on the first activation after it: a window
+// manager may place a window itself while mapping it, as KeepBelowToolBar's placer also
+// allows for. Stores the geometry on Hide.
+class GeometryKeeper : public QObject {
+  public:
+    GeometryKeeper(QWidget& window, std::filesystem::path file, QString group,
+                   std::function<QRect()> available)
+        : QObject(&window),
+          window_(window),
+          file_(std::move(file)),
+          group_(std::move(group)),
+          available_(std::move(available)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &window_)
+            return false;
+        switch (event->type()) {
+            case QEvent::Show:
+                pending_ = Restore();
+                break;
+            case QEvent::WindowActivate:
+                if (pending_) {
+                    pending_ = false;
+                    Restore();
+                }
+                break;
+            case QEvent::Hide:
+                pending_ = false;
+                // A window hidden before it was ever laid out on screen has nothing to keep.
+                if (!event->spontaneous())
+                    SaveWindowGeometry(file_, group_, window_.geometry());
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    bool Restore() {
+        const std::optional<QRect> stored = LoadWindowGeometry(file_, group_);
+        if (!stored)
+            return false;
+        // The stored rectangle is the window's own area; its frame, too, must stay on the
+        // screen. Before the window manager has framed it, its owner's frame stands in.
+        QMargins frame = FrameMargins(window_);
+        if (frame.isNull() && window_.parentWidget())
+            frame = FrameMargins(*window_.parentWidget()->window());
+        const QRect r =
+            ClampToScreen(*stored, available_().marginsRemoved(frame), window_.minimumSize());
+        if (window_.geometry() != r)
+            window_.setGeometry(r);
+        return true;
+    }
+
+    QWidget& window_;
+    std::filesystem::path file_;
+    QString group_;
+    std::function<QRect()> available_;
+    bool pending_ = false;
+};
+
+}  // namespace
+
+void RememberWindowGeometry(QWidget& window, std::filesystem::path file, QString group,
+                            std::function<QRect()> available) {
+    window.installEventFilter(
+        new GeometryKeeper(window, std::move(file), std::move(group), std::move(available)));
 }
 
 }  // namespace pw

@@ -8,7 +8,10 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace pw {
 
@@ -26,5 +29,18 @@ bool SaveWindowGeometry(const std::filesystem::path& file, const QString& group,
 // window never opens off-screen (another monitor gone, a smaller screen). Sizes below
 // `minimum` are raised to it.
 QRect ClampToScreen(const QRect& stored, const QRect& available, QSize minimum = QSize(200, 150));
+
+// Keeps the place and size of a secondary window (one that is shown and hidden again, such as
+// the Bode and schematic windows) in the group `group` of `file`: the stored geometry, made to
+// fit `available()` with the window's frame and no smaller than the window's minimum size, is
+// applied each time the window is shown, and the window's geometry is stored each time it is hidden
+// (Done, Escape, its close button, the program's end). Without a usable stored value the window
+// keeps the place it is given otherwise.
+//
+// The window may already be placed by another event filter on Show (KeepBelowToolBar): Qt
+// calls the filter installed last first, so this one must be installed before that one for
+// the remembered place to win.
+void RememberWindowGeometry(QWidget& window, std::filesystem::path file, QString group,
+                            std::function<QRect()> available);
 
 }  // namespace pw

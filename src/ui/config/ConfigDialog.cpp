@@ -15,6 +15,7 @@
 #include "ui/common/EntryReading.h"
 #include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
+#include "ui/common/UnitLabels.h"
 #include "ui/common/Widgets.h"
 
 namespace pw {
@@ -28,8 +29,11 @@ ConfigDialog::ConfigDialog(AppServices& services, QWidget* parent)
     BuildControls();
     Layout();
     ConnectHandlers();
-    for (const DesignPanel panel : {DesignPanel::LDPLL, DesignPanel::ADPLL})
+    for (const DesignPanel panel : {DesignPanel::LDPLL, DesignPanel::ADPLL}) {
         SetEntryTips(this, ConfigEntries(panel), ConfigCheckRules());
+        AddUnitLabels(this, ConfigEntries(panel));
+    }
+    PlaceUnitLabels(this);
     LoadConfigDialog();
 }
 
@@ -173,6 +177,8 @@ void ConfigDialog::Layout() {
     const QRect area = WorkAreaBelowToolBar(services_);
     move(area.topLeft());
     resize(area.size());
+    // Smaller, the captions and unit labels beside the entries would reach the next control.
+    setMinimumSize(Frac(0.85, area.width()), Frac(0.85, area.height()));
     LayoutControls();
 }
 
@@ -268,6 +274,7 @@ void ConfigDialog::LayoutControls() {
     in(adpllDetectorBox, adpllDetectorFrame, 0.1, 0.3, 0.4, 0.5);
     in(adpllDetectorBox, rbConfigADPLLExor, 0.15, 0.4, 0.2, 0.1);
     in(adpllDetectorBox, rbConfigADPLLJK, 0.15, 0.6, 0.2, 0.1);
+    PlaceUnitLabels(this);
 }
 
 void ConfigDialog::ConnectHandlers() {

@@ -22,6 +22,7 @@
 #include "ui/common/EntryReading.h"
 #include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
+#include "ui/common/UnitLabels.h"
 #include "ui/common/Widgets.h"
 
 namespace pw {
@@ -47,8 +48,11 @@ FilterDesignDialog::FilterDesignDialog(AppServices& services,
     BuildControls();
     Layout();
     ConnectHandlers();
-    for (const DesignPanel panel : {DesignPanel::LDPLL, DesignPanel::ADPLL})
+    for (const DesignPanel panel : {DesignPanel::LDPLL, DesignPanel::ADPLL}) {
         SetEntryTips(this, DesignEntries(panel), DesignCheckRules());
+        AddUnitLabels(this, DesignEntries(panel));
+    }
+    PlaceUnitLabels(this);
     LoadDesignDialog();
 }
 
@@ -159,6 +163,9 @@ void FilterDesignDialog::Layout() {
     const QRect area = WorkAreaBelowToolBar(services_);
     move(area.topLeft());
     resize(area.size());
+    // Narrower, the unit beside the f3db entry would reach the phase-margin caption, which
+    // stands only 2 % of the width away; lower, the rows of the sections would overlap.
+    setMinimumSize(Frac(0.98, area.width()), Frac(0.85, area.height()));
     LayoutControls();
 }
 
@@ -248,6 +255,7 @@ void FilterDesignDialog::LayoutControls() {
     Place(ButtonFiltDesignBodeADPLL, 0.2, 0.4, 0.15, 0.2);
     Place(ButtonFiltDesignADPLLHelp, 0.6, 0.4, 0.15, 0.2);
     Place(ButtonFiltDesignADPLLDone, 0.8, 0.4, 0.15, 0.2);
+    PlaceUnitLabels(this);
 }
 
 void FilterDesignDialog::ConnectHandlers() {

@@ -309,7 +309,7 @@ void NoiseWindow::ButtonNoisePrintClick() {
                               }
                           }};
     const QString error = PrintPicture(picture, target, printer);
-    ReportPrintJob(services_.dialogs, printer, error);
+    ReportPrintJob(services_, error);
 }
 
 void NoiseWindow::FormPaint(Canvas& canvas) {

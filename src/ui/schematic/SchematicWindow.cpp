@@ -34,6 +34,7 @@
 #include "platform/Printer.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
+#include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
@@ -90,6 +91,10 @@ SchematicWindow::SchematicWindow(AppServices& services, std::function<LoopConfig
     ConnectHandlers();
     BuildShortcuts();
     KeepAboveOwner(*this);
+    // Both capacitor entries get their tips: the list of an order-5 loop names C4 as well.
+    LoopConfig withC4;
+    withC4.order = 5;
+    SetEntryTips(this, SchemaEntries(withC4), SchemaEntryRules());
 
     const PLLParams& p = services_.params;
     EditSchemaC1Val->setText(QString::fromLatin1(p.ParamTexts[SlotC1Val]));
@@ -251,6 +256,19 @@ void SchematicWindow::BuildToleranceControls() {
     EditSchemaTolC->setText(QString::fromStdString(FormatGeneral(defaults.capacitorPercent, 6)));
     EditSchemaDraws->setText(QString::number(defaults.draws));
     EditSchemaSeed->setText(QString::number(defaults.seed));
+    // Their tips name what the core's settings check accepts.
+    EditSchemaTolR->setToolTip(QStringLiteral(
+        "R tol (%): the resistors' tolerance, each part drawn uniformly within +-tol; from 0 to "
+        "below 100"));
+    EditSchemaTolC->setToolTip(QStringLiteral(
+        "C tol (%): the capacitors' tolerance, each part drawn uniformly within +-tol; from 0 to "
+        "below 100"));
+    EditSchemaDraws->setToolTip(
+        QStringLiteral("Draws: the number of Monte Carlo draws, from 1 to %1")
+            .arg(kMaxToleranceDraws));
+    EditSchemaSeed->setToolTip(QStringLiteral(
+        "Seed: the start of the draws; the same seed gives the same draws, a whole number from 0 "
+        "to 2147483647"));
     ButtonSchemaSpread = ui::MakeButton(this, "ButtonSchemaSpread", "Spread");
     ButtonSchemaSpice = ui::MakeButton(this, "ButtonSchemaSpice", "SPICE netlist...");
 
@@ -628,7 +646,7 @@ void SchematicWindow::ButtonSchemaPrintClick() {
         PrintTargetInt(source.width(), source.height(), printer.PageWidth(), printer.PageHeight());
     const QString error = PrintPicture(
         Picture{source.size(), [this](Canvas& c) { PaintPicture(c); }}, target, printer);
-    ReportPrintJob(services_.dialogs, printer, error);
+    ReportPrintJob(services_, error);
 }
 
 QRect SchematicWindow::PictureSource() const {

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include "core/sim/Protocol.h"
+#include "core/sim/RunMeasures.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 #include "platform/Canvas.h"
@@ -28,6 +29,7 @@
 #include "ui/common/AppServices.h"
 #include "ui/common/EditEntry.h"
 #include "ui/common/EntryReading.h"
+#include "ui/common/EntryTips.h"
 #include "ui/common/FontChoice.h"
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
@@ -147,6 +149,8 @@ void SimulationPanel::BuildControls() {
     edit(EditSimulSNR, stSimulSNR, "EditSimulSNR", "stSimulSNR", "SNR (db)");
     edit(EditSimulNoiseBW, stSimulNoiseBW, "EditSimulNoiseBW", "stSimulNoiseBW", "NoiseBW (rel)");
     cbSimulFilter = check("cbSimulFilter", "Filter");
+    // Each entry's key and the checks the panel makes of it, from the same table.
+    SetSimulEntryTips(panel);
 
     auto button = [&](const char* name, const char* caption) {
         auto* b = new QPushButton(QString::fromLatin1(caption), panel);
@@ -442,7 +446,7 @@ void SimulationPanel::ButtonSimulPrintProtClick() {
     QString error;
     const bool printed = display_->PrintProtocol(services_.dialogs, style, &error);
     ReportPrintJob(
-        services_.dialogs, services_.printer,
+        services_,
         printed ? QString() : QStringLiteral("The protocol could not be printed: %1").arg(error));
 }
 
@@ -634,6 +638,7 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
     if (outcome.cancelled) {
         lastOutcome_ = RunOutcome::Cancelled;
         clientArea_.update();
+        ReportRunEnded(false, RunMeasures{});
         return;
     }
     // The run's record becomes the window's: what the run read and wrote is stored as after a
@@ -649,6 +654,12 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
         cbSimulFilter->setChecked(options.filter);
     CreateDisplay();
     lastOutcome_ = RunOutcome::Done;
+    ReportRunEnded(true, Engine().Measures());
+}
+
+void SimulationPanel::ReportRunEnded(bool completed, const RunMeasures& measures) {
+    if (callbacks_.runEnded)
+        callbacks_.runEnded(completed, measures);
 }
 
 // ---- The cursor readout over the signal display ----

@@ -45,6 +45,7 @@ class Canvas;
 class SimulEngine;
 class RunWorker;
 struct RunState;
+struct RunMeasures;
 
 // What the panel reads from, and hands back to, the windows around it.
 struct SimulationCallbacks {
@@ -58,6 +59,10 @@ struct SimulationCallbacks {
     // A run has started (true) or ended (false): the window's actions that would change the
     // record or start another run are off meanwhile.
     std::function<void(bool running)> runningChanged;
+    // A started run has ended: `completed` when it ran to its end (false when cancelled), with
+    // what it measured of its own acquisition (not `measured` while the engine measures
+    // nothing). Not called for a refused or a failed run: those show their own message.
+    std::function<void(bool completed, const RunMeasures& measures)> runEnded;
 };
 
 class SimulationPanel : public QObject {
@@ -197,6 +202,7 @@ class SimulationPanel : public QObject {
     void UpdateRunProgress();
     void ShowRunWarning(const std::string& text, const char* caption);
     void TakeFinishedRun(std::unique_ptr<RunState> run);
+    void ReportRunEnded(bool completed, const RunMeasures& measures);
     void BuildCursorReadout();
     void ShowCursorReadout(int x, int y);
     // The mouse over the plot: the wheel zooms the time axis around the mouse, a drag pans it,

@@ -547,7 +547,7 @@ void SweepWindow::ButtonSweepPrintClick() {
         PrintTargetFloat(size.width(), size.height(), printer.PageWidth(), printer.PageHeight());
     const QString error =
         PrintPicture(Picture{size, [this](Canvas& c) { PaintPicture(c); }}, target, printer);
-    ReportPrintJob(services_.dialogs, printer, error);
+    ReportPrintJob(services_, error);
 }
 
 void SweepWindow::ButtonSweepExportClick() {

@@ -2,7 +2,9 @@
 // the status line, F1 for the help topic of the window the user is in, Ctrl+Q, Ctrl+P and
 // Escape.
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,20 +12,27 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 
 #include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "../TestHelpers.h"
 #include "MainWindowFixture.h"
 #include "core/bode/BodeData.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/DesignChecks.h"
+#include "core/params/NumberFormat.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTable.h"
+#include "core/params/SlotUnits.h"
+#include "core/schematic/Components.h"
+#include "core/sim/RunMeasures.h"
+#include "core/sim/SimulSetup.h"
 #include "ui/bode/BodeWindow.h"
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
@@ -301,14 +310,34 @@ TEST_F(WindowHabits, MainWindowPlotAndStatusLineFollowTheWindow) {
 }
 
 TEST_F(WindowHabits, EveryEntryTipNamesTheRulesThatCheckIt) {
+    // Each window's rules as (message, focus) pairs, whatever the rule type.
+    struct Rule {
+        const char* message;
+        const char* focus;
+    };
+    auto pairs = [](auto rules) {
+        std::vector<Rule> out;
+        for (const auto& r : rules)
+            out.push_back({r.message, r.focus});
+        return out;
+    };
     struct Window {
         QWidget* window;
-        std::span<const DesignCheckRule> rules;
+        std::vector<Rule> rules;
     };
+    auto* design = window->findChild<FilterDesignDialog*>();
     const Window windows[] = {
-        {window->Config(), ConfigCheckRules()},
-        {window->findChild<FilterDesignDialog*>(), DesignCheckRules()},
+        {window->Config(), pairs(ConfigCheckRules())},
+        {design, pairs(DesignCheckRules())},
+        {design->findChild<BodeWindow*>(), pairs(BodeEntryRules())},
+        {design->findChild<SchematicWindow*>(), pairs(SchemaEntryRules())},
     };
+    // The Bode window's three entries and the schematic's two capacitors are among them.
+    EXPECT_EQ(windows[2].window->findChildren<QLineEdit*>().size(), 3);
+    EXPECT_FALSE(Find<QLineEdit>(windows[3].window, "EditSchemaC4Val")->toolTip().isEmpty());
+    EXPECT_TRUE(Find<QLineEdit>(windows[2].window, "EditBodefMax")
+                    ->toolTip()
+                    .contains("fMax must be greater than fMin"));
     for (const Window& w : windows) {
         // No entry without its tip.
         for (const QLineEdit* edit : w.window->findChildren<QLineEdit*>()) {
@@ -322,7 +351,7 @@ TEST_F(WindowHabits, EveryEntryTipNamesTheRulesThatCheckIt) {
             if (edit->window() != w.window || !edit->objectName().startsWith("Edit"))
                 continue;
             QStringList expected;
-            for (const DesignCheckRule& rule : w.rules) {
+            for (const Rule& rule : w.rules) {
                 if (edit->objectName() == QLatin1String(rule.focus))
                     expected << QString::fromLatin1(rule.message);
             }
@@ -332,6 +361,160 @@ TEST_F(WindowHabits, EveryEntryTipNamesTheRulesThatCheckIt) {
             EXPECT_EQ(lines, expected) << edit->objectName().toStdString();
         }
     }
+}
+
+// A run started from the panel reports its end in the status bar: completed, cancelled; a
+// refused run leaves the line as it was (its message box says why).
+TEST_F(WindowHabits, TheStatusBarSaysHowARunEnded) {
+    auto* panel = Find<SimulationPanel>(window.get(), QStringLiteral("SimulPanel"));
+    window->RunSimulation1Click();
+    window->ShowStatus(QStringLiteral("before"));
+    SetEdit(window->simulationArea, "EditSimulT", "0.0002");
+    Click(window->simulationArea, "ButtonSimulRun");
+    panel->WaitForRunEnd();
+    ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
+    // The line carries the lock time the run measured, as the figures under the plot do.
+    const RunMeasures& m = panel->Engine().Measures();
+    ASSERT_TRUE(m.measured);
+    EXPECT_EQ(window->statusLine->currentMessage(),
+              m.locked ? QStringLiteral("Simulation completed, locked after %1 s")
+                             .arg(QString::fromStdString(FormatGeneral(m.lockTime, 4)))
+                       : QStringLiteral("Simulation completed, no lock found"));
+
+    SetEdit(window->simulationArea, "EditSimulT", "20");
+    Click(window->simulationArea, "ButtonSimulRun");
+    ASSERT_TRUE(panel->Running());
+    Click(window.get(), "ButtonSimulCancel");
+    panel->WaitForRunEnd();
+    ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Cancelled);
+    EXPECT_EQ(window->statusLine->currentMessage(), QStringLiteral("Simulation cancelled"));
+
+    window->ShowStatus(QStringLiteral("before"));
+    dialogs.Clear();
+    SetEdit(window->simulationArea, "EditSimulT", "abc");
+    Click(window->simulationArea, "ButtonSimulRun");
+    panel->WaitForRunEnd();
+    EXPECT_FALSE(dialogs.messages.empty()) << "the refusal has its message";
+    EXPECT_EQ(window->statusLine->currentMessage(), QStringLiteral("before"));
+}
+
+// Every entry of the simulation panel has its tip: its key, then each of the panel's rules
+// that sends the user back to it, and the SNR its range; each rule told at one entry only.
+TEST_F(WindowHabits, EverySimulationEntryTipNamesTheChecksOfIt) {
+    QWidget* panel = window->simulationArea;
+    int edits = 0;
+    std::map<std::string, int> toldAt;
+    for (const QLineEdit* edit : panel->findChildren<QLineEdit*>()) {
+        if (!edit->objectName().startsWith("Edit"))
+            continue;
+        ++edits;
+        QStringList lines = edit->toolTip().split('\n');
+        ASSERT_GE(lines.size(), 2) << edit->objectName().toStdString() << ": a key and a range";
+        EXPECT_FALSE(lines[0].isEmpty());
+        lines.removeFirst();
+        for (const QString& line : lines)
+            ++toldAt[line.toStdString()];
+    }
+    EXPECT_EQ(edits, 8);
+    for (const SimulRule& rule : kSimulRules)
+        EXPECT_EQ(toldAt[rule.message], 1) << rule.message;
+    // The SNR refusal a run with noise gives is the SNR tip's last line.
+    const QString snrTip = Find<QLineEdit>(panel, "EditSimulSNR")->toolTip();
+    window->RunSimulation1Click();
+    Find<QCheckBox>(panel, "cbSimulAddNoise")->setChecked(true);
+    SetEdit(panel, "EditSimulSNR", "1e6");
+    dialogs.Clear();
+    Click(panel, "ButtonSimulRun");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(snrTip.endsWith(dialogs.messages[0].text)) << snrTip.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("SNR"));
+}
+
+// The configuration and design entries show their unit: in the caption where it always stood,
+// else in a label of its own right of the entry and its caption, inside the entry's box, over
+// no other control, at the default size and at larger and smaller ones; the tip names it too.
+TEST_F(WindowHabits, EveryEntryWithAUnitShowsIt) {
+    struct Dialog {
+        QWidget* window;
+        std::span<const DesignEntry> (*entries)(DesignPanel);
+    };
+    const Dialog dialogs[] = {
+        {window->Config(), ConfigEntries},
+        {window->findChild<FilterDesignDialog*>(), DesignEntries},
+    };
+    int labels = 0;
+    for (const Dialog& d : dialogs) {
+        d.window->show();
+        const QSize original = d.window->size();
+        // Its smallest size is no larger than the default and keeps the window usable.
+        EXPECT_LE(d.window->minimumWidth(), original.width());
+        EXPECT_LE(d.window->minimumHeight(), original.height());
+        EXPECT_GE(d.window->minimumWidth(), original.width() / 2);
+        for (const QSize size :
+             {original, QSize(original.width() * 5 / 4, original.height() * 5 / 4),
+              d.window->minimumSize()}) {
+            d.window->resize(size);
+            for (const DesignPanel panel : {DesignPanel::LDPLL, DesignPanel::ADPLL}) {
+                for (const DesignEntry& e : d.entries(panel)) {
+                    const QString unit = QString::fromLatin1(SlotUnit(e.slot));
+                    const QString name = QString::fromLatin1(e.editName);
+                    const auto* edit = Find<QLineEdit>(d.window, name);
+                    if (!unit.isEmpty()) {
+                        EXPECT_TRUE(edit->toolTip().section('\n', 0, 0).contains("(" + unit + ")"))
+                            << name.toStdString();
+                    }
+                    const QString caption = "st" + name.mid(4);
+                    const auto* unitLabel = d.window->findChild<QLabel*>(caption + "Unit");
+                    if (unit.isEmpty()) {
+                        EXPECT_EQ(unitLabel, nullptr) << name.toStdString();
+                        continue;
+                    }
+                    const auto* captionLabel = d.window->findChild<QLabel*>(caption);
+                    ASSERT_NE(captionLabel, nullptr) << caption.toStdString();
+                    if (captionLabel->text().contains("(" + unit + ")")) {
+                        EXPECT_EQ(unitLabel, nullptr);
+                        continue;
+                    }
+                    ASSERT_NE(unitLabel, nullptr) << name.toStdString();
+                    if (size == original)
+                        ++labels;
+                    EXPECT_EQ(unitLabel->text(), unit);
+                    EXPECT_EQ(unitLabel->isHidden(), edit->isHidden()) << name.toStdString();
+                    const QRect r = unitLabel->geometry();
+                    EXPECT_GT(r.left(), edit->geometry().right());
+                    EXPECT_GE(r.width(), unitLabel->fontMetrics().horizontalAdvance(unit));
+                    const QWidget* box = unitLabel->parentWidget();
+                    EXPECT_EQ(box, edit->parentWidget());
+                    EXPECT_TRUE(QRect(QPoint(0, 0), box->size()).contains(r))
+                        << name.toStdString() << " at " << size.width() << "x" << size.height();
+                    for (const QWidget* other :
+                         box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                        if (other == unitLabel || other->isHidden() ||
+                            !(qobject_cast<const QLineEdit*>(other) ||
+                              qobject_cast<const QLabel*>(other) ||
+                              qobject_cast<const QAbstractButton*>(other)))
+                            continue;
+                        // A frameless label shows only its text: a centred title's empty
+                        // margins may lie under the unit.
+                        QRect seen = other->geometry();
+                        if (const auto* l = qobject_cast<const QLabel*>(other);
+                            l && l->frameShape() == QFrame::NoFrame) {
+                            seen = QStyle::alignedRect(
+                                Qt::LeftToRight, l->alignment(),
+                                l->fontMetrics().size(0, l->text()).boundedTo(seen.size()), seen);
+                        }
+                        EXPECT_FALSE(seen.intersects(r))
+                            << name.toStdString() << " unit over "
+                            << other->objectName().toStdString() << " at " << size.width() << "x"
+                            << size.height();
+                    }
+                }
+            }
+        }
+        d.window->resize(original);
+        d.window->hide();
+    }
+    EXPECT_GE(labels, 10) << "the dialogs' captions without their unit";
 }
 
 }  // namespace

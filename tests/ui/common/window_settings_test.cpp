@@ -6,10 +6,18 @@
 #include <QFile>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "../TestHelpers.h"
 #include "../app/MainWindowFixture.h"
+#include "ui/bode/BodeWindow.h"
+#include "ui/common/AppServices.h"
 #include "ui/common/WindowSettings.h"
+#include "ui/design/FilterDesignDialog.h"
+#include "ui/schematic/SchematicWindow.h"
 
 namespace pw::test {
 namespace {
@@ -102,6 +110,107 @@ TEST_F(MainWindowGeometry, ADamagedFileStartsAtTheDefaultPlace) {
     Create();
     EXPECT_EQ(window->size(), defaultSize);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The Bode and schematic windows, each opened and left as the user does, with the group of the
+// settings file it keeps its place in.
+struct SecondaryWindow {
+    const char* group;
+    std::function<QWidget*(QWidget* design)> find;
+    std::function<void(QWidget* w)> open;
+    std::function<void(QWidget* w)> done;
+};
+
+std::vector<SecondaryWindow> SecondaryWindows() {
+    return {
+        {"BodeWindow", [](QWidget* d) -> QWidget* { return d->findChild<BodeWindow*>(); },
+         [](QWidget* w) { static_cast<BodeWindow*>(w)->Open(); },
+         [](QWidget* w) { static_cast<BodeWindow*>(w)->ButtonBodeDoneClick(); }},
+        {"SchematicWindow", [](QWidget* d) -> QWidget* { return d->findChild<SchematicWindow*>(); },
+         [](QWidget* w) { static_cast<SchematicWindow*>(w)->Open(); },
+         [](QWidget* w) { static_cast<SchematicWindow*>(w)->ButtonSchemaDoneClick(); }},
+    };
+}
+
+class SecondaryGeometry : public MainWindowFixture {
+  protected:
+    QWidget* Find(const SecondaryWindow& s) {
+        QWidget* w = s.find(window->findChild<FilterDesignDialog*>());
+        EXPECT_NE(w, nullptr) << s.group;
+        return w;
+    }
+};
+
+TEST_F(SecondaryGeometry, DoneKeepsThePlaceAndTheNextStartTakesIt) {
+    for (const SecondaryWindow& s : SecondaryWindows()) {
+        QWidget* w = Find(s);
+        ASSERT_NE(w, nullptr);
+        s.open(w);
+        ASSERT_TRUE(w->isVisible()) << s.group;
+        // Another place and size than the default, with the frame inside the 1024 x 768 screen.
+        const QRect chosen(37, 61, w->width() - 90, w->height() - 20);
+        w->setGeometry(chosen);
+        s.done(w);
+        EXPECT_FALSE(w->isVisible()) << s.group;
+        EXPECT_EQ(LoadWindowGeometry(window->SettingsFile(), s.group), chosen) << s.group;
+        // Shown again in the same session, and after a new start.
+        s.open(w);
+        EXPECT_EQ(w->geometry(), chosen) << s.group;
+        s.done(w);
+    }
+    Create();
+    for (const SecondaryWindow& s : SecondaryWindows()) {
+        QWidget* w = Find(s);
+        ASSERT_NE(w, nullptr);
+        s.open(w);
+        EXPECT_EQ(w->geometry().topLeft(), QPoint(37, 61)) << s.group;
+        EXPECT_EQ(w->size().width(), LoadWindowGeometry(window->SettingsFile(), s.group)->width());
+        s.done(w);
+    }
+}
+
+TEST_F(SecondaryGeometry, StoredPlaceIsKeptOnTheScreenAndADamagedOneIgnored) {
+    // The default place: the work area below the main window's tool bar.
+    std::map<std::string, QRect> defaults;
+    for (const SecondaryWindow& s : SecondaryWindows()) {
+        QWidget* w = Find(s);
+        s.open(w);
+        defaults[s.group] = w->geometry();
+        w->hide();
+    }
+    window.reset();
+    const QRect screenArea = screen.AvailableGeometry();
+    WriteText(dir,
+              "[BodeWindow]\nx=5000\ny=-4000\nwidth=90000\nheight=600\n"
+              "[SchematicWindow]\nx=12\ny=zz\nwidth=700\nheight=500\n");
+    Create();
+    QWidget* bode = Find(SecondaryWindows()[0]);
+    SecondaryWindows()[0].open(bode);
+    // Frame and all on the screen: too wide, cut to it; off to the right and above, moved
+    // back to the edges.
+    const QRect frame = bode->frameGeometry();
+    EXPECT_TRUE(screenArea.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(frame.width(), screenArea.width());
+    EXPECT_EQ(frame.right(), screenArea.right());
+    EXPECT_EQ(frame.top(), screenArea.top());
+    EXPECT_EQ(bode->height(), 600) << "a height that fits is kept";
+    EXPECT_GE(bode->width(), bode->minimumWidth());
+
+    QWidget* schematic = Find(SecondaryWindows()[1]);
+    SecondaryWindows()[1].open(schematic);
+    EXPECT_EQ(schematic->geometry(), defaults["SchematicWindow"]) << "damaged: the default place";
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(SecondaryGeometry, AStoredSizeBelowTheWindowsMinimumIsRaisedToIt) {
+    window.reset();
+    WriteText(dir, "[BodeWindow]\nx=0\ny=0\nwidth=250\nheight=160\n");
+    Create();
+    QWidget* bode = Find(SecondaryWindows()[0]);
+    SecondaryWindows()[0].open(bode);
+    EXPECT_EQ(bode->size(), bode->minimumSize());
+    EXPECT_GT(bode->minimumWidth(), 250) << "the case shows the raise only above 250";
 }
 
 }  // namespace
