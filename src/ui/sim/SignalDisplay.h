@@ -55,6 +55,10 @@ class SignalDisplay {
     SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
                   float trace2Max, int left, int top, int right, int bottom,
                   const FloatVectorType* trace, double recordSpacing, Printer& printer);
+    // A display that is only painted (a report's picture): it has no printer to print on.
+    SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
+                  float trace2Max, int left, int top, int right, int bottom,
+                  const FloatVectorType* trace, double recordSpacing);
 
     void ScaleX(int scrollPos);
     void ScaleY();
@@ -70,7 +74,8 @@ class SignalDisplay {
                    const DisplayStyle& style) const;
 
     // Prints the protocol page: print dialog (cancel prints nothing), the plot square and the
-    // text lines. Returns false with `error` set when the printer could not be opened.
+    // text lines. Returns false with `error` set when the printer could not be opened (or the
+    // display was made without one).
     bool PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error = nullptr);
 
     // The picture that is exported: the display as the screen shows it, the size of its screen
@@ -106,7 +111,7 @@ class SignalDisplay {
     SignalAxes axes_;
     PlotRect screenRect_;
     PlotRect printRect_;
-    Printer& printer_;
+    Printer* printer_ = nullptr;
 };
 
 // The lowest and highest value of each signal over the records [begin, end), begin < end.
