@@ -1,7 +1,7 @@
-// report: one PDF of the stored design for a design review, drawn without a display. Its text
-// sections are what the design, components and simulate commands print (the same code, run on
-// the same record), its pictures the windows' own paint routines: the Bode plot, the schematic
-// drawing and the signal display of a fresh run.
+// report: one PDF of the stored design for a design review, drawn without a display. The
+// components section is what the components command prints (the same code, run on the same
+// record with the same options); the design figures, the pictures and the protocol come from
+// the report's own sources, which the window's "Design report..." uses as well.
 
 #include <QFile>
 #include <QFont>
@@ -21,10 +21,7 @@
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
-#include "core/bode/BodeData.h"
-#include "core/design/ADPLLDesign.h"
 #include "core/design/DesignSummary.h"
-#include "core/design/FilterDesign.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/Convert.h"
@@ -32,12 +29,8 @@
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
-#include "platform/Canvas.h"
-#include "platform/DataFiles.h"
-#include "platform/Metafile.h"
-#include "ui/bode/BodePaint.h"
 #include "ui/report/DesignReport.h"
-#include "ui/schematic/SchematicPaint.h"
+#include "ui/report/ReportPictures.h"
 #include "ui/sim/SignalDisplay.h"
 
 namespace pw::cli {
@@ -55,11 +48,7 @@ struct Options {
     std::optional<std::string> seed;
 };
 
-// The sizes the pictures are drawn at before the page scales them to its width.
-constexpr int kBodeWidth = 760;
-constexpr int kBodeHeight = 640;
-constexpr int kSchematicWidth = 640;
-constexpr int kSchematicHeight = 300;
+// The size of the run's picture before the page scales it to its width.
 constexpr int kSimulationWidth = 700;
 constexpr int kSimulationHeight = 460;
 
@@ -83,7 +72,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// Runs another command of this program on the same record and takes what it prints; its
+// Runs another command of this program on the same record and takes what it prints (the
+// component values, the loop as built and the spread, with components' own options); its
 // errors go to the report's stderr. Nothing when it failed.
 std::optional<std::vector<std::string>> CommandLines(Context& ctx, std::vector<std::string> args) {
     args.insert(args.begin(), {"phasewright-cli", "--params", ctx.paramsFile.string()});
@@ -117,37 +107,6 @@ void EnsureGuiApplication() {
     static char name[] = "phasewright-cli";
     static char* argv[] = {name, nullptr};
     static QGuiApplication app(argc, argv);
-}
-
-// The picture of the drawn filter, as the schematic window draws it; nothing for a loop
-// without one or a drawing that cannot be read (said on stderr).
-std::optional<Picture> SchematicPicture(Context& ctx, const SchematicLayout& layout) {
-    if (!layout.drawingFile)
-        return std::nullopt;
-    const QString name = QString::fromLatin1(layout.drawingFile);
-    const QString path = FindDataFile(name);
-    if (path.isEmpty()) {
-        *ctx.err << "report: the drawing " << layout.drawingFile << " was not found\n";
-        return std::nullopt;
-    }
-    MetafileLoadResult r = Metafile::Load(path);
-    if (!r) {
-        *ctx.err << "report: " << r.error.toStdString() << "\n";
-        return std::nullopt;
-    }
-    auto drawing = std::make_shared<Metafile>(std::move(r.metafile));
-    QFont captionFont(QStringLiteral("Arial Black"));
-    captionFont.setPointSize(12);
-    const QString caption = QString::fromLatin1(layout.caption);
-    const int captionHeight = 24;
-    return Picture{QSize(kSchematicWidth, kSchematicHeight + captionHeight + 4),
-                   [drawing, captionFont, caption](Canvas& canvas) {
-                       canvas.SetBrush(Qt::white);
-                       canvas.FillRect(QRect(0, 0, kSchematicWidth, kSchematicHeight + 28));
-                       PaintSchematicDrawing(
-                           canvas, {drawing.get(), QRect(0, 0, kSchematicWidth, kSchematicHeight),
-                                    QString(), QFont(), captionFont, caption, std::nullopt});
-                   }};
 }
 
 struct SimulationPart {
@@ -212,41 +171,6 @@ std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored,
     return part;
 }
 
-// The Bode computation as the Bode window makes it with the stored entries.
-std::optional<Picture> BodePicture(Context& ctx, PLLParams p, const LoopConfig& c,
-                                   PoleChoice poles) {
-    LoopModel m = LoadLoopModel(p, c);
-    if (c.category == LoopCategory::ADPLL) {
-        const ADPLLFrequencyResult r = CalcADPLLFrequencyParams(m, p, c);
-        if (!r.error.empty()) {
-            *ctx.err << r.error << "\n";
-            return std::nullopt;
-        }
-    } else {
-        const FrequencyParamsResult r = CalcFrequencyParams(m, p, c, poles);
-        if (!r.ok) {
-            *ctx.err << r.error << "\n";
-            return std::nullopt;
-        }
-    }
-    auto calc = std::make_shared<BodeCalculator>();
-    const BodeCalculator::Outcome out = calc->Calculate(true, p, m, c, poles);
-    if (out.entryError) {
-        *ctx.err << kIllegalEntryCaption << ": " << out.entryError->message << "\n";
-        return std::nullopt;
-    }
-    if (!out.computed) {
-        *ctx.err << out.error << "\n";
-        return std::nullopt;
-    }
-    const BodePlotRect rect = BodePlotRectFor(kBodeWidth, kBodeHeight);
-    return Picture{QSize(kBodeWidth, kBodeHeight), [calc, rect](Canvas& canvas) {
-                       canvas.SetBrush(Qt::white);
-                       canvas.FillRect(QRect(0, 0, kBodeWidth, kBodeHeight));
-                       PaintBode(canvas, *calc->Data(), BodePaintSettings{rect, Qt::white});
-                   }};
-}
-
 // Refuses a target that cannot become the report: a folder, the parameter file itself.
 bool CheckTarget(Context& ctx, const std::string& file) {
     std::error_code ec;
@@ -289,15 +213,20 @@ int Run(Context& ctx, const Options& o) {
     for (const std::string& l : SplitLines(FrequencySummaryText(p, c)))
         content.configuration.push_back(l);
 
-    const auto design = CommandLines(ctx, {adpll ? "adpll" : "design"});
-    if (!design)
+    std::string pictureError;
+    const auto design = DesignFigureLines(checked, c, poles, pictureError);
+    if (!design) {
+        *ctx.err << pictureError << "\n";
         return kExitUsage;
+    }
     content.design = *design;
 
     EnsureGuiApplication();
-    content.bode = BodePicture(ctx, checked, c, poles);
-    if (!content.bode)
+    content.bode = BodeReportPicture(checked, c, poles, pictureError);
+    if (!content.bode) {
+        *ctx.err << pictureError << "\n";
         return kExitUsage;
+    }
 
     if (!adpll) {
         std::vector<std::string> args{"components"};
@@ -315,7 +244,9 @@ int Run(Context& ctx, const Options& o) {
         if (!components)
             return kExitUsage;
         content.components = *components;
-        content.schematic = SchematicPicture(ctx, SchematicFor(c));
+        content.schematic = SchematicReportPicture(SchematicFor(c), pictureError);
+        if (!pictureError.empty())
+            *ctx.err << "report: " << pictureError << "\n";
     } else if (o.c1 || o.c4 || o.tolerance || o.draws || o.seed) {
         *ctx.err << "An ADPLL has no loop filter schematic (its filter is the K counter)\n";
         return kExitUsage;
@@ -324,12 +255,9 @@ int Run(Context& ctx, const Options& o) {
     std::optional<SimulationPart> run = FreshRun(ctx, p, c);
     if (!run)
         return kExitUsage;
-    const std::shared_ptr<SignalDisplay> display = run->display;
     QFont axisFont(QStringLiteral("DejaVu Sans"));
     axisFont.setPointSize(8);
-    content.simulation = Picture{display->PictureSize(), [display, axisFont](Canvas& canvas) {
-                                     display->PaintPicture(canvas, DisplayStyle{axisFont, true});
-                                 }};
+    content.simulation = SignalReportPicture(run->display, axisFont);
     content.simulationSummary = run->summary;
     content.protocol = run->protocol;
 

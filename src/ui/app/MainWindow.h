@@ -105,6 +105,7 @@ class MainWindow : public QMainWindow {
     void ShowStartLogo1Click();
     void SetInitDefaults1Click();
     void PLLDesign1Click();
+    void DesignReport1Click();
     void RunSimulation1Click();
     void ExportSignals1Click();
     void GetHelp1Click();
