@@ -7,9 +7,12 @@
 #include <QTableWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/design/ConfigChecks.h"
+#include "core/design/DesignChecks.h"
 #include "core/design/DesignSummary.h"
 #include "core/design/LoopModel.h"
 #include "core/schematic/Components.h"
@@ -92,7 +95,17 @@ void MainWindow::DesignReport1Click() {
     for (const std::string& l : TextLines(FrequencySummaryText(params_, c)))
         content.configuration.push_back(l);
     std::string error;
-    const auto design = DesignFigureLines(params_, c, poles, error);
+    // The rules the dialogs apply come first: a report of a design they refuse is none.
+    std::optional<std::vector<std::string>> design;
+    const DesignPanel panel =
+        c.category == LoopCategory::ADPLL ? DesignPanel::ADPLL : DesignPanel::LDPLL;
+    if (auto broken = CheckRecordRules(params_, c, RecordRules::ConfigurationAndDesign)) {
+        error = std::string(kIllegalEntryCaption) + ": " + RuleBreakText(params_, *broken);
+    } else if (auto rule = CheckDesignEntries(params_, panel)) {
+        error = std::string(kIllegalEntryCaption) + ": " + rule->message;
+    } else {
+        design = DesignFigureLines(params_, c, poles, error);
+    }
     if (design)
         content.bode = BodeReportPicture(params_, c, poles, error);
     if (!design || !content.bode) {
