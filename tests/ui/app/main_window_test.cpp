@@ -112,11 +112,12 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
         for (QAction* item : menu->menu()->actions())
             captions << "  " + item->text();
     }
-    EXPECT_EQ(captions,
-              (QStringList{"Config", "  Setup PLL", "  Show StartLogo", "  Set InitDefaults",
-                           "Design", "  PLL Design", "Simul", "  Run Simulation",
-                           "  Export Signals...", "Help", "  Get Help", "  About", "Options",
-                           "  Preferences", "  Set Default Colors", "Exit", "  Quit"}));
+    EXPECT_EQ(
+        captions,
+        (QStringList{"Config", "  Setup PLL", "  Show StartLogo", "  Set InitDefaults", "Design",
+                     "  PLL Design", "  Design report...", "Simul", "  Run Simulation",
+                     "  Export Signals...", "Help", "  Get Help", "  About", "Options",
+                     "  Preferences", "  Set Default Colors", "Exit", "  Quit"}));
     EXPECT_EQ(mnemonics, QStringLiteral("CDSHOE")) << "mnemonics must differ";
 }
 
