@@ -58,19 +58,20 @@ std::vector<std::string> TableLines(const QTableWidget& table) {
             s.append(static_cast<std::size_t>(width - static_cast<int>(s.size())), ' ');
         return s + "  ";
     };
-    std::string header = cell(QString(), 20);
+    // The first column holds the figure's name and is the widest.
+    auto width = [](int col) { return col == 0 ? 20 : 12; };
+    std::string header;
     for (int col = 0; col < table.columnCount(); ++col) {
         const QTableWidgetItem* h = table.horizontalHeaderItem(col);
-        header += cell(h ? h->text() : QString(), 12);
+        header += cell(h ? h->text() : QString(), width(col));
     }
-    lines.push_back("As built:");
+    lines.push_back("As built (E24 parts, C1 and C4 as chosen):");
     lines.push_back(header);
     for (int row = 0; row < table.rowCount(); ++row) {
-        const QTableWidgetItem* v = table.verticalHeaderItem(row);
-        std::string line = cell(v ? v->text() : QString(), 20);
+        std::string line;
         for (int col = 0; col < table.columnCount(); ++col) {
             const QTableWidgetItem* item = table.item(row, col);
-            line += cell(item ? item->text() : QString(), 12);
+            line += cell(item ? item->text() : QString(), width(col));
         }
         lines.push_back(line);
     }

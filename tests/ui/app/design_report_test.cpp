@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "../sim/SimulFixture.h"
 #include "core/sim/Protocol.h"
+#include "ui/schematic/SchematicWindow.h"
 
 namespace pw::test {
 namespace {
@@ -118,6 +120,33 @@ TEST_F(DesignReport, AfterARunHoldsItsProtocol) {
             continue;
         EXPECT_TRUE(HasLine(p4, plain)) << plain << "\n" << p4;
     }
+}
+
+TEST_F(DesignReport, AfterCalculateHoldsTheSchematicsValuesAndTheLoopAsBuilt) {
+    auto* schematic = window->findChild<SchematicWindow*>();
+    ASSERT_NE(schematic, nullptr);
+    schematic->Open();
+    Click(schematic, "ButtonSchemaCalculate");
+    ASSERT_TRUE(schematic->AsBuilt().has_value());
+    const QString file = dir.filePath("report.pdf");
+    Report(file);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    ASSERT_EQ(Pages(file), 3);
+    const std::string p3 = Page(file, 3);
+    // Every row of the window's values and of its as-built table, as the window shows it.
+    for (const ComponentRow& row : schematic->ComponentRows())
+        EXPECT_TRUE(HasLine(p3, row.designator + ": " + row.value + " " + row.unit))
+            << row.designator << "\n"
+            << p3;
+    const QTableWidget* table = schematic->tblSchemaAsBuilt;
+    ASSERT_GT(table->rowCount(), 0);
+    for (int r = 0; r < table->rowCount(); ++r) {
+        std::string line;
+        for (int col = 0; col < table->columnCount(); ++col)
+            line += table->item(r, col)->text().toStdString() + " ";
+        EXPECT_TRUE(HasLine(p3, line)) << line << "\n" << p3;
+    }
+    schematic->hide();
 }
 
 TEST_F(DesignReport, CancelWritesNothing) {
