@@ -241,6 +241,7 @@ void MainWindow::BuildMenu() {
     design->setObjectName("Design1");
     add(design, "PLLDesign1", "PLL Design", &MainWindow::PLLDesign1Click);
     add(design, "PhaseNoise1", "Phase noise...", &MainWindow::PhaseNoise1Click);
+    add(design, "DesignReport1", "Design report...", &MainWindow::DesignReport1Click);
     QMenu* simul = mainMenu->addMenu(QStringLiteral("&Simul"));
     simul->setObjectName("Simul1");
     add(simul, "RunSimulation1", "Run Simulation", &MainWindow::RunSimulation1Click);

@@ -108,6 +108,7 @@ class MainWindow : public QMainWindow {
     void SetInitDefaults1Click();
     void PLLDesign1Click();
     void PhaseNoise1Click();
+    void DesignReport1Click();
     void RunSimulation1Click();
     // Opens the Sweep window (made at the first call), which copies the record at each Run.
     void Sweep1Click();

@@ -39,6 +39,7 @@
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
+#include "ui/schematic/SchematicPaint.h"
 #include "ui/schematic/ToleranceHistogram.h"
 
 namespace pw {
@@ -665,19 +666,8 @@ void SchematicWindow::PaintPicture(Canvas& canvas) {
     QPainter& painter = canvas.Painter();
     painter.save();
     painter.translate(-source.topLeft());
-    if (drawing_) {
-        drawing_->Play(canvas, drawRect_);
-        if (!loadError_.isEmpty()) {
-            canvas.SetFont(ui::FormFont());
-            canvas.SetFontColor(Qt::darkRed);
-            canvas.SetBrushClear();
-            canvas.TextOut(drawRect_.left() + 4, drawRect_.top() + 4, loadError_);
-        }
-        canvas.SetFont(captionFont_);
-        canvas.SetFontColor(Qt::black);
-        canvas.SetBrushClear();
-        canvas.TextOut(drawRect_.left(), drawRect_.top() + drawRect_.height() + 2, captionText_);
-    }
+    PaintSchematicDrawing(canvas, {drawing_.get(), drawRect_, loadError_, ui::FormFont(),
+                                   captionFont_, captionText_, std::nullopt});
     // Each shown section as a frame with its rows: the designator where its label stands, the
     // value (with the unit chosen for C1 and C4) where its field stands.
     for (QGroupBox* box : {section1Box, section2Box}) {
@@ -749,19 +739,8 @@ void SchematicWindow::ButtonSchemaExportClick() {
 }
 
 void SchematicWindow::FormPaint(Canvas& canvas) {
-    if (!drawing_)
-        return;
-    drawing_->Play(canvas, drawRect_);
-    if (!loadError_.isEmpty()) {
-        canvas.SetFont(ui::FormFont());
-        canvas.SetFontColor(Qt::darkRed);
-        canvas.SetBrushClear();
-        canvas.TextOut(drawRect_.left() + 4, drawRect_.top() + 4, loadError_);
-    }
-    canvas.SetFont(captionFont_);
-    canvas.SetFontColor(Qt::black);
-    canvas.SetBrush(palette().color(QPalette::Button));
-    canvas.TextOut(drawRect_.left(), drawRect_.top() + drawRect_.height() + 2, captionText_);
+    PaintSchematicDrawing(canvas, {drawing_.get(), drawRect_, loadError_, ui::FormFont(),
+                                   captionFont_, captionText_, palette().color(QPalette::Button)});
 }
 
 void SchematicWindow::resizeEvent(QResizeEvent* event) {

@@ -12,8 +12,6 @@
 #include "core/sim/Protocol.h"
 #include "core/sim/TraceCsv.h"
 #include "platform/Canvas.h"
-#include "platform/Dialogs.h"
-#include "platform/Printer.h"
 
 namespace pw {
 
@@ -26,15 +24,6 @@ QRect ToQRect(const PlotRect& r) {
 
 float Pow10f(int exp) {
     return std::pow(10.0f, static_cast<float>(exp));
-}
-
-// Qt draws text at a point on one line; the protocol's line ends are part of its texts but
-// are not something to draw.
-QString Printable(const std::string& text) {
-    QString s = QString::fromStdString(text);
-    s.remove(QLatin1Char('\r'));
-    s.remove(QLatin1Char('\n'));
-    return s;
 }
 
 QColor Item(const PLLParams& p, ItemColorIndex i) {
@@ -134,7 +123,17 @@ SignalDisplay::SignalDisplay(PLLParams* params, float trace1Min, float trace1Max
       recordSpacing_(recordSpacing),
       extremes_{trace1Min, trace1Max, trace2Min, trace2Max},
       screenRect_{left, top, right, bottom},
-      printer_(printer) {}
+      printer_(&printer) {}
+
+SignalDisplay::SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
+                             float trace2Max, int left, int top, int right, int bottom,
+                             const FloatVectorType* trace, double recordSpacing)
+    : params_(params),
+      run_(*params),
+      trace_(trace),
+      recordSpacing_(recordSpacing),
+      extremes_{trace1Min, trace1Max, trace2Min, trace2Max},
+      screenRect_{left, top, right, bottom} {}
 
 void SignalDisplay::ScaleX(int scrollPos) {
     pw::ScaleX(axes_, run_, scrollPos);
@@ -455,41 +454,6 @@ void SignalDisplay::PaintCurves(Canvas& canvas, const PlotMapping& map, bool dec
             }
         }
     }
-}
-
-bool SignalDisplay::PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error) {
-    if (!dialogs.PrintDialog(printer_))
-        return true;
-    if (!printer_.BeginDoc()) {
-        if (error)
-            *error = printer_.ErrorText();
-        return false;
-    }
-    Canvas& canvas = printer_.GetCanvas();
-    const int pageWidth = printer_.PageWidth();
-    const int pageHeight = printer_.PageHeight();
-    canvas.SetFont(style.axisFont);
-    const int hA = canvas.TextHeight(QStringLiteral("Fg"));
-    canvas.SetFont(style.printerFont);
-    const int hP = 7 * canvas.TextHeight(QStringLiteral("Fg"));
-    printRect_ = ProtocolPrintRect(pageWidth, pageHeight, hA, hP);
-
-    PaintInto(canvas, printRect_, PlotTarget::Printer, DisplayStyle{style.axisFont, true});
-
-    const PLLParams& p = *params_;
-    // Every text of a font is as high as the font, the left axis title's included.
-    const int leftTitleHeight = hA;
-    canvas.SetFont(style.printerFont);
-    const int lineHeight = canvas.TextHeight(QStringLiteral("Hg"));
-    const std::vector<std::string> lines =
-        ProtocolLines(p, style.fStep, style.addNoise, style.when);
-    const std::vector<int> tops =
-        ProtocolLineTops(printRect_, leftTitleHeight, lineHeight, static_cast<int>(lines.size()));
-    canvas.SetFontColor(Item(p, ItemPrinterFont));
-    for (std::size_t i = 0; i < lines.size() && i < tops.size(); ++i)
-        canvas.TextOut(printRect_.left, tops[i], Printable(lines[i]));
-    printer_.EndDoc();
-    return true;
 }
 
 }  // namespace pw

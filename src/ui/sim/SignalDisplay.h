@@ -70,6 +70,10 @@ class SignalDisplay {
     SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
                   float trace2Max, int left, int top, int right, int bottom,
                   const FloatVectorType* trace, double recordSpacing, Printer& printer);
+    // A display that is only painted (a report's picture): it has no printer to print on.
+    SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
+                  float trace2Max, int left, int top, int right, int bottom,
+                  const FloatVectorType* trace, double recordSpacing);
 
     void ScaleX(int scrollPos);
     void ScaleY();
@@ -95,7 +99,8 @@ class SignalDisplay {
     void PaintMarks(Canvas& canvas, const CursorMarks& marks) const;
 
     // Prints the protocol page: print dialog (cancel prints nothing), the plot square and the
-    // text lines. Returns false with `error` set when the printer could not be opened.
+    // text lines. Returns false with `error` set when the printer could not be opened (or the
+    // display was made without one).
     bool PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error = nullptr);
 
     // The picture that is exported: the display as the screen shows it, the size of its screen
@@ -144,7 +149,7 @@ class SignalDisplay {
     SignalAxes axes_;
     PlotRect screenRect_;
     PlotRect printRect_;
-    Printer& printer_;
+    Printer* printer_ = nullptr;
     double lockTime_ = std::numeric_limits<double>::quiet_NaN();
     std::string acquisitionText_;
 };

@@ -112,12 +112,26 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
         for (QAction* item : menu->menu()->actions())
             captions << "  " + item->text();
     }
-    EXPECT_EQ(
-        captions,
-        (QStringList{"Config", "  Setup PLL", "  Show StartLogo", "  Set InitDefaults", "Design",
-                     "  PLL Design", "  Phase noise...", "Simul", "  Run Simulation",
-                     "  Export Signals...", "  Sweep...", "Help", "  Get Help", "  About",
-                     "Options", "  Preferences", "  Set Default Colors", "Exit", "  Quit"}));
+    EXPECT_EQ(captions, (QStringList{"Config",
+                                     "  Setup PLL",
+                                     "  Show StartLogo",
+                                     "  Set InitDefaults",
+                                     "Design",
+                                     "  PLL Design",
+                                     "  Phase noise...",
+                                     "  Design report...",
+                                     "Simul",
+                                     "  Run Simulation",
+                                     "  Export Signals...",
+                                     "  Sweep...",
+                                     "Help",
+                                     "  Get Help",
+                                     "  About",
+                                     "Options",
+                                     "  Preferences",
+                                     "  Set Default Colors",
+                                     "Exit",
+                                     "  Quit"}));
     EXPECT_EQ(mnemonics, QStringLiteral("CDSHOE")) << "mnemonics must differ";
 }
 

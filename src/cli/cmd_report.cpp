@@ -1,0 +1,296 @@
+// report: one PDF of the stored design for a design review, drawn without a display. The
+// components section is what the components command prints (the same code, run on the same
+// record with the same options); the design figures, the pictures and the protocol come from
+// the report's own sources, which the window's "Design report..." uses as well.
+
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "cli/DesignEntryCheck.h"
+#include "core/design/DesignSummary.h"
+#include "core/design/LoopConfig.h"
+#include "core/design/LoopModel.h"
+#include "core/params/Convert.h"
+#include "core/schematic/Components.h"
+#include "core/sim/Protocol.h"
+#include "core/sim/SimulRun.h"
+#include "core/sim/SimulSetup.h"
+#include "ui/report/DesignReport.h"
+#include "ui/report/ReportPictures.h"
+#include "ui/sim/SignalDisplay.h"
+
+namespace pw::cli {
+namespace {
+
+struct Options {
+    std::string file;
+    // As `components` takes them.
+    std::optional<std::string> c1;
+    std::optional<std::string> c1Unit;
+    std::optional<std::string> c4;
+    std::optional<std::string> c4Unit;
+    std::optional<std::string> tolerance;
+    std::optional<std::string> draws;
+    std::optional<std::string> seed;
+};
+
+// The size of the run's picture before the page scales it to its width.
+constexpr int kSimulationWidth = 700;
+constexpr int kSimulationHeight = 460;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : text) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+// Runs another command of this program on the same record and takes what it prints (the
+// component values, the loop as built and the spread, with components' own options); its
+// errors go to the report's stderr. Nothing when it failed.
+std::optional<std::vector<std::string>> CommandLines(Context& ctx, std::vector<std::string> args) {
+    args.insert(args.begin(), {"phasewright-cli", "--params", ctx.paramsFile.string()});
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
+    *ctx.err << err.str();
+    if (code != kExitOk)
+        return std::nullopt;
+    return SplitLines(out.str());
+}
+
+// A command run outside a desktop session has no runtime folder, and Qt says so on every
+// start; the report never uses one, so that note is dropped. Everything else is said.
+void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+// The Gui application the paint routines need, offscreen unless the user chose a platform.
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance())
+        return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    qInstallMessageHandler(QtMessages);
+    static int argc = 1;
+    static char name[] = "phasewright-cli";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
+
+struct SimulationPart {
+    std::shared_ptr<PLLParams> record;
+    std::shared_ptr<SimulEngine> engine;
+    std::shared_ptr<SignalDisplay> display;
+    std::vector<std::string> summary;
+    std::vector<std::string> protocol;
+};
+
+// A fresh run as `simulate` makes it without options: the proposed time, the stored step,
+// the filter for LPLL and DPLL, no noise.
+std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored,
+                                       const LoopConfig& config) {
+    SimulationPart part;
+    part.record = std::make_shared<PLLParams>(stored);
+    PLLParams& p = *part.record;
+    const bool adpll = config.category == LoopCategory::ADPLL;
+    PrepareSimulSlots(p, config);
+    SimulOptions o;
+    o.phiStep = p.Simulfstep == 0 && p.Simulphistep != 0;
+    o.addNoise = false;
+    o.filter = !adpll;
+    const SimulTProposal proposal =
+        ProposeSimulT(LoadLoopModel(p, config), config, PoleChoiceFromFlags(p));
+    if (proposal.ok)
+        ApplySimulTProposal(p, proposal);
+    if (auto f = ReadSimulEntriesFromSlots(p, adpll)) {
+        *ctx.err << kFormatErrorCaption << ": " << f->message << " in " << f->entry->caption
+                 << " (\"" << p.ParamTexts[f->entry->slot] << "\")\n";
+        return std::nullopt;
+    }
+    part.engine = std::make_shared<SimulEngine>(&p);
+    const SimulOutcome outcome = part.engine->Run(
+        config, o,
+        [&](const std::string& text, const char* caption) {
+            *ctx.err << caption << ": " << text << "\n";
+        },
+        [](std::uint64_t, std::uint64_t) { return true; });
+    if (!outcome.ok()) {
+        *ctx.err << outcome.refusal->caption << ": " << outcome.refusal->message << "\n";
+        return std::nullopt;
+    }
+    if (!outcome.failure.empty()) {
+        *ctx.err << kSimulFailedCaption << ": " << outcome.failure << "\n";
+        return std::nullopt;
+    }
+    const TraceExtremes e = part.engine->Extremes();
+    part.display = std::make_shared<SignalDisplay>(
+        &p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, 0, 0, kSimulationWidth - 1,
+        kSimulationHeight - 1, &part.engine->Trace(), part.engine->RecordSpacing());
+    part.display->ScaleY();
+    part.display->ScaleX(0);
+    part.summary.push_back(std::string(o.phiStep ? "Phase step " : "Frequency step ") +
+                           (o.phiStep ? std::string(p.ParamTexts[SlotSimuldphi]) + " deg"
+                                      : std::string(p.ParamTexts[SlotSimuldf]) + " Hz") +
+                           (o.filter ? ", filtered" : "") + "; T = " + p.ParamTexts[SlotSimulT] +
+                           " s, " + std::to_string(part.engine->Trace().size()) + " records");
+    for (const std::string& line : ProtocolLines(p, !o.phiStep, o.addNoise, ProtocolNow()))
+        for (const std::string& l : SplitLines(line))
+            part.protocol.push_back(l);
+    return part;
+}
+
+// Refuses a target that cannot become the report: a folder, the parameter file itself.
+bool CheckTarget(Context& ctx, const std::string& file) {
+    std::error_code ec;
+    if (file.empty()) {
+        *ctx.err << "report: give the name of the PDF file to write\n";
+        return false;
+    }
+    if (std::filesystem::is_directory(file, ec)) {
+        *ctx.err << "report: " << file << " is a folder; give a file name\n";
+        return false;
+    }
+    if (std::filesystem::exists(file, ec) &&
+        std::filesystem::equivalent(file, ctx.paramsFile, ec)) {
+        *ctx.err << "report: " << file << " is the parameter file; give another file name\n";
+        return false;
+    }
+    return true;
+}
+
+int Run(Context& ctx, const Options& o) {
+    if (!CheckTarget(ctx, o.file))
+        return kExitUsage;
+    PLLParams p;
+    if (!ctx.Load(p))
+        return kExitUsage;
+    const LoopConfig c = LoopConfigFromFlags(p);
+    const PoleChoice poles = PoleChoiceFromFlags(p);
+    const bool adpll = c.category == LoopCategory::ADPLL;
+    if (!CheckStoredRules(ctx, p, c, RecordRules::ConfigurationAndDesign))
+        return kExitUsage;
+    PLLParams checked = p;
+    if (!ReadAndCheckDesignEntries(ctx, checked, adpll ? DesignPanel::ADPLL : DesignPanel::LDPLL))
+        return kExitUsage;
+
+    DesignReportContent content;
+    content.title = "Phasewright design report";
+    content.subtitle =
+        "Parameters: " + ctx.paramsFile.string() + "; " + ProtocolDateLine(ProtocolNow());
+    content.configuration = SplitLines(ConfigSummaryText(p, c));
+    for (const std::string& l : SplitLines(FrequencySummaryText(p, c)))
+        content.configuration.push_back(l);
+
+    std::string pictureError;
+    const auto design = DesignFigureLines(checked, c, poles, pictureError);
+    if (!design) {
+        *ctx.err << pictureError << "\n";
+        return kExitUsage;
+    }
+    content.design = *design;
+
+    EnsureGuiApplication();
+    content.bode = BodeReportPicture(checked, c, poles, pictureError);
+    if (!content.bode) {
+        *ctx.err << pictureError << "\n";
+        return kExitUsage;
+    }
+
+    if (!adpll) {
+        std::vector<std::string> args{"components"};
+        const std::pair<const char*, const std::optional<std::string>*> passed[] = {
+            {"--c1", &o.c1},          {"--c1-unit", &o.c1Unit},      {"--c4", &o.c4},
+            {"--c4-unit", &o.c4Unit}, {"--tolerance", &o.tolerance}, {"--draws", &o.draws},
+            {"--seed", &o.seed}};
+        for (const auto& [name, value] : passed) {
+            if (*value) {
+                args.push_back(name);
+                args.push_back(**value);
+            }
+        }
+        const auto components = CommandLines(ctx, args);
+        if (!components)
+            return kExitUsage;
+        content.components = *components;
+        content.schematic = SchematicReportPicture(SchematicFor(c), pictureError);
+        if (!pictureError.empty())
+            *ctx.err << "report: " << pictureError << "\n";
+    } else if (o.c1 || o.c4 || o.tolerance || o.draws || o.seed) {
+        *ctx.err << "An ADPLL has no loop filter schematic (its filter is the K counter)\n";
+        return kExitUsage;
+    }
+
+    std::optional<SimulationPart> run = FreshRun(ctx, p, c);
+    if (!run)
+        return kExitUsage;
+    QFont axisFont(QStringLiteral("DejaVu Sans"));
+    axisFont.setPointSize(8);
+    content.simulation = SignalReportPicture(run->display, axisFont);
+    content.simulationSummary = run->summary;
+    content.protocol = run->protocol;
+
+    int pages = 0;
+    const QString error = WriteDesignReport(QFile::decodeName(o.file.c_str()), content, &pages);
+    if (!error.isEmpty()) {
+        *ctx.err << "The report could not be written to " << o.file << ": " << error.toStdString()
+                 << "\n";
+        return kExitUsage;
+    }
+    *ctx.out << "Design report written to " << o.file << " (" << pages << " pages)\n";
+    return kExitOk;
+}
+
+const CommandRegistrar kReport({
+    "report",
+    "Write one PDF of the stored design: configuration, design values, Bode plot, schematic "
+    "with the loop as built, and a fresh simulation with its protocol",
+    [](CLI::App& sub) {
+        auto o = std::make_shared<Options>();
+        const auto units = CLI::IsMember({"F", "mF", "uF", "nF", "pF"});
+        sub.add_option("file", o->file, "The PDF file to write")->required();
+        sub.add_option("--c1", o->c1, "Capacitor C1 (C1 entry), as components takes it");
+        sub.add_option("--c1-unit", o->c1Unit, "Unit of C1: F, mF, uF, nF or pF")->check(units);
+        sub.add_option("--c4", o->c4, "Capacitor C4 of the second section (orders 4 and 5)");
+        sub.add_option("--c4-unit", o->c4Unit, "Unit of C4")->check(units);
+        sub.add_option("--tolerance", o->tolerance,
+                       "Add the spread over part tolerances R%,C% (for example 1,5)");
+        sub.add_option("--draws", o->draws, "Monte Carlo draws with --tolerance (default 1000)");
+        sub.add_option("--seed", o->seed, "Seed of the Monte Carlo draws (default 1)");
+        return [o](Context& ctx) { return Run(ctx, *o); };
+    },
+});
+
+}  // namespace
+}  // namespace pw::cli

@@ -1,0 +1,158 @@
+// "Design report...": the design report of what the program holds now, from the record in
+// memory (configuration, design figures, Bode plot, schematic drawing), the schematic window's
+// last calculation (component values, the loop as built) and the simulation panel's last run.
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/design/ConfigChecks.h"
+#include "core/design/DesignChecks.h"
+#include "core/design/DesignSummary.h"
+#include "core/design/LoopModel.h"
+#include "core/schematic/Components.h"
+#include "core/sim/Protocol.h"
+#include "platform/Dialogs.h"
+#include "ui/app/MainWindow.h"
+#include "ui/report/DesignReport.h"
+#include "ui/report/ReportPictures.h"
+#include "ui/schematic/SchematicWindow.h"
+#include "ui/sim/SignalDisplay.h"
+#include "ui/sim/SimulationPanel.h"
+
+namespace pw {
+
+namespace {
+
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : text) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// The as-built table as the schematic window shows it, one row a line in fixed columns.
+std::vector<std::string> TableLines(const QTableWidget& table) {
+    std::vector<std::string> lines;
+    if (table.isHidden() || table.rowCount() == 0)
+        return lines;
+    auto cell = [](const QString& text, int width) {
+        std::string s = text.toStdString();
+        if (static_cast<int>(s.size()) < width)
+            s.append(static_cast<std::size_t>(width - static_cast<int>(s.size())), ' ');
+        return s + "  ";
+    };
+    // The first column holds the figure's name and is the widest.
+    auto width = [](int col) { return col == 0 ? 20 : 12; };
+    std::string header;
+    for (int col = 0; col < table.columnCount(); ++col) {
+        const QTableWidgetItem* h = table.horizontalHeaderItem(col);
+        header += cell(h ? h->text() : QString(), width(col));
+    }
+    lines.push_back("As built (E24 parts, C1 and C4 as chosen):");
+    lines.push_back(header);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        std::string line;
+        for (int col = 0; col < table.columnCount(); ++col) {
+            const QTableWidgetItem* item = table.item(row, col);
+            line += cell(item ? item->text() : QString(), width(col));
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+void MainWindow::DesignReport1Click() {
+    const QString path =
+        dialogs_.SaveFileName(QStringLiteral("Design Report"), QStringLiteral("design-report.pdf"),
+                              QStringLiteral("PDF document (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    const LoopConfig c = CurrentLoopConfig();
+    const PoleChoice poles = PoleChoiceFromFlags(params_);
+    const QString caption = QStringLiteral("Design Report");
+    DesignReportContent content;
+    content.title = "Phasewright design report";
+    content.subtitle = ProtocolDateLine(ProtocolNow());
+    content.configuration = TextLines(ConfigSummaryText(params_, c));
+    for (const std::string& l : TextLines(FrequencySummaryText(params_, c)))
+        content.configuration.push_back(l);
+    std::string error;
+    // The rules the dialogs apply come first: a report of a design they refuse is none.
+    std::optional<std::vector<std::string>> design;
+    const DesignPanel panel =
+        c.category == LoopCategory::ADPLL ? DesignPanel::ADPLL : DesignPanel::LDPLL;
+    if (auto broken = CheckRecordRules(params_, c, RecordRules::ConfigurationAndDesign)) {
+        error = std::string(kIllegalEntryCaption) + ": " + RuleBreakText(params_, *broken);
+    } else if (auto rule = CheckDesignEntries(params_, panel)) {
+        error = std::string(kIllegalEntryCaption) + ": " + rule->message;
+    } else {
+        design = DesignFigureLines(params_, c, poles, error);
+    }
+    if (design)
+        content.bode = BodeReportPicture(params_, c, poles, error);
+    if (!design || !content.bode) {
+        dialogs_.MessageBox(QStringLiteral("The design report was not written: %1")
+                                .arg(QString::fromStdString(error)),
+                            caption);
+        return;
+    }
+    content.design = *design;
+
+    if (c.category != LoopCategory::ADPLL) {
+        const SchematicLayout layout = SchematicFor(c);
+        std::string drawingError;
+        content.schematic = SchematicReportPicture(layout, drawingError);
+        if (const auto* schematic = findChild<SchematicWindow*>()) {
+            // The values of the window's last calculation; none before it calculated.
+            std::vector<std::string> rows;
+            for (const ComponentRow& row : schematic->ComponentRows())
+                if (!row.value.empty())
+                    rows.push_back(row.designator + ": " + row.value +
+                                   (row.unit.empty() ? "" : " " + row.unit));
+            if (schematic->AsBuilt()) {
+                content.components.push_back(layout.caption);
+                content.components.insert(content.components.end(), rows.begin(), rows.end());
+                content.components.push_back("");
+                for (const std::string& l : TableLines(*schematic->tblSchemaAsBuilt))
+                    content.components.push_back(l);
+            }
+        }
+    }
+
+    if (const SignalDisplay* display = simulation_->Display()) {
+        // The report is drawn before this returns: the panel's display outlives it.
+        const std::shared_ptr<const SignalDisplay> shown(display, [](const SignalDisplay*) {});
+        content.simulation = SignalReportPicture(shown, axisFont);
+        content.protocol.clear();
+        for (const std::string& line :
+             ProtocolLines(params_, simulation_->rbSimulfstep->isChecked(),
+                           simulation_->cbSimulAddNoise->isChecked(), ProtocolNow()))
+            for (const std::string& l : TextLines(line))
+                content.protocol.push_back(l);
+    }
+
+    const QString failure = WriteDesignReport(path, content);
+    if (!failure.isEmpty())
+        dialogs_.MessageBox(ExportFailedText(path, failure), caption);
+}
+
+}  // namespace pw

@@ -1,0 +1,68 @@
+// The printed protocol page of the signal display. Kept apart from the painting so that the
+// paint routines build without the print support (the command-line report draws the display).
+
+#include <string>
+#include <vector>
+
+#include "core/sim/Protocol.h"
+#include "platform/Canvas.h"
+#include "platform/Dialogs.h"
+#include "platform/Printer.h"
+#include "ui/sim/SignalDisplay.h"
+
+namespace pw {
+
+namespace {
+
+// Qt draws text at a point on one line; the protocol's line ends are part of its texts but
+// are not something to draw.
+QString PrintableLine(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    return s;
+}
+
+}  // namespace
+
+bool SignalDisplay::PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error) {
+    if (!printer_) {
+        if (error)
+            *error = QStringLiteral("there is no printer");
+        return false;
+    }
+    if (!dialogs.PrintDialog(*printer_))
+        return true;
+    if (!printer_->BeginDoc()) {
+        if (error)
+            *error = printer_->ErrorText();
+        return false;
+    }
+    Canvas& canvas = printer_->GetCanvas();
+    const int pageWidth = printer_->PageWidth();
+    const int pageHeight = printer_->PageHeight();
+    canvas.SetFont(style.axisFont);
+    const int hA = canvas.TextHeight(QStringLiteral("Fg"));
+    canvas.SetFont(style.printerFont);
+    const int hP = 7 * canvas.TextHeight(QStringLiteral("Fg"));
+    printRect_ = ProtocolPrintRect(pageWidth, pageHeight, hA, hP);
+
+    PaintInto(canvas, printRect_, PlotTarget::Printer, DisplayStyle{style.axisFont, true});
+
+    const PLLParams& p = *params_;
+    // Every text of a font is as high as the font, the left axis title's included.
+    const int leftTitleHeight = hA;
+    canvas.SetFont(style.printerFont);
+    const int lineHeight = canvas.TextHeight(QStringLiteral("Hg"));
+    const std::vector<std::string> lines =
+        ProtocolLines(p, style.fStep, style.addNoise, style.when);
+    const std::vector<int> tops =
+        ProtocolLineTops(printRect_, leftTitleHeight, lineHeight, static_cast<int>(lines.size()));
+    canvas.SetFontColor(ColorFromRef(p.ItemColor[ItemPrinterFont]));
+    for (std::size_t i = 0; i < lines.size() && i < tops.size(); ++i)
+        canvas.TextOut(printRect_.left, tops[i], PrintableLine(lines[i]));
+    printer_->EndDoc();
+    return true;
+}
+
+}  // namespace pw

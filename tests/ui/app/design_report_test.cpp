@@ -1,0 +1,186 @@
+// "Design report..." of the Design menu: the file asked for through the save dialog, the
+// report's pages read back with pdftotext; its figures checked against loop theory, its
+// protocol against the run it comes from.
+
+#include <QAction>
+#include <QFile>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "../sim/SimulFixture.h"
+#include "core/sim/Protocol.h"
+#include "ui/schematic/SchematicWindow.h"
+
+namespace pw::test {
+namespace {
+
+std::string Squeezed(const std::string& line) {
+    std::istringstream in(line);
+    std::string out;
+    for (std::string w; in >> w;)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (Squeezed(l) == Squeezed(line))
+            return true;
+    return false;
+}
+
+double NumberAfter(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(label);
+    return at == std::string::npos ? std::nan("")
+                                   : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+class DesignReport : public SimulFixture {
+  protected:
+    // The menu item, answered with the file name (or cancelled with an empty one).
+    void Report(const QString& file) {
+        dialogs.Clear();
+        if (!file.isEmpty())
+            dialogs.saveAnswers = {file};
+        QAction* action = Find<QAction>(window.get(), "DesignReport1");
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+    }
+
+    static std::string Tool(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(60000);
+        return p.readAllStandardOutput().toStdString();
+    }
+    static int Pages(const QString& pdf) {
+        return static_cast<int>(NumberAfter(Tool("pdfinfo", {pdf}), "Pages:"));
+    }
+    static std::string Page(const QString& pdf, int page) {
+        const QString n = QString::number(page);
+        return Tool("pdftotext", {"-layout", "-f", n, "-l", n, pdf, "-"});
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(DesignReport, WithoutARunHoldsTheDesignAndBodePages) {
+    const QString file = dir.filePath("report.pdf");
+    Report(file);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    ASSERT_EQ(dialogs.saveCalls.size(), 1u);
+    EXPECT_EQ(dialogs.saveCalls[0].preset, QStringLiteral("design-report.pdf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+    // The first page, the Bode plot and the schematic drawing; no run yet, so no run's page.
+    ASSERT_EQ(Pages(file), 3);
+    const std::string p1 = Page(file, 1);
+    for (const char* line :
+         {"PLL type: LPLL", "PD type: Multiplier", "LF type: passive lead-lag", "PLL order: 2"})
+        EXPECT_TRUE(HasLine(p1, line)) << line << "\n" << p1;
+    // A passive lead-lag second-order loop: zeta = wn / 2 (tau2 + 1 / (wn^2 (tau1 + tau2))).
+    const double wn = NumberAfter(p1, "natural frequency (rad/s): ");
+    const double zeta = NumberAfter(p1, "damp fact (zeta): ");
+    const double tau1 = P().Tau1;
+    const double tau2 = P().Tau2;
+    ASSERT_TRUE(std::isfinite(wn) && std::isfinite(zeta));
+    EXPECT_NEAR(zeta, wn / 2 * (tau2 + 1 / (wn * wn * (tau1 + tau2))), 1e-3);
+    EXPECT_NE(Page(file, 2).find("Bode plot"), std::string::npos);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(Page(file, page).find("Protocol"), std::string::npos) << page;
+}
+
+TEST_F(DesignReport, AfterARunHoldsItsProtocol) {
+    Configure(Loop::LPLL);
+    Open();
+    Set("EditSimulT", "0.002");
+    Run();
+    ASSERT_NE(panel->Display(), nullptr);
+    const QString file = dir.filePath("report.pdf");
+    Report(file);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    ASSERT_EQ(Pages(file), 4);
+    const std::string p4 = Page(file, 4);
+    EXPECT_NE(p4.find("Protocol"), std::string::npos) << p4;
+    const std::regex date(R"(\d\d-\d\d-\d{4} +\d\d:\d\d)");
+    for (const std::string& line : ProtocolLines(P(), true, false, ProtocolNow())) {
+        std::string plain;
+        for (const char c : line)
+            if (c != '\r' && c != '\n')
+                plain += c;
+        if (plain.empty() || std::regex_match(plain, date))
+            continue;
+        EXPECT_TRUE(HasLine(p4, plain)) << plain << "\n" << p4;
+    }
+}
+
+TEST_F(DesignReport, AfterCalculateHoldsTheSchematicsValuesAndTheLoopAsBuilt) {
+    auto* schematic = window->findChild<SchematicWindow*>();
+    ASSERT_NE(schematic, nullptr);
+    schematic->Open();
+    Click(schematic, "ButtonSchemaCalculate");
+    ASSERT_TRUE(schematic->AsBuilt().has_value());
+    const QString file = dir.filePath("report.pdf");
+    Report(file);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    ASSERT_EQ(Pages(file), 3);
+    const std::string p3 = Page(file, 3);
+    // Every row of the window's values and of its as-built table, as the window shows it.
+    for (const ComponentRow& row : schematic->ComponentRows())
+        EXPECT_TRUE(HasLine(p3, row.designator + ": " + row.value + " " + row.unit))
+            << row.designator << "\n"
+            << p3;
+    const QTableWidget* table = schematic->tblSchemaAsBuilt;
+    ASSERT_GT(table->rowCount(), 0);
+    for (int r = 0; r < table->rowCount(); ++r) {
+        std::string line;
+        for (int col = 0; col < table->columnCount(); ++col)
+            line += table->item(r, col)->text().toStdString() + " ";
+        EXPECT_TRUE(HasLine(p3, line)) << line << "\n" << p3;
+    }
+    schematic->hide();
+}
+
+TEST_F(DesignReport, CancelWritesNothing) {
+    Report(QString());
+    EXPECT_EQ(dialogs.saveCalls.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(DesignReport, UnwritableFolderIsSaidAndLeavesNoFile) {
+    const QString file = dir.filePath("missing/report.pdf");
+    Report(file);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.LastMessage().text.contains("could not be written"))
+        << dialogs.LastMessage().text.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(DesignReport, RefusedDesignIsSaidAndLeavesTheOldFile) {
+    const QString file = dir.filePath("report.pdf");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier report");
+    }
+    P().Tau1 = 0;
+    Report(file);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.LastMessage().text.contains("Tau1 must be positive"))
+        << dialogs.LastMessage().text.toStdString();
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("earlier report"));
+}
+
+}  // namespace
+}  // namespace pw::test
