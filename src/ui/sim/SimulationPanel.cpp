@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "core/sim/LinearOverlay.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
@@ -93,6 +94,7 @@ SimulationPanel::SimulationPanel(AppServices& services, QFrame& place, QWidget& 
     progress_->hide();
     BuildRunControls();
     BuildCursorReadout();
+    BuildLinearBox();
 
     // The controls show what the record holds now; the main window loads them again whenever
     // it reads the file or applies the defaults.
@@ -192,6 +194,7 @@ void SimulationPanel::LayoutControls() {
     place(ButtonSimulRun, 0.28, 0.91, 0.18, 0.05);
     place(ButtonSimulPrintProt, 0.51, 0.91, 0.18, 0.05);
     place(ButtonSimulExit, 0.74, 0.91, 0.18, 0.05);
+    PlaceLinearBox();
 }
 
 void SimulationPanel::SetPlotRect(const QRect& plotRect) {
@@ -383,18 +386,22 @@ void SimulationPanel::CreateDisplay() {
     display_->ScaleY();
     display_->ScaleX(timeScrollBar_.value());
     ShowMeasures();
+    ShowLinearTheory();
     resultsValid_ = true;
     clientArea_.update();
 }
 
 void SimulationPanel::ShowMeasures() {
-    const RunMeasures& m = engine_->Measures();
+    const SimulEngine& engine = Engine();
+    const RunMeasures& m = engine.Measures();
     std::string text;
     for (const std::string& line :
-         ProtocolMeasureLines(m, engine_->LockBand(), engine_->Options().addNoise)) {
+         ProtocolMeasureLines(m, engine.LockBand(), engine.Options().addNoise)) {
         text += (text.empty() ? "" : "\n") + line;
     }
     display_->SetAcquisition(m.measured && m.locked ? m.lockTime : RunMeasures::kNotMeasured, text);
+    display_->SetProtocolMeasures(
+        ProtocolMeasureLines(m, engine.LockBand(), engine.Options().addNoise));
 }
 
 void SimulationPanel::ScrollBar1Change() {
@@ -691,6 +698,47 @@ void SimulationPanel::ShowCursorReadout(int x, int y) {
     SimulCursorReadout->move(r.left() + 4, r.top() + 4);
     SimulCursorReadout->show();
     SimulCursorReadout->raise();
+}
+
+// ---- The linear-theory overlay ----
+
+void SimulationPanel::BuildLinearBox() {
+    cbSimulLinear = new QCheckBox(QStringLiteral("Linear theory"), &place_);
+    cbSimulLinear->setObjectName("cbSimulLinear");
+    cbSimulLinear->setFont(ui::ArialBold(13));
+    cbSimulLinear->setChecked(false);
+    PlaceLinearBox();
+    connect(cbSimulLinear, &QCheckBox::toggled, this,
+            Guarded(services_.dialogs, [this] { cbSimulLinearClick(); }));
+}
+
+void SimulationPanel::PlaceLinearBox() {
+    if (cbSimulLinear)
+        PlaceFrac(cbSimulLinear, place_.width(), place_.height(), 0.5, 0.84, 0.45, 0.06);
+}
+
+void SimulationPanel::cbSimulLinearClick() {
+    ShowLinearTheory();
+    clientArea_.update();
+}
+
+void SimulationPanel::ShowLinearTheory() {
+    if (!display_)
+        return;
+    const bool on = cbSimulLinear->isChecked();
+    if (on && !display_->HasLinearTheory()) {
+        // The record the run left (its Simulf1, USupMid and steps) and the engine's own loop:
+        // the curve is of the run on screen, not of what the entries say now.
+        SimulEngine& engine = Engine();
+        LinearTheoryTrace lin =
+            LinearTheoryOfRun(services_.params, engine.Config(), engine.Options().phiStep,
+                              engine.RecordSpacing(), engine.Trace().size());
+        if (lin.failure.empty() && lin.values.size() != engine.Trace().size())
+            lin.failure = "the curve does not cover the run";
+        display_->SetLinearTheory(
+            lin.failure.empty() ? std::move(lin.values) : std::vector<float>(), lin.failure);
+    }
+    display_->ShowLinearTheory(on);
 }
 
 }  // namespace pw

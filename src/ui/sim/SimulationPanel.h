@@ -86,6 +86,7 @@ class SimulationPanel : public QObject {
     static constexpr const char* kNothingToExport =
         "There is no simulation result to export: run a simulation first.";
     void cbSimulAddNoiseClick();
+    void cbSimulLinearClick();
     void ScrollBar1Change();
 
     // Whether the last run's result is on screen: set by a run, cleared by "Exit" and by the
@@ -143,6 +144,8 @@ class SimulationPanel : public QObject {
     QLineEdit* EditSimulNoiseBW = nullptr;
     QLabel* stSimulNoiseBW = nullptr;
     QCheckBox* cbSimulFilter = nullptr;
+    // Draws the loop's linear-theory response to the run's stimulus over the second signal.
+    QCheckBox* cbSimulLinear = nullptr;
     QPushButton* ButtonSimulHelp = nullptr;
     QPushButton* ButtonSimulRun = nullptr;
     QPushButton* ButtonSimulPrintProt = nullptr;
@@ -196,6 +199,11 @@ class SimulationPanel : public QObject {
     void ShowRunWarning(const std::string& text, const char* caption);
     void TakeFinishedRun(std::unique_ptr<RunState> run);
     void BuildCursorReadout();
+    // The linear-theory box: made with the panel, placed beside "Filter"; the curve of a run is
+    // computed once, when the box is first checked with that run on screen.
+    void BuildLinearBox();
+    void PlaceLinearBox();
+    void ShowLinearTheory();
     void ShowCursorReadout(int x, int y);
 
     AppServices& services_;
