@@ -110,7 +110,7 @@ class SignalDisplay {
     bool HasLinearTheory() const { return linearSet_; }
     void ShowLinearTheory(bool on) { linearShown_ = on; }
     bool LinearTheoryShown() const { return linearShown_ && linearSet_; }
-    static QColor LinearTheoryColour() { return QColor(255, 128, 0); }
+    static QColor LinearTheoryColour() { return QColor(160, 0, 200); }
     static constexpr const char* kLinearTheoryLegend = "linear theory";
 
     const SignalAxes& Axes() const { return axes_; }

@@ -386,12 +386,13 @@ void SimulationPanel::CreateDisplay() {
     display_->ScaleY();
     display_->ScaleX(timeScrollBar_.value());
     ShowMeasures();
-    ShowLinearTheory();
+    ShowRunExtras();
     resultsValid_ = true;
     clientArea_.update();
 }
 
 void SimulationPanel::ShowMeasures() {
+    // The figures of the run on screen, which ran on an engine of its own.
     const SimulEngine& engine = Engine();
     const RunMeasures& m = engine.Measures();
     std::string text;
@@ -400,8 +401,6 @@ void SimulationPanel::ShowMeasures() {
         text += (text.empty() ? "" : "\n") + line;
     }
     display_->SetAcquisition(m.measured && m.locked ? m.lockTime : RunMeasures::kNotMeasured, text);
-    display_->SetProtocolMeasures(
-        ProtocolMeasureLines(m, engine.LockBand(), engine.Options().addNoise));
 }
 
 void SimulationPanel::ScrollBar1Change() {
@@ -720,6 +719,13 @@ void SimulationPanel::PlaceLinearBox() {
 void SimulationPanel::cbSimulLinearClick() {
     ShowLinearTheory();
     clientArea_.update();
+}
+
+void SimulationPanel::ShowRunExtras() {
+    const SimulEngine& engine = Engine();
+    display_->SetProtocolMeasures(
+        ProtocolMeasureLines(engine.Measures(), engine.LockBand(), engine.Options().addNoise));
+    ShowLinearTheory();
 }
 
 void SimulationPanel::ShowLinearTheory() {

@@ -204,6 +204,9 @@ class SimulationPanel : public QObject {
     void BuildLinearBox();
     void PlaceLinearBox();
     void ShowLinearTheory();
+    // What a new display gets besides the figures: the protocol's measured lines and the
+    // linear-theory curve when its box is checked.
+    void ShowRunExtras();
     void ShowCursorReadout(int x, int y);
 
     AppServices& services_;
