@@ -13,6 +13,7 @@
 #include "cli/JsonOutput.h"
 #include "core/design/Acquisition.h"
 #include "core/design/DesignChecks.h"
+#include "core/design/DesignSummary.h"
 #include "core/design/FilterDesign.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
@@ -126,45 +127,9 @@ struct Options {
     bool json = false;
 };
 
-// The offset the pull-in time is estimated for: the simulation's frequency step df as stored.
-double StoredFrequencyStep(const PLLParams& p) {
-    PLLParams q = p;
-    if (ReadSimulEntriesFromSlots(q, false)) {
-        return 0.0;
-    }
-    return q.Simuldf;
-}
-
-std::string FigureText(const AcquisitionFigure& f, const char* unit) {
-    if (!f.applies) {
-        return "not applicable (" + f.reason + ")";
-    }
-    if (!f.bounded) {
-        return "unbounded (" + f.reason + ")";
-    }
-    return FormatGeneral(f.value, 5) + " " + unit;
-}
-
 // The acquisition estimates, after the loop figures.
 void PrintAcquisition(Context& ctx, const AcquisitionEstimate& e) {
-    std::ostream& out = *ctx.out;
-    if (!e.ok) {
-        out << "acquisition: not estimated (" << e.error << ")\n";
-        return;
-    }
-    out << "acquisition"
-        << (e.secondOrderApproximation
-                ? " (dominant second-order approximation from the designed wn and zeta)"
-                : "")
-        << ":\n";
-    out << "  hold range: -" << FormatGeneral(e.holdDown, 5) << " Hz .. +"
-        << FormatGeneral(e.holdUp, 5) << " Hz (set by the " << e.holdLimit << ")\n";
-    out << "  lock-in range: +-" << FigureText(e.lockIn, "Hz") << "\n";
-    out << "  lock-in time: " << FigureText(e.lockInTime, "s") << "\n";
-    out << "  pull-in range: " << (e.pullIn.bounded ? "+-" : "") << FigureText(e.pullIn, "Hz")
-        << "\n";
-    out << "  pull-in time for df = " << FormatGeneral(e.offset, 6)
-        << " Hz: " << FigureText(e.pullInTime, "s") << " (" << e.offsetRegion << ")\n";
+    *ctx.out << TerminalText(AcquisitionSummaryText(e));
 }
 
 Json FigureJson(const AcquisitionFigure& f) {
@@ -266,7 +231,7 @@ int Run(Context& ctx, const Options& o) {
             *ctx.err << r.error << "\n";
             return kExitUsage;
         }
-        const AcquisitionEstimate acq = EstimateAcquisition(p, c, m, StoredFrequencyStep(p));
+        const AcquisitionEstimate acq = EstimateAcquisition(p, c, m, StoredFrequencyStep(p, false));
         if (o.json) {
             Json j;
             j["figures"] = FiguresJson(c, r.figures);
@@ -290,7 +255,7 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << r.error << "\n";
         return kExitUsage;
     }
-    const AcquisitionEstimate acq = EstimateAcquisition(p, c, m, StoredFrequencyStep(p));
+    const AcquisitionEstimate acq = EstimateAcquisition(p, c, m, StoredFrequencyStep(p, false));
     if (o.json && !o.save) {
         Json j;
         j["figures"] = FiguresJson(c, r.figures);

@@ -21,6 +21,7 @@
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
+#include "core/design/Acquisition.h"
 #include "core/design/DesignSummary.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
@@ -168,6 +169,10 @@ std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored,
     for (const std::string& line : ProtocolLines(p, !o.phiStep, o.addNoise, ProtocolNow()))
         for (const std::string& l : SplitLines(line))
             part.protocol.push_back(l);
+    // What the run measured, as the printed protocol and simulate --protocol carry it.
+    for (const std::string& line :
+         ProtocolMeasureLines(part.engine->Measures(), part.engine->LockBand(), o.addNoise))
+        part.protocol.push_back(line);
     return part;
 }
 
@@ -220,6 +225,13 @@ int Run(Context& ctx, const Options& o) {
         return kExitUsage;
     }
     content.design = *design;
+    {
+        const double offset = StoredFrequencyStep(checked, adpll);
+        const AcquisitionEstimate e =
+            adpll ? EstimateADPLLAcquisition(checked, c, offset)
+                  : EstimateAcquisition(checked, c, LoadLoopModel(checked, c), offset);
+        content.acquisition = SplitLines(AcquisitionSummaryText(e));
+    }
 
     EnsureGuiApplication();
     content.bode = BodeReportPicture(checked, c, poles, pictureError);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
@@ -19,6 +20,7 @@
 #include "core/params/FileReplace.h"
 #include "core/params/NumberFormat.h"
 #include "core/params/ParamTable.h"
+#include "core/sim/LinearOverlay.h"
 #include "core/sim/LockMeter.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
@@ -40,6 +42,7 @@ struct SimulateArgs {
     std::string lockBand;
     bool lockBandGiven = false;  // an empty --lock-band "" is a bad band, not the default
     bool json = false;
+    bool linear = false;  // a further CSV column: the linear-theory curve of the second signal
 };
 
 // The message texts carry the panel's line ends; a terminal wants plain ones.
@@ -64,16 +67,24 @@ std::string Num(double v) {
 }
 
 // Writes the CSV through ReplaceFile: a failed write says why and leaves no empty or partial
-// file, nor a changed old one.
-bool WriteCsv(const std::string& file, const SimulEngine& engine, bool adpll, std::ostream& err) {
+// file, nor a changed old one. `linear`, when given, is a fourth column of one value per record.
+bool WriteCsv(const std::string& file, const SimulEngine& engine, bool adpll, std::ostream& err,
+              const std::vector<float>* linear = nullptr) {
     const ReplaceResult r = ReplaceFile(file, [&](std::ostream& out) {
-        out << (adpll ? "t_s,Theta_E_deg,delta_f2_Hz\n" : "t_s,Ud_V,Uf_V\n");
+        const char* header = adpll ? "t_s,Theta_E_deg,delta_f2_Hz" : "t_s,Ud_V,Uf_V";
+        out << header << (linear ? (adpll ? ",delta_f2_linear_Hz" : ",Uf_linear_V") : "") << "\n";
         const double dt = engine.RecordSpacing();
         const FloatVectorType& t = engine.Trace();
-        char line[96];
+        char line[128];
         for (std::size_t i = 0; i < t.size() && out; ++i) {
-            std::snprintf(line, sizeof line, "%.9g,%.9g,%.9g\n", static_cast<double>(i) * dt,
-                          static_cast<double>(t[i].first), static_cast<double>(t[i].second));
+            int n =
+                std::snprintf(line, sizeof line, "%.9g,%.9g,%.9g", static_cast<double>(i) * dt,
+                              static_cast<double>(t[i].first), static_cast<double>(t[i].second));
+            if (linear) {
+                n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ",%.9g",
+                                   static_cast<double>((*linear)[i]));
+            }
+            std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "\n");
             out << line;
         }
         return true;
@@ -83,6 +94,24 @@ bool WriteCsv(const std::string& file, const SimulEngine& engine, bool adpll, st
         return false;
     }
     return true;
+}
+
+// The CSV of the run, with the linear-theory column when --linear asks for it. A curve that
+// cannot be computed is refused with the reason, and no file is written.
+bool WriteRunCsv(const SimulateArgs& a, const PLLParams& p, const LoopConfig& config,
+                 const SimulOptions& o, const SimulEngine& engine, std::ostream& err) {
+    const bool adpll = config.category == LoopCategory::ADPLL;
+    if (!a.linear) {
+        return WriteCsv(a.csv, engine, adpll, err);
+    }
+    const LinearTheoryTrace lin =
+        LinearTheoryOfRun(p, config, o.phiStep, engine.RecordSpacing(), engine.Trace().size());
+    if (!lin.failure.empty() || lin.values.size() != engine.Trace().size()) {
+        err << "--linear: " << (lin.failure.empty() ? "no curve for every record" : lin.failure)
+            << "; " << a.csv << " not written\n";
+        return false;
+    }
+    return WriteCsv(a.csv, engine, adpll, err, &lin.values);
 }
 
 // The --time text into the T slot, as `set` stores a value: a text longer than the slot's 11
@@ -223,6 +252,10 @@ Json RunJson(const PLLParams& p, const LoopConfig& config, const SimulOptions& o
 }
 
 int RunSimulate(Context& ctx, const SimulateArgs& a) {
+    if (a.linear && a.csv.empty()) {
+        *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
+        return kExitUsage;
+    }
     PLLParams p;
     if (!ctx.Load(p)) {
         return kExitUsage;
@@ -305,7 +338,7 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         std::min<std::size_t>(periods, std::max<std::size_t>(10, periods / 10));
 
     if (a.json) {
-        if (!a.csv.empty() && !WriteCsv(a.csv, engine, adpll, *ctx.err)) {
+        if (!a.csv.empty() && !WriteRunCsv(a, p, config, o, engine, *ctx.err)) {
             return kExitUsage;
         }
         WriteJson(*ctx.out, RunJson(p, config, o, engine));
@@ -350,7 +383,7 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
             out << line << "\n";
         }
     }
-    if (!a.csv.empty() && !WriteCsv(a.csv, engine, adpll, *ctx.err)) {
+    if (!a.csv.empty() && !WriteRunCsv(a, p, config, o, engine, *ctx.err)) {
         return kExitUsage;
     }
     return kExitOk;
@@ -374,6 +407,9 @@ const CommandRegistrar kSimulate({
         sub.add_option("--time", a->time,
                        "Simulated time T in seconds (default: 4 / f3db of the designed loop)");
         sub.add_option("--csv", a->csv, "Write time, signal 1 and signal 2 per record to FILE");
+        sub.add_flag("--linear", a->linear,
+                     "With --csv: add the linear-theory response of the loop to the run's "
+                     "stimulus as a column (Uf_linear_V, or delta_f2_linear_Hz for the ADPLL)");
         auto* pr = sub.add_flag("--protocol", a->protocol, "Print the protocol's lines");
         sub.add_option("--seed", a->seed,
                        "Start state of the noise generator, 0..4294967295 (default 1, a fresh "

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <sstream>
@@ -271,6 +273,103 @@ TEST_F(SimulateCli, RunShorterThanOnePeriodIsAnEmptyResult) {
     EXPECT_NE(r.out.find("periods 0, steps 0, records 1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("shorter than one reference period"), std::string::npos);
     EXPECT_EQ(CsvLines("out.csv").size(), 2u);
+}
+
+// --linear adds the loop's linear-theory curve as a fourth column and leaves the other three
+// as a run without it writes them. The curve ends where loop theory puts the settled loop: for
+// a frequency step df the oscillator runs df faster, so Uf = USupMid + 2 pi n df / K0 (the
+// closed loop's H(0) = 1), and after a phase step it returns to USupMid.
+struct LinearColumnCase {
+    const char* name;
+    const char* set;
+    const char* options;
+    const char* header;
+    double firstValue;  // at t = 0: the loop at rest (NaN: not checked, see below)
+    double finalValue;  // where the curve settles
+    double tolerance;
+};
+
+void PrintTo(const LinearColumnCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SimulateLinear : public SimulateCli,
+                       public ::testing::WithParamInterface<LinearColumnCase> {};
+
+std::vector<double> CsvRow(const std::string& line) {
+    std::vector<double> v;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');)
+        v.push_back(std::stod(cell));
+    return v;
+}
+
+TEST_P(SimulateLinear, AddsTheTheoryColumnAndKeepsTheOthers) {
+    const LinearColumnCase& c = GetParam();
+    if (*c.set)
+        Set(c.set);
+    const CliResult plain = Run(std::string("simulate ") + c.options + " --csv plain.csv");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const CliResult lin = Run(std::string("simulate ") + c.options + " --csv lin.csv --linear");
+    ASSERT_EQ(lin.exitCode, 0) << lin.err;
+    EXPECT_EQ(lin.out, plain.out);  // the summary does not change
+    const auto a = CsvLines("plain.csv");
+    const auto b = CsvLines("lin.csv");
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 10u);
+    EXPECT_EQ(b[0], a[0] + "," + c.header);
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        ASSERT_EQ(b[i].substr(0, a[i].size() + 1), a[i] + ",") << "record " << i;
+        ASSERT_EQ(std::count(b[i].begin(), b[i].end(), ','), 3) << b[i];
+    }
+    const std::vector<double> first = CsvRow(b[1]);
+    const std::vector<double> last = CsvRow(b.back());
+    if (!std::isnan(c.firstValue)) {
+        EXPECT_NEAR(first[3], c.firstValue, c.tolerance);
+    }
+    EXPECT_NEAR(last[3], c.finalValue, c.tolerance);
+    // A curve that moves: somewhere between it stands away from both ends.
+    double farthest = 0.0;
+    for (std::size_t i = 1; i < b.size(); ++i)
+        farthest = std::max(farthest, std::fabs(CsvRow(b[i])[3] - c.finalValue));
+    EXPECT_GT(farthest, 10.0 * c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimulateLinear,
+    ::testing::Values(
+        // 2 pi 2000 / 130000 = 0.096664 V above the centre of 2.5 V.
+        LinearColumnCase{"FrequencyStepSettlesOnTheVcoLaw", "order=2 filter=active-pi",
+                         "--time 0.01", "Uf_linear_V", 2.5, 2.5 + 0.0966644, 2e-4},
+        // The phase step's curve jumps at t = 0 (the active PI's zero gives H an impulse
+        // response that starts at 2 zeta wn), so only its end is checked.
+        LinearColumnCase{"PhaseStepReturnsToTheCentre", "order=2 filter=active-pi",
+                         "--time 0.01 --phi-step", "Uf_linear_V", std::nan(""), 2.5, 2e-4},
+        // The ADPLL's DCO ends the frequency step df above f0.
+        LinearColumnCase{"AdpllFollowsTheStepInHertz", "category=ADPLL adpll-detector=JK",
+                         "--time 0.01 --f-step", "delta_f2_linear_Hz", 0.0, 2000.0, 2.0}),
+    [](const ::testing::TestParamInfo<LinearColumnCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SimulateCli, LinearWithoutCsvIsRefused) {
+    for (const char* options : {"--linear", "--linear --json", "--linear --protocol"}) {
+        SCOPED_TRACE(options);
+        const CliResult r = Run(std::string("simulate ") + options);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("--linear: adds the linear-theory column to the CSV, so it needs "
+                             "--csv FILE"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST_F(SimulateCli, LinearColumnWithJson) {
+    const CliResult r = Run("simulate --time 0.001 --json --csv lin.csv --linear");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"figures\""), std::string::npos) << r.out;
+    const auto lines = CsvLines("lin.csv");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "t_s,Ud_V,Uf_V,Uf_linear_V");
 }
 
 }  // namespace

@@ -61,4 +61,38 @@ std::string FrequencySummaryText(const PLLParams& p, const LoopConfig& c) {
     return s;
 }
 
+namespace {
+
+std::string AcquisitionFigureText(const AcquisitionFigure& f, const char* unit) {
+    if (!f.applies) {
+        return "not applicable (" + f.reason + ")";
+    }
+    if (!f.bounded) {
+        return "unbounded (" + f.reason + ")";
+    }
+    return FormatGeneral(f.value, 5) + " " + unit;
+}
+
+}  // namespace
+
+std::string AcquisitionSummaryText(const AcquisitionEstimate& e) {
+    if (!e.ok) {
+        return "acquisition: not estimated (" + e.error + ")\r\n";
+    }
+    std::string s = "acquisition";
+    if (e.secondOrderApproximation) {
+        s += " (dominant second-order approximation from the designed wn and zeta)";
+    }
+    s += ":\r\n";
+    s += "  hold range: -" + FormatGeneral(e.holdDown, 5) + " Hz .. +" +
+         FormatGeneral(e.holdUp, 5) + " Hz (set by the " + e.holdLimit + ")\r\n";
+    s += "  lock-in range: +-" + AcquisitionFigureText(e.lockIn, "Hz") + "\r\n";
+    s += "  lock-in time: " + AcquisitionFigureText(e.lockInTime, "s") + "\r\n";
+    s += std::string("  pull-in range: ") + (e.pullIn.bounded ? "+-" : "") +
+         AcquisitionFigureText(e.pullIn, "Hz") + "\r\n";
+    s += "  pull-in time for df = " + FormatGeneral(e.offset, 6) +
+         " Hz: " + AcquisitionFigureText(e.pullInTime, "s") + " (" + e.offsetRegion + ")\r\n";
+    return s;
+}
+
 }  // namespace pw

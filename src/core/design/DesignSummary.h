@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/design/Acquisition.h"
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 
@@ -20,5 +21,10 @@ std::string ConfigSummaryText(const PLLParams& p, const LoopConfig& c);
 // "Divide-by-N counter scale factor N = <N>" (LPLL/DPLL); the centre frequency only for the
 // ADPLL.
 std::string FrequencySummaryText(const PLLParams& p, const LoopConfig& c);
+
+// The acquisition estimates as lines, "acquisition:" (or "acquisition: not estimated (why)")
+// and the hold, lock-in and pull-in figures indented under it, each line ending in CR LF: the
+// lines `design` prints after the loop figures, for the filter design dialog's summary.
+std::string AcquisitionSummaryText(const AcquisitionEstimate& e);
 
 }  // namespace pw

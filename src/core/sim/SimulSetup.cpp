@@ -372,4 +372,12 @@ std::string SamplingRatioWarningText(const PLLParams& p) {
     return s;
 }
 
+double StoredFrequencyStep(const PLLParams& p, bool isADPLL) {
+    PLLParams q = p;
+    if (ReadSimulEntriesFromSlots(q, isADPLL)) {
+        return 0.0;
+    }
+    return q.Simuldf;
+}
+
 }  // namespace pw

@@ -57,6 +57,10 @@ std::optional<SimulReadFailure> ReadSimulEntries(PLLParams& p, bool isADPLL,
 // The same with the texts currently in slots 0..7 (the command-line tool).
 std::optional<SimulReadFailure> ReadSimulEntriesFromSlots(PLLParams& p, bool isADPLL);
 
+// The frequency step df the stored simulation entries hold, the offset the acquisition
+// estimates take for the pull-in time; 0 when the entries do not read.
+double StoredFrequencyStep(const PLLParams& p, bool isADPLL);
+
 // Why a run is refused before anything is changed. `rule` numbers the panel's checks 1..7;
 // the further checks (values the models divide by, the size of the run) have rule 0 and may
 // have no edit to focus.

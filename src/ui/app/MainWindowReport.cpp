@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "core/design/Acquisition.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/DesignSummary.h"
 #include "core/design/LoopModel.h"
 #include "core/schematic/Components.h"
 #include "core/sim/Protocol.h"
+#include "core/sim/SimulRun.h"
+#include "core/sim/SimulSetup.h"
 #include "platform/Dialogs.h"
 #include "ui/app/MainWindow.h"
 #include "ui/report/DesignReport.h"
@@ -116,6 +119,14 @@ void MainWindow::DesignReport1Click() {
         return;
     }
     content.design = *design;
+    {
+        const bool adpll = c.category == LoopCategory::ADPLL;
+        const double offset = StoredFrequencyStep(params_, adpll);
+        const AcquisitionEstimate e =
+            adpll ? EstimateADPLLAcquisition(params_, c, offset)
+                  : EstimateAcquisition(params_, c, LoadLoopModel(params_, c), offset);
+        content.acquisition = TextLines(AcquisitionSummaryText(e));
+    }
 
     if (c.category != LoopCategory::ADPLL) {
         const SchematicLayout layout = SchematicFor(c);
@@ -148,6 +159,10 @@ void MainWindow::DesignReport1Click() {
                            simulation_->cbSimulAddNoise->isChecked(), ProtocolNow()))
             for (const std::string& l : TextLines(line))
                 content.protocol.push_back(l);
+        const SimulEngine& engine = simulation_->Engine();
+        for (const std::string& line :
+             ProtocolMeasureLines(engine.Measures(), engine.LockBand(), engine.Options().addNoise))
+            content.protocol.push_back(line);
     }
 
     const QString failure = WriteDesignReport(path, content);

@@ -16,6 +16,7 @@
 #include "core/design/DesignSummary.h"
 #include "core/design/FilterConstants.h"
 #include "core/design/FilterDesign.h"
+#include "core/sim/SimulSetup.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "ui/common/EditEntry.h"
@@ -299,7 +300,21 @@ PoleChoice FilterDesignDialog::CurrentPoleChoice() const {
 void FilterDesignDialog::FillSummary() {
     const LoopConfig c = CurrentLoopConfig();
     ui::SetMemoText(configMemo, ConfigSummaryText(services_.params, c));
-    ui::SetMemoText(frequencyMemo, FrequencySummaryText(services_.params, c));
+    ui::SetMemoText(frequencyMemo,
+                    FrequencySummaryText(services_.params, c) + SummaryAcquisitionText(c));
+}
+
+std::string FilterDesignDialog::SummaryAcquisitionText(const LoopConfig& c) const {
+    // The pull-in time is for the frequency step the simulation entries hold (none when they
+    // do not read), as `design` takes it.
+    const bool adpll = c.category == LoopCategory::ADPLL;
+    const double offset = StoredFrequencyStep(services_.params, adpll);
+    const AcquisitionEstimate e = adpll ? EstimateADPLLAcquisition(services_.params, c, offset)
+                                        : EstimateAcquisition(services_.params, c, model_, offset);
+    // The frequency memo's last line may end without a line break.
+    const std::string before = FrequencySummaryText(services_.params, c);
+    const bool ended = before.size() >= 2 && before.compare(before.size() - 2, 2, "\r\n") == 0;
+    return (ended ? "" : "\r\n") + AcquisitionSummaryText(e);
 }
 
 void FilterDesignDialog::UpdateDesignControls() {
@@ -455,6 +470,8 @@ bool FilterDesignDialog::AcceptADPLLEntries() {
 void FilterDesignDialog::ShowLoopFigures(const LoopFigures& f) {
     phaseMarginValue->setText(Q(f.phaseMarginText));
     zetaLoopValue->setText(Q(f.zetaLoopText));
+    // A new design moves the acquisition estimates of the summary.
+    FillSummary();
 }
 
 bool FilterDesignDialog::RunCalcFrequencyParams() {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/design/FilterDesign.h"
 #include "core/design/LoopConfig.h"
@@ -166,6 +167,8 @@ class FilterDesignDialog : public QDialog {
     void LayoutControls();
     void ConnectHandlers();
     void FillSummary();
+    // The acquisition estimates after the frequency memo's lines.
+    std::string SummaryAcquisitionText(const LoopConfig& c) const;
     // The shared steps of every calculation button; true when the calculation may run.
     bool AcceptLDPLLEntries();
     bool AcceptADPLLEntries();

@@ -244,6 +244,65 @@ void SignalDisplay::PaintLockMarker(Canvas& canvas, const PlotRect& r) const {
     canvas.TextOut(x + 3, r.bottom - 3 * h - 2, QStringLiteral("lock"));
 }
 
+void SignalDisplay::PaintLinearTheory(Canvas& canvas, const PlotRect& r) const {
+    const QColor colour = LinearTheoryColour();
+    const int h = canvas.TextHeight(QStringLiteral("Hg"));
+    canvas.SetBrush(QColor(0, 0, 0, 0));
+    canvas.SetFontColor(colour);
+    if (linearValues_.empty()) {
+        canvas.TextOut(
+            r.left + 2 + h, r.top + 2 + h,
+            QStringLiteral("No linear theory: %1").arg(QString::fromStdString(linearFailure_)));
+        return;
+    }
+    // The legend entry: a short stroke in the curve's colour and its name, at the top middle
+    // of the plot where neither axis has labels.
+    const int legendX = (r.left + r.right) / 2;
+    const int legendY = r.top + 2 + h;
+    canvas.SetPen(colour, 2);
+    canvas.MoveTo(legendX, legendY + h / 2);
+    canvas.LineTo(legendX + 2 * h, legendY + h / 2);
+    canvas.TextOut(legendX + 2 * h + 4, legendY, QString::fromLatin1(kLinearTheoryLegend));
+
+    const VisibleRecords vr = VisibleRange(axes_, recordSpacing_, linearValues_.size());
+    if (vr.empty())
+        return;
+    // A smooth curve: per pixel column the line from its first value over its extremes to its
+    // last covers what the lines through every record would.
+    const PlotMapping map{r, axes_};
+    const float scale = Pow10f(axes_.Y2Exp);
+    auto x = [&](std::int64_t i) { return map.X(static_cast<float>(i * vr.sdt)); };
+    auto y = [&](std::int64_t i) {
+        return map.Y2(linearValues_[static_cast<std::size_t>(i)] * scale);
+    };
+    canvas.SetPen(colour, std::max(2, params_->PenWidth[1]));
+    int colX = x(vr.i0);
+    int yLast = y(vr.i0);
+    int yTop = yLast;
+    int yBottom = yLast;
+    canvas.MoveTo(colX, yLast);
+    auto drawColumn = [&] {
+        canvas.LineTo(colX, yTop);
+        canvas.LineTo(colX, yBottom);
+        canvas.LineTo(colX, yLast);
+    };
+    for (std::int64_t i = vr.i0 + 1; i <= vr.i1; ++i) {
+        const int xi = x(i);
+        const int yi = y(i);
+        if (xi != colX) {
+            drawColumn();
+            canvas.LineTo(xi, yi);
+            colX = xi;
+            yTop = yBottom = yi;
+        } else {
+            yTop = std::min(yTop, yi);
+            yBottom = std::max(yBottom, yi);
+        }
+        yLast = yi;
+    }
+    drawColumn();
+}
+
 QSize SignalDisplay::PictureSize() const {
     return QSize(screenRect_.right - screenRect_.left + 1,
                  screenRect_.bottom - screenRect_.top + 1);
@@ -293,6 +352,8 @@ void SignalDisplay::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget targ
         const ClipTo clip(canvas, QRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1));
         PaintCurves(canvas, PlotMapping{r, axes_}, style.decimate);
         PaintLockMarker(canvas, r);
+        if (LinearTheoryShown())
+            PaintLinearTheory(canvas, r);
     }
 
     // The tick labels over the curves, on the frame's background (white when printed).

@@ -123,8 +123,24 @@ class SignalDisplay {
         lockTime_ = lockTime;
         acquisitionText_ = figures;
     }
+    // The same figures as the printed protocol's lines (a second column beside its own).
+    void SetProtocolMeasures(std::vector<std::string> lines) { measureLines_ = std::move(lines); }
     double LockTime() const { return lockTime_; }
     const std::string& AcquisitionText() const { return acquisitionText_; }
+
+    // The linear-theory curve of the run over the second signal (Uf, or the ADPLL's delta_f2):
+    // one value per record, computed once by the caller; `failure` (values empty) is shown as a
+    // short note instead. Drawn in a colour of its own with a legend entry while shown.
+    void SetLinearTheory(std::vector<float> values, std::string failure) {
+        linearValues_ = std::move(values);
+        linearFailure_ = std::move(failure);
+        linearSet_ = true;
+    }
+    bool HasLinearTheory() const { return linearSet_; }
+    void ShowLinearTheory(bool on) { linearShown_ = on; }
+    bool LinearTheoryShown() const { return linearShown_ && linearSet_; }
+    static QColor LinearTheoryColour() { return QColor(160, 0, 200); }
+    static constexpr const char* kLinearTheoryLegend = "linear theory";
 
     const SignalAxes& Axes() const { return axes_; }
     const PlotRect& PrintRect() const { return printRect_; }
@@ -140,6 +156,11 @@ class SignalDisplay {
     // The lock time's marker: a short upright stroke on the time axis with "lock" beside it,
     // when the lock time lies in the visible time window.
     void PaintLockMarker(Canvas& canvas, const PlotRect& r) const;
+    // The linear-theory curve over the second signal and its legend entry, or the note why
+    // there is none.
+    void PaintLinearTheory(Canvas& canvas, const PlotRect& r) const;
+    void PrintMeasureColumn(Canvas& canvas, const std::vector<std::string>& firstColumn,
+                            const std::vector<int>& tops) const;
 
     PLLParams* params_;  // live: colours and pen widths as the options panel leaves them
     PLLParams run_;      // the run's values the axes are scaled from
@@ -152,6 +173,11 @@ class SignalDisplay {
     Printer* printer_ = nullptr;
     double lockTime_ = std::numeric_limits<double>::quiet_NaN();
     std::string acquisitionText_;
+    std::vector<std::string> measureLines_;
+    std::vector<float> linearValues_;
+    std::string linearFailure_;
+    bool linearSet_ = false;
+    bool linearShown_ = false;
 };
 
 // The lowest and highest value of each signal over the records [begin, end), begin < end.

@@ -1,6 +1,7 @@
 // The printed protocol page of the signal display. Kept apart from the painting so that the
 // paint routines build without the print support (the command-line report draws the display).
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,25 @@ QString PrintableLine(const std::string& text) {
 }
 
 }  // namespace
+
+// What the run measured, in a second column beside the protocol's lines: the text block under
+// the plot has room for the protocol's own lines only, and a second column keeps the plot as it
+// was. It starts at the middle of the plot, or further right when a line of the first column
+// is longer than that.
+void SignalDisplay::PrintMeasureColumn(Canvas& canvas, const std::vector<std::string>& firstColumn,
+                                       const std::vector<int>& tops) const {
+    if (tops.empty() || measureLines_.empty())
+        return;
+    const int lineHeight = canvas.TextHeight(QStringLiteral("Hg"));
+    int widest = 0;
+    for (const std::string& line : firstColumn)
+        widest = std::max(widest, canvas.TextWidth(PrintableLine(line)));
+    const int x = std::max(printRect_.left + (printRect_.right - printRect_.left) / 2,
+                           printRect_.left + widest + 2 * lineHeight);
+    for (std::size_t i = 0; i < measureLines_.size(); ++i)
+        canvas.TextOut(x, tops[0] + static_cast<int>(i) * lineHeight,
+                       PrintableLine(measureLines_[i]));
+}
 
 bool SignalDisplay::PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error) {
     if (!printer_) {
@@ -61,6 +81,7 @@ bool SignalDisplay::PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, 
     canvas.SetFontColor(ColorFromRef(p.ItemColor[ItemPrinterFont]));
     for (std::size_t i = 0; i < lines.size() && i < tops.size(); ++i)
         canvas.TextOut(printRect_.left, tops[i], PrintableLine(lines[i]));
+    PrintMeasureColumn(canvas, lines, tops);
     printer_->EndDoc();
     return true;
 }

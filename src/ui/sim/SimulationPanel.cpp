@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "core/sim/LinearOverlay.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/RunMeasures.h"
 #include "core/sim/SimulRun.h"
@@ -96,6 +97,7 @@ SimulationPanel::SimulationPanel(AppServices& services, QFrame& place, QWidget& 
     progress_->hide();
     BuildRunControls();
     BuildCursorReadout();
+    BuildLinearBox();
 
     // The controls show what the record holds now; the main window loads them again whenever
     // it reads the file or applies the defaults.
@@ -197,6 +199,7 @@ void SimulationPanel::LayoutControls() {
     place(ButtonSimulRun, 0.28, 0.91, 0.18, 0.05);
     place(ButtonSimulPrintProt, 0.51, 0.91, 0.18, 0.05);
     place(ButtonSimulExit, 0.74, 0.91, 0.18, 0.05);
+    PlaceLinearBox();
 }
 
 void SimulationPanel::SetPlotRect(const QRect& plotRect) {
@@ -391,6 +394,7 @@ void SimulationPanel::CreateDisplay() {
     ShowMeasures();
     windowPos_ = static_cast<float>(timeScrollBar_.value());
     ClearMarks();
+    ShowRunExtras();
     resultsValid_ = true;
     clientArea_.update();
 }
@@ -908,6 +912,54 @@ void SimulationPanel::ClickAt(int x, bool shift) {
     (shift ? markerB_ : markerA_) = c.record;
     clientArea_.update();
     RefreshReadout();
+}
+
+// ---- The linear-theory overlay ----
+
+void SimulationPanel::BuildLinearBox() {
+    cbSimulLinear = new QCheckBox(QStringLiteral("Linear theory"), &place_);
+    cbSimulLinear->setObjectName("cbSimulLinear");
+    cbSimulLinear->setFont(ui::ArialBold(13));
+    cbSimulLinear->setChecked(false);
+    PlaceLinearBox();
+    connect(cbSimulLinear, &QCheckBox::toggled, this,
+            Guarded(services_.dialogs, [this] { cbSimulLinearClick(); }));
+}
+
+void SimulationPanel::PlaceLinearBox() {
+    if (cbSimulLinear)
+        PlaceFrac(cbSimulLinear, place_.width(), place_.height(), 0.5, 0.84, 0.45, 0.06);
+}
+
+void SimulationPanel::cbSimulLinearClick() {
+    ShowLinearTheory();
+    clientArea_.update();
+}
+
+void SimulationPanel::ShowRunExtras() {
+    const SimulEngine& engine = Engine();
+    display_->SetProtocolMeasures(
+        ProtocolMeasureLines(engine.Measures(), engine.LockBand(), engine.Options().addNoise));
+    ShowLinearTheory();
+}
+
+void SimulationPanel::ShowLinearTheory() {
+    if (!display_)
+        return;
+    const bool on = cbSimulLinear->isChecked();
+    if (on && !display_->HasLinearTheory()) {
+        // The record the run left (its Simulf1, USupMid and steps) and the engine's own loop:
+        // the curve is of the run on screen, not of what the entries say now.
+        SimulEngine& engine = Engine();
+        LinearTheoryTrace lin =
+            LinearTheoryOfRun(services_.params, engine.Config(), engine.Options().phiStep,
+                              engine.RecordSpacing(), engine.Trace().size());
+        if (lin.failure.empty() && lin.values.size() != engine.Trace().size())
+            lin.failure = "the curve does not cover the run";
+        display_->SetLinearTheory(
+            lin.failure.empty() ? std::move(lin.values) : std::vector<float>(), lin.failure);
+    }
+    display_->ShowLinearTheory(on);
 }
 
 }  // namespace pw

@@ -93,6 +93,7 @@ class SimulationPanel : public QObject {
     static constexpr const char* kNothingToExport =
         "There is no simulation result to export: run a simulation first.";
     void cbSimulAddNoiseClick();
+    void cbSimulLinearClick();
     void ScrollBar1Change();
 
     // Whether the last run's result is on screen: set by a run, cleared by "Exit" and by the
@@ -150,6 +151,8 @@ class SimulationPanel : public QObject {
     QLineEdit* EditSimulNoiseBW = nullptr;
     QLabel* stSimulNoiseBW = nullptr;
     QCheckBox* cbSimulFilter = nullptr;
+    // Draws the loop's linear-theory response to the run's stimulus over the second signal.
+    QCheckBox* cbSimulLinear = nullptr;
     QPushButton* ButtonSimulHelp = nullptr;
     QPushButton* ButtonSimulRun = nullptr;
     QPushButton* ButtonSimulPrintProt = nullptr;
@@ -204,6 +207,14 @@ class SimulationPanel : public QObject {
     void TakeFinishedRun(std::unique_ptr<RunState> run);
     void ReportRunEnded(bool completed, const RunMeasures& measures);
     void BuildCursorReadout();
+    // The linear-theory box: made with the panel, placed beside "Filter"; the curve of a run is
+    // computed once, when the box is first checked with that run on screen.
+    void BuildLinearBox();
+    void PlaceLinearBox();
+    void ShowLinearTheory();
+    // What a new display gets besides the figures: the protocol's measured lines and the
+    // linear-theory curve when its box is checked.
+    void ShowRunExtras();
     void ShowCursorReadout(int x, int y);
     // The mouse over the plot: the wheel zooms the time axis around the mouse, a drag pans it,
     // a click sets marker A (with Shift marker B) or, off the records, clears both.

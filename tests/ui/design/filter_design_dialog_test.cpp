@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -17,7 +18,9 @@
 #include "../TestHelpers.h"
 #include "CaseNames.h"
 #include "DesignWindowsFixture.h"
+#include "core/design/Acquisition.h"
 #include "core/design/DesignChecks.h"
+#include "core/design/DesignSummary.h"
 #include "core/design/FilterConstants.h"
 
 namespace pw::test {
@@ -513,6 +516,75 @@ TEST_F(DesignDialog, SummaryMemosDescribeTheConfiguration) {
     EXPECT_TRUE(frequencyText.contains("PLL order: 3\n")) << frequencyText.toStdString();
     EXPECT_TRUE(frequencyText.contains("Divide-by-N counter scale factor N = "))
         << frequencyText.toStdString();
+}
+
+// The frequency memo keeps its lines and adds the acquisition estimates under them, in the
+// lines `design` prints; a new design moves them.
+TEST_F(DesignDialog, SummaryAddsTheAcquisitionEstimatesAfterItsLines) {
+    Create();
+    Open();
+    auto memoText = [&] {
+        return Find<QPlainTextEdit>(designDialog.get(), "Memo2")->toPlainText().toStdString();
+    };
+    auto plain = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+        return s;
+    };
+    auto lineStarting = [](const std::string& text, const std::string& start) {
+        const std::size_t at = text.find("\n" + start);
+        return at == std::string::npos ? std::string()
+                                       : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    const std::string text = memoText();
+    std::string before = plain(FrequencySummaryText(params, config));
+    if (before.back() != '\n')
+        before += '\n';
+    ASSERT_EQ(text.substr(0, before.size()), before) << text;
+    const std::string rest = text.substr(before.size());
+    EXPECT_EQ(rest.rfind("acquisition", 0), 0u) << rest;
+    for (const char* start : {"  hold range: -", "  lock-in range: +-", "  lock-in time: ",
+                              "  pull-in range: ", "  pull-in time for df = 2000 Hz: "})
+        EXPECT_FALSE(lineStarting(text, start).empty()) << start << " in " << text;
+
+    // A loop four times as wide locks in over a wider range.
+    const std::string lockIn = lineStarting(text, "  lock-in range: +-");
+    SetEdit(designDialog.get(), "EditFiltDesignLDPLLf3db", "8000");
+    Click(designDialog.get(), "ButtonFiltDesignCalcFilterParams");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    const std::string wider = lineStarting(memoText(), "  lock-in range: +-");
+    ASSERT_FALSE(wider.empty());
+    const double a = std::atof(lockIn.substr(std::strlen("  lock-in range: +-")).c_str());
+    const double b = std::atof(wider.substr(std::strlen("  lock-in range: +-")).c_str());
+    EXPECT_GT(a, 0.0) << lockIn;
+    EXPECT_GT(b, 1.5 * a) << lockIn << " then " << wider;
+}
+
+TEST_F(DesignDialog, AcquisitionSummaryLinesOfAnEstimate) {
+    AcquisitionEstimate e;
+    e.ok = true;
+    e.holdUp = 20000.0;
+    e.holdDown = 15000.0;
+    e.holdLimit = "VCO";
+    e.lockIn = AcquisitionFigure{true, 1234.5, "", true};
+    e.lockInTime = AcquisitionFigure{true, 0.00025, "", true};
+    e.pullIn = AcquisitionFigure{false, 0.0, "active PI filter", true};
+    e.pullInTime = AcquisitionFigure{false, 0.0, "no pull-in limit", false};
+    e.offset = 2000.0;
+    e.offsetRegion = "pull-in";
+    EXPECT_EQ(AcquisitionSummaryText(e),
+              "acquisition:\r\n"
+              "  hold range: -15000 Hz .. +20000 Hz (set by the VCO)\r\n"
+              "  lock-in range: +-1234.5 Hz\r\n"
+              "  lock-in time: 0.00025 s\r\n"
+              "  pull-in range: unbounded (active PI filter)\r\n"
+              "  pull-in time for df = 2000 Hz: not applicable (no pull-in limit) (pull-in)\r\n");
+    e.secondOrderApproximation = true;
+    EXPECT_EQ(
+        AcquisitionSummaryText(e).substr(0, 82),
+        "acquisition (dominant second-order approximation from the designed wn and zeta):\r\n");
+    AcquisitionEstimate bad;
+    bad.error = "K0 is zero";
+    EXPECT_EQ(AcquisitionSummaryText(bad), "acquisition: not estimated (K0 is zero)\r\n");
 }
 
 TEST_F(DesignDialog, SchematicButtonReadsTheEntriesBeforeItOpensTheSchematic) {

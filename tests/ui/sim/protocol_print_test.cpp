@@ -9,11 +9,16 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "SimulFixture.h"
+#include "core/sim/Protocol.h"
+#include "core/sim/SimulRun.h"
 #include "platform/Printer.h"
 
 namespace pw::test {
@@ -134,6 +139,44 @@ TEST_F(ProtocolPrintTest, PhaseStepWithNoiseLines) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("No noise added")));
 }
+
+// The page carries what the run measured, in a column beside the protocol's own lines (the
+// text block under the plot holds those only), for every kind of loop.
+class ProtocolMeasures : public ProtocolPrintTest, public ::testing::WithParamInterface<Loop> {};
+
+TEST_P(ProtocolMeasures, MeasuredLinesBesideTheProtocolLines) {
+    Configure(GetParam());
+    const QString pdf = RunAndPrint();
+    ASSERT_TRUE(QFile::exists(pdf));
+    const SimulEngine& engine = panel->Engine();
+    const std::vector<std::string> measured =
+        ProtocolMeasureLines(engine.Measures(), engine.LockBand(), engine.Options().addNoise);
+    ASSERT_GE(measured.size(), 2u) << "a completed run measures its lock and slips";
+    const QString text = PdfText(pdf);
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext is not available";
+    for (const std::string& line : measured)
+        EXPECT_TRUE(text.contains(QString::fromStdString(line))) << line << "\n"
+                                                                 << text.toStdString();
+    // Side by side: the first measured line shares its printed line with the protocol's title.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    bool besideTitle = false;
+    for (const QString& l : lines)
+        besideTitle = besideTitle || (l.contains(QStringLiteral(" Simulation")) &&
+                                      l.contains(QString::fromStdString(measured[0])));
+    EXPECT_TRUE(besideTitle) << text.toStdString();
+}
+
+std::string LoopName(const ::testing::TestParamInfo<Loop>& i) {
+    static const char* const kNames[] = {"LPLL",    "DPLLExor",  "DPLLJK",
+                                         "DPLLPFD", "ADPLLExor", "ADPLLJK"};
+    return kNames[static_cast<int>(i.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, ProtocolMeasures,
+                         ::testing::Values(Loop::LPLL, Loop::DPLLExor, Loop::DPLLJK, Loop::DPLLPFD,
+                                           Loop::ADPLLExor, Loop::ADPLLJK),
+                         LoopName);
 
 }  // namespace
 }  // namespace pw::test

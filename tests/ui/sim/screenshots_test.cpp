@@ -10,9 +10,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QWheelEvent>
@@ -129,6 +134,36 @@ TEST_F(SimScreenshots, DpllExorLockMarker) {
     EXPECT_NE(panel->Display()->AcquisitionText().find("Lock time = "), std::string::npos)
         << panel->Display()->AcquisitionText();
     Save("sim-dpll-exor-lock-marker.png");
+}
+
+// The linear-theory curve over a DPLL's Uf: a small frequency step, which the loop follows as
+// its linear model says, beside a large one that drives the loop into slips. Both screens side
+// by side in one picture.
+TEST_F(SimScreenshots, LinearTheoryOverlay) {
+    ConfigDialog& c = *window->Config();
+    c.rbConfigDPLL->setChecked(true);
+    c.rbConfigDPLLExor->setChecked(true);
+    Design();
+    window->RunSimulation1Click();
+    panel->cbSimulLinear->setChecked(true);
+    QPixmap shots[2];
+    const char* steps[2] = {"200", "30000"};
+    for (int i = 0; i < 2; ++i) {
+        SetEdit(window.get(), "EditSimuldf", steps[i]);
+        RunPanel();
+        ASSERT_NE(panel->Display(), nullptr);
+        ASSERT_TRUE(panel->Display()->LinearTheoryShown());
+        Settle(600);
+        shots[i] = QGuiApplication::primaryScreen()->grabWindow(0);
+    }
+    QImage both(shots[0].width() + shots[1].width(), shots[0].height(), QImage::Format_RGB32);
+    both.fill(Qt::white);
+    {
+        QPainter painter(&both);
+        painter.drawPixmap(0, 0, shots[0]);
+        painter.drawPixmap(shots[0].width(), 0, shots[1]);
+    }
+    EXPECT_TRUE(both.save(QDir(outDir).filePath(QStringLiteral("sim-linear-theory.png"))));
 }
 
 TEST_F(SimScreenshots, PrintedProtocol) {

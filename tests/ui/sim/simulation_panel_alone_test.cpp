@@ -71,6 +71,23 @@ class SimulationPanelAlone : public ::testing::Test {
         return n;
     }
 
+    // The pixels of the plot area in the linear-theory curve's colour after a paint.
+    int LinearTheoryPixels() {
+        QImage image(clientArea.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            Canvas canvas(painter);
+            panel->PaintResult(canvas);
+        }
+        const QColor colour = SignalDisplay::LinearTheoryColour();
+        int n = 0;
+        for (int y = plotRect.top(); y < plotRect.bottom(); ++y)
+            for (int x = plotRect.left(); x < plotRect.right(); ++x)
+                n += image.pixelColor(x, y) == colour;
+        return n;
+    }
+
     struct F0Handed {
         LoopCategory category;
         QString text;
@@ -185,6 +202,51 @@ TEST_F(SimulationPanelAlone, InvalidatedResultIsNeitherPaintedNorPrinted) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "No printing");
     EXPECT_EQ(dialogs.printDialogCalls, 0);
+}
+
+// "Linear theory" draws the loop's linear response over the second signal of the run on screen,
+// in its own colour, only while the box is checked; a further run brings its own curve. The
+// figures under the plot are those of the run on screen.
+TEST_F(SimulationPanelAlone, LinearTheoryIsDrawnOnlyWhileItsBoxIsChecked) {
+    f3db = FreqSearch{true, 2000.0f, 1, {}};
+    for (const LoopCategory category : {LoopCategory::LPLL, LoopCategory::ADPLL}) {
+        SCOPED_TRACE(static_cast<int>(category));
+        config.category = category;
+        place->show();
+        panel->PreparePanel();
+        auto* box = Find<QCheckBox>(place, "cbSimulLinear");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->parentWidget(), place);
+        box->setChecked(false);
+        SetEdit(place, "EditSimulT", "0.002");
+        dialogs.Clear();
+        panel->ButtonSimulRunClick();
+        panel->WaitForRunEnd();
+        ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
+            << (dialogs.messages.empty() ? "" : dialogs.LastMessage().text.toStdString());
+        ASSERT_NE(panel->Display(), nullptr);
+        EXPECT_FALSE(panel->Display()->AcquisitionText().empty());
+        EXPECT_EQ(LinearTheoryPixels(), 0) << "unchecked: no curve";
+        EXPECT_FALSE(panel->Display()->HasLinearTheory()) << "nothing computed unchecked";
+
+        box->setChecked(true);
+        EXPECT_TRUE(panel->Display()->LinearTheoryShown());
+        // The curve crosses the plot from its left to its right edge.
+        EXPECT_GT(LinearTheoryPixels(), plotRect.width() / 2);
+
+        box->setChecked(false);
+        EXPECT_EQ(LinearTheoryPixels(), 0);
+
+        // Checked before the next run: that run's display comes with its own curve.
+        box->setChecked(true);
+        panel->ButtonSimulRunClick();
+        panel->WaitForRunEnd();
+        ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
+        EXPECT_TRUE(panel->Display()->HasLinearTheory());
+        EXPECT_GT(LinearTheoryPixels(), plotRect.width() / 2);
+        box->setChecked(false);
+        Click(place, "ButtonSimulExit");
+    }
 }
 
 }  // namespace
