@@ -8,9 +8,11 @@
 #                         never include each other); core/batch also core/sim (it runs the
 #                         engine), core/noise also core/schematic (the drawn filter's noise)
 #   src/platform          nothing from core/, ui/ or cli/
-#   src/cli               from the project only core/ (and itself)
+#   src/cli               from the project only core/ (and itself), and the paint routines
+#                         (BodePaint, SchematicPaint, SignalDisplay, ui/report) for the report
 #   src/ui/common         no window folder and not ui/app/; nothing from cli/
-#   src/ui/<window>       from ui/ only common/ and itself; nothing from cli/
+#   src/ui/<window>       from ui/ only common/ and itself; nothing from cli/ (ui/report also
+#                         the windows' paint routines)
 #   src/ui/app            anything in ui/, core/ and platform/; nothing from cli/
 #   bench                 core/, platform/ and ui/ (the libraries it links); nothing from cli/
 #   tools                 from the project only platform/MetafileRecords.h, the record numbers
@@ -64,6 +66,14 @@ function dirname(path) {
 function area(path,    parts, n) {
     n = split(path, parts, "/")
     return n >= 2 ? parts[1] "/" parts[2] : parts[1]
+}
+# The paint routines: no widgets, so the report and the command line may draw with them.
+BEGIN {
+    paint["ui/bode/BodePaint.h"] = 1
+    paint["ui/schematic/SchematicPaint.h"] = 1
+    paint["ui/sim/SignalDisplay.h"] = 1
+    paint["ui/report/DesignReport.h"] = 1
+    paint["ui/report/ReportPictures.h"] = 1
 }
 function report(rule) {
     printf "%s:%s: #include %s  -- %s\n", file, line, spelled, rule
@@ -143,13 +153,15 @@ function report(rule) {
             if (tl == "core" || tl == "ui" || tl == "cli")
                 report("src/platform includes nothing from core/, ui/ or cli/")
         } else if (layer == "cli") {
-            if (t != "" && tl != "core" && tl != "cli")
-                report("src/cli includes from the project only core/ and cli/")
+            if (t != "" && tl != "core" && tl != "cli" && !(t in paint))
+                report("src/cli includes from the project only core/, cli/ and the paint routines")
         } else if (layer == "ui") {
             if (tl == "cli")
                 report("src/ui includes nothing from cli/")
             else if (tl == "ui" && fa == "ui/common" && ta != "ui/common")
                 report("ui/common includes no window folder and not ui/app")
+            else if (fa == "ui/report" && (t in paint))
+                ;  # the report draws with the paint routines of the windows
             else if (tl == "ui" && fa != "ui/common" && fa != "ui/app" && ta != "ui/common" &&
                      ta != fa)
                 report(fa " includes from ui/ only ui/common and itself")
