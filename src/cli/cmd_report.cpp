@@ -53,26 +53,6 @@ struct Options {
 constexpr int kSimulationWidth = 700;
 constexpr int kSimulationHeight = 460;
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : text) {
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    while (!lines.empty() && lines.back().empty())
-        lines.pop_back();
-    return lines;
-}
-
 // Runs another command of this program on the same record and takes what it prints (the
 // component values, the loop as built and the spread, with components' own options); its
 // errors go to the report's stderr. Nothing when it failed.
@@ -87,7 +67,7 @@ std::optional<std::vector<std::string>> CommandLines(Context& ctx, std::vector<s
     *ctx.err << err.str();
     if (code != kExitOk)
         return std::nullopt;
-    return SplitLines(out.str());
+    return ReportLines(out.str());
 }
 
 // A command run outside a desktop session has no runtime folder, and Qt says so on every
@@ -167,7 +147,7 @@ std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored,
                            (o.filter ? ", filtered" : "") + "; T = " + p.ParamTexts[SlotSimulT] +
                            " s, " + std::to_string(part.engine->Trace().size()) + " records");
     for (const std::string& line : ProtocolLines(p, !o.phiStep, o.addNoise, ProtocolNow()))
-        for (const std::string& l : SplitLines(line))
+        for (const std::string& l : ReportLines(line))
             part.protocol.push_back(l);
     // What the run measured, as the printed protocol and simulate --protocol carry it.
     for (const std::string& line :
@@ -214,8 +194,8 @@ int Run(Context& ctx, const Options& o) {
     content.title = "Phasewright design report";
     content.subtitle =
         "Parameters: " + ctx.paramsFile.string() + "; " + ProtocolDateLine(ProtocolNow());
-    content.configuration = SplitLines(ConfigSummaryText(p, c));
-    for (const std::string& l : SplitLines(FrequencySummaryText(p, c)))
+    content.configuration = ReportLines(ConfigSummaryText(p, c));
+    for (const std::string& l : ReportLines(FrequencySummaryText(p, c)))
         content.configuration.push_back(l);
 
     std::string pictureError;
@@ -230,7 +210,7 @@ int Run(Context& ctx, const Options& o) {
         const AcquisitionEstimate e =
             adpll ? EstimateADPLLAcquisition(checked, c, offset)
                   : EstimateAcquisition(checked, c, LoadLoopModel(checked, c), offset);
-        content.acquisition = SplitLines(AcquisitionSummaryText(e));
+        content.acquisition = ReportLines(AcquisitionSummaryText(e));
     }
 
     EnsureGuiApplication();

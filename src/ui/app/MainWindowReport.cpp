@@ -32,24 +32,6 @@ namespace pw {
 
 namespace {
 
-std::vector<std::string> TextLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : text) {
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
 // The as-built table as the schematic window shows it, one row a line in fixed columns.
 std::vector<std::string> TableLines(const QTableWidget& table) {
     std::vector<std::string> lines;
@@ -95,8 +77,8 @@ void MainWindow::DesignReport1Click() {
     DesignReportContent content;
     content.title = "Phasewright design report";
     content.subtitle = ProtocolDateLine(ProtocolNow());
-    content.configuration = TextLines(ConfigSummaryText(params_, c));
-    for (const std::string& l : TextLines(FrequencySummaryText(params_, c)))
+    content.configuration = ReportLines(ConfigSummaryText(params_, c));
+    for (const std::string& l : ReportLines(FrequencySummaryText(params_, c)))
         content.configuration.push_back(l);
     std::string error;
     // The rules the dialogs apply come first: a report of a design they refuse is none.
@@ -125,7 +107,7 @@ void MainWindow::DesignReport1Click() {
         const AcquisitionEstimate e =
             adpll ? EstimateADPLLAcquisition(params_, c, offset)
                   : EstimateAcquisition(params_, c, LoadLoopModel(params_, c), offset);
-        content.acquisition = TextLines(AcquisitionSummaryText(e));
+        content.acquisition = ReportLines(AcquisitionSummaryText(e));
     }
 
     if (c.category != LoopCategory::ADPLL) {
@@ -157,7 +139,7 @@ void MainWindow::DesignReport1Click() {
         for (const std::string& line :
              ProtocolLines(params_, simulation_->rbSimulfstep->isChecked(),
                            simulation_->cbSimulAddNoise->isChecked(), ProtocolNow()))
-            for (const std::string& l : TextLines(line))
+            for (const std::string& l : ReportLines(line))
                 content.protocol.push_back(l);
         const SimulEngine& engine = simulation_->Engine();
         for (const std::string& line :

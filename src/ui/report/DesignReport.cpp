@@ -185,6 +185,26 @@ std::string Figure(const char* format, double v) {
 
 }  // namespace
 
+std::vector<std::string> ReportLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : text) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
 std::vector<std::string> RunMeasureLines(const std::optional<RunMeasures>& measures) {
     std::vector<std::string> lines;
     if (!measures || !measures->measured)

@@ -43,6 +43,10 @@ struct DesignReportContent {
     std::vector<std::string> protocol;
 };
 
+// The lines of a text as the report shows them: CR LF or LF ends a line, empty lines at its end
+// are dropped.
+std::vector<std::string> ReportLines(const std::string& text);
+
 // The lines of the run's acquisition measures: none for no value or one that was not
 // measured; figures that are not finite numbers are left out, never shown as such.
 std::vector<std::string> RunMeasureLines(const std::optional<RunMeasures>& measures);
