@@ -231,9 +231,8 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
             for (std::size_t j = 0; j < v.size(); ++j) {
                 row[plan.keyNames[j]] = GridValueText(v[j]);
             }
-            for (std::size_t k = 0; k < plan.measures.size(); ++k) {
-                row[BatchMeasureText(plan.measures[k])] =
-                    FiniteOrNull(BatchMeasureValue(r.measures, plan.measures[k]));
+            for (const BatchMeasure m : plan.measures) {
+                row[BatchMeasureText(m)] = FiniteOrNull(BatchMeasureValue(r.measures, m));
             }
             row["status"] = failed ? "failed" : "ok";
             rows.push_back(std::move(row));
@@ -262,8 +261,11 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     summaryCsv += ",runs,failed";
     for (const BatchMeasure bm : plan.measures) {
         const std::string n = BatchMeasureText(bm);
-        summaryCsv +=
-            "," + n + "_count," + n + "_mean," + n + "_sd," + n + "_p5," + n + "_p50," + n + "_p95";
+        for (const char* figure : {"_count", "_mean", "_sd", "_p5", "_p50", "_p95"}) {
+            summaryCsv += ',';
+            summaryCsv += n;
+            summaryCsv += figure;
+        }
     }
     summaryCsv += "\n";
     for (std::size_t point = 0; point < points; ++point) {

@@ -1,5 +1,7 @@
 #include "cli/FilterCapacitors.h"
 
+#include <iterator>
+
 #include "cli/DesignEntryCheck.h"
 #include "core/design/DesignChecks.h"
 #include "core/schematic/Components.h"
@@ -22,7 +24,8 @@ std::optional<ChosenCapacitors> ReadCapacitors(Context& ctx, PLLParams& p, const
     chosen.c4Unit = o.c4Unit ? *CapacitorUnitIndex(o.c4Unit->c_str()) : p.C4Unit;
     const auto entries = SchemaEntries(c);
     const std::optional<std::string>* typed[] = {&o.c1, &o.c4};
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    // C1 and, with a second section, C4: never more entries than the options typed.
+    for (std::size_t i = 0; i < entries.size() && i < std::size(typed); ++i) {
         const DesignEntry& e = entries[i];
         const std::string text = *typed[i] ? **typed[i] : std::string(p.ParamTexts[e.slot]);
         if (StoreDesignEntry(p, e, text.c_str())) {

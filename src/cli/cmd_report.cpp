@@ -59,6 +59,7 @@ constexpr int kSimulationHeight = 460;
 std::optional<std::vector<std::string>> CommandLines(Context& ctx, std::vector<std::string> args) {
     args.insert(args.begin(), {"phasewright-cli", "--params", ctx.paramsFile.string()});
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (std::string& a : args)
         argv.push_back(a.data());
     std::ostringstream out;

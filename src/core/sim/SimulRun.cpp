@@ -431,7 +431,9 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
             osc.Step();
             if (k == periodEnd) {
                 periodEnd += nSamp;
-                if (tally.Add(360.0 * static_cast<double>(k / nSamp) -
+                // Whole periods so far: the division is meant to drop the fraction.
+                const auto periods = k / nSamp;
+                if (tally.Add(360.0 * static_cast<double>(periods) -
                               P.Theta2Start * kDegreesPerRadian)) {
                     lockMeter_.Flush(tally);
                 }

@@ -158,8 +158,8 @@ QString ExportFailedText(const QString& path, const QString& reason) {
 }
 
 QString RunExport(Dialogs& dialogs, const ExportSources& sources) {
-    const QString path = dialogs.SaveFileName(sources.dialogCaption, sources.presetName,
-                                              QString::fromLatin1(kExportFilter));
+    QString path = dialogs.SaveFileName(sources.dialogCaption, sources.presetName,
+                                        QString::fromLatin1(kExportFilter));
     if (path.isEmpty())
         return {};
     const std::optional<ExportKind> kind = ExportKindOf(path);

@@ -106,7 +106,11 @@ void PaintNoise(Canvas& canvas, const NoiseAnalysis& a, const QRect& r, const QC
     canvas.SetFont(Arial(8));
     canvas.SetFontColor(Qt::black);
     canvas.SetBrush(face);
-    for (double db = level.topDb; db >= level.bottomDb - 1e-9; db -= 10.0) {
+    // Counted in whole steps: a float counter would gather rounding with every step.
+    const int levelSteps =
+        static_cast<int>(std::floor((level.topDb - level.bottomDb) / 10.0 + 1e-9));
+    for (int step = 0; step <= levelSteps; ++step) {
+        const double db = level.topDb - 10.0 * step;
         const int y = AxisPixel(yOffset, ySlope, static_cast<float>(db));
         canvas.SetPen(QColor(128, 128, 128), 1);
         Line(canvas, r.left(), y, r.right(), y);

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <cmath>
+
 #include "core/sim/LinearOverlay.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/RunMeasures.h"
@@ -577,12 +579,12 @@ void SimulationPanel::UpdateRunProgress() {
     if (!Running())
         return;
     const RunProgress progress = worker_->Progress();
-    SimulProgressBar->setValue(static_cast<int>(progress.Fraction() * 1000.0 + 0.5));
+    SimulProgressBar->setValue(static_cast<int>(std::lround(progress.Fraction() * 1000.0)));
     const double left = progress.SecondsLeft();
     if (left < 0.0) {
         SimulProgressBar->setFormat(QStringLiteral("%p %"));
     } else {
-        const long seconds = static_cast<long>(left + 0.5);
+        const long seconds = std::lround(left);
         SimulProgressBar->setFormat(seconds >= 60
                                         ? QStringLiteral("%p %  -  %1 min %2 s left")
                                               .arg(seconds / 60)

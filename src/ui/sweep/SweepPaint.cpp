@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <ranges>
 
 #include "core/batch/Grid.h"
 #include "platform/Canvas.h"
@@ -129,9 +130,9 @@ void PaintSweepPlot(Canvas& canvas, const SweepPlotInput& in, QSize size, const 
                         band << QPoint(l.X(p.x), l.Y(p.summary.p95));
                     }
                 }
-                for (auto it = pts.rbegin(); it != pts.rend(); ++it) {
-                    if (std::isfinite(it->summary.p5)) {
-                        band << QPoint(l.X(it->x), l.Y(it->summary.p5));
+                for (const SweepCurvePoint& p : std::views::reverse(pts)) {
+                    if (std::isfinite(p.summary.p5)) {
+                        band << QPoint(l.X(p.x), l.Y(p.summary.p5));
                     }
                 }
                 QColor c = SweepCurveColor(k);

@@ -486,6 +486,7 @@ void SweepWindow::ButtonSweepDoneClick() {
 
 std::vector<std::string> SweepWindow::CurveNames(const std::vector<SweepCurve>& curves) const {
     std::vector<std::string> names;
+    names.reserve(curves.size());
     for (const SweepCurve& c : curves) {
         names.push_back(plan_->keyNames.size() > 1
                             ? label_ + ", " + plan_->keyNames[1] + "=" + GridValueText(c.key2)
