@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <ranges>
 
 #include "core/batch/Grid.h"
 #include "platform/Canvas.h"
@@ -130,7 +129,9 @@ void PaintSweepPlot(Canvas& canvas, const SweepPlotInput& in, QSize size, const 
                         band << QPoint(l.X(p.x), l.Y(p.summary.p95));
                     }
                 }
-                for (const SweepCurvePoint& p : std::views::reverse(pts)) {
+                // Back along the lower edge, so that the band closes on itself.
+                for (std::size_t i = pts.size(); i-- > 0;) {
+                    const SweepCurvePoint& p = pts[i];
                     if (std::isfinite(p.summary.p5)) {
                         band << QPoint(l.X(p.x), l.Y(p.summary.p5));
                     }
