@@ -12,6 +12,7 @@
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
+#include "core/bode/BodeCsv.h"
 #include "core/bode/BodeData.h"
 #include "core/design/ADPLLDesign.h"
 #include "core/design/DesignChecks.h"
@@ -94,28 +95,20 @@ int Run(Context& ctx, const Options& o) {
     const std::string mag = G(d.DbTop) + " dB to " + G(d.DbBottom) + " dB";
     const std::string phase = G(d.PhaseTop) + " deg to " + G(d.PhaseBottom) + " deg";
     if (o.csv) {
-        os << "# range: " << range << "\n# magnitude axis: " << mag << "\n# phase axis: " << phase
-           << "\n";
-        os << "f_Hz,open_loop_dB,open_loop_deg,closed_loop_dB,closed_loop_deg\n";
-    } else {
-        os << "range: " << range << "\nmagnitude axis: " << mag << "\nphase axis: " << phase
-           << "\n";
-        os << std::setw(14) << "f [Hz]" << std::setw(14) << "open [dB]" << std::setw(14)
-           << "open [deg]" << std::setw(14) << "closed [dB]" << std::setw(14) << "closed [deg]"
-           << "\n";
+        // The same text the windows export.
+        WriteBodeCsv(os, d);
+        return kExitOk;
     }
+    os << "range: " << range << "\nmagnitude axis: " << mag << "\nphase axis: " << phase << "\n";
+    os << std::setw(14) << "f [Hz]" << std::setw(14) << "open [dB]" << std::setw(14) << "open [deg]"
+       << std::setw(14) << "closed [dB]" << std::setw(14) << "closed [deg]"
+       << "\n";
     // The frequencies are accumulated exactly as the computation did.
     float f = d.DecadeStart;
     for (std::uint32_t k = 0; k < d.NumPoints; ++k) {
-        const std::string cols[] = {G(f), G(d.BodeOpenDb[k]), G(d.BodeOpenPhase[k]),
-                                    G(d.BodeClosedDb[k]), G(d.BodeClosedPhase[k])};
-        for (int i = 0; i < 5; ++i) {
-            if (o.csv) {
-                os << (i ? "," : "") << cols[i];
-            } else {
-                os << std::setw(14) << cols[i];
-            }
-        }
+        for (const std::string& col : {G(f), G(d.BodeOpenDb[k]), G(d.BodeOpenPhase[k]),
+                                       G(d.BodeClosedDb[k]), G(d.BodeClosedPhase[k])})
+            os << std::setw(14) << col;
         os << "\n";
         f = f * d.FreqFactor;
     }

@@ -25,6 +25,7 @@
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
+#include "core/sim/TraceCsv.h"
 
 namespace pw::cli {
 namespace {
@@ -71,22 +72,7 @@ std::string Num(double v) {
 bool WriteCsv(const std::string& file, const SimulEngine& engine, bool adpll, std::ostream& err,
               const std::vector<float>* linear = nullptr) {
     const ReplaceResult r = ReplaceFile(file, [&](std::ostream& out) {
-        const char* header = adpll ? "t_s,Theta_E_deg,delta_f2_Hz" : "t_s,Ud_V,Uf_V";
-        out << header << (linear ? (adpll ? ",delta_f2_linear_Hz" : ",Uf_linear_V") : "") << "\n";
-        const double dt = engine.RecordSpacing();
-        const FloatVectorType& t = engine.Trace();
-        char line[128];
-        for (std::size_t i = 0; i < t.size() && out; ++i) {
-            int n =
-                std::snprintf(line, sizeof line, "%.9g,%.9g,%.9g", static_cast<double>(i) * dt,
-                              static_cast<double>(t[i].first), static_cast<double>(t[i].second));
-            if (linear) {
-                n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ",%.9g",
-                                   static_cast<double>((*linear)[i]));
-            }
-            std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "\n");
-            out << line;
-        }
+        WriteTraceCsv(out, engine.Trace(), engine.RecordSpacing(), adpll, linear);
         return true;
     });
     if (r.outcome != ReplaceOutcome::Replaced) {
