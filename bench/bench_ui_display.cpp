@@ -17,9 +17,9 @@
 #include "core/params/PLLParams.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulTypeCodes.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
+#include "paint/SignalDisplay.h"
 #include "platform/Printer.h"
-#include "ui/sim/SignalDisplay.h"
 
 namespace {
 

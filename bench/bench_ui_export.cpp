@@ -16,10 +16,10 @@
 #include "core/params/PLLParams.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulTypeCodes.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
+#include "paint/SignalDisplay.h"
 #include "platform/Printer.h"
 #include "ui/common/PictureExport.h"
-#include "ui/sim/SignalDisplay.h"
 
 namespace {
 

@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Checks that every #include in src/, bench/ and tools/ goes the way the house allows:
 #
-#   src/core              no Qt, nothing from platform/, ui/ or cli/
+#   src/core              no Qt, nothing from paint/, platform/, ui/ or cli/
 #   src/core/params       nothing from another core folder
 #   src/core/design       from core/ only params/ (and itself)
 #   src/core/<other>      from core/ only params/, design/ and itself (bode, schematic and sim
 #                         never include each other); core/batch also core/sim (it runs the
 #                         engine), core/noise also core/schematic (the drawn filter's noise)
-#   src/platform          nothing from core/, ui/ or cli/
-#   src/cli               from the project only core/ (and itself), and the paint routines
-#                         (BodePaint, SchematicPaint, SignalDisplay, ui/report) for the report
-#   src/ui/common         no window folder and not ui/app/; nothing from cli/
-#   src/ui/<window>       from ui/ only common/ and itself; nothing from cli/ (ui/report also
-#                         the windows' paint routines)
-#   src/ui/app            anything in ui/, core/ and platform/; nothing from cli/
-#   bench                 core/, platform/ and ui/ (the libraries it links); nothing from cli/
-#   tools                 from the project only platform/MetafileRecords.h, the record numbers
+#   src/paint             from the project only core/ and itself; of Qt only Core and Gui (a
+#                         module path such as <QtWidgets/QWidget> is refused here, a bare
+#                         <QWidget> does not compile: the library sees Qt Gui's headers only)
+#   src/platform          from the project only itself and paint/Canvas.h, paint/DataFiles.h
+#                         (the printer and the dialogs hand out the canvas, help finds its file
+#                         with the data-file search); nothing from core/, ui/ or cli/
+#   src/cli               from the project only core/, paint/ and itself
+#   src/ui                paint/, platform/ and core/ as it needs; nothing from cli/
+#   src/ui/common         no window folder and not ui/app/
+#   src/ui/<window>       from ui/ only common/ and itself
+#   src/ui/app            anything in ui/
+#   bench                 core/, paint/, platform/ and ui/ (the libraries it links); nothing
+#                         from cli/
+#   tools                 from the project only paint/MetafileRecords.h, the record numbers
 #                         the drawings are written with and read back by
 #
 # Prints one line and exits 0 when every include keeps the rules; otherwise lists each
@@ -67,13 +72,10 @@ function area(path,    parts, n) {
     n = split(path, parts, "/")
     return n >= 2 ? parts[1] "/" parts[2] : parts[1]
 }
-# The paint routines: no widgets, so the report and the command line may draw with them.
+# What platform/ may take from paint/: the canvas and the data-file search.
 BEGIN {
-    paint["ui/bode/BodePaint.h"] = 1
-    paint["ui/schematic/SchematicPaint.h"] = 1
-    paint["ui/sim/SignalDisplay.h"] = 1
-    paint["ui/report/DesignReport.h"] = 1
-    paint["ui/report/ReportPictures.h"] = 1
+    paintForPlatform["paint/Canvas.h"] = 1
+    paintForPlatform["paint/DataFiles.h"] = 1
 }
 function report(rule) {
     printf "%s:%s: #include %s  -- %s\n", file, line, spelled, rule
@@ -101,6 +103,8 @@ function report(rule) {
     }
     qt = !quoted && (target ~ /^Qt[A-Za-z]*\// || target ~ /^Q[A-Z][A-Za-z0-9]*$/ ||
                      target ~ /^q[a-z0-9_]+\.h$/)
+    # A Qt module named in the path, other than the two the paint library links.
+    qtOtherModule = !quoted && target ~ /^Qt[A-Za-z]*\// && target !~ /^Qt(Core|Gui)\//
 
     # Where the including file is: "src/<folder>", "bench" or "tools".
     split(file, fp, "/")
@@ -115,7 +119,7 @@ function report(rule) {
     # bench/ or tools/ themselves.
     t = ""
     if (quoted) {
-        if (target ~ /^(core|platform|ui|cli)\//) {
+        if (target ~ /^(core|paint|platform|ui|cli)\//) {
             t = normalize(target)
         } else if (top == "src") {
             t = normalize(own "/" target)
@@ -125,7 +129,7 @@ function report(rule) {
                 t = substr(r, 5)
         }
     }
-    tl = t; sub(/\/.*/, "", tl)          # core, platform, ui, cli
+    tl = t; sub(/\/.*/, "", tl)          # core, paint, platform, ui, cli
     ta = area(t)                         # core/params, ui/bode, ...; core/sim/models is core/sim
 
     if (top == "src") {
@@ -135,8 +139,8 @@ function report(rule) {
         if (layer == "core") {
             if (qt)
                 report("src/core includes no Qt")
-            else if (tl == "platform" || tl == "ui" || tl == "cli")
-                report("src/core includes nothing from platform/, ui/ or cli/")
+            else if (tl == "paint" || tl == "platform" || tl == "ui" || tl == "cli")
+                report("src/core includes nothing from paint/, platform/, ui/ or cli/")
             else if (tl == "core" && ta != fa) {
                 if (fa == "core/params")
                     report("core/params includes nothing from other core folders")
@@ -149,29 +153,33 @@ function report(rule) {
                 else if (fa != "core/design" && ta != "core/params" && ta != "core/design")
                     report(fa " includes from core/ only core/params, core/design and itself")
             }
+        } else if (layer == "paint") {
+            if (t != "" && tl != "core" && tl != "paint")
+                report("src/paint includes from the project only core/ and itself")
+            else if (qtOtherModule)
+                report("src/paint includes of Qt only Core and Gui")
         } else if (layer == "platform") {
-            if (tl == "core" || tl == "ui" || tl == "cli")
-                report("src/platform includes nothing from core/, ui/ or cli/")
+            if (t != "" && tl != "platform" && !(t in paintForPlatform))
+                report("src/platform includes from the project only itself, paint/Canvas.h " \
+                       "and paint/DataFiles.h")
         } else if (layer == "cli") {
-            if (t != "" && tl != "core" && tl != "cli" && !(t in paint))
-                report("src/cli includes from the project only core/, cli/ and the paint routines")
+            if (t != "" && tl != "core" && tl != "paint" && tl != "cli")
+                report("src/cli includes from the project only core/, paint/ and cli/")
         } else if (layer == "ui") {
             if (tl == "cli")
                 report("src/ui includes nothing from cli/")
             else if (tl == "ui" && fa == "ui/common" && ta != "ui/common")
                 report("ui/common includes no window folder and not ui/app")
-            else if (fa == "ui/report" && (t in paint))
-                ;  # the report draws with the paint routines of the windows
             else if (tl == "ui" && fa != "ui/common" && fa != "ui/app" && ta != "ui/common" &&
                      ta != fa)
                 report(fa " includes from ui/ only ui/common and itself")
         }
     } else if (top == "bench") {
-        if (t != "" && tl != "core" && tl != "platform" && tl != "ui")
-            report("bench includes from the project only core/, platform/ and ui/")
+        if (t != "" && tl != "core" && tl != "paint" && tl != "platform" && tl != "ui")
+            report("bench includes from the project only core/, paint/, platform/ and ui/")
     } else if (top == "tools") {
-        if (t != "" && t != "platform/MetafileRecords.h")
-            report("tools include from the project only platform/MetafileRecords.h")
+        if (t != "" && t != "paint/MetafileRecords.h")
+            report("tools include from the project only paint/MetafileRecords.h")
     }
 }
 END {

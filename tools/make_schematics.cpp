@@ -23,7 +23,7 @@
 // the only choice that gives complex poles at all.
 //
 // The program needs nothing but the standard library and the format's numbers, which it shares
-// with our reader (platform/MetafileRecords.h): the records are written byte by byte,
+// with our reader (paint/MetafileRecords.h): the records are written byte by byte,
 // little-endian, as the format lays them down.
 
 #include <algorithm>
@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MetafileRecords.h"
+#include "paint/MetafileRecords.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
-#include "ui/report/DesignReport.h"
-#include "ui/report/ReportPictures.h"
-#include "ui/sim/SignalDisplay.h"
+#include "paint/DesignReport.h"
+#include "paint/ReportPictures.h"
+#include "paint/SignalDisplay.h"
 
 namespace pw::cli {
 namespace {

@@ -14,7 +14,7 @@
 #include <QRegularExpression>
 #include <QSpacerItem>
 
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "platform/Printer.h"
 
 namespace pw {

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "platform/DataFiles.h"
+#include "paint/DataFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/OwnedWindow.h"
 

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 
 namespace pw {
 

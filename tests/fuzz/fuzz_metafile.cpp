@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the metafile reader, and plays whatever it accepts into a small
 // image, so that the player's handling of odd but valid records is exercised too.
 
-#include "platform/Canvas.h"
-#include "platform/Metafile.h"
+#include "paint/Canvas.h"
+#include "paint/Metafile.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

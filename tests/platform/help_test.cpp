@@ -9,7 +9,7 @@
 #include <QTextDocument>
 
 #include "../ui/TestHelpers.h"
-#include "platform/DataFiles.h"
+#include "paint/DataFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../ui/TestHelpers.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "platform/Printer.h"
 
 namespace pw {

@@ -1,19 +1,20 @@
 #pragma once
 
 // Small helpers shared by the UI tests: find a control by its object name, click it, type
-// into an edit, look at visibility without showing windows, run in a scratch directory.
+// into an edit, look at visibility without showing windows; and the scratch directory
+// (ScratchDir.h) every test that touches files runs in.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QString>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <string>
+
+#include "ScratchDir.h"
 
 namespace pw::test {
 
@@ -60,22 +61,5 @@ inline bool Checked(QObject* root, const QString& name) {
 inline QWidget* FocusIn(QWidget* window) {
     return window ? window->focusWidget() : nullptr;
 }
-
-// Runs a test inside a fresh temporary directory (PARAMS.TXT is read and written in the
-// working directory) and returns to the previous one afterwards.
-class ScratchDir {
-  public:
-    ScratchDir() : previous_(QDir::currentPath()) {
-        EXPECT_TRUE(dir_.isValid());
-        QDir::setCurrent(dir_.path());
-    }
-    ~ScratchDir() { QDir::setCurrent(previous_); }
-    QString Path() const { return dir_.path(); }
-    QString File(const QString& name) const { return dir_.filePath(name); }
-
-  private:
-    QString previous_;
-    QTemporaryDir dir_;
-};
 
 }  // namespace pw::test

@@ -20,6 +20,7 @@
 
 #include "TestHelpers.h"
 #include "core/bode/BodeData.h"
+#include "paint/SignalDisplay.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
@@ -28,7 +29,6 @@
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
 #include "ui/schematic/SchematicWindow.h"
-#include "ui/sim/SignalDisplay.h"
 #include "ui/sim/SimulationPanel.h"
 
 namespace pw::test {

@@ -20,12 +20,13 @@
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
+#include "paint/DesignReport.h"
+#include "paint/ReportPictures.h"
+#include "paint/SignalDisplay.h"
 #include "platform/Dialogs.h"
 #include "ui/app/MainWindow.h"
-#include "ui/report/DesignReport.h"
-#include "ui/report/ReportPictures.h"
+#include "ui/common/PictureExport.h"
 #include "ui/schematic/SchematicWindow.h"
-#include "ui/sim/SignalDisplay.h"
 #include "ui/sim/SimulationPanel.h"
 
 namespace pw {

@@ -8,7 +8,7 @@
 
 #include "core/params/Convert.h"
 #include "core/params/ParamFile.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "platform/Dialogs.h"
 #include "ui/common/AppServices.h"
 #include "ui/common/FontChoice.h"

@@ -14,7 +14,7 @@
 
 #include <ostream>
 
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "platform/Dialogs.h"
 
 namespace pw {

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 #include "ui/common/AppServices.h"

@@ -10,7 +10,8 @@
 
 #include <cstdio>
 
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
+#include "paint/NoisePaint.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/OwnedWindow.h"
@@ -20,7 +21,6 @@
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
-#include "ui/noise/NoisePaint.h"
 
 namespace pw {
 

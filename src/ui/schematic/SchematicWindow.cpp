@@ -26,8 +26,9 @@
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
 #include "core/schematic/SpiceNetlist.h"
-#include "platform/Canvas.h"
-#include "platform/DataFiles.h"
+#include "paint/Canvas.h"
+#include "paint/DataFiles.h"
+#include "paint/SchematicPaint.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/OwnedWindow.h"
@@ -39,8 +40,7 @@
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowPrint.h"
-#include "ui/schematic/SchematicPaint.h"
-#include "ui/schematic/ToleranceHistogram.h"
+#include "ui/schematic/ToleranceHistogramWidget.h"
 
 namespace pw {
 

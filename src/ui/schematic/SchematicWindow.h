@@ -19,7 +19,7 @@
 #include "core/schematic/ComponentTable.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/Tolerance.h"
-#include "platform/Metafile.h"
+#include "paint/Metafile.h"
 #include "ui/common/AppServices.h"
 
 class QGroupBox;

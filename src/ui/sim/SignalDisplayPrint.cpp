@@ -1,15 +1,16 @@
-// The printed protocol page of the signal display. Kept apart from the painting so that the
-// paint routines build without the print support (the command-line report draws the display).
+// The printed protocol page of the signal display. The display itself is drawn by the paint
+// library, which builds without the print support and the dialogs (the command-line report
+// draws the display); its printing members are defined here, in the UI library, which has both.
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/sim/Protocol.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
+#include "paint/SignalDisplay.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
-#include "ui/sim/SignalDisplay.h"
 
 namespace pw {
 

@@ -25,7 +25,8 @@
 #include "core/sim/RunMeasures.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
+#include "paint/SignalDisplay.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/Screen.h"
@@ -40,7 +41,6 @@
 #include "ui/common/WindowPrint.h"
 #include "ui/sim/PlotCursor.h"
 #include "ui/sim/RunWorker.h"
-#include "ui/sim/SignalDisplay.h"
 
 namespace pw {
 

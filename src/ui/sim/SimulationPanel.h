@@ -24,7 +24,7 @@
 #include "core/design/LoopModel.h"
 #include "core/params/PLLParams.h"
 #include "core/sim/SimulSetup.h"
-#include "ui/sim/SignalDisplay.h"
+#include "paint/SignalDisplay.h"
 
 class QCheckBox;
 class QFrame;

@@ -22,7 +22,7 @@
 #include "core/design/DesignChecks.h"
 #include "core/design/LoopFlags.h"
 #include "core/params/Convert.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/OwnedWindow.h"
 #include "platform/Printer.h"

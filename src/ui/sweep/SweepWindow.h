@@ -22,8 +22,8 @@
 
 #include "core/batch/BatchRunner.h"
 #include "core/batch/SweepPlan.h"
+#include "paint/SweepPaint.h"
 #include "ui/common/AppServices.h"
-#include "ui/sweep/SweepPaint.h"
 
 class QCheckBox;
 class QComboBox;

@@ -20,8 +20,8 @@
 
 #include "MainWindowFixture.h"
 #include "core/params/ParamFile.h"
-#include "platform/Canvas.h"
-#include "platform/DataFiles.h"
+#include "paint/Canvas.h"
+#include "paint/DataFiles.h"
 #include "platform/Help.h"
 #include "ui/app/OptionsPanel.h"
 #include "ui/config/ConfigDialog.h"

@@ -9,7 +9,7 @@
 
 #include "CaseNames.h"
 #include "MainWindowFixture.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "ui/app/OptionsPanel.h"
 
 namespace pw::test {

@@ -12,8 +12,8 @@
 #include "../app/MainWindowFixture.h"
 #include "../design/DesignWindowsFixture.h"
 #include "core/bode/BodeData.h"
+#include "paint/BodePaint.h"
 #include "ui/app/MainWindow.h"
-#include "ui/bode/BodePaint.h"
 
 namespace pw::test {
 namespace {

@@ -17,9 +17,9 @@
 #include "../design/DesignWindowsFixture.h"
 #include "core/bode/BodeData.h"
 #include "core/params/NumberFormat.h"
-#include "platform/Canvas.h"
+#include "paint/BodePaint.h"
+#include "paint/Canvas.h"
 #include "ui/bode/BodeCursor.h"
-#include "ui/bode/BodePaint.h"
 
 namespace pw::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "../design/DesignWindowsFixture.h"
 #include "core/bode/BodeData.h"
 #include "core/design/DesignSummary.h"
-#include "ui/bode/BodePaint.h"
+#include "paint/BodePaint.h"
 #include "ui/common/PictureExport.h"
 
 namespace pw::test {

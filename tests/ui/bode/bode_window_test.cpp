@@ -14,7 +14,7 @@
 #include "../design/DesignWindowsFixture.h"
 #include "CaseNames.h"
 #include "core/bode/BodeData.h"
-#include "ui/bode/BodePaint.h"
+#include "paint/BodePaint.h"
 
 namespace pw::test {
 namespace {

@@ -14,7 +14,7 @@
 #include <ostream>
 
 #include "ExportSupport.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "platform/Dialogs.h"
 #include "ui/common/PictureExport.h"
 

@@ -19,7 +19,7 @@
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 #include "core/params/ParamFile.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/Printer.h"

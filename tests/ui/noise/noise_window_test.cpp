@@ -22,14 +22,14 @@
 #include "core/params/ParamFile.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
+#include "paint/NoisePaint.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
 #include "ui/app/MainWindow.h"
 #include "ui/common/AppServices.h"
-#include "ui/noise/NoisePaint.h"
 #include "ui/noise/NoiseWindow.h"
 
 namespace pw::test {

@@ -17,7 +17,7 @@
 #include "../design/DesignWindowsFixture.h"
 #include "core/schematic/SpiceNetlist.h"
 #include "core/schematic/Tolerance.h"
-#include "ui/schematic/ToleranceHistogram.h"
+#include "ui/schematic/ToleranceHistogramWidget.h"
 
 namespace pw::test {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "../TestHelpers.h"
 #include "../app/MainWindowFixture.h"
+#include "paint/SignalDisplay.h"
 #include "ui/config/ConfigDialog.h"
-#include "ui/sim/SignalDisplay.h"
 #include "ui/sim/SimulationPanel.h"
 
 namespace pw::test {

@@ -18,7 +18,7 @@
 #include "SimulFixture.h"
 #include "core/params/NumberFormat.h"
 #include "core/sim/SimulTypeCodes.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "ui/sim/PlotCursor.h"
 
 namespace pw::test {

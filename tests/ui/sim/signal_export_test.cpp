@@ -9,7 +9,7 @@
 
 #include "../common/ExportSupport.h"
 #include "SimulFixture.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "ui/common/PictureExport.h"
 
 namespace pw::test {

@@ -17,7 +17,7 @@
 #include "../TestHelpers.h"
 #include "core/params/NumberFormat.h"
 #include "core/params/ParamFile.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/Printer.h"

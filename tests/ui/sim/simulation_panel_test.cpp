@@ -18,7 +18,7 @@
 #include "core/params/NumberFormat.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 #include "platform/Help.h"
 
 namespace pw::test {

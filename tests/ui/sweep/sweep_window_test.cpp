@@ -15,8 +15,8 @@
 #include "SweepFixture.h"
 #include "core/batch/Measures.h"
 #include "core/batch/Seeds.h"
-#include "platform/Canvas.h"
-#include "ui/sweep/SweepPaint.h"
+#include "paint/Canvas.h"
+#include "paint/SweepPaint.h"
 
 namespace pw::test {
 namespace {

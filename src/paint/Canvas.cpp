@@ -1,4 +1,4 @@
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 
 #include <QFontMetrics>
 #include <QtMath>

@@ -16,9 +16,8 @@
 #include "CaseNames.h"
 #include "core/params/PLLParams.h"
 #include "core/sim/SignalAxes.h"
-#include "platform/Canvas.h"
-#include "platform/Printer.h"
-#include "ui/sim/SignalDisplay.h"
+#include "paint/Canvas.h"
+#include "paint/SignalDisplay.h"
 
 namespace pw::test {
 namespace {
@@ -70,10 +69,10 @@ struct Trial {
 
 class Picture {
   public:
-    Picture(Trial& run, Printer& printer, int scrollPos = 0)
+    explicit Picture(Trial& run, int scrollPos = 0)
         : display_(&run.p, run.Extremes().Trace1Min, run.Extremes().Trace1Max,
                    run.Extremes().Trace2Min, run.Extremes().Trace2Max, 51, 80, 460, 464, &run.trace,
-                   run.spacing, printer) {
+                   run.spacing) {
         display_.ScaleY();
         display_.ScaleX(scrollPos);
     }
@@ -189,8 +188,7 @@ TEST_P(ThinningTest, ThinnedCurvesDrawTheSamePictureAsEveryRecord) {
     run.p.PenWidth[0] = c.penWidth1;
     run.p.PenWidth[1] = c.penWidth2;
     run.p.SimulZoomFact = c.zoom;
-    Printer printer;
-    Picture picture(run, printer, c.scrollPos);
+    Picture picture(run, c.scrollPos);
     const QImage thinned = picture.Paint(true);
     const QImage plain = picture.Paint(false);
     int differing = 0;
@@ -226,8 +224,7 @@ TEST(SignalDisplay, FrameGridCurvesAndTitles) {
     run.Record(t);
     run.p.PenWidth[0] = 1;
     run.p.PenWidth[1] = 1;
-    Printer printer;
-    Picture picture(run, printer);
+    Picture picture(run);
     const QImage image = picture.Paint(true);
     const SignalAxes& a = picture.Display().Axes();
     // Extremes 0 and 5 V with a 0..5 V supply: the voltage axis 0..5 with tick 1 and no prefix
@@ -302,8 +299,7 @@ TEST_P(SignalClipping, CurvesStayInsideThePlot) {
     run.p.SimulZoomFact = c.zoom;
     run.p.PenWidth[0] = c.penWidth;
     run.p.PenWidth[1] = c.penWidth;
-    Printer printer;
-    Picture picture(run, printer, c.scrollPos);
+    Picture picture(run, c.scrollPos);
     for (const bool decimate : {true, false}) {
         const QImage image = picture.Paint(decimate);
         EXPECT_GT(CountColour(image, kPlot, kCurve1), 100) << decimate;
@@ -383,8 +379,7 @@ TEST_P(ZoomedEdges, CurvesReachBothEdges) {
     run.p.SimulZoomFact = c.zoom;
     run.p.PenWidth[0] = 1;
     run.p.PenWidth[1] = 1;
-    Printer printer;
-    Picture picture(run, printer, c.scrollPos);
+    Picture picture(run, c.scrollPos);
     const QImage image = picture.Paint(true);
     const VisibleRecords vr = VisibleRange(picture.Display().Axes(), run.spacing, t.size());
     const PlotMapping map{PlotRect{51, 80, 460, 464}, picture.Display().Axes()};
@@ -447,8 +442,7 @@ TEST_P(LabelsOverCurves, CurveRunningThroughALabelLeavesItReadable) {
     t[1] = c.adpll ? FloatVector{-300.0f, -400.0f} : FloatVector{0.0f, 0.0f};
     t[2] = c.adpll ? FloatVector{300.0f, 400.0f} : FloatVector{5.0f, 5.0f};
     run.Record(t);
-    Printer printer;
-    const Picture probe(run, printer);
+    const Picture probe(run);
     const SignalAxes& a = probe.Display().Axes();
     const TextMeasure measure{
         [&fm](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); },
@@ -473,7 +467,7 @@ TEST_P(LabelsOverCurves, CurveRunningThroughALabelLeavesItReadable) {
     for (std::size_t i = 3; i < t.size(); ++i)
         (second ? t[i].second : t[i].first) = value;
     run.Record(t);
-    const Picture picture(run, printer);
+    const Picture picture(run);
     ASSERT_EQ(picture.Display().Axes().Y1Lo, a.Y1Lo);
     ASSERT_EQ(picture.Display().Axes().Y2Hi, a.Y2Hi);
     const PlotMapping map{r, a};
@@ -510,8 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SignalDisplay, RunWithoutStepsShowsAnEmptyFrameWithANote) {
     Trial run(false);
     run.Record(FloatVectorType{{2.5f, 2.5f}});
-    Printer printer;
-    Picture picture(run, printer);
+    Picture picture(run);
     ASSERT_TRUE(picture.Display().EmptyRun());
     const QImage image = picture.Paint(true);
     const QRect inside(52, 81, 407, 382);

@@ -1,16 +1,13 @@
-// Screen size for layouts, the wait cursor, and where data files are found.
+// Screen size for layouts and the wait cursor.
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <stdexcept>
 
-#include "../ui/TestHelpers.h"
-#include "platform/DataFiles.h"
 #include "platform/Screen.h"
 
 namespace pw {
@@ -48,21 +45,6 @@ TEST(Screen, WaitCursorIsRestoredEvenWhenTheWorkThrows) {
     }
     EXPECT_EQ(s.Cursor(), Qt::ArrowCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-}
-
-TEST(DataFiles, WorkingDirectoryComesFirst) {
-    test::ScratchDir dir;
-    EXPECT_EQ(DataSearchDirs().value(0), QDir::currentPath());
-    // The build tree's data folder is found from the test binary.
-    const QString shipped = FindDataFile("modhelp.hlp");
-    ASSERT_FALSE(shipped.isEmpty());
-    EXPECT_FALSE(shipped.startsWith(dir.Path()));
-    QFile own(dir.File("modhelp.hlp"));
-    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
-    own.write("@contents Mine\n");
-    own.close();
-    EXPECT_EQ(FindDataFile("modhelp.hlp"), QFileInfo(own).absoluteFilePath());
-    EXPECT_TRUE(FindDataFile("no-such-file.bin").isEmpty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/sweep/SweepPaint.h"
+#include "paint/SweepPaint.h"
 
 #include <QFontMetrics>
 #include <QPolygon>
@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "core/batch/Grid.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 
 namespace pw {
 

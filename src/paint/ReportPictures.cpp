@@ -1,4 +1,4 @@
-#include "ui/report/ReportPictures.h"
+#include "paint/ReportPictures.h"
 
 #include <QFont>
 #include <QRect>
@@ -11,12 +11,12 @@
 #include "core/design/FilterDesign.h"
 #include "core/design/LoopModel.h"
 #include "core/params/NumberFormat.h"
-#include "platform/Canvas.h"
-#include "platform/DataFiles.h"
-#include "platform/Metafile.h"
-#include "ui/bode/BodePaint.h"
-#include "ui/schematic/SchematicPaint.h"
-#include "ui/sim/SignalDisplay.h"
+#include "paint/BodePaint.h"
+#include "paint/Canvas.h"
+#include "paint/DataFiles.h"
+#include "paint/Metafile.h"
+#include "paint/SchematicPaint.h"
+#include "paint/SignalDisplay.h"
 
 namespace pw {
 

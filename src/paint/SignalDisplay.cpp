@@ -1,4 +1,4 @@
-#include "ui/sim/SignalDisplay.h"
+#include "paint/SignalDisplay.h"
 
 #include <QStringList>
 
@@ -11,7 +11,7 @@
 
 #include "core/sim/Protocol.h"
 #include "core/sim/TraceCsv.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 
 namespace pw {
 

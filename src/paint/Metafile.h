@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/MetafileRecords.h"
+#include "paint/MetafileRecords.h"
 
 namespace pw {
 

@@ -1,4 +1,4 @@
-#include "ui/noise/NoisePaint.h"
+#include "paint/NoisePaint.h"
 
 #include <QFont>
 
@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "core/bode/LogAxis.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 
 namespace pw {
 

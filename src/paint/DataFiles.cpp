@@ -1,4 +1,4 @@
-#include "platform/DataFiles.h"
+#include "paint/DataFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,16 +1,14 @@
-#include "ui/schematic/ToleranceHistogram.h"
-
-#include <QPainter>
+#include "paint/ToleranceHistogram.h"
 
 #include <algorithm>
 
-#include "platform/Canvas.h"
-#include "ui/common/Widgets.h"
+#include "paint/Canvas.h"
 
 namespace pw {
 
-void PaintToleranceHistogram(Canvas& canvas, const QRect& area, const ToleranceHistogramView& v) {
-    canvas.SetFont(ui::FormFont());
+void PaintToleranceHistogram(Canvas& canvas, const QRect& area, const ToleranceHistogramView& v,
+                             const QFont& font) {
+    canvas.SetFont(font);
     const int textH = canvas.TextHeight("0");
     // The bars stand between the title line and the line of end texts.
     const QRect plot(area.left(), area.top() + textH, area.width(),
@@ -37,21 +35,6 @@ void PaintToleranceHistogram(Canvas& canvas, const QRect& area, const ToleranceH
     canvas.TextOut(area.left(), area.top(), v.title);
     canvas.TextOut(area.left(), plot.bottom() + 1, v.lowText);
     canvas.TextOut(area.right() - canvas.TextWidth(v.highText), plot.bottom() + 1, v.highText);
-}
-
-ToleranceHistogramWidget::ToleranceHistogramWidget(QWidget* parent) : QWidget(parent) {
-    setObjectName("pbSchemaHistogram");
-}
-
-void ToleranceHistogramWidget::SetView(ToleranceHistogramView view) {
-    view_ = std::move(view);
-    update();
-}
-
-void ToleranceHistogramWidget::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    Canvas canvas(painter);
-    PaintToleranceHistogram(canvas, rect(), view_);
 }
 
 }  // namespace pw

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/sim/RunMeasures.h"
-#include "ui/common/PictureExport.h"
+#include "paint/Picture.h"
 
 namespace pw {
 

@@ -1,4 +1,4 @@
-#include "ui/report/DesignReport.h"
+#include "paint/DesignReport.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,7 +16,7 @@
 #include <ostream>
 
 #include "core/params/FileReplace.h"
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 
 namespace pw {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/bode/BodeData.h"
-#include "platform/Canvas.h"
-#include "ui/bode/BodePaint.h"
+#include "paint/BodePaint.h"
+#include "paint/Canvas.h"
 
 namespace pw::test {
 namespace {

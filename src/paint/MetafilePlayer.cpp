@@ -1,5 +1,5 @@
-#include "platform/Canvas.h"
-#include "platform/Metafile.h"
+#include "paint/Canvas.h"
+#include "paint/Metafile.h"
 
 #include <QFont>
 #include <QFontMetrics>

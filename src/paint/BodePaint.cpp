@@ -1,4 +1,4 @@
-#include "ui/bode/BodePaint.h"
+#include "paint/BodePaint.h"
 
 #include <QFont>
 #include <QPainter>
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 
 namespace pw {
 

@@ -1,7 +1,7 @@
-#include "ui/schematic/SchematicPaint.h"
+#include "paint/SchematicPaint.h"
 
-#include "platform/Canvas.h"
-#include "platform/Metafile.h"
+#include "paint/Canvas.h"
+#include "paint/Metafile.h"
 
 namespace pw {
 

@@ -1,4 +1,4 @@
-#include "platform/Metafile.h"
+#include "paint/Metafile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 // counts and their texts come in as values, painting only maps them to pixels.
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QString>
-#include <QWidget>
 
 #include <vector>
 
@@ -25,23 +25,8 @@ inline const QColor kHistogramBarColor{0, 0, 160};
 inline const QColor kHistogramFrameColor{128, 128, 128};
 
 // White area with a grey frame, the bars scaled to the largest count, the title at the top
-// left and the end texts under the frame. An empty view paints the frame alone.
-void PaintToleranceHistogram(Canvas& canvas, const QRect& area, const ToleranceHistogramView& v);
-
-// The widget that shows one view.
-class ToleranceHistogramWidget : public QWidget {
-    Q_OBJECT
-
-  public:
-    explicit ToleranceHistogramWidget(QWidget* parent);
-    void SetView(ToleranceHistogramView view);
-    const ToleranceHistogramView& View() const { return view_; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    ToleranceHistogramView view_;
-};
+// left and the end texts under the frame, in `font`. An empty view paints the frame alone.
+void PaintToleranceHistogram(Canvas& canvas, const QRect& area, const ToleranceHistogramView& v,
+                             const QFont& font);
 
 }  // namespace pw

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "platform/Canvas.h"
+#include "paint/Canvas.h"
 
 namespace pw {
 namespace {

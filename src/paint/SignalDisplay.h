@@ -100,7 +100,8 @@ class SignalDisplay {
 
     // Prints the protocol page: print dialog (cancel prints nothing), the plot square and the
     // text lines. Returns false with `error` set when the printer could not be opened (or the
-    // display was made without one).
+    // display was made without one). Defined with the UI (ui/sim/SignalDisplayPrint.cpp): the
+    // printer and the dialogs are not the paint library's.
     bool PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error = nullptr);
 
     // The picture that is exported: the display as the screen shows it, the size of its screen

@@ -16,7 +16,7 @@
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 #include "core/schematic/Components.h"
-#include "ui/common/PictureExport.h"
+#include "paint/Picture.h"
 
 namespace pw {
 

@@ -1,7 +1,7 @@
 // The metafile reader and player, and the ten schematic drawings in data/.
 
-#include "platform/Metafile.h"
-#include "platform/Canvas.h"
+#include "paint/Metafile.h"
+#include "paint/Canvas.h"
 
 #include <gtest/gtest.h>
 
