@@ -3,6 +3,16 @@
 // The main window: owner of PLLParams, the printer, the fonts, the help connection and every
 // other window; its menu and tool bar start every activity. It composes the windows: each gets
 // what it needs from the others as values and callbacks, wired here.
+//
+// The class is one, its definitions are in files named for their part:
+//   MainWindow.cpp             building the window and the other windows, and their wiring
+//   MainWindowMenus.cpp        the menu, the tool bar and the commands that open the windows
+//   MainWindowClientArea.cpp   the client area: where the panels go, what is painted on it
+//                              (the start logo, the simulation result)
+//   MainWindowSettings.cpp     PARAMS.TXT in and out, the window's stored place, the defaults
+//   MainWindowStatusPrint.cpp  the status line and the print shortcut
+//   MainWindowHelp.cpp         F1, the help topics, the About panel
+//   MainWindowReport.cpp       "Design report..."
 
 #include <QImage>
 #include <QMainWindow>
@@ -38,6 +48,7 @@ class Dialogs;
 class FilterDesignDialog;
 class NoiseWindow;
 class OptionsPanel;
+class SchematicWindow;
 class Screen;
 class SimulationPanel;
 class SweepWindow;
@@ -152,33 +163,56 @@ class MainWindow : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The tool bar's height and a tool button's: the client area's layout and the start logo
+    // are measured from them.
+    static constexpr int kToolBarHeight = 29;
+    static constexpr int kToolButtonHeight = 22;
+
+    // MainWindow.cpp: the windows this one composes, made and wired in the constructor.
+    void BuildSimulationPanel(const QRect& plotRect);
+    // The configuration's design dialog with the Bode and schematic windows it opens; returns
+    // the schematic window, whose last calculation the noise window reads.
+    SchematicWindow& BuildDesignWindows();
+    void BuildNoiseWindow(SchematicWindow& schematic);
+    // The closed loop's -3 dB frequency from the design dialog's loop model (the one model of
+    // the run); before that dialog exists, from the model it would load from the record.
+    FreqSearch DesignF3db() const;
+
+    // MainWindowMenus.cpp: the menu and the tool bar.
     void BuildMenu();
     void BuildToolBar();
     // Turns the menus and tool buttons that change the record or start a run off and on (while
     // a simulation runs).
     void SetRecordActionsEnabled(bool enabled);
-    void BuildAboutPanel();
+    // The body of "PLL Design": the dialog reloaded and rearranged, then shown modally.
+    void OpenDesignDialog();
+
+    // MainWindowClientArea.cpp: the client area.
+    void BuildClientArea();
     // Places the panels and the time scroll bar; returns where the signal display goes.
     QRect LayoutFromScreen();
     // The same placement from a window size (the screen's at start, the window's own later).
     QRect LayoutClient(int windowWidth, int windowHeight);
-    void BuildStatusLine();
     void RelayoutClient();
-    // The window's size and place from the settings file beside PARAMS.TXT, kept on the screen.
-    void RestoreGeometry();
-    void BuildHelpShortcut();
-    void ShowDesignStatus();
     void UpdateMetrics();
     void LeaveStartLogo();
+
+    // MainWindowSettings.cpp: the record's file and the window's place.
     // Reads PARAMS.TXT (fromFile) or applies the defaults, then presets the simulation panel,
     // the fonts and the colour dialog from the record.
     void LoadParams(bool fromFile);
     void StoreFontPrefs();
-    // The body of "PLL Design": the dialog reloaded and rearranged, then shown modally.
-    void OpenDesignDialog();
-    // The closed loop's -3 dB frequency from the design dialog's loop model (the one model of
-    // the run); before that dialog exists, from the model it would load from the record.
-    FreqSearch DesignF3db() const;
+    // The window's size and place from the settings file beside PARAMS.TXT, kept on the screen.
+    void RestoreGeometry();
+
+    // MainWindowStatusPrint.cpp: the status line and Ctrl+P.
+    void BuildStatusLine();
+    void ShowDesignStatus();
+    void BuildPrintShortcut();
+
+    // MainWindowHelp.cpp: F1 and the About panel.
+    void BuildHelpShortcut();
+    void BuildAboutPanel();
 
     Dialogs& dialogs_;
     Screen& screen_;

@@ -64,6 +64,52 @@ std::vector<std::string> TableLines(const QTableWidget& table) {
     return lines;
 }
 
+// The schematic drawing of the loop `c` and, once the schematic window has calculated, its
+// component values and the as-built table.
+void AddSchematic(DesignReportContent& content, const LoopConfig& c,
+                  const SchematicWindow* schematic) {
+    const SchematicLayout layout = SchematicFor(c);
+    std::string drawingError;
+    content.schematic = SchematicReportPicture(layout, drawingError);
+    if (!schematic)
+        return;
+    // The values of the window's last calculation; none before it calculated.
+    std::vector<std::string> rows;
+    for (const ComponentRow& row : schematic->ComponentRows())
+        if (!row.value.empty())
+            rows.push_back(row.designator + ": " + row.value +
+                           (row.unit.empty() ? "" : " " + row.unit));
+    if (schematic->AsBuilt()) {
+        content.components.push_back(layout.caption);
+        content.components.insert(content.components.end(), rows.begin(), rows.end());
+        content.components.push_back("");
+        for (const std::string& l : TableLines(*schematic->tblSchemaAsBuilt))
+            content.components.push_back(l);
+    }
+}
+
+// The simulation panel's last run, when it has one: its signal display and its protocol with
+// the measured lines.
+void AddSimulation(DesignReportContent& content, SimulationPanel& simulation,
+                   const PLLParams& params, const FontChoice& axisFont) {
+    const SignalDisplay* display = simulation.Display();
+    if (!display)
+        return;
+    // The report is drawn before this returns: the panel's display outlives it.
+    const std::shared_ptr<const SignalDisplay> shown(display, [](const SignalDisplay*) {});
+    content.simulation = SignalReportPicture(shown, axisFont);
+    content.protocol.clear();
+    for (const std::string& line :
+         ProtocolLines(params, simulation.rbSimulfstep->isChecked(),
+                       simulation.cbSimulAddNoise->isChecked(), ProtocolNow()))
+        for (const std::string& l : ReportLines(line))
+            content.protocol.push_back(l);
+    const SimulEngine& engine = simulation.Engine();
+    for (const std::string& line :
+         ProtocolMeasureLines(engine.Measures(), engine.LockBand(), engine.Options().addNoise))
+        content.protocol.push_back(line);
+}
+
 }  // namespace
 
 void MainWindow::DesignReport1Click() {
@@ -111,42 +157,9 @@ void MainWindow::DesignReport1Click() {
         content.acquisition = ReportLines(AcquisitionSummaryText(e));
     }
 
-    if (c.category != LoopCategory::ADPLL) {
-        const SchematicLayout layout = SchematicFor(c);
-        std::string drawingError;
-        content.schematic = SchematicReportPicture(layout, drawingError);
-        if (const auto* schematic = findChild<SchematicWindow*>()) {
-            // The values of the window's last calculation; none before it calculated.
-            std::vector<std::string> rows;
-            for (const ComponentRow& row : schematic->ComponentRows())
-                if (!row.value.empty())
-                    rows.push_back(row.designator + ": " + row.value +
-                                   (row.unit.empty() ? "" : " " + row.unit));
-            if (schematic->AsBuilt()) {
-                content.components.push_back(layout.caption);
-                content.components.insert(content.components.end(), rows.begin(), rows.end());
-                content.components.push_back("");
-                for (const std::string& l : TableLines(*schematic->tblSchemaAsBuilt))
-                    content.components.push_back(l);
-            }
-        }
-    }
-
-    if (const SignalDisplay* display = simulation_->Display()) {
-        // The report is drawn before this returns: the panel's display outlives it.
-        const std::shared_ptr<const SignalDisplay> shown(display, [](const SignalDisplay*) {});
-        content.simulation = SignalReportPicture(shown, axisFont);
-        content.protocol.clear();
-        for (const std::string& line :
-             ProtocolLines(params_, simulation_->rbSimulfstep->isChecked(),
-                           simulation_->cbSimulAddNoise->isChecked(), ProtocolNow()))
-            for (const std::string& l : ReportLines(line))
-                content.protocol.push_back(l);
-        const SimulEngine& engine = simulation_->Engine();
-        for (const std::string& line :
-             ProtocolMeasureLines(engine.Measures(), engine.LockBand(), engine.Options().addNoise))
-            content.protocol.push_back(line);
-    }
+    if (c.category != LoopCategory::ADPLL)
+        AddSchematic(content, c, findChild<SchematicWindow*>());
+    AddSimulation(content, *simulation_, params_, axisFont);
 
     const QString failure = WriteDesignReport(path, content);
     if (!failure.isEmpty())

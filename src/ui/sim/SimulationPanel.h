@@ -8,6 +8,18 @@
 // The panel sees nothing of the other windows: the loop configuration, the design's 3-dB
 // frequency and the configuration dialog's f0 entry come and go through the callbacks the main
 // window hands it.
+//
+// The class is one, its definitions are in files named for their part:
+//   SimulationPanel.cpp              the controls, their layout, Help and Exit
+//   SimulationPanelEntries.cpp       the entries: loading, preparing, reading, refusals
+//   SimulationPanelRun.cpp           "Run", the run on its thread, Cancel, the finished run
+//   SimulationPanelDisplay.cpp       the signal display of the run on screen: made, scrolled,
+//                                    painted
+//   SimulationPanelLinearTheory.cpp  the "Linear theory" box and the curve it shows
+//   SimulationPanelPrintExport.cpp   "Print Prot" and the export of the signals
+// and two collaborators with state of their own: PlotNavigation (the mouse over the plot:
+// readout, zoom, pan, markers) and RunProgressCover (the note, bar and Cancel over the plot
+// while a run computes). RunWorker runs the engine off the window's thread.
 
 #include <QObject>
 #include <QPointer>
@@ -25,6 +37,8 @@
 #include "core/params/PLLParams.h"
 #include "core/sim/SimulSetup.h"
 #include "paint/SignalDisplay.h"
+#include "ui/sim/PlotNavigation.h"
+#include "ui/sim/RunProgressCover.h"
 
 class QCheckBox;
 class QFrame;
@@ -34,7 +48,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 class QScrollBar;
 class QWidget;
 
@@ -164,7 +177,7 @@ class SimulationPanel : public QObject {
     QLabel* SimulCursorReadout = nullptr;
 
     // The text painted over the plot area while a run is being computed.
-    static constexpr const char* kProgressText = "Hey boss, I'm working lide mad!";
+    static constexpr const char* kProgressText = RunProgressCover::kText;
 
     // How a run was left, for callers that want to know (tests, the end-to-end script).
     enum class RunOutcome {
@@ -179,55 +192,45 @@ class SimulationPanel : public QObject {
     };
     RunOutcome LastRunOutcome() const { return lastOutcome_; }
 
-  protected:
-    // Follows the mouse over the client area for the cursor readout.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
+    // SimulationPanel.cpp: the controls and their layout.
     void BuildControls();
     void ConnectHandlers();
+
+    // SimulationPanelEntries.cpp: the entries.
     bool IsADPLL() const;
     bool ReadEntries();  // true on failure
     QLineEdit* EditByName(const char* name) const;
     void ShowRefusal(const SimulRefusal& refusal);
-    void ShowProgress();
-    void HideProgress();
-    void CreateDisplay();
-    // Hands the display what the run measured: the lock marker and the figures line.
-    void ShowMeasures();
-    DisplayStyle DisplayStyleOf() const;
-    // The off-thread run: its start, its controls while it goes, the progress figures and the
-    // hand-over of its result.
-    void StartRun(const LoopConfig& config, const SimulOptions& options);
+
+    // SimulationPanelRun.cpp: the off-thread run: its start, its controls while it goes, the
+    // progress figures and the hand-over of its result.
     void BuildRunControls();
-    void PlaceRunControls();
+    void StartRun(const LoopConfig& config, const SimulOptions& options);
     void SetRunning(bool running);
     void UpdateRunProgress();
     void ShowRunWarning(const std::string& text, const char* caption);
     void TakeFinishedRun(std::unique_ptr<RunState> run);
     void ReportRunEnded(bool completed, const RunMeasures& measures);
-    void BuildCursorReadout();
-    // The linear-theory box: made with the panel, placed beside "Filter"; the curve of a run is
-    // computed once, when the box is first checked with that run on screen.
-    void BuildLinearBox();
-    void PlaceLinearBox();
-    void ShowLinearTheory();
+
+    // SimulationPanelDisplay.cpp: the display of the run on screen.
+    void CreateDisplay();
+    // Hands the display what the run measured: the lock marker and the figures line.
+    void ShowMeasures();
     // What a new display gets besides the figures: the protocol's measured lines and the
     // linear-theory curve when its box is checked.
     void ShowRunExtras();
-    void ShowCursorReadout(int x, int y);
-    // The mouse over the plot: the wheel zooms the time axis around the mouse, a drag pans it,
-    // a click sets marker A (with Shift marker B) or, off the records, clears both.
-    bool PlotMouseEvent(QEvent* event);
-    void WheelZoom(int x, int steps);
-    void DragTo(int x);
-    void ClickAt(int x, bool shift);
-    void ClearMarks();
-    // Puts the display's window at `pos` and lets the scroll bar follow without its handler.
-    void PlaceWindow(float pos);
-    CursorMarks Marks() const;
-    // The readout's text from the hovered record and the markers; hidden when it is empty.
-    void RefreshReadout();
+    DisplayStyle DisplayStyleOf() const;
+    // The mouse's part: the display and engine of a result on screen while no run is going.
+    void BuildNavigation();
+    PlotNavigation::LivePlot NavigablePlot();
+
+    // SimulationPanelLinearTheory.cpp: the linear-theory box: made with the panel, placed
+    // beside "Filter"; the curve of a run is computed once, when the box is first checked with
+    // that run on screen.
+    void BuildLinearBox();
+    void PlaceLinearBox();
+    void ShowLinearTheory();
 
     AppServices& services_;
     QFrame& place_;
@@ -239,36 +242,15 @@ class SimulationPanel : public QObject {
     Qt::CursorShape savedCursor_ = Qt::ArrowCursor;
     std::unique_ptr<SimulEngine> engine_;
     std::unique_ptr<SignalDisplay> display_;
-    QWidget* progress_ = nullptr;
+    std::unique_ptr<RunProgressCover> progress_;
     RunOutcome lastOutcome_ = RunOutcome::None;
     // The record as it was when "Run" was pressed: what stays after a cancelled or failed run.
     std::unique_ptr<PLLParams> recordBeforeRun_;
     std::unique_ptr<RunState> shownRun_;
     std::unique_ptr<RunWorker> worker_;
-    QTimer* progressTimer_ = nullptr;
     QPointer<QWidget> focusBeforeRun_;
-    // The mouse's marks over the plot, read by the paint routine.
-    std::optional<std::size_t> hoverRecord_;
-    int hoverY_ = 0;
-    std::optional<std::size_t> markerA_;
-    std::optional<std::size_t> markerB_;
-    // The window position to a fraction of the scroll bar's steps, the wheel's part step, and
-    // the press a drag starts from.
-    float windowPos_ = 0.0f;
-    long long wheelRest_ = 0;
-    bool pressed_ = false;
-    bool dragging_ = false;
-    int pressX_ = 0;
-    int pressY_ = 0;
-    float pressPos_ = 0.0f;
-    // The time the wheel zooms around while the mouse stays in its column, so that notches in
-    // and back out return to the same window instead of drifting a record at a time.
-    std::optional<double> wheelSeconds_;
-    int wheelX_ = 0;
+    // The mouse over the plot (a child of the panel).
+    PlotNavigation* navigation_ = nullptr;
 };
-
-// Paints the progress note: the plot area in the frame background colour and the text in
-// black 12-point Arial two pixels in from its top-left corner.
-void PaintSimulProgress(Canvas& canvas, const QRect& plotRect, const QColor& background);
 
 }  // namespace pw

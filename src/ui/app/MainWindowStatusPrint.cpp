@@ -1,0 +1,67 @@
+// The main window's status line (in the strip under the panels) with what just happened: a
+// design's f3db, a run's end and lock; and Ctrl+P, which prints the run's protocol while the
+// simulation panel is shown. Apart so that every line the window reports, and what it prints,
+// is found by name.
+
+#include <QFrame>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QStatusBar>
+
+#include <cmath>
+
+#include "core/design/LoopModel.h"
+#include "core/params/NumberFormat.h"
+#include "ui/app/MainWindow.h"
+#include "ui/common/Guard.h"
+#include "ui/sim/SimulationPanel.h"
+
+namespace pw {
+
+void MainWindow::BuildStatusLine() {
+    // A status bar of QMainWindow's own would take its height from the client area, which
+    // every window's layout is measured from; this one lies in the free strip under the panels.
+    statusLine = new QStatusBar(clientArea);
+    statusLine->setObjectName("StatusBar1");
+    statusLine->setSizeGripEnabled(false);
+}
+
+void MainWindow::ShowStatus(const QString& text) {
+    statusLine->showMessage(text);
+    statusLine->raise();
+}
+
+void MainWindow::ShowRunStatus(bool completed, std::optional<double> lockTime) {
+    if (!completed) {
+        ShowStatus(QStringLiteral("Simulation cancelled"));
+        return;
+    }
+    if (lockTime && std::isfinite(*lockTime)) {
+        ShowStatus(QStringLiteral("Simulation completed, locked after %1 s")
+                       .arg(QString::fromStdString(FormatGeneral(*lockTime, 4))));
+    } else {
+        ShowStatus(QStringLiteral("Simulation completed, no lock found"));
+    }
+}
+
+void MainWindow::ShowDesignStatus() {
+    const FreqSearch f3db = DesignF3db();
+    if (f3db.ok && std::isfinite(f3db.f))
+        ShowStatus(QStringLiteral("Design: f3db = %1 Hz")
+                       .arg(QString::fromStdString(FormatGeneral(f3db.f, 4))));
+    else
+        ShowStatus(QStringLiteral("Design: no -3 dB frequency found"));
+}
+
+void MainWindow::BuildPrintShortcut() {
+    // Ctrl+P in the main window prints what it shows that can be printed: the protocol of the
+    // run in the simulation panel.
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    print->setObjectName("PrintShortcut");
+    connect(print, &QShortcut::activated, this, Guarded(dialogs_, [this] {
+                if (simulationArea->isVisible())
+                    simulation_->ButtonSimulPrintProtClick();
+            }));
+}
+
+}  // namespace pw
