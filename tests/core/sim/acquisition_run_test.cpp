@@ -175,9 +175,7 @@ TEST_P(AdpllHold, HalfTheHoldRangeLocksAndBeyondItNever) {
 
 INSTANTIATE_TEST_SUITE_P(Detectors, AdpllHold,
                          ::testing::Values(ADPLLDetector::Exor, ADPLLDetector::JK),
-                         [](const ::testing::TestParamInfo<ADPLLDetector>& i) {
-                             return i.param == ADPLLDetector::Exor ? "Exor" : "JK";
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pw

@@ -162,6 +162,10 @@ struct BadEntry {
     const char* caption;
     const char* says;
 };
+
+void PrintTo(const BadEntry& c, std::ostream* os) {
+    *os << c.name;
+}
 const BadEntry kBadEntries[] = {
     {"Letters", "EditNoiseRef", "abc", "Format error", ""},
     {"Empty", "EditNoiseVcoLevel", "", "Format error", ""},
@@ -201,7 +205,7 @@ TEST_P(NoiseWindowBadEntry, ShowsTheBoxFocusesTheEntryAndKeepsThePlot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, NoiseWindowBadEntry, ::testing::ValuesIn(kBadEntries),
-                         [](const auto& i) { return std::string(i.param.name); });
+                         ::testing::PrintToStringParamName());
 
 // An ADPLL has no loop model to carry noise: the box says why and no plot is made.
 TEST_F(NoiseWindowTest, AnAdpllGetsTheReasonAndNoPlot) {

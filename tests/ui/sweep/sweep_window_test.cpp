@@ -48,6 +48,10 @@ struct RunCase {
     bool noise;
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SweepRunToEnd : public SweepWindowTest, public ::testing::WithParamInterface<RunCase> {};
 
 // What the window runs is what the batch runner gives for the grid the entries say: the same
@@ -99,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"LogKey", {"df=10:1000:3:log"}, "freq-error", "1", "1", false},
         RunCase{"NoisyRuns", {"df=200:800:3"}, "phase-rms", "3", "77", true},
         RunCase{"TwoKeys", {"df=100:1000:3", "SNR=2:20:2"}, "freq-error", "2", "5", true}),
-    [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
+    ::testing::PrintToStringParamName());
 
 // Cancel stops the batch: the rows kept are the first ones of the list, each what the runner
 // gives for it alone, and the figures say how many of all there were.
@@ -158,6 +162,10 @@ struct BadCase {
     const char* focus;  // the control focused after the message
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SweepBadEntry : public SweepWindowTest, public ::testing::WithParamInterface<BadCase> {};
 
 // A bad entry is said in a message box, its control takes the focus and nothing runs.
@@ -213,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SeedHuge", "EditSweepSeed", "18446744073709551616",
                 "from 0 to 18446744073709551615", "EditSweepSeed"},
         BadCase{"RefusedPoint", "EditSweepFrom1", "-1e30", "is refused", "EditSweepFrom1"}),
-    [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+    ::testing::PrintToStringParamName());
 
 // The plot: each point's mean where the curve's colour is, for each curve of a family, and
 // not that colour where no curve goes.
