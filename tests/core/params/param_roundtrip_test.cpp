@@ -145,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundTripFile, ::testing::ValuesIn(FileCases()),
 std::vector<fs::path> FuzzFiles() {
     std::vector<fs::path> files;
     for (const char* folder : {"seeds-params", "regressions-params"}) {
-        // Found from this file's place in the tree (CMake compiles it by its full path).
-        const fs::path dir = fs::path(__FILE__).parent_path() / ".." / ".." / "fuzz" / folder;
+        // Named by the build: __FILE__ can be a path relative to wherever the compiler ran.
+        const fs::path dir = fs::path(PW_FUZZ_DIR) / folder;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(dir, ec)) {
             if (e.is_regular_file()) {
