@@ -19,7 +19,7 @@
 
 #include "CliRunner.h"
 
-namespace pw::testing {
+namespace pw::test {
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -283,4 +283,4 @@ TEST_F(BatchCli, InterruptKeepsTheWholeRowsFinishedSoFar) {
 }
 
 }  // namespace
-}  // namespace pw::testing
+}  // namespace pw::test

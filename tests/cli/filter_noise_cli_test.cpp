@@ -15,7 +15,7 @@
 
 #include "CliRunner.h"
 
-namespace pw::testing {
+namespace pw::test {
 namespace {
 
 using Cx = std::complex<double>;
@@ -267,4 +267,4 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::PrintToStringParamName());
 
 }  // namespace
-}  // namespace pw::testing
+}  // namespace pw::test

@@ -12,7 +12,7 @@
 
 #include "CliRunner.h"
 
-namespace pw::testing {
+namespace pw::test {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -195,4 +195,4 @@ TEST_F(NoiseCliTest, IsListedInHelp) {
 }
 
 }  // namespace
-}  // namespace pw::testing
+}  // namespace pw::test

@@ -16,7 +16,7 @@
 
 #include "CliRunner.h"
 
-namespace pw::testing {
+namespace pw::test {
 namespace {
 
 class SimulateCli : public CliTest {
@@ -373,4 +373,4 @@ TEST_F(SimulateCli, LinearColumnWithJson) {
 }
 
 }  // namespace
-}  // namespace pw::testing
+}  // namespace pw::test

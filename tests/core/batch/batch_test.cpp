@@ -22,8 +22,8 @@
 namespace pw {
 namespace {
 
-using simtest::Config;
-using simtest::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 struct AxisCase {
     const char* name;

@@ -13,10 +13,10 @@
 namespace pw {
 namespace {
 
-using testing::Config;
-using testing::DefaultParams;
-using testing::FilterName;
-using testing::ReferenceOpenLoop;
+using test::Config;
+using test::DefaultParams;
+using test::FilterName;
+using test::ReferenceOpenLoop;
 
 constexpr double kPiD = 3.14159265358979323846;
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestRecords.h"
 #include "core/design/LoopModel.h"
 #include "core/noise/FilterNoise.h"
 #include "core/noise/PhaseNoise.h"
@@ -18,6 +19,8 @@
 
 namespace pw {
 namespace {
+
+using test::Config;
 
 using Cx = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
@@ -33,14 +36,6 @@ double DensityOf(const std::vector<UfNoise>& v, const std::string& name) {
             return u.v2PerHz;
     ADD_FAILURE() << "no source " << name;
     return 0.0;
-}
-
-LoopConfig Config(int order, LoopFilterType filter) {
-    LoopConfig c;
-    c.category = LoopCategory::LPLL;
-    c.order = order;
-    c.filter = filter;
-    return c;
 }
 
 const std::vector<double> kFrequencies = {0.1, 3.0, 47.0, 1e3, 8.2e3, 1e5, 3.3e6, 1e8};

@@ -19,8 +19,8 @@
 namespace pw {
 namespace {
 
-using simtest::Config;
-using simtest::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 struct AcqCase {
     const char* name;
