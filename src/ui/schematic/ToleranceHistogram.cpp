@@ -40,7 +40,7 @@ void PaintToleranceHistogram(Canvas& canvas, const QRect& area, const ToleranceH
 }
 
 ToleranceHistogramWidget::ToleranceHistogramWidget(QWidget* parent) : QWidget(parent) {
-    setObjectName("pbSchemaHistogram");
+    setObjectName("spreadHistogram");
 }
 
 void ToleranceHistogramWidget::SetView(ToleranceHistogramView view) {
