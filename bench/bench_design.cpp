@@ -1,6 +1,6 @@
 // Timings of the design calculations: a whole "Calc filter params" (up to 11 designs, each with
-// its 3-dB search, then the crossover search) per loop order, one "Calc frequency params", and a
-// 151-point Bode computation.
+// its 3-dB search, then the crossover search) per loop order, one "Calc frequency params", a
+// 151-point Bode computation, and the searches of a degenerate loop that give up.
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +82,24 @@ void BM_CalcTransferFunctions(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CalcTransferFunctions);
+
+// The 3-dB and crossover searches of a loop without gain, which find no crossing: the searches
+// walk down to the end of their frequency range before they give up.
+void BM_DegenerateSearch(benchmark::State& state) {
+    const LoopConfig c = ConfigFor(5);
+    LoopModel m = LoadLoopModel(Defaults(), c);
+    m.K0 = 0.0f;
+    int evaluations = 0;
+    for (auto _ : state) {
+        const FreqSearch a = CalcF3db(m, c, PoleChoice::Real);
+        const FreqSearch b = CalcCrossoverFreq(m, c, PoleChoice::Real);
+        evaluations = a.evaluations + b.evaluations;
+        benchmark::DoNotOptimize(a.ok);
+        benchmark::DoNotOptimize(b.ok);
+    }
+    state.counters["evaluations"] = evaluations;
+}
+BENCHMARK(BM_DegenerateSearch)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -26,6 +26,10 @@
 # Prints one line and exits 0 when every include keeps the rules; otherwise lists each
 # offending `file:line: #include` with the rule it breaks and exits 1.
 #
+# When the checkout has a configured build tree (build/, or PW_BUILD_DIR), it also checks that
+# every test there has a readable name (scripts/check-ctest-names.sh). On a fresh clone there is
+# none yet; the build's own test house_ctest_names runs that check after the build.
+#
 # usage: scripts/check-house.sh [ROOT]    (ROOT defaults to this checkout)
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -43,6 +47,7 @@ fi
 # grep prints file:line:text; awk reads the include target, resolves it to a path below src/
 # (project includes are written from src/, a bare or ../ name is relative to the including
 # file) and applies the rule of the including file's folder.
+includes=0
 { grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
     '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${dirs[@]}" || true; } |
     LC_ALL=C awk '
@@ -191,4 +196,11 @@ END {
         exit 1
     }
     printf "check-house: the includes of %d files keep the house rules\n", nfiles
-}'
+}' || includes=$?
+
+names=0
+build="${PW_BUILD_DIR:-$root/build}"
+if [ -f "$build/CTestTestfile.cmake" ]; then
+    bash "$root/scripts/check-ctest-names.sh" "$build" || names=$?
+fi
+[ "$includes" -eq 0 ] && [ "$names" -eq 0 ]

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -158,3 +159,28 @@ std::string Join(const Parts&... parts) {
 }
 
 }  // namespace pw::names
+
+// A configuration choice as a table case prints as its enumerator's name: gtest prints an enum
+// class it has no printer for as its bytes.
+namespace pw {
+
+inline void PrintTo(LoopCategory c, std::ostream* os) {
+    *os << names::Part(c);
+}
+inline void PrintTo(DPLLDetector d, std::ostream* os) {
+    *os << names::Part(d);
+}
+inline void PrintTo(ADPLLDetector d, std::ostream* os) {
+    *os << names::Part(d);
+}
+inline void PrintTo(LoopFilterType f, std::ostream* os) {
+    *os << names::Part(f);
+}
+inline void PrintTo(OscillatorType o, std::ostream* os) {
+    *os << names::Part(o);
+}
+inline void PrintTo(PoleChoice p, std::ostream* os) {
+    *os << names::Part(p);
+}
+
+}  // namespace pw

@@ -16,7 +16,7 @@
 
 #include "core/params/Convert.h"
 
-namespace pw::testing {
+namespace pw::test {
 
 inline constexpr const char* kCommaLocale = "de_DE.UTF-8";
 
@@ -117,4 +117,4 @@ class ScopedLocale {
     ScopedEnvironment all_, numeric_, lang_;
 };
 
-}  // namespace pw::testing
+}  // namespace pw::test

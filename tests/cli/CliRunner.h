@@ -17,7 +17,7 @@
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTable.h"
 
-namespace pw::testing {
+namespace pw::test {
 
 struct CliResult {
     int exitCode = -1;
@@ -112,4 +112,4 @@ class CliTest : public ::testing::Test {
     std::filesystem::path dir_;
 };
 
-}  // namespace pw::testing
+}  // namespace pw::test

@@ -10,7 +10,7 @@
 
 #include "CliRunner.h"
 
-namespace pw::testing {
+namespace pw::test {
 namespace {
 
 class AcquisitionCli : public CliTest {
@@ -101,4 +101,4 @@ TEST_F(AcquisitionCli, DesignJsonDoesNotGoWithSave) {
 }
 
 }  // namespace
-}  // namespace pw::testing
+}  // namespace pw::test

@@ -19,7 +19,7 @@
 
 #include "CliRunner.h"
 
-namespace pw::testing {
+namespace pw::test {
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -178,9 +178,14 @@ TEST_F(BatchCli, JsonHoldsTheRowsAndTheSummaryWithNullsForWhatWasNotMeasured) {
 }
 
 struct BadCase {
+    const char* name;
     const char* args;
     const char* message;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BatchCliBadInput : public BatchCli, public ::testing::WithParamInterface<BadCase> {};
 
@@ -194,26 +199,34 @@ TEST_P(BatchCliBadInput, IsRefusedWithAMessageAndRunsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Args, BatchCliBadInput,
     ::testing::Values(
-        BadCase{"sweep df=0:1", "FROM:TO:COUNT"}, BadCase{"sweep Nonsense=0:1:2", "unknown key"},
-        BadCase{"sweep df=abc:1:2", "not a finite number"},
-        BadCase{"sweep df=nan:1:2", "not a finite number"},
-        BadCase{"sweep df=0:1e999:2", "not a finite number"},
-        BadCase{"sweep df=0:1:0", "whole number from 1 to 100000"},
-        BadCase{"sweep df=-5:5:3:log", "above 0"},
-        BadCase{"sweep df=0:1:2 SNR=1:2:2 Kd=1:2:2", "at most 2 keys"},
-        BadCase{"sweep df=0:1:2 df=3:4:2", "given twice"},
-        BadCase{"sweep df=0:1:2 --measure lock", "unknown measure \"lock\""},
-        BadCase{"sweep df=0:1:2 --shard 3/2", "K/N"}, BadCase{"sweep df=0:1:2 --shard x", "K/N"},
-        BadCase{"sweep df=0:1:2 --jobs -1", "--jobs"}, BadCase{"sweep df=0:1:2 --runs 0", "--runs"},
-        BadCase{"sweep df=0:1:2 --seed 1e3", "--seed"},
-        BadCase{"sweep df=0:1:100000 SNR=1:2:100", "at most 1000000"},
-        BadCase{"sweep 'df=0:1\n:2'", "df"}, BadCase{"montecarlo --runs abc", "--runs"},
-        BadCase{"montecarlo --runs 99999999999999999999999", "--runs"},
-        BadCase{"sweep nSamp=0:8:3", "point 0 (nSamp=0) is refused"},
-        BadCase{"sweep SNR=1:100:2 --noise --time junk", "--time: Invalid floating format"},
-        BadCase{"sweep SNR=1:1000:2 --noise", "point 1 (SNR=1000) is refused: Illegal Entry: SNR"},
-        BadCase{"simulate --seed -3", "--seed"}, BadCase{"simulate --seed 4294967296", "--seed"},
-        BadCase{"simulate --seed ''", "--seed"}));
+        BadCase{"AxisWithoutCount", "sweep df=0:1", "FROM:TO:COUNT"},
+        BadCase{"UnknownKey", "sweep Nonsense=0:1:2", "unknown key"},
+        BadCase{"LetterFrom", "sweep df=abc:1:2", "not a finite number"},
+        BadCase{"NaNFrom", "sweep df=nan:1:2", "not a finite number"},
+        BadCase{"OverflowTo", "sweep df=0:1e999:2", "not a finite number"},
+        BadCase{"ZeroCount", "sweep df=0:1:0", "whole number from 1 to 100000"},
+        BadCase{"LogBelowZero", "sweep df=-5:5:3:log", "above 0"},
+        BadCase{"ThreeKeys", "sweep df=0:1:2 SNR=1:2:2 Kd=1:2:2", "at most 2 keys"},
+        BadCase{"KeyTwice", "sweep df=0:1:2 df=3:4:2", "given twice"},
+        BadCase{"UnknownMeasure", "sweep df=0:1:2 --measure lock", "unknown measure \"lock\""},
+        BadCase{"ShardPastCount", "sweep df=0:1:2 --shard 3/2", "K/N"},
+        BadCase{"ShardNotANumber", "sweep df=0:1:2 --shard x", "K/N"},
+        BadCase{"NegativeJobs", "sweep df=0:1:2 --jobs -1", "--jobs"},
+        BadCase{"ZeroRuns", "sweep df=0:1:2 --runs 0", "--runs"},
+        BadCase{"SeedWithExponent", "sweep df=0:1:2 --seed 1e3", "--seed"},
+        BadCase{"TooManyPoints", "sweep df=0:1:100000 SNR=1:2:100", "at most 1000000"},
+        BadCase{"LineBreakInAxis", "sweep 'df=0:1\n:2'", "df"},
+        BadCase{"MonteCarloRunsLetters", "montecarlo --runs abc", "--runs"},
+        BadCase{"MonteCarloRunsOverflow", "montecarlo --runs 99999999999999999999999", "--runs"},
+        BadCase{"RefusedPoint", "sweep nSamp=0:8:3", "point 0 (nSamp=0) is refused"},
+        BadCase{"TimeLetters", "sweep SNR=1:100:2 --noise --time junk",
+                "--time: Invalid floating format"},
+        BadCase{"RefusedSnr", "sweep SNR=1:1000:2 --noise",
+                "point 1 (SNR=1000) is refused: Illegal Entry: SNR"},
+        BadCase{"SimulateNegativeSeed", "simulate --seed -3", "--seed"},
+        BadCase{"SimulateSeedOverflow", "simulate --seed 4294967296", "--seed"},
+        BadCase{"SimulateEmptySeed", "simulate --seed ''", "--seed"}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(BatchCli, SimulateSeedSetsTheGeneratorsStartState) {
     const CliResult fresh = Run("simulate --noise --time 0.005 --csv a.csv");
@@ -270,4 +283,4 @@ TEST_F(BatchCli, InterruptKeepsTheWholeRowsFinishedSoFar) {
 }
 
 }  // namespace
-}  // namespace pw::testing
+}  // namespace pw::test

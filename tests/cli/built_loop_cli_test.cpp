@@ -21,8 +21,8 @@
 namespace pw {
 namespace {
 
-using pw::testing::CliResult;
-using pw::testing::CliTest;
+using pw::test::CliResult;
+using pw::test::CliTest;
 
 struct BadCase {
     const char* name;

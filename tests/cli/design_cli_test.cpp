@@ -9,8 +9,8 @@
 namespace pw {
 namespace {
 
-using pw::testing::CliResult;
-using pw::testing::CliTest;
+using pw::test::CliResult;
+using pw::test::CliTest;
 
 // One run of the real binary on a parameter file prepared with `set`.
 struct CliCase {

@@ -15,7 +15,7 @@
 
 #include "CliRunner.h"
 
-namespace pw::testing {
+namespace pw::test {
 namespace {
 
 using Cx = std::complex<double>;
@@ -81,6 +81,10 @@ struct PassiveCase {
     double kelvin;
 };
 
+void PrintTo(const PassiveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PassiveFilterNoiseCli : public FilterNoiseCliTest,
                               public ::testing::WithParamInterface<PassiveCase> {};
 
@@ -130,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PassiveFilterNoiseCli,
                                                        290.0},
                                            PassiveCase{"Cold", "--c1 2.2 --c1-unit nF", 2.2e-9,
                                                        "--temperature 77", 77.0}),
-                         [](const auto& i) { return std::string(i.param.name); });
+                         ::testing::PrintToStringParamName());
 
 // The active PI filter with its Sallen-Key section: the op-amps' contributor follows e_n^2
 // (6.02 dB for twice the density), the resistors follow the temperature and not e_n, and 0
@@ -221,6 +225,10 @@ struct BadCase {
     const char* message;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FilterNoiseCliBadInput : public FilterNoiseCliTest,
                                public ::testing::WithParamInterface<BadCase> {};
 
@@ -256,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"C1UnitUnknown", "", "--c1-unit bogus", "--c1-unit"},
         BadCase{"C4Zero", "order=4 filter=active-pi", "--c4 0", "C4 must be positive"},
         BadCase{"C1WithoutFilter", "order=1", "--c1 10", "has no loop filter"}),
-    [](const auto& i) { return std::string(i.param.name); });
+    ::testing::PrintToStringParamName());
 
 }  // namespace
-}  // namespace pw::testing
+}  // namespace pw::test

@@ -12,7 +12,7 @@
 
 #include "CliRunner.h"
 
-namespace pw::testing {
+namespace pw::test {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -130,6 +130,10 @@ struct BadCase {
     const char* message;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class NoiseCliBadInputTest : public CliTest, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(NoiseCliBadInputTest, ExitsTwoWithAMessageAndPrintsNothing) {
@@ -179,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "p.csv: line 2: the level \"abc\""},
         BadCase{"ProfileTwice", "", "offset_hz,source,dbc_hz\n10,ref,-140\n",
                 "--ref -140 --profile p.csv", "given in the profile file too"}),
-    [](const auto& i) { return std::string(i.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(NoiseCliTest, IsListedInHelp) {
     const CliResult r = Run("--help");
@@ -191,4 +195,4 @@ TEST_F(NoiseCliTest, IsListedInHelp) {
 }
 
 }  // namespace
-}  // namespace pw::testing
+}  // namespace pw::test

@@ -18,8 +18,8 @@
 namespace pw {
 namespace {
 
-using pw::testing::CliResult;
-using pw::testing::CliTest;
+using pw::test::CliResult;
+using pw::test::CliTest;
 
 std::string DefaultFileText() {
     PLLParams p = ZeroParams();
@@ -437,8 +437,8 @@ TEST_F(CliTest, CheckOfAFolderSaysSo) {
 namespace pw {
 namespace {
 
-using pw::testing::CliResult;
-using pw::testing::CliTest;
+using pw::test::CliResult;
+using pw::test::CliTest;
 
 // `set` keeps nothing that a dialog would refuse: the configuration's and the design's rules
 // for the configured loop, with the dialog's message, and the file stays as it was.
@@ -626,13 +626,13 @@ void PrintTo(const LocaleSet& c, std::ostream* os) {
 class CliLocaleSet : public CliTest, public ::testing::WithParamInterface<LocaleSet> {};
 
 TEST_P(CliLocaleSet, ReadsTheUsersSeparatorAndSavesPoints) {
-    if (const std::string why = testing::ProvideCommaLocale(); !why.empty()) {
+    if (const std::string why = test::ProvideCommaLocale(); !why.empty()) {
         GTEST_SKIP() << why;
     }
     const LocaleSet& c = GetParam();
     ASSERT_EQ(Run("init").exitCode, 0);
     const std::string before = ReadFile(Path("PARAMS.TXT"));
-    const testing::ScopedLocale locale(c.locale);
+    const test::ScopedLocale locale(c.locale);
     const CliResult r = Run(std::string("set ") + c.assignment);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     const ParamSlotRow* row = FindStoredSlot(c.key);
@@ -649,7 +649,7 @@ TEST_P(CliLocaleSet, ReadsTheUsersSeparatorAndSavesPoints) {
         EXPECT_EQ(ReadFile(Path("PARAMS.TXT")), before);
         return;
     }
-    const testing::ScopedLocale plain("C");
+    const test::ScopedLocale plain("C");
     const CliResult shown = Run("show");
     EXPECT_NE(shown.out.find(std::string("\n") + c.key + " = " + c.saved + "\n"), std::string::npos)
         << shown.out << shown.err;
@@ -659,30 +659,30 @@ TEST_P(CliLocaleSet, ReadsTheUsersSeparatorAndSavesPoints) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliLocaleSet,
     ::testing::Values(
-        LocaleSet{"CommaUnderGerman", testing::kCommaLocale, "Kd=0,5", 0, "Kd", "0.5"},
-        LocaleSet{"PointUnderGerman", testing::kCommaLocale, "Kd=0.5", 0, "Kd", "0.5"},
-        LocaleSet{"ExponentUnderGerman", testing::kCommaLocale, "Tau1=1,5e-3", 0, "Tau1", "1.5e-3"},
+        LocaleSet{"CommaUnderGerman", test::kCommaLocale, "Kd=0,5", 0, "Kd", "0.5"},
+        LocaleSet{"PointUnderGerman", test::kCommaLocale, "Kd=0.5", 0, "Kd", "0.5"},
+        LocaleSet{"ExponentUnderGerman", test::kCommaLocale, "Tau1=1,5e-3", 0, "Tau1", "1.5e-3"},
         LocaleSet{"CommaUnderC", "C", "Kd=0,5", 2, "Kd", "1"},
-        LocaleSet{"TwoCommasUnderGerman", testing::kCommaLocale, "Kd=0,5,1", 2, "Kd", "1"},
-        LocaleSet{"CommaInAWholeNumber", testing::kCommaLocale, "M=64,5", 2, "M", "64"}),
+        LocaleSet{"TwoCommasUnderGerman", test::kCommaLocale, "Kd=0,5,1", 2, "Kd", "1"},
+        LocaleSet{"CommaInAWholeNumber", test::kCommaLocale, "M=64,5", 2, "M", "64"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file edited by hand under de_DE: `check` takes it there and refuses it under "C"; a `set`
 // there saves the edited line with a point.
 TEST_F(CliTest, FileWithTheUsersSeparatorLoadsThereAndIsSavedWithPoints) {
-    if (const std::string why = testing::ProvideCommaLocale(); !why.empty()) {
+    if (const std::string why = test::ProvideCommaLocale(); !why.empty()) {
         GTEST_SKIP() << why;
     }
     StoreByHand("Tau2=2,5e-4");
     const int line = SlotFileLine(FindStoredSlot("Tau2")->slot);
     {
-        const testing::ScopedLocale plain("C");
+        const test::ScopedLocale plain("C");
         const CliResult r = Run("check");
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.out.find("PARAMS.TXT:" + std::to_string(line) + ":"), std::string::npos)
             << r.out;
     }
-    const testing::ScopedLocale locale(testing::kCommaLocale);
+    const test::ScopedLocale locale(test::kCommaLocale);
     EXPECT_EQ(Run("check").out, "ok\n");
     ASSERT_EQ(Run("set Kd=2").exitCode, 0);
     std::vector<std::string> lines;
@@ -692,7 +692,7 @@ TEST_F(CliTest, FileWithTheUsersSeparatorLoadsThereAndIsSavedWithPoints) {
     }
     ASSERT_EQ(lines.size(), 101u);
     EXPECT_EQ(lines[line - 1], "2.5e-4\r");
-    const testing::ScopedLocale plain("C");
+    const test::ScopedLocale plain("C");
     EXPECT_EQ(Run("check").out, "ok\n");
 }
 

@@ -23,8 +23,8 @@
 namespace pw {
 namespace {
 
-using pw::testing::CliResult;
-using pw::testing::CliTest;
+using pw::test::CliResult;
+using pw::test::CliTest;
 
 // Every report is drawn without a display and without a chosen Qt platform: it must find its
 // own way.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,7 +17,7 @@
 
 #include "CliRunner.h"
 
-namespace pw::testing {
+namespace pw::test {
 namespace {
 
 class SimulateCli : public CliTest {
@@ -197,8 +198,29 @@ TEST_F(SimulateCli, RunWhoseRecordsAreNotFiniteFailsAndShowsNoNumbers) {
     }
 }
 
+// Whether the process catches SIGINT and SIGTERM itself: their bits in the caught-signal mask
+// of /proc/<pid>/status, once the process is the CLI (a forked child carries the test's own
+// handlers until it execs). The CLI sets them up right before its run and takes them down
+// after it, so that a signal then reaches a run that is under way.
+bool CatchesStopSignals(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream cmdline(proc + "/cmdline", std::ios::binary);
+    std::string program;
+    std::getline(cmdline, program, '\0');
+    if (program != PW_CLI_PATH)
+        return false;
+    std::ifstream status(proc + "/status");
+    const unsigned long long wanted = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) & wanted) == wanted;
+    }
+    return false;
+}
+
 // SIGINT or SIGTERM during a long run: the run stops, "simulate: cancelled" on stderr, exit 130
-// and no CSV. The CLI runs as a child process of its own so that the signal reaches it alone.
+// and no CSV. The CLI runs as a child process of its own so that the signal reaches it alone;
+// the signal goes once the CLI has its handlers, that is once the run is under way.
 TEST_F(SimulateCli, SignalDuringTheRunCancelsItCleanly) {
     // Some 2e9 ADPLL events: seconds of work.
     Set("category=ADPLL M=90000");
@@ -218,9 +240,20 @@ TEST_F(SimulateCli, SignalDuringTheRunCancelsItCleanly) {
                     static_cast<char*>(nullptr));
             ::_exit(98);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        ASSERT_EQ(::kill(pid, signal), 0);
+        // A bound against a hang, not a measure of speed.
         int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 30000 && !ended && !CatchesStopSignals(pid); ++i) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!ended && !CatchesStopSignals(pid)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "the CLI never caught SIGINT and SIGTERM";
+        }
+        ASSERT_FALSE(ended) << "the run ended before the signal: " << ReadFile(errFile);
+        ASSERT_EQ(::kill(pid, signal), 0);
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 130);
@@ -373,4 +406,4 @@ TEST_F(SimulateCli, LinearColumnWithJson) {
 }
 
 }  // namespace
-}  // namespace pw::testing
+}  // namespace pw::test

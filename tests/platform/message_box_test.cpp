@@ -19,6 +19,10 @@ struct BoxCase {
     const char* text;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MessageBoxWidth : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(MessageBoxWidth, LeavesRoomForTheCaptionBesideTheTitleBarButtons) {
@@ -54,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "PARAMS.TXT, line 12 (\"x\"): a value that does not convert. The "
                               "damaged file was kept as PARAMS.TXT.damaged, beside the program's "
                               "working folder."}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pw

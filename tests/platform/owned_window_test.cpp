@@ -61,6 +61,10 @@ struct ActivationCase {
     int raises;
 };
 
+void PrintTo(const ActivationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OwnerActivation : public ::testing::TestWithParam<ActivationCase> {};
 
 TEST_P(OwnerActivation, BringsTheOwnedWindowBackUnlessTheOwnerItselfWasClicked) {
@@ -86,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ActivationCase{"PointerOnTheOwnerBesideTheWindow", false, {450, 200}, 0},
                       ActivationCase{"PointerOnTheOwnerBesideAShownWindow", true, {450, 200}, 0},
                       ActivationCase{"WindowHidden", false, {100, 200}, 0}),
-    [](const ::testing::TestParamInfo<ActivationCase>& info) { return info.param.name; });
+    ::testing::PrintToStringParamName());
 
 TEST(OwnedWindow, FollowsItsWindowToANewOwner) {
     OwnedPair pair;

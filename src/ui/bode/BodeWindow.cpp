@@ -75,16 +75,16 @@ void BodeWindow::BuildControls() {
     ButtonBodeRedraw = ui::MakeButton(this, "ButtonBodeRedraw", "Redraw");
     ButtonBodePrint = ui::MakeButton(this, "ButtonBodePrint", "Print");
     ButtonBodeDone = ui::MakeButton(this, "ButtonBodeDone", "Done");
-    ButtonBodeExport = ui::MakeButton(this, "ButtonBodeExport", "Export...");
+    exportButton = ui::MakeButton(this, "exportButton", "Export...");
     configMemo = ui::MakeMemo(this, "Memo1");
     frequencyMemo = ui::MakeMemo(this, "Memo2");
     BuildAsBuiltControls();
 }
 
 void BodeWindow::BuildAsBuiltControls() {
-    cbBodeAsBuilt = new QCheckBox("As built", this);
-    cbBodeAsBuilt->setObjectName("cbBodeAsBuilt");
-    cbBodeAsBuilt->setFont(ui::ArialBold(13));
+    asBuiltCheck = new QCheckBox("As built", this);
+    asBuiltCheck->setObjectName("asBuiltCheck");
+    asBuiltCheck->setFont(ui::ArialBold(13));
     SetAsBuilt(std::nullopt);
 }
 
@@ -122,10 +122,10 @@ void BodeWindow::LayoutControls() {
     column(ButtonBodeHelp, 0.8, 0.4, 0.1, 0.04);
     column(ButtonBodeRedraw, 0.8, 0.5, 0.1, 0.04);
     column(ButtonBodePrint, 0.8, 0.6, 0.1, 0.04);
-    column(ButtonBodeExport, 0.8, 0.7, 0.1, 0.04);
+    column(exportButton, 0.8, 0.7, 0.1, 0.04);
     column(ButtonBodeDone, 0.8, 0.8, 0.1, 0.04);
     // Under the entries, above Help: the column's lower places belong to the buttons.
-    column(cbBodeAsBuilt, 0.8, 0.34, 0.15, 0.04);
+    column(asBuiltCheck, 0.8, 0.34, 0.15, 0.04);
     configMemo->setGeometry(Frac(0.05, w), Frac(0.8, h), Frac(0.3, w), Frac(0.12, rh));
     frequencyMemo->setGeometry(Frac(0.4, w), Frac(0.8, h), Frac(0.3, w), Frac(0.12, rh));
     plot_ = BodePlotRectFor(w, h);
@@ -148,16 +148,16 @@ void BodeWindow::ConnectHandlers() {
     OnClicked(ButtonBodeRedraw, this, d, [this] { ButtonBodeRedrawClick(); });
     OnClicked(ButtonBodePrint, this, d, [this] { ButtonBodePrintClick(); });
     OnClicked(ButtonBodeDone, this, d, [this] { ButtonBodeDoneClick(); });
-    OnClicked(ButtonBodeExport, this, d, [this] { ButtonBodeExportClick(); });
+    OnClicked(exportButton, this, d, [this] { ExportPlot(); });
     // toggled, not clicked: a check from code draws the overlay as a click does.
-    QObject::connect(cbBodeAsBuilt, &QCheckBox::toggled, this,
-                     Guarded(d, [this] { cbBodeAsBuiltClick(); }));
+    QObject::connect(asBuiltCheck, &QCheckBox::toggled, this,
+                     Guarded(d, [this] { ApplyAsBuiltCheck(); }));
 }
 
 void BodeWindow::SetAsBuilt(std::optional<AsBuiltReport> report) {
     asBuilt_ = std::move(report);
-    cbBodeAsBuilt->setEnabled(asBuilt_.has_value());
-    cbBodeAsBuilt->setToolTip(
+    asBuiltCheck->setEnabled(asBuilt_.has_value());
+    asBuiltCheck->setToolTip(
         asBuilt_ ? QStringLiteral("Overlay the loop built from the schematic's parts (dashed)")
                  : QStringLiteral("Press Calculate in the schematic window first: the loop as "
                                   "built comes from its parts"));
@@ -165,7 +165,7 @@ void BodeWindow::SetAsBuilt(std::optional<AsBuiltReport> report) {
     update();
 }
 
-void BodeWindow::cbBodeAsBuiltClick() {
+void BodeWindow::ApplyAsBuiltCheck() {
     ComputeAsBuilt();
     update();
 }
@@ -173,7 +173,7 @@ void BodeWindow::cbBodeAsBuiltClick() {
 void BodeWindow::ComputeAsBuilt() {
     asBuiltData_.reset();
     const std::optional<BodeRange>& range = calculator_.LastValidRange();
-    if (!asBuilt_ || !cbBodeAsBuilt->isChecked() || !range || !calculator_.Data())
+    if (!asBuilt_ || !asBuiltCheck->isChecked() || !range || !calculator_.Data())
         return;
     // The record with the built filter's constants, evaluated as the design is, over the range
     // of the plot: the same frequencies, so that the two curves compare point by point.
@@ -320,7 +320,7 @@ void BodeWindow::PaintPicture(Canvas& canvas) {
     }
 }
 
-void BodeWindow::ButtonBodeExportClick() {
+void BodeWindow::ExportPlot() {
     const BodeData* d = calculator_.Data();
     ExportSources sources;
     sources.dialogCaption = QStringLiteral("Export Bode Plot");
@@ -379,11 +379,11 @@ void BodeWindow::paintEvent(QPaintEvent* event) {
 // ---- The cursor readout over the panes ----
 
 void BodeWindow::BuildCursorReadout() {
-    BodeCursorReadout = new QLabel(this);
-    BodeCursorReadout->setObjectName("BodeCursorReadout");
-    BodeCursorReadout->setAutoFillBackground(true);
-    BodeCursorReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
-    BodeCursorReadout->hide();
+    cursorReadout = new QLabel(this);
+    cursorReadout->setObjectName("cursorReadout");
+    cursorReadout->setAutoFillBackground(true);
+    cursorReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cursorReadout->hide();
     setMouseTracking(true);
 }
 
@@ -411,14 +411,14 @@ void BodeWindow::ShowCursorReadout(int x, int y) {
         update();
     }
     if (!b.valid) {
-        BodeCursorReadout->hide();
+        cursorReadout->hide();
         return;
     }
-    BodeCursorReadout->setText(QString::fromStdString(BodeReadoutText(b)));
-    BodeCursorReadout->adjustSize();
-    BodeCursorReadout->move(r.PlotRight - 4 - BodeCursorReadout->width(), r.PlotTop + 4);
-    BodeCursorReadout->show();
-    BodeCursorReadout->raise();
+    cursorReadout->setText(QString::fromStdString(BodeReadoutText(b)));
+    cursorReadout->adjustSize();
+    cursorReadout->move(r.PlotRight - 4 - cursorReadout->width(), r.PlotTop + 4);
+    cursorReadout->show();
+    cursorReadout->raise();
 }
 
 }  // namespace pw

@@ -54,7 +54,7 @@ class BodeWindow : public QWidget {
     void ButtonBodeRedrawClick();
     void ButtonBodePrintClick();
     void ButtonBodeHelpClick();
-    void ButtonBodeExportClick();
+    void ExportPlot();
 
     // What is printed and exported: the plot and the two summaries as text where the memos
     // stand, on white, without the column of controls: the region PrintSource names down to
@@ -73,7 +73,7 @@ class BodeWindow : public QWidget {
     // its parts build no loop). The "As built" box is enabled only with one; checked, the plot
     // overlays the built loop's response over the same frequencies.
     void SetAsBuilt(std::optional<AsBuiltReport> report);
-    void cbBodeAsBuiltClick();
+    void ApplyAsBuiltCheck();
     // The built loop's response drawn over the plot, or nullptr when none is drawn.
     const BodeData* AsBuiltData() const { return asBuiltData_ ? &*asBuiltData_ : nullptr; }
 
@@ -96,12 +96,12 @@ class BodeWindow : public QWidget {
     QPushButton* ButtonBodeRedraw = nullptr;
     QPushButton* ButtonBodePrint = nullptr;
     QPushButton* ButtonBodeDone = nullptr;
-    QPushButton* ButtonBodeExport = nullptr;
-    QCheckBox* cbBodeAsBuilt = nullptr;
+    QPushButton* exportButton = nullptr;
+    QCheckBox* asBuiltCheck = nullptr;
     QPlainTextEdit* configMemo = nullptr;
     QPlainTextEdit* frequencyMemo = nullptr;
     // The frequency and both curves' values under the mouse while it hovers over the panes.
-    QLabel* BodeCursorReadout = nullptr;
+    QLabel* cursorReadout = nullptr;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -36,18 +36,18 @@ struct EntryRow {
 };
 // In reading order.
 constexpr std::array<EntryRow, NoiseWindow::kEntryCount> kRows = {{
-    {"Ref (dBc/Hz)", "stNoiseRef", "EditNoiseRef", "-130"},
-    {"VCO (dBc/Hz)", "stNoiseVcoLevel", "EditNoiseVcoLevel", "-130"},
-    {"at (Hz)", "stNoiseVcoOffset", "EditNoiseVcoOffset", "10000"},
-    {"Corner (Hz)", "stNoiseVcoCorner", "EditNoiseVcoCorner", "100"},
-    {"Floor (dBc/Hz)", "stNoiseVcoFloor", "EditNoiseVcoFloor", "-165"},
-    {"PD (dBc/Hz)", "stNoisePdFloor", "EditNoisePdFloor", "-150"},
-    {"Op-amp (nV/rtHz)", "stNoiseOpAmp", "EditNoiseOpAmp", "10"},
-    {"T (K)", "stNoiseTemperature", "EditNoiseTemperature", "290"},
-    {"fmin (Hz)", "stNoisefMin", "EditNoisefMin", "10"},
-    {"fmax (Hz)", "stNoisefMax", "EditNoisefMax", "1e7"},
-    {"Band from (Hz)", "stNoiseBandFrom", "EditNoiseBandFrom", "100"},
-    {"Band to (Hz)", "stNoiseBandTo", "EditNoiseBandTo", "1e6"},
+    {"Ref (dBc/Hz)", "refLevelLabel", "refLevelEdit", "-130"},
+    {"VCO (dBc/Hz)", "vcoLevelLabel", "vcoLevelEdit", "-130"},
+    {"at (Hz)", "vcoOffsetLabel", "vcoOffsetEdit", "10000"},
+    {"Corner (Hz)", "vcoCornerLabel", "vcoCornerEdit", "100"},
+    {"Floor (dBc/Hz)", "vcoFloorLabel", "vcoFloorEdit", "-165"},
+    {"PD (dBc/Hz)", "pdFloorLabel", "pdFloorEdit", "-150"},
+    {"Op-amp (nV/rtHz)", "opAmpNoiseLabel", "opAmpNoiseEdit", "10"},
+    {"T (K)", "temperatureLabel", "temperatureEdit", "290"},
+    {"fmin (Hz)", "plotFromLabel", "plotFromEdit", "10"},
+    {"fmax (Hz)", "plotToLabel", "plotToEdit", "1e7"},
+    {"Band from (Hz)", "bandFromLabel", "bandFromEdit", "100"},
+    {"Band to (Hz)", "bandToLabel", "bandToEdit", "1e6"},
 }};
 enum Entry : std::size_t {
     kRef,
@@ -85,7 +85,7 @@ NoiseWindow::NoiseWindow(AppServices& services, std::function<LoopModel()> curre
       currentConfig_(std::move(currentConfig)),
       currentPoles_(std::move(currentPoles)),
       builtParts_(std::move(builtParts)) {
-    setObjectName("FormNoise");
+    setObjectName("NoiseWindow");
     setWindowTitle("Phase Noise");
     setFont(ui::FormFont());
     setAutoFillBackground(true);
@@ -105,11 +105,11 @@ void NoiseWindow::BuildControls() {
         edits[i] = ui::MakeEdit(this, kRows[i].editName);
         edits[i]->setText(QString::fromLatin1(kRows[i].initial));
     }
-    ButtonNoiseHelp = ui::MakeButton(this, "ButtonNoiseHelp", "Help");
-    ButtonNoiseRedraw = ui::MakeButton(this, "ButtonNoiseRedraw", "Redraw");
-    ButtonNoisePrint = ui::MakeButton(this, "ButtonNoisePrint", "Print");
-    ButtonNoiseDone = ui::MakeButton(this, "ButtonNoiseDone", "Done");
-    MemoNoiseFigures = ui::MakeMemo(this, "MemoNoiseFigures");
+    helpButton = ui::MakeButton(this, "helpButton", "Help");
+    redrawButton = ui::MakeButton(this, "redrawButton", "Redraw");
+    printButton = ui::MakeButton(this, "printButton", "Print");
+    doneButton = ui::MakeButton(this, "doneButton", "Done");
+    figuresMemo = ui::MakeMemo(this, "figuresMemo");
 }
 
 void NoiseWindow::Layout() {
@@ -122,24 +122,24 @@ void NoiseWindow::Layout() {
         ui::Place(labels[i], 0.66, top, 0.15, 0.05);
         ui::Place(edits[i], 0.81, top, 0.08, 0.05);
     }
-    ui::Place(ButtonNoiseHelp, 0.66, 0.78, 0.1, 0.04);
-    ui::Place(ButtonNoiseRedraw, 0.79, 0.78, 0.1, 0.04);
-    ui::Place(ButtonNoisePrint, 0.66, 0.86, 0.1, 0.04);
-    ui::Place(ButtonNoiseDone, 0.79, 0.86, 0.1, 0.04);
-    ui::Place(MemoNoiseFigures, 0.05, 0.72, 0.57, 0.25);
+    ui::Place(helpButton, 0.66, 0.78, 0.1, 0.04);
+    ui::Place(redrawButton, 0.79, 0.78, 0.1, 0.04);
+    ui::Place(printButton, 0.66, 0.86, 0.1, 0.04);
+    ui::Place(doneButton, 0.79, 0.86, 0.1, 0.04);
+    ui::Place(figuresMemo, 0.05, 0.72, 0.57, 0.25);
     plot_ =
         QRect(Frac(0.07, width()), Frac(0.03, height()), Frac(0.55, width()), Frac(0.62, height()));
 }
 
 void NoiseWindow::ConnectHandlers() {
     Dialogs& d = services_.dialogs;
-    OnClicked(ButtonNoiseHelp, this, d, [this] { ButtonNoiseHelpClick(); });
-    OnClicked(ButtonNoiseRedraw, this, d, [this] { ButtonNoiseRedrawClick(); });
-    OnClicked(ButtonNoisePrint, this, d, [this] { ButtonNoisePrintClick(); });
-    OnClicked(ButtonNoiseDone, this, d, [this] { ButtonNoiseDoneClick(); });
+    OnClicked(helpButton, this, d, [this] { ShowHelp(); });
+    OnClicked(redrawButton, this, d, [this] { Redraw(); });
+    OnClicked(printButton, this, d, [this] { PrintPlot(); });
+    OnClicked(doneButton, this, d, [this] { CloseWindow(); });
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    help->setObjectName("ShortcutNoiseHelp");
-    connect(help, &QShortcut::activated, this, Guarded(d, [this] { ButtonNoiseHelpClick(); }));
+    help->setObjectName("helpShortcut");
+    connect(help, &QShortcut::activated, this, Guarded(d, [this] { ShowHelp(); }));
 }
 
 void NoiseWindow::Refuse(std::size_t entry, const std::string& why) {
@@ -264,7 +264,7 @@ void NoiseWindow::ShowFigures() {
     t += "\r\nLoop filter: " + (filterNote_.isEmpty()
                                     ? std::string("as built in the schematic window")
                                     : filterNote_.toStdString());
-    ui::SetMemoText(MemoNoiseFigures, t);
+    ui::SetMemoText(figuresMemo, t);
 }
 
 void NoiseWindow::Open() {
@@ -272,15 +272,15 @@ void NoiseWindow::Open() {
     CalculateNoise();
 }
 
-void NoiseWindow::ButtonNoiseRedrawClick() {
+void NoiseWindow::Redraw() {
     CalculateNoise();
 }
 
-void NoiseWindow::ButtonNoiseDoneClick() {
+void NoiseWindow::CloseWindow() {
     hide();
 }
 
-void NoiseWindow::ButtonNoiseHelpClick() {
+void NoiseWindow::ShowHelp() {
     services_.help.ShowTopic("PhaseNoise");
 }
 
@@ -289,7 +289,7 @@ QRect NoiseWindow::PrintSource() const {
     return QRect(0, 0, Frac(0.64, width()), height());
 }
 
-void NoiseWindow::ButtonNoisePrintClick() {
+void NoiseWindow::PrintPlot() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
         return;
@@ -297,10 +297,10 @@ void NoiseWindow::ButtonNoisePrintClick() {
     const QRectF target = PrintTargetFloat(source.width(), source.height(), printer.PageWidth(),
                                            printer.PageHeight());
     // The plot through its own paint routine, and the figures as text under it.
-    const QString figures = MemoNoiseFigures->toPlainText();
-    const QRect memo = MemoNoiseFigures->geometry();
+    const QString figures = figuresMemo->toPlainText();
+    const QRect memo = figuresMemo->geometry();
     const Picture picture{source.size(), [this, figures, memo](Canvas& c) {
-                              FormPaint(c);
+                              PaintPlot(c);
                               const int line = c.TextHeight(QStringLiteral("Ag"));
                               int y = memo.top();
                               for (const QString& text : figures.split('\n')) {
@@ -312,7 +312,7 @@ void NoiseWindow::ButtonNoisePrintClick() {
     ReportPrintJob(services_, error);
 }
 
-void NoiseWindow::FormPaint(Canvas& canvas) {
+void NoiseWindow::PaintPlot(Canvas& canvas) {
     if (data_)
         PaintNoise(canvas, *data_, plot_, palette().color(QPalette::Button));
     else
@@ -323,7 +323,7 @@ void NoiseWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     QPainter painter(this);
     Canvas canvas(painter);
-    FormPaint(canvas);
+    PaintPlot(canvas);
 }
 
 }  // namespace pw

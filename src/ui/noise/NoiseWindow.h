@@ -58,12 +58,12 @@ class NoiseWindow : public QWidget {
     // Computes from the entries; true when a new budget replaced the shown one.
     bool CalculateNoise();
 
-    void ButtonNoiseRedrawClick();
-    void ButtonNoisePrintClick();
-    void ButtonNoiseHelpClick();
-    void ButtonNoiseDoneClick();
+    void Redraw();
+    void PrintPlot();
+    void ShowHelp();
+    void CloseWindow();
 
-    void FormPaint(Canvas& canvas);
+    void PaintPlot(Canvas& canvas);
 
     const NoiseAnalysis* Data() const { return data_ ? &*data_ : nullptr; }
     // What the filter's contributors were left out for ("" when they are in).
@@ -74,11 +74,11 @@ class NoiseWindow : public QWidget {
     static constexpr std::size_t kEntryCount = 12;
     std::array<QLabel*, kEntryCount> labels{};
     std::array<QLineEdit*, kEntryCount> edits{};
-    QPushButton* ButtonNoiseHelp = nullptr;
-    QPushButton* ButtonNoiseRedraw = nullptr;
-    QPushButton* ButtonNoisePrint = nullptr;
-    QPushButton* ButtonNoiseDone = nullptr;
-    QPlainTextEdit* MemoNoiseFigures = nullptr;
+    QPushButton* helpButton = nullptr;
+    QPushButton* redrawButton = nullptr;
+    QPushButton* printButton = nullptr;
+    QPushButton* doneButton = nullptr;
+    QPlainTextEdit* figuresMemo = nullptr;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -166,10 +166,9 @@ void SchematicWindow::BuildControls() {
     tblSchemaAsBuilt->horizontalHeader()->setStretchLastSection(true);
     tblSchemaAsBuilt->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblSchemaAsBuilt->setVisible(false);
-    stSchemaAsBuiltNote =
-        ui::MakeLabel(this, "stSchemaAsBuiltNote", QString::fromStdString(AsBuiltThresholdText()),
-                      ui::FormFont());
-    stSchemaAsBuiltNote->setVisible(false);
+    asBuiltNote = ui::MakeLabel(this, "asBuiltNote", QString::fromStdString(AsBuiltThresholdText()),
+                                ui::FormFont());
+    asBuiltNote->setVisible(false);
 
     BuildToleranceControls();
 
@@ -177,7 +176,7 @@ void SchematicWindow::BuildControls() {
     ButtonSchemaPrint = ui::MakeButton(this, "ButtonSchemaPrint", "Print");
     ButtonSchemaCalculate = ui::MakeButton(this, "ButtonSchemaCalculate", "Calculate");
     ButtonSchemaDone = ui::MakeButton(this, "ButtonSchemaDone", "Done");
-    ButtonSchemaExport = ui::MakeButton(this, "ButtonSchemaExport", "Export...");
+    exportButton = ui::MakeButton(this, "exportButton", "Export...");
 }
 
 void SchematicWindow::Layout() {
@@ -228,14 +227,14 @@ void SchematicWindow::LayoutControls() {
 
     // Below the caption, left of the buttons: the printed picture (PictureSource) ends above it.
     ui::Place(tblSchemaAsBuilt, 0.05, 0.805, 0.43, 0.165);
-    ui::Place(stSchemaAsBuiltNote, 0.5, 0.93, 0.46, 0.04);
+    ui::Place(asBuiltNote, 0.5, 0.93, 0.46, 0.04);
 
     button(ButtonSchemaHelp, 0.5, 0.86, 0.1, 0.05);
     button(ButtonSchemaPrint, 0.62, 0.86, 0.1, 0.05);
     button(ButtonSchemaCalculate, 0.74, 0.86, 0.1, 0.05);
     button(ButtonSchemaDone, 0.86, 0.86, 0.1, 0.05);
     // Above Done: the as-built table takes the room left of the buttons.
-    button(ButtonSchemaExport, 0.86, 0.79, 0.1, 0.05);
+    button(exportButton, 0.86, 0.79, 0.1, 0.05);
 
     drawRect_ = SchematicDrawRect(cw, ch, QFontMetrics(captionFont_).height());
     LayoutTolerance();
@@ -243,74 +242,75 @@ void SchematicWindow::LayoutControls() {
 
 void SchematicWindow::BuildToleranceControls() {
     const QFont font = ui::FormFont();
-    stSchemaTolR = ui::MakeLabel(this, "stSchemaTolR", "R tol %", font);
-    EditSchemaTolR = ui::MakeEdit(this, "EditSchemaTolR");
-    stSchemaTolC = ui::MakeLabel(this, "stSchemaTolC", "C tol %", font);
-    EditSchemaTolC = ui::MakeEdit(this, "EditSchemaTolC");
-    stSchemaDraws = ui::MakeLabel(this, "stSchemaDraws", "Draws", font);
-    EditSchemaDraws = ui::MakeEdit(this, "EditSchemaDraws");
-    stSchemaSeed = ui::MakeLabel(this, "stSchemaSeed", "Seed", font);
-    EditSchemaSeed = ui::MakeEdit(this, "EditSchemaSeed");
+    resistorToleranceLabel = ui::MakeLabel(this, "resistorToleranceLabel", "R tol %", font);
+    resistorToleranceEdit = ui::MakeEdit(this, "resistorToleranceEdit");
+    capacitorToleranceLabel = ui::MakeLabel(this, "capacitorToleranceLabel", "C tol %", font);
+    capacitorToleranceEdit = ui::MakeEdit(this, "capacitorToleranceEdit");
+    drawsLabel = ui::MakeLabel(this, "drawsLabel", "Draws", font);
+    drawsEdit = ui::MakeEdit(this, "drawsEdit");
+    seedLabel = ui::MakeLabel(this, "seedLabel", "Seed", font);
+    seedEdit = ui::MakeEdit(this, "seedEdit");
     // The defaults of the core's settings; the entries live in the window only.
     const ToleranceSettings defaults;
-    EditSchemaTolR->setText(QString::fromStdString(FormatGeneral(defaults.resistorPercent, 6)));
-    EditSchemaTolC->setText(QString::fromStdString(FormatGeneral(defaults.capacitorPercent, 6)));
-    EditSchemaDraws->setText(QString::number(defaults.draws));
-    EditSchemaSeed->setText(QString::number(defaults.seed));
+    resistorToleranceEdit->setText(
+        QString::fromStdString(FormatGeneral(defaults.resistorPercent, 6)));
+    capacitorToleranceEdit->setText(
+        QString::fromStdString(FormatGeneral(defaults.capacitorPercent, 6)));
+    drawsEdit->setText(QString::number(defaults.draws));
+    seedEdit->setText(QString::number(defaults.seed));
     // Their tips name what the core's settings check accepts.
-    EditSchemaTolR->setToolTip(QStringLiteral(
+    resistorToleranceEdit->setToolTip(QStringLiteral(
         "R tol (%): the resistors' tolerance, each part drawn uniformly within +-tol; from 0 to "
         "below 100"));
-    EditSchemaTolC->setToolTip(QStringLiteral(
+    capacitorToleranceEdit->setToolTip(QStringLiteral(
         "C tol (%): the capacitors' tolerance, each part drawn uniformly within +-tol; from 0 to "
         "below 100"));
-    EditSchemaDraws->setToolTip(
-        QStringLiteral("Draws: the number of Monte Carlo draws, from 1 to %1")
-            .arg(kMaxToleranceDraws));
-    EditSchemaSeed->setToolTip(QStringLiteral(
+    drawsEdit->setToolTip(QStringLiteral("Draws: the number of Monte Carlo draws, from 1 to %1")
+                              .arg(kMaxToleranceDraws));
+    seedEdit->setToolTip(QStringLiteral(
         "Seed: the start of the draws; the same seed gives the same draws, a whole number from 0 "
         "to 2147483647"));
-    ButtonSchemaSpread = ui::MakeButton(this, "ButtonSchemaSpread", "Spread");
-    ButtonSchemaSpice = ui::MakeButton(this, "ButtonSchemaSpice", "SPICE netlist...");
+    spreadButton = ui::MakeButton(this, "spreadButton", "Spread");
+    spiceButton = ui::MakeButton(this, "spiceButton", "SPICE netlist...");
 
-    tblSchemaSpread = new QTableWidget(0, 4, this);
-    tblSchemaSpread->setObjectName("tblSchemaSpread");
-    tblSchemaSpread->setFont(font);
-    tblSchemaSpread->setHorizontalHeaderLabels({"", "min", "median", "max"});
-    tblSchemaSpread->verticalHeader()->setVisible(false);
-    tblSchemaSpread->verticalHeader()->setMinimumSectionSize(13);
-    tblSchemaSpread->verticalHeader()->setDefaultSectionSize(13);
-    tblSchemaSpread->horizontalHeader()->setFixedHeight(15);
+    spreadTable = new QTableWidget(0, 4, this);
+    spreadTable->setObjectName("spreadTable");
+    spreadTable->setFont(font);
+    spreadTable->setHorizontalHeaderLabels({"", "min", "median", "max"});
+    spreadTable->verticalHeader()->setVisible(false);
+    spreadTable->verticalHeader()->setMinimumSectionSize(13);
+    spreadTable->verticalHeader()->setDefaultSectionSize(13);
+    spreadTable->horizontalHeader()->setFixedHeight(15);
     // Four columns that share the width: no scroll bars in a table of three rows.
-    tblSchemaSpread->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    tblSchemaSpread->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tblSchemaSpread->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tblSchemaSpread->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tblSchemaSpread->setToolTip(
+    spreadTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    spreadTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    spreadTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    spreadTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    spreadTable->setToolTip(
         "min and max: over every corner of the tolerance box and every Monte Carlo draw; "
         "median: of the draws");
-    tblSchemaSpread->setVisible(false);
-    pbSchemaHistogram = new ToleranceHistogramWidget(this);
-    pbSchemaHistogram->setVisible(false);
+    spreadTable->setVisible(false);
+    spreadHistogram = new ToleranceHistogramWidget(this);
+    spreadHistogram->setVisible(false);
 }
 
 void SchematicWindow::LayoutTolerance() {
     // A row under the caption, and the spread between the second section and the buttons.
     const double top = 0.735;
     const double h = 0.035;
-    ui::Place(stSchemaTolR, 0.05, top, 0.045, h);
-    ui::Place(EditSchemaTolR, 0.095, top, 0.04, h);
-    ui::Place(stSchemaTolC, 0.145, top, 0.045, h);
-    ui::Place(EditSchemaTolC, 0.19, top, 0.04, h);
-    ui::Place(stSchemaDraws, 0.24, top, 0.04, h);
-    ui::Place(EditSchemaDraws, 0.28, top, 0.06, h);
-    ui::Place(stSchemaSeed, 0.35, top, 0.035, h);
-    ui::Place(EditSchemaSeed, 0.385, top, 0.06, h);
-    ui::Place(ButtonSchemaSpread, 0.455, top, 0.07, h);
-    ui::Place(ButtonSchemaSpice, 0.535, top, 0.105, h);
+    ui::Place(resistorToleranceLabel, 0.05, top, 0.045, h);
+    ui::Place(resistorToleranceEdit, 0.095, top, 0.04, h);
+    ui::Place(capacitorToleranceLabel, 0.145, top, 0.045, h);
+    ui::Place(capacitorToleranceEdit, 0.19, top, 0.04, h);
+    ui::Place(drawsLabel, 0.24, top, 0.04, h);
+    ui::Place(drawsEdit, 0.28, top, 0.06, h);
+    ui::Place(seedLabel, 0.35, top, 0.035, h);
+    ui::Place(seedEdit, 0.385, top, 0.06, h);
+    ui::Place(spreadButton, 0.455, top, 0.07, h);
+    ui::Place(spiceButton, 0.535, top, 0.105, h);
     // Left of 0.85 W, so that a button above Done keeps its place.
-    ui::Place(tblSchemaSpread, 0.5, 0.774, 0.245, 0.084);
-    ui::Place(pbSchemaHistogram, 0.755, 0.774, 0.095, 0.084);
+    ui::Place(spreadTable, 0.5, 0.774, 0.245, 0.084);
+    ui::Place(spreadHistogram, 0.755, 0.774, 0.095, 0.084);
 }
 
 void SchematicWindow::BuildShortcuts() {
@@ -330,9 +330,9 @@ void SchematicWindow::ConnectHandlers() {
     OnClicked(ButtonSchemaPrint, this, d, [this] { ButtonSchemaPrintClick(); });
     OnClicked(ButtonSchemaHelp, this, d, [this] { ButtonSchemaHelpClick(); });
     OnClicked(ButtonSchemaDone, this, d, [this] { ButtonSchemaDoneClick(); });
-    OnClicked(ButtonSchemaExport, this, d, [this] { ButtonSchemaExportClick(); });
-    OnClicked(ButtonSchemaSpread, this, d, [this] { ButtonSchemaSpreadClick(); });
-    OnClicked(ButtonSchemaSpice, this, d, [this] { ButtonSchemaSpiceClick(); });
+    OnClicked(exportButton, this, d, [this] { ExportDrawing(); });
+    OnClicked(spreadButton, this, d, [this] { SpreadAgain(); });
+    OnClicked(spiceButton, this, d, [this] { WriteSpiceNetlist(); });
 }
 
 void SchematicWindow::Open() {
@@ -349,7 +349,7 @@ void SchematicWindow::ShowSchematic() {
     asBuilt_.reset();
     tblSchemaAsBuilt->setRowCount(0);
     tblSchemaAsBuilt->setVisible(false);
-    stSchemaAsBuiltNote->setVisible(false);
+    asBuiltNote->setVisible(false);
     ClearSpread();
     if (onAsBuiltChanged_)
         onAsBuiltChanged_(asBuilt_);
@@ -453,9 +453,9 @@ bool SchematicWindow::ReadToleranceEntries(ToleranceSettings& settings) {
     float r = 0, c = 0;
     std::uint32_t draws = 0, seed = 0;
     Dialogs& d = services_.dialogs;
-    if (GetEditFloat(EditSchemaTolR, r, text, d) || GetEditFloat(EditSchemaTolC, c, text, d) ||
-        GetEditUnsigned(EditSchemaDraws, draws, text, d) ||
-        GetEditUnsigned(EditSchemaSeed, seed, text, d)) {
+    if (GetEditFloat(resistorToleranceEdit, r, text, d) ||
+        GetEditFloat(capacitorToleranceEdit, c, text, d) ||
+        GetEditUnsigned(drawsEdit, draws, text, d) || GetEditUnsigned(seedEdit, seed, text, d)) {
         return true;
     }
     // The unsigned entry routine takes a signed 32-bit number and keeps its bits, so a negative
@@ -465,7 +465,7 @@ bool SchematicWindow::ReadToleranceEntries(ToleranceSettings& settings) {
     if (seed > kSignedMax) {
         services_.dialogs.MessageBox("The seed must be a whole number from 0 to 2147483647",
                                      QString::fromLatin1(kIllegalEntryCaption));
-        FocusAndSelectAll(EditSchemaSeed);
+        FocusAndSelectAll(seedEdit);
         return true;
     }
     ToleranceSettings s;
@@ -477,9 +477,9 @@ bool SchematicWindow::ReadToleranceEntries(ToleranceSettings& settings) {
         services_.dialogs.MessageBox(QString::fromStdString(*why),
                                      QString::fromLatin1(kIllegalEntryCaption));
         // The edit the sentence is about: a tolerance, else the draws.
-        QLineEdit* focus = !(r >= 0.0f && r < 100.0f)   ? EditSchemaTolR
-                           : !(c >= 0.0f && c < 100.0f) ? EditSchemaTolC
-                                                        : EditSchemaDraws;
+        QLineEdit* focus = !(r >= 0.0f && r < 100.0f)   ? resistorToleranceEdit
+                           : !(c >= 0.0f && c < 100.0f) ? capacitorToleranceEdit
+                                                        : drawsEdit;
         FocusAndSelectAll(focus);
         return true;
     }
@@ -503,7 +503,7 @@ void SchematicWindow::CalculateSpread() {
     ShowSpread();
 }
 
-void SchematicWindow::ButtonSchemaSpreadClick() {
+void SchematicWindow::SpreadAgain() {
     if (!asBuilt_) {
         services_.dialogs.MessageBox(
             "Press Calculate first: the spread is that of the parts it finds",
@@ -516,10 +516,10 @@ void SchematicWindow::ButtonSchemaSpreadClick() {
 void SchematicWindow::ClearSpread() {
     spread_.reset();
     spreadSettings_.reset();
-    tblSchemaSpread->setRowCount(0);
-    tblSchemaSpread->setVisible(false);
-    pbSchemaHistogram->SetView({});
-    pbSchemaHistogram->setVisible(false);
+    spreadTable->setRowCount(0);
+    spreadTable->setVisible(false);
+    spreadHistogram->SetView({});
+    spreadHistogram->setVisible(false);
 }
 
 void SchematicWindow::ShowSpread() {
@@ -529,7 +529,7 @@ void SchematicWindow::ShowSpread() {
         const FigureSpread* f;
     };
     const Row rows[3] = {{"f3db (Hz)", &t.f3db}, {"PM (deg)", &t.phaseMargin}, {"zeta", &t.zeta}};
-    tblSchemaSpread->setRowCount(3);
+    spreadTable->setRowCount(3);
     for (int i = 0; i < 3; ++i) {
         const FigureSpread& f = *rows[i].f;
         // The corners are the worst case, but a figure need not be monotonic in every part: the
@@ -537,9 +537,9 @@ void SchematicWindow::ShowSpread() {
         const QString texts[4] = {rows[i].name, Figure(std::min(f.cornerMin, f.min)),
                                   Figure(f.median), Figure(std::max(f.cornerMax, f.max))};
         for (int col = 0; col < 4; ++col)
-            tblSchemaSpread->setItem(i, col, new QTableWidgetItem(texts[col]));
+            spreadTable->setItem(i, col, new QTableWidgetItem(texts[col]));
     }
-    tblSchemaSpread->setVisible(true);
+    spreadTable->setVisible(true);
 
     ToleranceHistogramView v;
     v.counts = Histogram(t.phaseMargins, t.phaseMargin.min, t.phaseMargin.max, kHistogramBins);
@@ -548,11 +548,11 @@ void SchematicWindow::ShowSpread() {
                               : QStringLiteral("PM, %1 of %2").arg(good).arg(t.draws);
     v.lowText = Figure(t.phaseMargin.min);
     v.highText = Figure(t.phaseMargin.max);
-    pbSchemaHistogram->SetView(std::move(v));
-    pbSchemaHistogram->setVisible(true);
+    spreadHistogram->SetView(std::move(v));
+    spreadHistogram->setVisible(true);
 }
 
-void SchematicWindow::ButtonSchemaSpiceClick() {
+void SchematicWindow::WriteSpiceNetlist() {
     Dialogs& d = services_.dialogs;
     const QString caption = QString::fromLatin1(kAppTitle);
     if (!asBuilt_) {
@@ -600,7 +600,7 @@ void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4)
             asBuilt_ = std::move(report);
     }
     tblSchemaAsBuilt->setVisible(asBuilt_.has_value());
-    stSchemaAsBuiltNote->setVisible(asBuilt_.has_value());
+    asBuiltNote->setVisible(asBuilt_.has_value());
     if (!asBuilt_)
         return;
     tblSchemaAsBuilt->setRowCount(static_cast<int>(asBuilt_->rows.size()));
@@ -725,7 +725,7 @@ std::vector<ComponentRow> SchematicWindow::ComponentRows() const {
     return rows;
 }
 
-void SchematicWindow::ButtonSchemaExportClick() {
+void SchematicWindow::ExportDrawing() {
     ExportSources sources;
     sources.dialogCaption = QStringLiteral("Export Schematic");
     sources.presetName = QStringLiteral("schematic.png");

@@ -64,7 +64,7 @@ class SchematicWindow : public QWidget {
     void ButtonSchemaPrintClick();
     void ButtonSchemaHelpClick();
     void ButtonSchemaDoneClick();
-    void ButtonSchemaExportClick();
+    void ExportDrawing();
 
     // What is printed and exported: the drawing with its caption and, where the sections
     // stand, their parts and values as text, on white, without the entry controls; the region
@@ -87,8 +87,8 @@ class SchematicWindow : public QWidget {
     // The spread of the built loop over the tolerances, with the settings it was found with:
     // from "Calculate" (when the tolerance entries are good) and from "Spread".
     bool ReadToleranceEntries(ToleranceSettings& settings);  // true when an entry is bad
-    void ButtonSchemaSpreadClick();
-    void ButtonSchemaSpiceClick();
+    void SpreadAgain();
+    void WriteSpiceNetlist();
     const std::optional<ToleranceResult>& Spread() const { return spread_; }
     const std::optional<ToleranceSettings>& SpreadSettings() const { return spreadSettings_; }
 
@@ -127,27 +127,27 @@ class SchematicWindow : public QWidget {
     // The loop as built: designed value, built value and deviation per row, and the threshold
     // a marked row passes.
     QTableWidget* tblSchemaAsBuilt = nullptr;
-    QLabel* stSchemaAsBuiltNote = nullptr;
+    QLabel* asBuiltNote = nullptr;
     // The tolerance box: resistors' and capacitors' tolerance in percent, Monte Carlo draws and
     // seed; the spread's table (worst-case corners, and min, median, max of the draws) and the
     // histogram of the draws' phase margins; the netlist button.
-    QLabel* stSchemaTolR = nullptr;
-    QLineEdit* EditSchemaTolR = nullptr;
-    QLabel* stSchemaTolC = nullptr;
-    QLineEdit* EditSchemaTolC = nullptr;
-    QLabel* stSchemaDraws = nullptr;
-    QLineEdit* EditSchemaDraws = nullptr;
-    QLabel* stSchemaSeed = nullptr;
-    QLineEdit* EditSchemaSeed = nullptr;
-    QPushButton* ButtonSchemaSpread = nullptr;
-    QPushButton* ButtonSchemaSpice = nullptr;
-    QTableWidget* tblSchemaSpread = nullptr;
-    ToleranceHistogramWidget* pbSchemaHistogram = nullptr;
+    QLabel* resistorToleranceLabel = nullptr;
+    QLineEdit* resistorToleranceEdit = nullptr;
+    QLabel* capacitorToleranceLabel = nullptr;
+    QLineEdit* capacitorToleranceEdit = nullptr;
+    QLabel* drawsLabel = nullptr;
+    QLineEdit* drawsEdit = nullptr;
+    QLabel* seedLabel = nullptr;
+    QLineEdit* seedEdit = nullptr;
+    QPushButton* spreadButton = nullptr;
+    QPushButton* spiceButton = nullptr;
+    QTableWidget* spreadTable = nullptr;
+    ToleranceHistogramWidget* spreadHistogram = nullptr;
     QPushButton* ButtonSchemaHelp = nullptr;
     QPushButton* ButtonSchemaPrint = nullptr;
     QPushButton* ButtonSchemaCalculate = nullptr;
     QPushButton* ButtonSchemaDone = nullptr;
-    QPushButton* ButtonSchemaExport = nullptr;
+    QPushButton* exportButton = nullptr;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

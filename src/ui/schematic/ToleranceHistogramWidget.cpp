@@ -10,7 +10,7 @@
 namespace pw {
 
 ToleranceHistogramWidget::ToleranceHistogramWidget(QWidget* parent) : QWidget(parent) {
-    setObjectName("pbSchemaHistogram");
+    setObjectName("spreadHistogram");
 }
 
 void ToleranceHistogramWidget::SetView(ToleranceHistogramView view) {

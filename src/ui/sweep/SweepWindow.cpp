@@ -125,73 +125,73 @@ void SweepWindow::BuildControls() {
         grid->addWidget(l, r, c);
     };
     // Key 1: df over the detectors' usual pull-in range is the sweep most asked for.
-    label("stSweepKey1", "Key 1", row, 0);
-    ComboSweepKey1 = MakeKeyCombo(controls, "ComboSweepKey1", 1);
-    grid->addWidget(ComboSweepKey1, row++, 1);
-    label("stSweepFrom1", "From", row, 0);
-    EditSweepFrom1 = MakeEdit(controls, "EditSweepFrom1", "100");
-    grid->addWidget(EditSweepFrom1, row++, 1);
-    label("stSweepTo1", "To", row, 0);
-    EditSweepTo1 = MakeEdit(controls, "EditSweepTo1", "1000");
-    grid->addWidget(EditSweepTo1, row++, 1);
-    label("stSweepCount1", "Count", row, 0);
-    EditSweepCount1 = MakeEdit(controls, "EditSweepCount1", "10");
-    grid->addWidget(EditSweepCount1, row++, 1);
-    CheckSweepLog1 = MakeCheck(controls, "CheckSweepLog1", "log");
-    grid->addWidget(CheckSweepLog1, row++, 1);
+    label("key1Label", "Key 1", row, 0);
+    key1List = MakeKeyCombo(controls, "key1List", 1);
+    grid->addWidget(key1List, row++, 1);
+    label("key1FromLabel", "From", row, 0);
+    key1FromEdit = MakeEdit(controls, "key1FromEdit", "100");
+    grid->addWidget(key1FromEdit, row++, 1);
+    label("key1ToLabel", "To", row, 0);
+    key1ToEdit = MakeEdit(controls, "key1ToEdit", "1000");
+    grid->addWidget(key1ToEdit, row++, 1);
+    label("key1CountLabel", "Count", row, 0);
+    key1CountEdit = MakeEdit(controls, "key1CountEdit", "10");
+    grid->addWidget(key1CountEdit, row++, 1);
+    key1LogCheck = MakeCheck(controls, "key1LogCheck", "log");
+    grid->addWidget(key1LogCheck, row++, 1);
 
-    CheckSweepKey2 = MakeCheck(controls, "CheckSweepKey2", "Key 2");
-    grid->addWidget(CheckSweepKey2, row, 0);
-    ComboSweepKey2 = MakeKeyCombo(controls, "ComboSweepKey2", 0);
-    grid->addWidget(ComboSweepKey2, row++, 1);
-    label("stSweepFrom2", "From", row, 0);
-    EditSweepFrom2 = MakeEdit(controls, "EditSweepFrom2", "");
-    grid->addWidget(EditSweepFrom2, row++, 1);
-    label("stSweepTo2", "To", row, 0);
-    EditSweepTo2 = MakeEdit(controls, "EditSweepTo2", "");
-    grid->addWidget(EditSweepTo2, row++, 1);
-    label("stSweepCount2", "Count", row, 0);
-    EditSweepCount2 = MakeEdit(controls, "EditSweepCount2", "3");
-    grid->addWidget(EditSweepCount2, row++, 1);
-    CheckSweepLog2 = MakeCheck(controls, "CheckSweepLog2", "log");
-    grid->addWidget(CheckSweepLog2, row++, 1);
+    key2Check = MakeCheck(controls, "key2Check", "Key 2");
+    grid->addWidget(key2Check, row, 0);
+    key2List = MakeKeyCombo(controls, "key2List", 0);
+    grid->addWidget(key2List, row++, 1);
+    label("key2FromLabel", "From", row, 0);
+    key2FromEdit = MakeEdit(controls, "key2FromEdit", "");
+    grid->addWidget(key2FromEdit, row++, 1);
+    label("key2ToLabel", "To", row, 0);
+    key2ToEdit = MakeEdit(controls, "key2ToEdit", "");
+    grid->addWidget(key2ToEdit, row++, 1);
+    label("key2CountLabel", "Count", row, 0);
+    key2CountEdit = MakeEdit(controls, "key2CountEdit", "3");
+    grid->addWidget(key2CountEdit, row++, 1);
+    key2LogCheck = MakeCheck(controls, "key2LogCheck", "log");
+    grid->addWidget(key2LogCheck, row++, 1);
 
-    label("stSweepMeasure", "Measure", row, 0);
-    ComboSweepMeasure = new QComboBox(controls);
-    ComboSweepMeasure->setObjectName(QStringLiteral("ComboSweepMeasure"));
+    label("measureLabel", "Measure", row, 0);
+    measureList = new QComboBox(controls);
+    measureList->setObjectName(QStringLiteral("measureList"));
     for (const BatchMeasureName& m : kBatchMeasures) {
-        ComboSweepMeasure->addItem(QString::fromLatin1(m.name));
+        measureList->addItem(QString::fromLatin1(m.name));
     }
-    grid->addWidget(ComboSweepMeasure, row++, 1);
-    label("stSweepRuns", "Runs per point", row, 0);
-    EditSweepRuns = MakeEdit(controls, "EditSweepRuns", "1");
-    grid->addWidget(EditSweepRuns, row++, 1);
-    CheckSweepNoise = MakeCheck(controls, "CheckSweepNoise", "Add noise");
-    grid->addWidget(CheckSweepNoise, row++, 1);
-    CheckSweepKeep = MakeCheck(controls, "CheckSweepKeep", "Keep curves");
-    grid->addWidget(CheckSweepKeep, row++, 1);
-    label("stSweepSeed", "Seed", row, 0);
-    EditSweepSeed = MakeEdit(controls, "EditSweepSeed", kDefaultSeed);
-    grid->addWidget(EditSweepSeed, row++, 1);
+    grid->addWidget(measureList, row++, 1);
+    label("runsLabel", "Runs per point", row, 0);
+    runsEdit = MakeEdit(controls, "runsEdit", "1");
+    grid->addWidget(runsEdit, row++, 1);
+    noiseCheck = MakeCheck(controls, "noiseCheck", "Add noise");
+    grid->addWidget(noiseCheck, row++, 1);
+    keepCurvesCheck = MakeCheck(controls, "keepCurvesCheck", "Keep curves");
+    grid->addWidget(keepCurvesCheck, row++, 1);
+    label("seedLabel", "Seed", row, 0);
+    seedEdit = MakeEdit(controls, "seedEdit", kDefaultSeed);
+    grid->addWidget(seedEdit, row++, 1);
 
-    ButtonSweepRun = MakeButton(controls, "ButtonSweepRun", "Run");
-    ButtonSweepCancel = MakeButton(controls, "ButtonSweepCancel", "Cancel");
-    grid->addWidget(ButtonSweepRun, row, 0);
-    grid->addWidget(ButtonSweepCancel, row++, 1);
-    ProgressSweep = new QProgressBar(controls);
-    ProgressSweep->setObjectName(QStringLiteral("ProgressSweep"));
-    ProgressSweep->setFormat(QStringLiteral("%v/%m"));
-    grid->addWidget(ProgressSweep, row++, 0, 1, 2);
-    stSweepStatus = new QLabel(controls);
-    stSweepStatus->setObjectName(QStringLiteral("stSweepStatus"));
-    stSweepStatus->setWordWrap(true);
-    grid->addWidget(stSweepStatus, row++, 0, 1, 2);
-    ButtonSweepPrint = MakeButton(controls, "ButtonSweepPrint", "Print");
-    ButtonSweepExport = MakeButton(controls, "ButtonSweepExport", "Export...");
-    grid->addWidget(ButtonSweepPrint, row, 0);
-    grid->addWidget(ButtonSweepExport, row++, 1);
-    ButtonSweepDone = MakeButton(controls, "ButtonSweepDone", "Done");
-    grid->addWidget(ButtonSweepDone, row++, 1);
+    runButton = MakeButton(controls, "runButton", "Run");
+    cancelButton = MakeButton(controls, "cancelButton", "Cancel");
+    grid->addWidget(runButton, row, 0);
+    grid->addWidget(cancelButton, row++, 1);
+    progressBar = new QProgressBar(controls);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setFormat(QStringLiteral("%v/%m"));
+    grid->addWidget(progressBar, row++, 0, 1, 2);
+    statusLabel = new QLabel(controls);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setWordWrap(true);
+    grid->addWidget(statusLabel, row++, 0, 1, 2);
+    printButton = MakeButton(controls, "printButton", "Print");
+    exportButton = MakeButton(controls, "exportButton", "Export...");
+    grid->addWidget(printButton, row, 0);
+    grid->addWidget(exportButton, row++, 1);
+    doneButton = MakeButton(controls, "doneButton", "Done");
+    grid->addWidget(doneButton, row++, 1);
     grid->setRowStretch(row, 1);
     controls->setFixedWidth(250);
 
@@ -202,18 +202,18 @@ void SweepWindow::BuildControls() {
 
     // Key 2's entries are there to be used only while the box is ticked.
     const auto key2Enabled = [this](bool on) {
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 ComboSweepKey2, EditSweepFrom2, EditSweepTo2, EditSweepCount2, CheckSweepLog2}) {
+        for (QWidget* w : std::initializer_list<QWidget*>{key2List, key2FromEdit, key2ToEdit,
+                                                          key2CountEdit, key2LogCheck}) {
             w->setEnabled(on);
         }
     };
     key2Enabled(false);
-    connect(CheckSweepKey2, &QCheckBox::toggled, this, key2Enabled);
-    OnClicked(ButtonSweepRun, this, services_.dialogs, [this] { ButtonSweepRunClick(); });
-    OnClicked(ButtonSweepCancel, this, services_.dialogs, [this] { ButtonSweepCancelClick(); });
-    OnClicked(ButtonSweepPrint, this, services_.dialogs, [this] { ButtonSweepPrintClick(); });
-    OnClicked(ButtonSweepExport, this, services_.dialogs, [this] { ButtonSweepExportClick(); });
-    OnClicked(ButtonSweepDone, this, services_.dialogs, [this] { ButtonSweepDoneClick(); });
+    connect(key2Check, &QCheckBox::toggled, this, key2Enabled);
+    OnClicked(runButton, this, services_.dialogs, [this] { StartSweep(); });
+    OnClicked(cancelButton, this, services_.dialogs, [this] { CancelSweep(); });
+    OnClicked(printButton, this, services_.dialogs, [this] { PrintPlot(); });
+    OnClicked(exportButton, this, services_.dialogs, [this] { ExportPlot(); });
+    OnClicked(doneButton, this, services_.dialogs, [this] { CloseWindow(); });
 }
 
 void SweepWindow::Open() {
@@ -239,10 +239,9 @@ std::optional<SweepPlan> SweepWindow::ReadSweepEntries() {
         QCheckBox* log;
     };
     std::vector<AxisEntries> axes = {
-        {ComboSweepKey1, EditSweepFrom1, EditSweepTo1, EditSweepCount1, CheckSweepLog1}};
-    if (CheckSweepKey2->isChecked()) {
-        axes.push_back(
-            {ComboSweepKey2, EditSweepFrom2, EditSweepTo2, EditSweepCount2, CheckSweepLog2});
+        {key1List, key1FromEdit, key1ToEdit, key1CountEdit, key1LogCheck}};
+    if (key2Check->isChecked()) {
+        axes.push_back({key2List, key2FromEdit, key2ToEdit, key2CountEdit, key2LogCheck});
     }
     for (const AxisEntries& a : axes) {
         // The axis goes through the grid's own parser as KEY=FROM:TO:COUNT[:log], so that the
@@ -274,30 +273,29 @@ std::optional<SweepPlan> SweepWindow::ReadSweepEntries() {
         plan.AddAxis(*g.axis);
     }
     plan.measures.assign(
-        1, kBatchMeasures[static_cast<std::size_t>(std::max(0, ComboSweepMeasure->currentIndex()))]
-               .measure);
+        1,
+        kBatchMeasures[static_cast<std::size_t>(std::max(0, measureList->currentIndex()))].measure);
     const std::optional<std::uint64_t> runs =
-        ParseWholeNumber(EditSweepRuns->text().trimmed().toStdString(), kGridMaxRuns);
+        ParseWholeNumber(runsEdit->text().trimmed().toStdString(), kGridMaxRuns);
     if (!runs || *runs < 1) {
-        Refuse(EditSweepRuns,
-               QString::fromStdString(
-                   "Runs per point: \"" + ShownText(EditSweepRuns->text().toStdString()) +
-                   "\" is not a whole number from 1 to " + std::to_string(kGridMaxRuns)));
+        Refuse(runsEdit, QString::fromStdString(
+                             "Runs per point: \"" + ShownText(runsEdit->text().toStdString()) +
+                             "\" is not a whole number from 1 to " + std::to_string(kGridMaxRuns)));
         return std::nullopt;
     }
     plan.runs = static_cast<std::size_t>(*runs);
     const std::optional<std::uint64_t> seed =
-        ParseWholeNumber(EditSweepSeed->text().trimmed().toStdString(), ~std::uint64_t{0});
+        ParseWholeNumber(seedEdit->text().trimmed().toStdString(), ~std::uint64_t{0});
     if (!seed) {
-        Refuse(EditSweepSeed,
-               QString::fromStdString("Seed: \"" + ShownText(EditSweepSeed->text().toStdString()) +
+        Refuse(seedEdit,
+               QString::fromStdString("Seed: \"" + ShownText(seedEdit->text().toStdString()) +
                                       "\" is not a whole number from 0 to 18446744073709551615"));
         return std::nullopt;
     }
     plan.seed = *seed;
-    plan.noise = CheckSweepNoise->isChecked();
+    plan.noise = noiseCheck->isChecked();
     if (plan.TotalRuns() > kGridMaxRuns) {
-        Refuse(EditSweepRuns,
+        Refuse(runsEdit,
                QString::fromStdString(std::to_string(plan.grid.PointCount()) + " points of " +
                                       std::to_string(plan.runs) + " runs are " +
                                       std::to_string(plan.TotalRuns()) + " runs; at most " +
@@ -307,7 +305,7 @@ std::optional<SweepPlan> SweepWindow::ReadSweepEntries() {
     return plan;
 }
 
-void SweepWindow::ButtonSweepRunClick() {
+void SweepWindow::StartSweep() {
     if (Running()) {
         return;
     }
@@ -363,7 +361,7 @@ void SweepWindow::ButtonSweepRunClick() {
 
 void SweepWindow::Adopt() {
     // Kept curves stay only while they plot the same measure against the same key.
-    const bool keep = CheckSweepKeep->isChecked() && plan_ &&
+    const bool keep = keepCurvesCheck->isChecked() && plan_ &&
                       plan_->keyNames.front() == next_->keyNames.front() &&
                       plan_->measures == next_->measures;
     if (keep) {
@@ -422,9 +420,9 @@ void SweepWindow::Finish() {
         // Nothing ran: the plot and its rows stay those of the last sweep.
         next_.reset();
         SetRunning(false);
-        ProgressSweep->setValue(0);
-        stSweepStatus->clear();
-        Refuse(EditSweepFrom1, QString::fromStdString(refusal_ + "; nothing was run"));
+        progressBar->setValue(0);
+        statusLabel->clear();
+        Refuse(key1FromEdit, QString::fromStdString(refusal_ + "; nothing was run"));
         return;
     }
     if (next_) {
@@ -439,35 +437,35 @@ void SweepWindow::Finish() {
         cancelled_ = end_.cancelled;
     }
     SetRunning(false);
-    ProgressSweep->setValue(static_cast<int>(std::min<std::size_t>(rows_.size(), INT32_MAX)));
-    stSweepStatus->setText(
+    progressBar->setValue(static_cast<int>(std::min<std::size_t>(rows_.size(), INT32_MAX)));
+    statusLabel->setText(
         cancelled_ ? QStringLiteral("Cancelled after %1 of %2 runs").arg(rows_.size()).arg(total_)
                    : QStringLiteral("%1 runs done").arg(rows_.size()));
     plotView_->update();
 }
 
 void SweepWindow::ShowProgress(std::size_t done, std::size_t total) {
-    ProgressSweep->setMaximum(static_cast<int>(std::min<std::size_t>(total, INT32_MAX)));
-    ProgressSweep->setValue(static_cast<int>(std::min<std::size_t>(done, INT32_MAX)));
+    progressBar->setMaximum(static_cast<int>(std::min<std::size_t>(total, INT32_MAX)));
+    progressBar->setValue(static_cast<int>(std::min<std::size_t>(done, INT32_MAX)));
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     if (done == 0 || s <= 0.0) {
-        stSweepStatus->setText(QStringLiteral("%1/%2 runs").arg(done).arg(total));
+        statusLabel->setText(QStringLiteral("%1/%2 runs").arg(done).arg(total));
         return;
     }
     const double left = s / static_cast<double>(done) * static_cast<double>(total - done);
-    stSweepStatus->setText(
+    statusLabel->setText(
         QStringLiteral("%1/%2 runs, %3 s left").arg(done).arg(total).arg(std::lround(left)));
 }
 
 void SweepWindow::SetRunning(bool running) {
-    ButtonSweepRun->setEnabled(!running);
-    ButtonSweepCancel->setEnabled(running);
-    ButtonSweepPrint->setEnabled(!running);
-    ButtonSweepExport->setEnabled(!running);
+    runButton->setEnabled(!running);
+    cancelButton->setEnabled(running);
+    printButton->setEnabled(!running);
+    exportButton->setEnabled(!running);
 }
 
-void SweepWindow::ButtonSweepCancelClick() {
+void SweepWindow::CancelSweep() {
     cancel_ = true;
 }
 
@@ -480,7 +478,7 @@ void SweepWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void SweepWindow::ButtonSweepDoneClick() {
+void SweepWindow::CloseWindow() {
     close();
 }
 
@@ -538,7 +536,7 @@ std::string SweepWindow::CsvText() const {
     return text;
 }
 
-void SweepWindow::ButtonSweepPrintClick() {
+void SweepWindow::PrintPlot() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer)) {
         return;
@@ -551,7 +549,7 @@ void SweepWindow::ButtonSweepPrintClick() {
     ReportPrintJob(services_, error);
 }
 
-void SweepWindow::ButtonSweepExportClick() {
+void SweepWindow::ExportPlot() {
     ExportSources sources;
     sources.dialogCaption = QStringLiteral("Export Sweep");
     sources.presetName = QStringLiteral("sweep.png");
@@ -566,7 +564,7 @@ void SweepWindow::ButtonSweepExportClick() {
 }
 
 SweepPlotView::SweepPlotView(SweepWindow& window) : QWidget(&window), window_(window) {
-    setObjectName(QStringLiteral("SweepPlot"));
+    setObjectName(QStringLiteral("plotView"));
     setMinimumSize(300, 200);
 }
 

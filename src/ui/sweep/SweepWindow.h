@@ -49,11 +49,11 @@ class SweepWindow : public QWidget {
 
     void Open();
 
-    void ButtonSweepRunClick();
-    void ButtonSweepCancelClick();
-    void ButtonSweepPrintClick();
-    void ButtonSweepExportClick();
-    void ButtonSweepDoneClick();
+    void StartSweep();
+    void CancelSweep();
+    void PrintPlot();
+    void ExportPlot();
+    void CloseWindow();
 
     // The plan of the entries as they stand; on a bad entry its message has been shown, the
     // edit focused, and nothing is returned.
@@ -76,29 +76,29 @@ class SweepWindow : public QWidget {
     std::string CsvText() const;
     SweepPlotView* PlotView() const { return plotView_; }
 
-    QComboBox* ComboSweepKey1 = nullptr;
-    QLineEdit* EditSweepFrom1 = nullptr;
-    QLineEdit* EditSweepTo1 = nullptr;
-    QLineEdit* EditSweepCount1 = nullptr;
-    QCheckBox* CheckSweepLog1 = nullptr;
-    QCheckBox* CheckSweepKey2 = nullptr;
-    QComboBox* ComboSweepKey2 = nullptr;
-    QLineEdit* EditSweepFrom2 = nullptr;
-    QLineEdit* EditSweepTo2 = nullptr;
-    QLineEdit* EditSweepCount2 = nullptr;
-    QCheckBox* CheckSweepLog2 = nullptr;
-    QComboBox* ComboSweepMeasure = nullptr;
-    QLineEdit* EditSweepRuns = nullptr;
-    QCheckBox* CheckSweepNoise = nullptr;
-    QCheckBox* CheckSweepKeep = nullptr;
-    QLineEdit* EditSweepSeed = nullptr;
-    QPushButton* ButtonSweepRun = nullptr;
-    QPushButton* ButtonSweepCancel = nullptr;
-    QPushButton* ButtonSweepPrint = nullptr;
-    QPushButton* ButtonSweepExport = nullptr;
-    QPushButton* ButtonSweepDone = nullptr;
-    QProgressBar* ProgressSweep = nullptr;
-    QLabel* stSweepStatus = nullptr;
+    QComboBox* key1List = nullptr;
+    QLineEdit* key1FromEdit = nullptr;
+    QLineEdit* key1ToEdit = nullptr;
+    QLineEdit* key1CountEdit = nullptr;
+    QCheckBox* key1LogCheck = nullptr;
+    QCheckBox* key2Check = nullptr;
+    QComboBox* key2List = nullptr;
+    QLineEdit* key2FromEdit = nullptr;
+    QLineEdit* key2ToEdit = nullptr;
+    QLineEdit* key2CountEdit = nullptr;
+    QCheckBox* key2LogCheck = nullptr;
+    QComboBox* measureList = nullptr;
+    QLineEdit* runsEdit = nullptr;
+    QCheckBox* noiseCheck = nullptr;
+    QCheckBox* keepCurvesCheck = nullptr;
+    QLineEdit* seedEdit = nullptr;
+    QPushButton* runButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* printButton = nullptr;
+    QPushButton* exportButton = nullptr;
+    QPushButton* doneButton = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QLabel* statusLabel = nullptr;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

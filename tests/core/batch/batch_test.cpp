@@ -22,14 +22,19 @@
 namespace pw {
 namespace {
 
-using simtest::Config;
-using simtest::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 struct AxisCase {
+    const char* name;
     const char* text;
     bool ok;
     const char* errorPart;  // a part of the message when refused
 };
+
+void PrintTo(const AxisCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GridAxisText : public ::testing::TestWithParam<AxisCase> {};
 
@@ -44,23 +49,30 @@ TEST_P(GridAxisText, IsTakenOrRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, GridAxisText,
-    ::testing::Values(
-        AxisCase{"df=0:100:11", true, ""}, AxisCase{"df=100:0:11", true, ""},
-        AxisCase{"SNR=1:1000:4:log", true, ""}, AxisCase{"Kd=0.5:0.5:1", true, ""},
-        AxisCase{"df=0:100", false, "FROM:TO:COUNT"}, AxisCase{"=0:1:2", false, "KEY=FROM"},
-        AxisCase{"df", false, "KEY=FROM"}, AxisCase{"df=a:1:2", false, "not a finite number"},
-        AxisCase{"df=nan:1:2", false, "not a finite number"},
-        AxisCase{"df=0:1e999:2", false, "not a finite number"},
-        AxisCase{"df=0:inf:2", false, "not a finite number"},
-        AxisCase{"df=:1:2", false, "not a finite number"},
-        AxisCase{"df=0:1:0", false, "whole number from 1 to 100000"},
-        AxisCase{"df=0:1:100001", false, "whole number from 1 to 100000"},
-        AxisCase{"df=0:1:-3", false, "whole number"}, AxisCase{"df=0:1:2.5", false, "whole number"},
-        AxisCase{"df=0:1:2:lin", false, "must be \"log\""},
-        AxisCase{"df=0:1:2:log", false, "above 0"}, AxisCase{"df=-1:-10:2:log", false, "above 0"},
-        AxisCase{"df=0:1:2:log:x", false, "FROM:TO:COUNT"},
-        AxisCase{"df=0\n:1:2", false, "not a finite number"},
-        AxisCase{"df=%$#@!&*()_+:1:2", false, "not a finite number"}));
+    ::testing::Values(AxisCase{"Rising", "df=0:100:11", true, ""},
+                      AxisCase{"Falling", "df=100:0:11", true, ""},
+                      AxisCase{"Logarithmic", "SNR=1:1000:4:log", true, ""},
+                      AxisCase{"OnePoint", "Kd=0.5:0.5:1", true, ""},
+                      AxisCase{"NoCount", "df=0:100", false, "FROM:TO:COUNT"},
+                      AxisCase{"NoKey", "=0:1:2", false, "KEY=FROM"},
+                      AxisCase{"KeyOnly", "df", false, "KEY=FROM"},
+                      AxisCase{"LetterFrom", "df=a:1:2", false, "not a finite number"},
+                      AxisCase{"NaNFrom", "df=nan:1:2", false, "not a finite number"},
+                      AxisCase{"OverflowTo", "df=0:1e999:2", false, "not a finite number"},
+                      AxisCase{"InfiniteTo", "df=0:inf:2", false, "not a finite number"},
+                      AxisCase{"EmptyFrom", "df=:1:2", false, "not a finite number"},
+                      AxisCase{"ZeroCount", "df=0:1:0", false, "whole number from 1 to 100000"},
+                      AxisCase{"CountTooLarge", "df=0:1:100001", false,
+                               "whole number from 1 to 100000"},
+                      AxisCase{"NegativeCount", "df=0:1:-3", false, "whole number"},
+                      AxisCase{"FractionalCount", "df=0:1:2.5", false, "whole number"},
+                      AxisCase{"SpacingNotLog", "df=0:1:2:lin", false, "must be \"log\""},
+                      AxisCase{"LogFromZero", "df=0:1:2:log", false, "above 0"},
+                      AxisCase{"LogBelowZero", "df=-1:-10:2:log", false, "above 0"},
+                      AxisCase{"TooManyFields", "df=0:1:2:log:x", false, "FROM:TO:COUNT"},
+                      AxisCase{"LineBreakInside", "df=0\n:1:2", false, "not a finite number"},
+                      AxisCase{"Punctuation", "df=%$#@!&*()_+:1:2", false, "not a finite number"}),
+    ::testing::PrintToStringParamName());
 
 TEST(GridAxis, SpacesItsValuesEvenlyOrInEqualRatiosFromEndToEnd) {
     GridAxis lin{"df", 10.0, -10.0, 5, false};

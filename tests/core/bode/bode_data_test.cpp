@@ -12,8 +12,8 @@
 namespace pw {
 namespace {
 
-using testing::Config;
-using testing::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 struct Loop {
     PLLParams p = DefaultParams();
@@ -199,8 +199,7 @@ TEST(ComputeBodeTest, WideRangeOfAHighOrderLoopStaysFiniteAndFollowsLoopTheory) 
         const BodeData& d = b.data;
         float f = d.DecadeStart;
         for (std::size_t k = 0; k < d.NumPoints; ++k, f = f * d.FreqFactor) {
-            const std::complex<double> g =
-                testing::ReferenceOpenLoop(l.m, l.c, PoleChoice::Real, f);
+            const std::complex<double> g = test::ReferenceOpenLoop(l.m, l.c, PoleChoice::Real, f);
             const std::complex<double> h = g / (1.0 + g);
             // Float arithmetic near the corner, double far out: a few hundredths of a dB.
             ASSERT_NEAR(d.BodeOpenDb[k], 20.0 * std::log10(std::abs(g)), 0.05) << f;

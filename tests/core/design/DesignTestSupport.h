@@ -1,40 +1,18 @@
 #pragma once
 
-// Shared set-up of the design tests: the default record, configurations by name, and the loop's
-// open-loop gain written independently in double precision from the filters' own transfer
+// Shared set-up of the design tests: the records of TestRecords.h, the filters by name, and the
+// loop's open-loop gain written independently in double precision from the filters' own transfer
 // functions (not from the model's factored time constants).
 
 #include <complex>
-#include <cstdint>
 #include <string>
 
 #include "CaseNames.h"
+#include "TestRecords.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
-#include "core/params/PLLParams.h"
-#include "core/params/ParamFile.h"
 
-namespace pw::testing {
-
-// The record as the program starts without a parameter file.
-inline PLLParams DefaultParams() {
-    PLLParams p = ZeroParams();
-    LoadParams(p, false, "does-not-exist");
-    return p;
-}
-
-inline LoopConfig Config(int order, LoopFilterType filter,
-                         LoopCategory category = LoopCategory::LPLL,
-                         DPLLDetector detector = DPLLDetector::Exor,
-                         OscillatorType osc = OscillatorType::VCO) {
-    LoopConfig c;
-    c.category = category;
-    c.order = order;
-    c.filter = filter;
-    c.detector = detector;
-    c.oscillator = osc;
-    return c;
-}
+namespace pw::test {
 
 // The filter's name in messages and case names.
 inline std::string FilterName(LoopFilterType f) {
@@ -97,4 +75,4 @@ inline std::complex<double> ReferenceOpenLoop(const LoopModel& m, const LoopConf
            (s * static_cast<double>(m.NEff));
 }
 
-}  // namespace pw::testing
+}  // namespace pw::test

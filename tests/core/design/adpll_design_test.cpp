@@ -9,7 +9,7 @@
 namespace pw {
 namespace {
 
-using testing::DefaultParams;
+using test::DefaultParams;
 
 LoopConfig ADPLL(ADPLLDetector d = ADPLLDetector::Exor) {
     LoopConfig c;

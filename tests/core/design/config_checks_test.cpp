@@ -12,7 +12,7 @@
 namespace pw {
 namespace {
 
-using testing::DefaultParams;
+using test::DefaultParams;
 
 DesignPanel OtherPage(DesignPanel page) {
     return page == DesignPanel::ADPLL ? DesignPanel::LDPLL : DesignPanel::ADPLL;

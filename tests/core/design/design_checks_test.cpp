@@ -18,8 +18,8 @@
 namespace pw {
 namespace {
 
-using testing::Config;
-using testing::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 // Sets an entry by its edit name as the dialog would read it.
 void Enter(PLLParams& p, DesignPanel panel, const char* edit, const char* text) {
@@ -272,13 +272,6 @@ TEST_P(SummaryTest, DescribesTheConfiguration) {
     EXPECT_EQ(FrequencySummaryText(p, GetParam().config), GetParam().memo2);
 }
 
-LoopConfig ADPLLConfig(ADPLLDetector d) {
-    LoopConfig c;
-    c.category = LoopCategory::ADPLL;
-    c.adpllDetector = d;
-    return c;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Texts, SummaryTest,
     ::testing::Values(
@@ -298,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "PLL type: DPLL\r\nPD type: PFD\r\nLF type: active lead-lag\r\n"
                     "Oscillator type: VCO\r\n",
                     "Center frequency: 100000.0 Hz\r\nPLL order: 3\r\n"},
-        SummaryCase{"AdpllJK", ADPLLConfig(ADPLLDetector::JK),
+        SummaryCase{"AdpllJK", Config(LoopCategory::ADPLL, ADPLLDetector::JK),
                     "PLL type: ADPLL\r\nPD type: JK-Flipflop\r\nLoop filter: K counter\r\n"
                     "Divide-by-N ratio N: 16",
                     "Center frequency: 100000.0 Hz\r\n"}),

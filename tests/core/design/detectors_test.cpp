@@ -22,7 +22,7 @@ namespace pw {
 namespace {
 
 using std::numbers::pi;
-using testing::DefaultParams;
+using test::DefaultParams;
 
 struct DetectorCase {
     const char* category;  // `set category=`

@@ -11,7 +11,7 @@
 namespace pw {
 namespace {
 
-using testing::DefaultParams;
+using test::DefaultParams;
 
 // A record whose eight filter values are 1 to 8, and the same as constants.
 PLLParams NumberedRecord() {

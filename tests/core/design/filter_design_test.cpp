@@ -12,9 +12,9 @@
 namespace pw {
 namespace {
 
-using testing::Config;
-using testing::DefaultParams;
-using testing::FilterName;
+using test::Config;
+using test::DefaultParams;
+using test::FilterName;
 
 constexpr double kPiD = 3.14159265358979323846;
 

@@ -23,6 +23,10 @@ struct ClosedFormCase {
     std::function<double(double)> exact;
 };
 
+void PrintTo(const ClosedFormCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::vector<ClosedFormCase> ClosedFormCases() {
     const double tau = 2.0e-3;
     const double tau1 = 5.15e-4, tau2 = 1.25e-4;
@@ -127,7 +131,7 @@ TEST_P(LinearResponseClosedForm, MatchesTheInverseLaplaceTransform) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LinearResponseClosedForm, ::testing::ValuesIn(ClosedFormCases()),
-                         [](const auto& info) { return info.param.name; });
+                         ::testing::PrintToStringParamName());
 
 // The transition matrix is exact: a coarse time step lands on the same values as a fine one.
 TEST(LinearResponse, CoarseAndFineStepsAgreeAtCommonTimes) {

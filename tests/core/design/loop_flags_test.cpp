@@ -11,7 +11,7 @@
 namespace pw {
 namespace {
 
-using testing::DefaultParams;
+using test::DefaultParams;
 
 TEST(LoopFlags, EachGroupValueSetsOneFlagOfItsGroup) {
     struct Case {

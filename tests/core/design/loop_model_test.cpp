@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -13,10 +12,10 @@
 namespace pw {
 namespace {
 
-using testing::Config;
-using testing::DefaultParams;
-using testing::FilterName;
-using testing::ReferenceOpenLoop;
+using test::Config;
+using test::DefaultParams;
+using test::FilterName;
+using test::ReferenceOpenLoop;
 
 constexpr double kPiD = 3.14159265358979323846;
 
@@ -347,17 +346,16 @@ TEST_P(DegenerateSearchTest, FailsWithinTheBound) {
             LoopModel m = LoadLoopModel(DefaultParams(), c);
             t.spoil(m);
             for (PoleChoice poles : {PoleChoice::Real, PoleChoice::Complex}) {
-                const auto start = std::chrono::steady_clock::now();
                 const FreqSearch a = CalcF3db(m, c, poles);
                 const FreqSearch b = CalcCrossoverFreq(m, c, poles);
-                const auto took = std::chrono::steady_clock::now() - start;
                 EXPECT_FALSE(a.ok) << "order " << order << " " << FilterName(f) << " f=" << a.f;
                 EXPECT_FALSE(b.ok) << "order " << order << " " << FilterName(f) << " f=" << b.f;
                 EXPECT_FALSE(a.error.empty());
+                // Ending quickly is ending within the evaluation bound (how long that takes is
+                // bench_design's BM_DegenerateSearch); a search that never ends fails by the
+                // test's timeout.
                 EXPECT_LE(a.evaluations, kSearchMaxEvaluations);
                 EXPECT_LE(b.evaluations, kSearchMaxEvaluations);
-                // A generous bound that only a runaway loop breaks.
-                EXPECT_LT(took, std::chrono::seconds(1));
             }
         }
     }

@@ -14,8 +14,8 @@
 namespace pw {
 namespace {
 
-using testing::Config;
-using testing::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 using Complex = std::complex<double>;
 
 struct TfCase {
@@ -58,7 +58,7 @@ TEST_P(TransferFunctionTest, PolynomialsGiveTheModelsResponse) {
         EXPECT_NEAR(std::remainder(std::arg(h) - w.ClosedLoopPhase, 2.0 * M_PI), 0.0, 1e-5) << f;
         if (tf.F) {
             // F from the loop's gain, independently of the model: G N s / (K0 Kd).
-            const Complex ref = testing::ReferenceOpenLoop(m, t.c, t.poles, f) * s *
+            const Complex ref = test::ReferenceOpenLoop(m, t.c, t.poles, f) * s *
                                 static_cast<double>(m.NEff) /
                                 (static_cast<double>(m.K0) * static_cast<double>(m.KdEff));
             EXPECT_LT(std::abs((*tf.F)(s)-ref) / std::abs(ref), 1e-5) << f;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestRecords.h"
 #include "core/design/LoopModel.h"
 #include "core/noise/FilterNoise.h"
 #include "core/noise/PhaseNoise.h"
@@ -18,6 +19,8 @@
 
 namespace pw {
 namespace {
+
+using test::Config;
 
 using Cx = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
@@ -35,20 +38,16 @@ double DensityOf(const std::vector<UfNoise>& v, const std::string& name) {
     return 0.0;
 }
 
-LoopConfig Config(int order, LoopFilterType filter) {
-    LoopConfig c;
-    c.category = LoopCategory::LPLL;
-    c.order = order;
-    c.filter = filter;
-    return c;
-}
-
 const std::vector<double> kFrequencies = {0.1, 3.0, 47.0, 1e3, 8.2e3, 1e5, 3.3e6, 1e8};
 
 struct PassiveCase {
     const char* name;
     double r1, r2, c1, kelvin;
 };
+
+void PrintTo(const PassiveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 const PassiveCase kPassive[] = {
     {"AsDesigned", 12e3, 1.5e3, 100e-9, 290.0},
     {"LargeR1", 1e6, 47.0, 1e-6, 290.0},
@@ -91,7 +90,7 @@ TEST_P(PassiveLeadLagNoise, EachResistorEqualsItsTheveninSourceThroughTheDivider
 }
 
 INSTANTIATE_TEST_SUITE_P(FilterNoise, PassiveLeadLagNoise, ::testing::ValuesIn(kPassive),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 // The third-order passive lead-lag (C2 across R2) against Nyquist: the sum of the resistors'
 // densities at Uf is 4kT Re(Z_out).
@@ -150,6 +149,10 @@ struct OpAmpCase {
     double nv;
     double cornerHz;
 };
+
+void PrintTo(const OpAmpCase& c, std::ostream* os) {
+    *os << c.name;
+}
 const OpAmpCase kOpAmp[] = {
     {"SecondOrderFlat", 2, 10.0, 0.0},
     {"SecondOrderFlicker", 2, 4.5, 2e3},
@@ -188,7 +191,7 @@ TEST_P(ActivePiOpAmpNoise, InputNoiseSeesTheNonInvertingGain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FilterNoise, ActivePiOpAmpNoise, ::testing::ValuesIn(kOpAmp),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 // The Sallen-Key follower of orders 4 and 5 is a second amplifier: both op-amps are sources, and
 // an e_n of 0 leaves them out.
@@ -356,6 +359,10 @@ struct BadSettings {
     FilterNoiseSettings s;
     const char* says;
 };
+
+void PrintTo(const BadSettings& c, std::ostream* os) {
+    *os << c.name;
+}
 const double kNaN = std::nan("");
 const double kInf = HUGE_VAL;
 const BadSettings kBad[] = {
@@ -379,7 +386,7 @@ TEST_P(FilterNoiseSettingsCheck, RejectsWithItsReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FilterNoise, FilterNoiseSettingsCheck, ::testing::ValuesIn(kBad),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST(FilterNoise, AcceptsTheDefaultsAndTheEdges) {
     EXPECT_FALSE(CheckFilterNoiseSettings({}));

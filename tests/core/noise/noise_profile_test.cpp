@@ -40,6 +40,10 @@ struct BadPointsCase {
     const char* message;  // a part of the message
 };
 
+void PrintTo(const BadPointsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BadPointsTest : public ::testing::TestWithParam<BadPointsCase> {};
 
 TEST_P(BadPointsTest, IsRefusedWithAMessageNamingThePoint) {
@@ -65,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadPointsCase{"NaNLevel", {{10.0, NAN}}, "point 1: the level"},
         BadPointsCase{"LevelTooHigh", {{10.0, 50.5}}, "point 1: the level must lie"},
         BadPointsCase{"LevelTooLow", {{10.0, -100.0}, {20.0, -250.1}}, "point 2: the level"}),
-    [](const auto& i) { return std::string(i.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(NoiseProfileTest, LevelsAtTheLimitsAreAccepted) {
     EXPECT_FALSE(CheckNoisePoints({{1e-3, -250.0}, {1e15, 50.0}}).has_value());
@@ -77,6 +81,10 @@ struct NumberCase {
     bool ok;
     double value;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NoiseNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -99,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"NaN", "nan", false, 0.0}, NumberCase{"Inf", "inf", false, 0.0},
         NumberCase{"MinusInf", "-inf", false, 0.0}, NumberCase{"Overflow", "1e400", false, 0.0},
         NumberCase{"TwoSigns", "+-1", false, 0.0}, NumberCase{"TwoNumbers", "1 2", false, 0.0}),
-    [](const auto& i) { return std::string(i.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(ProfileFileTest, ReadsEachSourcesPointsInterleavedWithCrLfAndComments) {
     const auto r = ParseProfileFile(
@@ -121,6 +129,10 @@ struct BadFileCase {
     std::string text;
     const char* message;
 };
+
+void PrintTo(const BadFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadProfileFileTest : public ::testing::TestWithParam<BadFileCase> {};
 
@@ -161,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "not text"},
         BadFileCase{"HugeFile", "offset_hz,source,dbc_hz\n" + std::string(2 << 20, '1'),
                     "larger than"}),
-    [](const auto& i) { return std::string(i.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(ProfileFileTest, TooManyPointsIsRefused) {
     std::string text = "offset_hz,source,dbc_hz\n";

@@ -68,6 +68,10 @@ struct FirstOrderCase {
     std::uint32_t n;
 };
 
+void PrintTo(const FirstOrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FirstOrderNoiseTest : public ::testing::TestWithParam<FirstOrderCase> {};
 
 TEST_P(FirstOrderNoiseTest, FlatReferenceRisesByTheDividerInsideAndFollowsNHOutside) {
@@ -161,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, FirstOrderNoiseTest,
                          ::testing::Values(FirstOrderCase{"K130000_N1", 130000.0f, 1},
                                            FirstOrderCase{"K1e6_N10", 1.0e6f, 10},
                                            FirstOrderCase{"K5e7_N1000", 5.0e7f, 1000}),
-                         [](const auto& i) { return std::string(i.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST(PhaseNoiseTest, SecondOrderLoopCarriesTheSourcesThroughItsOwnH) {
     PLLParams p{};
@@ -202,6 +206,10 @@ struct PowerLawCase {
     double exponent;  // S = s1 (f/f1)^exponent
 };
 
+void PrintTo(const PowerLawCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PowerLawIntegralTest : public ::testing::TestWithParam<PowerLawCase> {};
 
 TEST_P(PowerLawIntegralTest, EqualsItsClosedForm) {
@@ -222,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Slopes, PowerLawIntegralTest,
                                            PowerLawCase{"InverseCube", -3.0},
                                            PowerLawCase{"InverseF", -1.0},
                                            PowerLawCase{"Rising", 1.5}),
-                         [](const auto& i) { return std::string(i.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST(LeesonTest, SlopesCornerAndFloor) {
     const LeesonVco v{-100.0, 1e5, 1e3, -160.0};

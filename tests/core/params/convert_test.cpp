@@ -165,10 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The user's decimal separator, taken from the environment as both programs take it at start.
 
-using testing::kCommaLocale;
-using testing::ProvideCommaLocale;
-using testing::ScopedEnvironment;
-using testing::ScopedLocale;
+using test::kCommaLocale;
+using test::ProvideCommaLocale;
+using test::ScopedEnvironment;
+using test::ScopedLocale;
 
 void AdoptEnvironmentSeparator() {
     SetUserDecimalSeparator(EnvironmentDecimalSeparator());

@@ -145,9 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundTripFile, ::testing::ValuesIn(FileCases()),
 std::vector<fs::path> FuzzFiles() {
     std::vector<fs::path> files;
     for (const char* folder : {"seeds-params", "regressions-params"}) {
-        // The fuzz folder, whose place CMake hands in; __FILE__ would do only while
-        // the compiler is given full paths (a compiler cache with a base folder gives relative
-        // ones, and the tests run from the build tree).
+        // Named by the build: __FILE__ can be a path relative to wherever the compiler ran.
         const fs::path dir = fs::path(PW_FUZZ_DIR) / folder;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(dir, ec)) {

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "TestRecords.h"
 #include "core/params/Convert.h"
 #include "core/params/ParamFile.h"
 
@@ -23,6 +24,7 @@ namespace pw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::DefaultParams;
 
 using P = PLLParams;
 using L = SlotLoad;
@@ -135,12 +137,6 @@ bool HasValue(const ParamSlotRow& row) {
     return row.load != L::Kept && row.load != L::Unused;
 }
 
-PLLParams Defaults() {
-    PLLParams p = ZeroParams();
-    LoadParams(p, false, "does-not-exist");
-    return p;
-}
-
 // The member's value as a double, whatever its type.
 double ValueOf(const PLLParams& p, const SlotMember& member) {
     return std::visit(
@@ -243,7 +239,7 @@ TEST(ParamTable, FlagsAreTheFirst22LinesOfTheFile) {
 
 // Loading converts "4.9" and "-1" by the slot's conversion into exactly the slot's member.
 TEST(ParamTable, LoadingConvertsEachSlotIntoItsMemberOnly) {
-    const PLLParams base = Defaults();
+    const PLLParams base = DefaultParams();
     for (const KeyCase& k : KeyCases()) {
         if (k.load == L::Kept) {
             continue;
@@ -281,7 +277,7 @@ TEST(ParamTable, LoadingConvertsEachSlotIntoItsMemberOnly) {
 
 // The kept slots hold any text and convert nothing.
 TEST(ParamTable, KeptSlotsAreNeverConverted) {
-    const PLLParams base = Defaults();
+    const PLLParams base = DefaultParams();
     for (ParamSlot slot : {SlotKept9, SlotKept20}) {
         PLLParams p = base;
         SetSlotText(p, slot, "not a number");
@@ -305,7 +301,7 @@ class ParamFileSlotTest : public ::testing::Test {
     // The default file with some lines replaced, loaded as at start-up.
     LoadResult LoadWith(const std::vector<std::pair<int, std::string>>& replaced) {
         std::ostringstream out;
-        WriteParams(out, Defaults());
+        WriteParams(out, DefaultParams());
         std::vector<std::string> lines;
         std::istringstream in(out.str());
         for (std::string l; std::getline(in, l);) {
@@ -384,7 +380,7 @@ TEST(ParamTable, EntryStoresIntoTheRowsMemberAndSlotOnly) {
         {"123456789012", true, 12345678901.0f, false, 0, false, 0, "12345678901"},
         {"abc", false, 0, false, 0, false, 0, nullptr},
     };
-    const PLLParams base = Defaults();
+    const PLLParams base = DefaultParams();
     for (const KeyCase& k : KeyCases()) {
         SCOPED_TRACE(k.key);
         const ParamSlotRow& row = *FindStoredSlot(k.key);

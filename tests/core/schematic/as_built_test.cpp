@@ -24,8 +24,8 @@
 namespace pw {
 namespace {
 
-using testing::Config;
-using testing::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 using Complex = std::complex<double>;
 
 struct DrawingCase {
@@ -71,7 +71,7 @@ BuiltLoop Build(const DrawingCase& d) {
 Complex ModelFilter(const PLLParams& p, const LoopConfig& c, PoleChoice poles, double f) {
     const LoopModel m = LoadLoopModel(p, c);
     const Complex s(0.0, 2.0 * M_PI * f);
-    return testing::ReferenceOpenLoop(m, c, poles, f) * s * static_cast<double>(m.NEff) /
+    return test::ReferenceOpenLoop(m, c, poles, f) * s * static_cast<double>(m.NEff) /
            (static_cast<double>(m.K0) * static_cast<double>(m.KdEff));
 }
 

@@ -20,8 +20,8 @@
 namespace pw {
 namespace {
 
-using testing::Config;
-using testing::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 struct TextCase {
     char kind;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Records and runs for the simulation tests: the built-in defaults with their values derived,
-// a configuration, and a run that must succeed.
+// Helpers of the simulation tests beside the records of TestRecords.h: an entry's text set from
+// a value, and the mean of a stretch of a trace.
 
 #include <gtest/gtest.h>
 
@@ -9,41 +9,18 @@
 #include <cstdio>
 #include <string>
 
-#include "core/design/LoopConfig.h"
+#include "TestRecords.h"
 #include "core/params/PLLParams.h"
 #include "core/params/ParamFile.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 
-namespace pw::simtest {
-
-inline PLLParams DefaultParams() {
-    PLLParams p = ZeroParams();
-    ApplyDefaults(p);
-    EXPECT_FALSE(DeriveValues(p).has_value());
-    EXPECT_FALSE(ReadSimulEntriesFromSlots(p, false).has_value());
-    return p;
-}
+namespace pw::test {
 
 inline void SetText(PLLParams& p, int slot, double value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6g", value);
     SetSlotText(p, slot, buf);
-}
-
-inline LoopConfig Config(LoopCategory cat, int order = 2,
-                         LoopFilterType filter = LoopFilterType::PassiveLL,
-                         OscillatorType osc = OscillatorType::VCO,
-                         DPLLDetector det = DPLLDetector::Exor,
-                         ADPLLDetector adet = ADPLLDetector::Exor) {
-    LoopConfig c;
-    c.category = cat;
-    c.order = order;
-    c.filter = filter;
-    c.oscillator = osc;
-    c.detector = det;
-    c.adpllDetector = adet;
-    return c;
 }
 
 // Mean of one signal over records [from, to).
@@ -55,4 +32,4 @@ inline double MeanOf(const FloatVectorType& t, std::size_t from, std::size_t to,
     return s / static_cast<double>(to - from);
 }
 
-}  // namespace pw::simtest
+}  // namespace pw::test

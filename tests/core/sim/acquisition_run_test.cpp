@@ -19,8 +19,8 @@
 namespace pw {
 namespace {
 
-using simtest::Config;
-using simtest::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 struct AcqCase {
     const char* name;
@@ -175,9 +175,7 @@ TEST_P(AdpllHold, HalfTheHoldRangeLocksAndBeyondItNever) {
 
 INSTANTIATE_TEST_SUITE_P(Detectors, AdpllHold,
                          ::testing::Values(ADPLLDetector::Exor, ADPLLDetector::JK),
-                         [](const ::testing::TestParamInfo<ADPLLDetector>& i) {
-                             return i.param == ADPLLDetector::Exor ? "Exor" : "JK";
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pw

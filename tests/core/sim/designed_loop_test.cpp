@@ -16,8 +16,8 @@
 namespace pw {
 namespace {
 
-using simtest::Config;
-using simtest::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 // The response of the VCO frequency of a second-order type-2 loop to a unit frequency step,
 // H(s) = (2 zeta wn s + wn^2) / (s^2 + 2 zeta wn s + wn^2), for zeta < 1:
@@ -86,8 +86,8 @@ TEST_P(DesignedLoop, FrequencyStepFollowsTheDesignedClosedLoop) {
         return s / double(perPeriod);
     };
     const std::size_t tail = 100 * perPeriod;
-    const double final = simtest::MeanOf(stepped, stepped.size() - tail, stepped.size(), true) -
-                         simtest::MeanOf(still, still.size() - tail, still.size(), true);
+    const double final = test::MeanOf(stepped, stepped.size() - tail, stepped.size(), true) -
+                         test::MeanOf(still, still.size() - tail, still.size(), true);
     ASSERT_GT(std::fabs(final), 0.0);
     // Period by period: the whole response against the designed one, and the time of its
     // overshoot's peak.

@@ -15,8 +15,8 @@
 namespace pw {
 namespace {
 
-using simtest::Config;
-using simtest::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 struct OverlayCase {
     const char* name;

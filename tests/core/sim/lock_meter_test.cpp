@@ -38,6 +38,10 @@ struct SettleCase {
     double band;   // degrees
 };
 
+void PrintTo(const SettleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Settling : public ::testing::TestWithParam<SettleCase> {};
 
 // e(t) = end + (start - end) exp(-t/tau) enters the band for good at t* = tau ln(|start-end| /
@@ -58,12 +62,12 @@ TEST_P(Settling, LockTimeIsTheBandEntryWithinOneBlock) {
     EXPECT_TRUE(std::isnan(m.phaseErrorRms));      // no noise asked for
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, Settling,
-    ::testing::Values(SettleCase{"FallsFrom100To30", 100.0, 30.0, 1.0e-3, 5.0},
-                      SettleCase{"RisesFromMinus80To200", -80.0, 200.0, 2.0e-3, 9.0},
-                      SettleCase{"WideBand", 300.0, 0.0, 5.0e-4, 36.0}),
-    [](const ::testing::TestParamInfo<SettleCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sequences, Settling,
+                         ::testing::Values(SettleCase{"FallsFrom100To30", 100.0, 30.0, 1.0e-3, 5.0},
+                                           SettleCase{"RisesFromMinus80To200", -80.0, 200.0, 2.0e-3,
+                                                      9.0},
+                                           SettleCase{"WideBand", 300.0, 0.0, 5.0e-4, 36.0}),
+                         ::testing::PrintToStringParamName());
 
 TEST(LockMeter, AnErrorInsideTheBandFromTheStartLocksAtZero) {
     const RunMeasures m = Measure(
@@ -79,6 +83,10 @@ struct SlipCase {
     double walk;  // degrees the error walks before it settles
     std::int64_t slips;
 };
+
+void PrintTo(const SlipCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Slipping : public ::testing::TestWithParam<SlipCase> {};
 
@@ -101,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, Slipping,
                                            SlipCase{"OneForward", 400.0, 1},
                                            SlipCase{"OneBackward", -400.0, 1},
                                            SlipCase{"ThreeForward", 3.0 * 360.0 + 50.0, 3}),
-                         [](const ::testing::TestParamInfo<SlipCase>& i) { return i.param.name; });
+                         ::testing::PrintToStringParamName());
 
 // A steady frequency offset: the error grows without end, the run ends unlocked, and the
 // drift gives the offset back with its sign (the error is reference minus oscillator).

@@ -15,7 +15,7 @@
 namespace pw {
 namespace {
 
-using simtest::DefaultParams;
+using test::DefaultParams;
 
 // ---- Detectors in sampled mode, driven by an oscillator phase 2 pi t + phi ----
 

@@ -35,8 +35,8 @@ std::atomic<long> gAllocations{0};
 namespace pw {
 namespace {
 
-using simtest::Config;
-using simtest::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 struct AllocCase {
     LoopCategory cat;

@@ -117,7 +117,7 @@ TEST(NoisyReference, NoiseLiesSNRBelowTheReferenceSine) {
     };
     for (const Case& c :
          {Case{0.0f, 0.5f}, Case{10.0f, 0.2f}, Case{20.0f, 0.1f}, Case{-3.0f, 1.0f}}) {
-        PLLParams p = simtest::DefaultParams();
+        PLLParams p = test::DefaultParams();
         p.SimulSNR = c.snrDb;
         p.SimulNoiseBW = c.bw;
         p.SimulT = 0.2f;
@@ -125,7 +125,7 @@ TEST(NoisyReference, NoiseLiesSNRBelowTheReferenceSine) {
         SimulOptions o;
         o.addNoise = true;
         // The LPLL's samples are the band-limited noise alone.
-        engine.SetUpRun(simtest::Config(LoopCategory::LPLL), o);
+        engine.SetUpRun(test::Config(LoopCategory::LPLL), o);
         engine.GenerateReference();
         const std::vector<float>& noise = engine.RefSamples();
         ASSERT_GT(noise.size(), 50000u);

@@ -13,7 +13,7 @@
 namespace pw {
 namespace {
 
-using simtest::DefaultParams;
+using test::DefaultParams;
 
 struct AxisCase {
     float lo, hi;

@@ -19,8 +19,8 @@
 namespace pw {
 namespace {
 
-using simtest::Config;
-using simtest::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 constexpr double kTwoPi = 6.283185307179586;
 

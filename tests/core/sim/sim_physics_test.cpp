@@ -16,9 +16,9 @@
 namespace pw {
 namespace {
 
-using simtest::Config;
-using simtest::DefaultParams;
-using simtest::MeanOf;
+using test::Config;
+using test::DefaultParams;
+using test::MeanOf;
 
 struct LoopCase {
     LoopCategory category;

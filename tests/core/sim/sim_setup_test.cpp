@@ -14,8 +14,8 @@
 namespace pw {
 namespace {
 
-using simtest::Config;
-using simtest::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 // ---- Reading and validation ----
 

@@ -27,6 +27,10 @@ struct FitCase {
     QRect available;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FitFrame : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitFrame, CutsOnlyWhatReachesPastTheAvailableScreen) {
@@ -56,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"NoWindowManager", {5, 48}, {1013, 693}, {0, 0, 0, 0}, {0, 0, 1024, 768}},
         FitCase{"PanelAtTheBottom", {5, 48}, {1013, 693}, {0, 0, 0, 0}, {0, 0, 1024, 720}},
         FitCase{"TooWide", {300, 48}, {1013, 300}, {2, 2, 2, 2}, {0, 0, 1024, 768}}),
-    [](const ::testing::TestParamInfo<FitCase>& info) { return info.param.name; });
+    ::testing::PrintToStringParamName());
 
 TEST(FitFrame, NeverBelowOnePixel) {
     EXPECT_EQ(FitFrameInside({900, 700}, {400, 300}, {0, 30, 0, 80}, {0, 0, 800, 600}),
@@ -82,6 +86,10 @@ struct PlacementCase {
     const char* window;
     int shortfall;  // how much less of the screen is available than the layout was made for
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WindowPlacement : public Placement, public ::testing::WithParamInterface<PlacementCase> {};
 
@@ -120,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"BodeUnderATitleBar", "bode", 25},
                       PlacementCase{"SchematicUnderATitleBar", "schematic", 25},
                       PlacementCase{"SchematicUnderATallTitleBar", "schematic", 40}),
-    [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+    ::testing::PrintToStringParamName());
 
 // Lets the activations the window system has queued arrive.
 void Settle() {
@@ -135,6 +143,10 @@ struct OwnedCase {
     const char* button;  // the design dialog's button that opens it
     const char* other;
 };
+
+void PrintTo(const OwnedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DesignOwnedWindow : public Placement, public ::testing::WithParamInterface<OwnedCase> {};
 
@@ -167,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DesignOwnedWindow,
     ::testing::Values(OwnedCase{"Bode", "bode", "ButtonFiltDesignPlotBode", "schematic"},
                       OwnedCase{"Schematic", "schematic", "ButtonFiltDesignSchematic", "bode"}),
-    [](const ::testing::TestParamInfo<OwnedCase>& info) { return info.param.name; });
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pw::test

@@ -51,8 +51,8 @@ TEST_F(BodeAsBuiltWiring, BoxFollowsTheSchematicsCalculate) {
     auto* schematic = design->findChild<pw::SchematicWindow*>();
     ASSERT_NE(bode, nullptr);
     ASSERT_NE(schematic, nullptr);
-    QCheckBox* box = bode->cbBodeAsBuilt;
-    ASSERT_EQ(box, bode->findChild<QCheckBox*>("cbBodeAsBuilt"));
+    QCheckBox* box = bode->asBuiltCheck;
+    ASSERT_EQ(box, bode->findChild<QCheckBox*>("asBuiltCheck"));
     EXPECT_EQ(box->text(), "As built");
     EXPECT_FALSE(box->isEnabled());
     EXPECT_TRUE(box->toolTip().contains("Calculate")) << box->toolTip().toStdString();
@@ -125,7 +125,7 @@ TEST_F(BodeAsBuilt, CheckedBoxDrawsTheBuiltLoopOverTheDesign) {
         << "an unchecked box draws nothing";
     bodeWindow->SetAsBuilt(schematicWindow->AsBuilt());
 
-    bodeWindow->cbBodeAsBuilt->setChecked(true);
+    bodeWindow->asBuiltCheck->setChecked(true);
     ASSERT_NE(bodeWindow->AsBuiltData(), nullptr);
     const BodeData& d = *bodeWindow->Data();
     const BodeData& b = *bodeWindow->AsBuiltData();
@@ -150,7 +150,7 @@ TEST_F(BodeAsBuilt, CheckedBoxDrawsTheBuiltLoopOverTheDesign) {
     // Redraw keeps the overlay; unchecking removes it.
     bodeWindow->ButtonBodeRedrawClick();
     EXPECT_TRUE(Differences(Picture(bodeWindow), checked).empty());
-    bodeWindow->cbBodeAsBuilt->setChecked(false);
+    bodeWindow->asBuiltCheck->setChecked(false);
     EXPECT_EQ(bodeWindow->AsBuiltData(), nullptr);
     EXPECT_TRUE(Differences(Picture(bodeWindow), unchecked).empty());
 }
@@ -163,7 +163,7 @@ TEST_F(BodeAsBuilt, ExactPartsDrawOnTheDesignsCurves) {
     Build(2, LoopFilterType::PassiveLL, "0.001", "0.0001");
     ASSERT_EQ(Find<QLabel>(schematicWindow, "stSchemaR1Val")->text(), "100.0 kOhm");
     const QImage unchecked = Picture(bodeWindow);
-    bodeWindow->cbBodeAsBuilt->setChecked(true);
+    bodeWindow->asBuiltCheck->setChecked(true);
     ASSERT_NE(bodeWindow->AsBuiltData(), nullptr);
     const BodeData& d = *bodeWindow->Data();
     const BodeData& b = *bodeWindow->AsBuiltData();

@@ -116,7 +116,7 @@ class BodeHover : public DesignWindows {
         ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
         ASSERT_NE(bodeWindow->Data(), nullptr);
     }
-    QLabel* Readout() { return Find<QLabel>(bodeWindow, "BodeCursorReadout"); }
+    QLabel* Readout() { return Find<QLabel>(bodeWindow, "cursorReadout"); }
     void Move(int x, int y) {
         QMouseEvent e(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton, Qt::NoButton,
                       Qt::NoModifier);

@@ -35,7 +35,7 @@ class BodeExport : public DesignWindows {
     QString Export(const QString& name) {
         const QString file = dir.filePath(name);
         dialogs.saveAnswers = {file};
-        Click(bodeWindow, "ButtonBodeExport");
+        Click(bodeWindow, "exportButton");
         return file;
     }
     QTemporaryDir dir;

@@ -47,11 +47,11 @@ class LocaleTypedEntry : public MainWindowFixture,
                          public ::testing::WithParamInterface<TypedCase> {};
 
 TEST_P(LocaleTypedEntry, ConfigurationDoneReadsTheUsersSeparator) {
-    if (const std::string why = testing::ProvideCommaLocale(); !why.empty()) {
+    if (const std::string why = test::ProvideCommaLocale(); !why.empty()) {
         GTEST_SKIP() << why;
     }
     const TypedCase& c = GetParam();
-    const testing::ScopedLocale locale(c.locale);
+    const test::ScopedLocale locale(c.locale);
     SetUserDecimalSeparator(EnvironmentDecimalSeparator());
     ConfigDialog* config = window->Config();
     config->LoadConfigDialog();
@@ -79,13 +79,13 @@ TEST_P(LocaleTypedEntry, ConfigurationDoneReadsTheUsersSeparator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocaleTypedEntry,
-                         ::testing::Values(TypedCase{"CommaUnderGerman", testing::kCommaLocale,
+                         ::testing::Values(TypedCase{"CommaUnderGerman", test::kCommaLocale,
                                                      "2500,5", true, 2500.5f, "2500.5"},
-                                           TypedCase{"PointUnderGerman", testing::kCommaLocale,
+                                           TypedCase{"PointUnderGerman", test::kCommaLocale,
                                                      "2500.5", true, 2500.5f, "2500.5"},
                                            TypedCase{"CommaUnderC", "C", "2500,5", false, 130000.f,
                                                      "130000"},
-                                           TypedCase{"TwoCommasUnderGerman", testing::kCommaLocale,
+                                           TypedCase{"TwoCommasUnderGerman", test::kCommaLocale,
                                                      "2,500,5", false, 130000.f, "130000"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocaleTypedEntry,
 class LocaleFileLoad : public MainWindowFixture {};
 
 TEST_F(LocaleFileLoad, FileWithTheUsersSeparatorLoadsAndIsSavedWithAPoint) {
-    if (const std::string why = testing::ProvideCommaLocale(); !why.empty()) {
+    if (const std::string why = test::ProvideCommaLocale(); !why.empty()) {
         GTEST_SKIP() << why;
     }
     PLLParams edited = ZeroParams();
@@ -105,7 +105,7 @@ TEST_F(LocaleFileLoad, FileWithTheUsersSeparatorLoadsAndIsSavedWithAPoint) {
         std::ofstream out(ParamsPath(), std::ios::binary);
         WriteParams(out, edited);
     }
-    const testing::ScopedLocale locale(testing::kCommaLocale);
+    const test::ScopedLocale locale(test::kCommaLocale);
     SetUserDecimalSeparator(EnvironmentDecimalSeparator());
     dialogs.Clear();
     Create();

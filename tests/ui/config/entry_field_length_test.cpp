@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "core/schematic/Components.h"
 #include "core/sim/SimulSetup.h"
 #include "ui/common/EntryReading.h"
+#include "ui/noise/NoiseWindow.h"
 #include "ui/schematic/SchematicWindow.h"
 
 namespace pw::test {
@@ -107,19 +107,21 @@ TEST_F(EntryFieldLength, TypedPastedAndSetTextsAreHeldToWhatTheSlotStores) {
         ++checked;
     };
     // The phase-noise window's entries are its own: what is shown is what the window reads.
-    for (QLineEdit* edit : window->findChildren<QLineEdit*>(QRegularExpression("^EditNoise")))
+    auto* noise = window->findChild<NoiseWindow*>();
+    ASSERT_NE(noise, nullptr);
+    for (QLineEdit* edit : noise->edits)
         checkOwnEntry(edit);
     // The schematic window's tolerance entries live in the window, not in the record, and what
     // they read is the shown text's value.
     auto* schematic = window->findChild<SchematicWindow*>();
     ASSERT_NE(schematic, nullptr);
-    for (QLineEdit* edit : {schematic->EditSchemaTolR, schematic->EditSchemaTolC,
-                            schematic->EditSchemaDraws, schematic->EditSchemaSeed})
+    for (QLineEdit* edit : {schematic->resistorToleranceEdit, schematic->capacitorToleranceEdit,
+                            schematic->drawsEdit, schematic->seedEdit})
         checkOwnEntry(edit);
-    schematic->EditSchemaTolR->setText("2.5");
-    schematic->EditSchemaTolC->setText("10");
-    schematic->EditSchemaDraws->setText("300");
-    schematic->EditSchemaSeed->setText("42");
+    schematic->resistorToleranceEdit->setText("2.5");
+    schematic->capacitorToleranceEdit->setText("10");
+    schematic->drawsEdit->setText("300");
+    schematic->seedEdit->setText("42");
     ToleranceSettings s;
     ASSERT_FALSE(schematic->ReadToleranceEntries(s)) << dialogs.LastMessage().text.toStdString();
     EXPECT_DOUBLE_EQ(s.resistorPercent, 2.5);

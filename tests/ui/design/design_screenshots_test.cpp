@@ -137,7 +137,7 @@ TEST_F(DesignScreenshots, BodeAsBuiltOverlay) {
     schematicWindow->ButtonSchemaCalculateClick();
     schematicWindow->hide();
     designDialog->ButtonFiltDesignPlotBodeClick();
-    bodeWindow->cbBodeAsBuilt->setChecked(true);
+    bodeWindow->asBuiltCheck->setChecked(true);
     Save("bode-as-built.png");
     bodeWindow->hide();
     designDialog->hide();

@@ -108,7 +108,7 @@ TEST_F(NoiseWindowTest, FiguresAreTheCoreBudgetWithTheSchematicsParts) {
     EXPECT_EQ(a->figures.residualFmHz, want.figures.residualFmHz);
     EXPECT_EQ(a->total.dbcHz, want.total.dbcHz);
     EXPECT_TRUE(window->FilterNote().isEmpty());
-    const QString memo = window->MemoNoiseFigures->toPlainText();
+    const QString memo = window->figuresMemo->toPlainText();
     char total[64];
     std::snprintf(total, sizeof total, "Total: %.4g deg rms phase", want.figures.phaseRmsDeg);
     EXPECT_TRUE(memo.contains(QString::fromLatin1(total))) << memo.toStdString();
@@ -123,7 +123,7 @@ TEST_F(NoiseWindowTest, WithoutASchematicCalculationTheFilterIsLeftOutAndSaysSo)
     EXPECT_EQ(window->Data()->contributors.size(), 3u);
     EXPECT_EQ(window->Data()->figures.phaseRmsDeg, CoreBudget(false).figures.phaseRmsDeg);
     EXPECT_TRUE(window->FilterNote().contains("left out")) << window->FilterNote().toStdString();
-    EXPECT_TRUE(window->MemoNoiseFigures->toPlainText().contains("Loop filter: left out"));
+    EXPECT_TRUE(window->figuresMemo->toPlainText().contains("Loop filter: left out"));
 
     // Parts of a passive order-2 calculation do not build the order-3 drawing (no C2).
     parts = DefaultParts();
@@ -147,8 +147,8 @@ TEST_F(NoiseWindowTest, OpAmpEntryScalesTheOpAmpContributor) {
     ASSERT_NE(window->Data(), nullptr);
     ASSERT_EQ(window->Data()->contributors.back().name, "Opamp");
     const std::vector<double> before = window->Data()->contributors.back().dbcHz;
-    SetEdit(window.get(), "EditNoiseOpAmp", "20");
-    Click(window.get(), "ButtonNoiseRedraw");
+    SetEdit(window.get(), "opAmpNoiseEdit", "20");
+    Click(window.get(), "redrawButton");
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     const std::vector<double>& after = window->Data()->contributors.back().dbcHz;
     for (std::size_t k = 0; k < before.size(); k += 20)
@@ -162,19 +162,23 @@ struct BadEntry {
     const char* caption;
     const char* says;
 };
+
+void PrintTo(const BadEntry& c, std::ostream* os) {
+    *os << c.name;
+}
 const BadEntry kBadEntries[] = {
-    {"Letters", "EditNoiseRef", "abc", "Format error", ""},
-    {"Empty", "EditNoiseVcoLevel", "", "Format error", ""},
-    {"FloatOverflow", "EditNoiseVcoOffset", "1e40", "Format error", ""},
-    {"NaN", "EditNoisePdFloor", "nan", "Format error", ""},
-    {"LevelTooHigh", "EditNoiseRef", "60", "Illegal entry", "reference level must lie"},
-    {"NegativeOffset", "EditNoiseVcoOffset", "-5", "Illegal entry", "offset"},
-    {"NegativeCorner", "EditNoiseVcoCorner", "-1", "Illegal entry", "flicker corner"},
-    {"ZeroKelvin", "EditNoiseTemperature", "0", "Illegal entry", "temperature"},
-    {"NegativeOpAmp", "EditNoiseOpAmp", "-3", "Illegal entry", "noise density"},
-    {"RangeReversed", "EditNoisefMax", "1", "Illegal entry", "range must end above"},
-    {"BandNegative", "EditNoiseBandFrom", "-100", "Illegal entry", "band"},
-    {"BandHuge", "EditNoiseBandTo", "1e30", "Illegal entry", "band"},
+    {"Letters", "refLevelEdit", "abc", "Format error", ""},
+    {"Empty", "vcoLevelEdit", "", "Format error", ""},
+    {"FloatOverflow", "vcoOffsetEdit", "1e40", "Format error", ""},
+    {"NaN", "pdFloorEdit", "nan", "Format error", ""},
+    {"LevelTooHigh", "refLevelEdit", "60", "Illegal entry", "reference level must lie"},
+    {"NegativeOffset", "vcoOffsetEdit", "-5", "Illegal entry", "offset"},
+    {"NegativeCorner", "vcoCornerEdit", "-1", "Illegal entry", "flicker corner"},
+    {"ZeroKelvin", "temperatureEdit", "0", "Illegal entry", "temperature"},
+    {"NegativeOpAmp", "opAmpNoiseEdit", "-3", "Illegal entry", "noise density"},
+    {"RangeReversed", "plotToEdit", "1", "Illegal entry", "range must end above"},
+    {"BandNegative", "bandFromEdit", "-100", "Illegal entry", "band"},
+    {"BandHuge", "bandToEdit", "1e30", "Illegal entry", "band"},
 };
 
 class NoiseWindowBadEntry : public NoiseWindowTest,
@@ -186,9 +190,9 @@ TEST_P(NoiseWindowBadEntry, ShowsTheBoxFocusesTheEntryAndKeepsThePlot) {
     window->Open();
     ASSERT_NE(window->Data(), nullptr);
     const std::vector<double> shown = window->Data()->total.dbcHz;
-    const QString memo = window->MemoNoiseFigures->toPlainText();
+    const QString memo = window->figuresMemo->toPlainText();
     SetEdit(window.get(), b.edit, b.text);
-    Click(window.get(), "ButtonNoiseRedraw");
+    Click(window.get(), "redrawButton");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.LastMessage().caption.contains(b.caption))
         << dialogs.LastMessage().caption.toStdString();
@@ -197,11 +201,11 @@ TEST_P(NoiseWindowBadEntry, ShowsTheBoxFocusesTheEntryAndKeepsThePlot) {
     EXPECT_EQ(FocusIn(window.get()), Find<QLineEdit>(window.get(), b.edit));
     ASSERT_NE(window->Data(), nullptr);
     EXPECT_EQ(window->Data()->total.dbcHz, shown);
-    EXPECT_EQ(window->MemoNoiseFigures->toPlainText(), memo);
+    EXPECT_EQ(window->figuresMemo->toPlainText(), memo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, NoiseWindowBadEntry, ::testing::ValuesIn(kBadEntries),
-                         [](const auto& i) { return std::string(i.param.name); });
+                         ::testing::PrintToStringParamName());
 
 // An ADPLL has no loop model to carry noise: the box says why and no plot is made.
 TEST_F(NoiseWindowTest, AnAdpllGetsTheReasonAndNoPlot) {
@@ -222,7 +226,7 @@ TEST_F(NoiseWindowTest, PaintsEachCurveInItsColourInsideThePlot) {
     {
         QPainter p(&before);
         Canvas c(p);
-        window->FormPaint(c);
+        window->PaintPlot(c);
     }
     EXPECT_EQ(before.pixelColor(window->PlotRect().center() + QPoint(0, 40)), QColor(Qt::white));
     window->Open();
@@ -231,7 +235,7 @@ TEST_F(NoiseWindowTest, PaintsEachCurveInItsColourInsideThePlot) {
     {
         QPainter p(&image);
         Canvas c(p);
-        window->FormPaint(c);
+        window->PaintPlot(c);
     }
     const QRect plot = window->PlotRect();
     if (const char* dump = std::getenv("PW_NOISE_DUMP"))
@@ -264,7 +268,7 @@ TEST_F(NoiseWindowTest, LevelAxisSpansTheCurvesInTenDecibelSteps) {
 TEST_F(NoiseWindowTest, HelpPrintAndDone) {
     Create();
     window->Open();
-    Click(window.get(), "ButtonNoiseHelp");
+    Click(window.get(), "helpButton");
     EXPECT_EQ(help.CurrentTopic(), QStringLiteral("PhaseNoise"));
     if (help.Window())
         help.Window()->hide();
@@ -273,10 +277,10 @@ TEST_F(NoiseWindowTest, HelpPrintAndDone) {
     const QString pdf = out.filePath("noise.pdf");
     printer.SetOutputPdf(pdf);
     dialogs.printAnswers = {true};
-    Click(window.get(), "ButtonNoisePrint");
+    Click(window.get(), "printButton");
     EXPECT_TRUE(QFileInfo(pdf).size() > 1000) << pdf.toStdString();
     EXPECT_TRUE(window->isVisible());
-    Click(window.get(), "ButtonNoiseDone");
+    Click(window.get(), "doneButton");
     EXPECT_FALSE(window->isVisible());
 }
 

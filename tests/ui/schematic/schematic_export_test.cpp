@@ -33,7 +33,7 @@ class SchematicExport : public DesignWindows {
     QString Export(const QString& name) {
         const QString file = dir.filePath(name);
         dialogs.saveAnswers = {file};
-        Click(schematicWindow, "ButtonSchemaExport");
+        Click(schematicWindow, "exportButton");
         return file;
     }
     QString FieldText(const char* field) {

@@ -39,14 +39,14 @@ class SchematicTolerance : public DesignWindows {
         Create();
         Open();
         Click(designDialog.get(), "ButtonFiltDesignSchematic");
-        SetEdit(schematicWindow, "EditSchemaTolR", r);
-        SetEdit(schematicWindow, "EditSchemaTolC", c);
-        SetEdit(schematicWindow, "EditSchemaDraws", draws);
-        SetEdit(schematicWindow, "EditSchemaSeed", seed);
+        SetEdit(schematicWindow, "resistorToleranceEdit", r);
+        SetEdit(schematicWindow, "capacitorToleranceEdit", c);
+        SetEdit(schematicWindow, "drawsEdit", draws);
+        SetEdit(schematicWindow, "seedEdit", seed);
         dialogs.Clear();
     }
 
-    QTableWidget* Table() { return Find<QTableWidget>(schematicWindow, "tblSchemaSpread"); }
+    QTableWidget* Table() { return Find<QTableWidget>(schematicWindow, "spreadTable"); }
 
     // The table's texts, row by row.
     std::vector<QString> TableTexts() {
@@ -115,7 +115,7 @@ TEST_F(SchematicTolerance, ShownSpreadIsTheCoresForTheSameSettings) {
                 last = shown;
             }
         }
-        auto* hist = schematicWindow->findChild<ToleranceHistogramWidget*>("pbSchemaHistogram");
+        auto* hist = schematicWindow->findChild<ToleranceHistogramWidget*>("spreadHistogram");
         ASSERT_NE(hist, nullptr);
         EXPECT_TRUE(hist->isVisibleTo(schematicWindow));
         int total = 0;
@@ -153,19 +153,19 @@ TEST_F(SchematicTolerance, SeedMakesTheDrawsReproducible) {
     ASSERT_TRUE(schematicWindow->Spread().has_value());
     const std::vector<QString> first = TableTexts();
     const ToleranceResult t1 = *schematicWindow->Spread();
-    Click(schematicWindow, "ButtonSchemaSpread");
+    Click(schematicWindow, "spreadButton");
     EXPECT_EQ(TableTexts(), first);
     EXPECT_EQ(schematicWindow->Spread()->phaseMargins, t1.phaseMargins);
-    SetEdit(schematicWindow, "EditSchemaSeed", "2");
-    Click(schematicWindow, "ButtonSchemaSpread");
+    SetEdit(schematicWindow, "seedEdit", "2");
+    Click(schematicWindow, "spreadButton");
     const ToleranceResult& t2 = *schematicWindow->Spread();
     EXPECT_EQ(t2.f3db.cornerMin, t1.f3db.cornerMin) << "the corners do not depend on the seed";
     EXPECT_EQ(t2.f3db.cornerMax, t1.f3db.cornerMax);
     EXPECT_EQ(t2.phaseMargins.size(), t1.phaseMargins.size());
     EXPECT_NE(t2.phaseMargins, t1.phaseMargins) << "another seed draws other parts";
     EXPECT_EQ(dialogs.messages.size(), 0u);
-    SetEdit(schematicWindow, "EditSchemaSeed", "1");
-    Click(schematicWindow, "ButtonSchemaSpread");
+    SetEdit(schematicWindow, "seedEdit", "1");
+    Click(schematicWindow, "spreadButton");
     EXPECT_EQ(TableTexts(), first);
     EXPECT_EQ(schematicWindow->Spread()->phaseMargins, t1.phaseMargins);
 }
@@ -180,22 +180,20 @@ TEST_F(SchematicTolerance, BadEntriesAreNamedAndLeaveTheShownFigures) {
         std::string message;  // empty: the entry routine's format error
         const char* caption;
     } cases[] = {
-        {"EditSchemaTolR", "abc", "", "Format error"},
-        {"EditSchemaTolC", "", "", "Format error"},
-        {"EditSchemaTolR", "1e60", "", "Format error"},
-        {"EditSchemaTolC", "nan", "", "Format error"},
-        {"EditSchemaDraws", "99999999999", "", "Format error"},
-        {"EditSchemaSeed", "x1", "", "Format error"},
-        {"EditSchemaTolR", "-1", tolerance, "Illegal entry"},
-        {"EditSchemaTolC", "100", tolerance, "Illegal entry"},
-        {"EditSchemaTolR", "250", tolerance, "Illegal entry"},
-        {"EditSchemaDraws", "0", "The number of draws must be at least 1", "Illegal entry"},
-        {"EditSchemaDraws", "-5", "The number of draws must be at least 1", "Illegal entry"},
-        {"EditSchemaSeed", "-1", "The seed must be a whole number from 0 to 2147483647",
-         "Illegal entry"},
-        {"EditSchemaSeed", "4294967296", "", "Format error"},
-        {"EditSchemaDraws", "1000001", "The number of draws must not exceed 1000000",
-         "Illegal entry"},
+        {"resistorToleranceEdit", "abc", "", "Format error"},
+        {"capacitorToleranceEdit", "", "", "Format error"},
+        {"resistorToleranceEdit", "1e60", "", "Format error"},
+        {"capacitorToleranceEdit", "nan", "", "Format error"},
+        {"drawsEdit", "99999999999", "", "Format error"},
+        {"seedEdit", "x1", "", "Format error"},
+        {"resistorToleranceEdit", "-1", tolerance, "Illegal entry"},
+        {"capacitorToleranceEdit", "100", tolerance, "Illegal entry"},
+        {"resistorToleranceEdit", "250", tolerance, "Illegal entry"},
+        {"drawsEdit", "0", "The number of draws must be at least 1", "Illegal entry"},
+        {"drawsEdit", "-5", "The number of draws must be at least 1", "Illegal entry"},
+        {"seedEdit", "-1", "The seed must be a whole number from 0 to 2147483647", "Illegal entry"},
+        {"seedEdit", "4294967296", "", "Format error"},
+        {"drawsEdit", "1000001", "The number of draws must not exceed 1000000", "Illegal entry"},
     };
     OpenWith(2, LoopFilterType::ActiveLL, "1", "5", "100", "1");
     Click(schematicWindow, "ButtonSchemaCalculate");
@@ -207,7 +205,7 @@ TEST_F(SchematicTolerance, BadEntriesAreNamedAndLeaveTheShownFigures) {
         const QString before = EditText(schematicWindow, k.edit);
         SetEdit(schematicWindow, k.edit, k.text);
         dialogs.Clear();
-        Click(schematicWindow, "ButtonSchemaSpread");
+        Click(schematicWindow, "spreadButton");
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].caption.toStdString(), k.caption);
         if (!k.message.empty()) {
@@ -223,10 +221,10 @@ TEST_F(SchematicTolerance, BadEntriesAreNamedAndLeaveTheShownFigures) {
 // Before a Calculate there are no parts: the buttons say so and ask nothing more.
 TEST_F(SchematicTolerance, ButtonsBeforeCalculateAskForIt) {
     OpenWith(2, LoopFilterType::PassiveLL, "1", "5", "100", "1");
-    Click(schematicWindow, "ButtonSchemaSpread");
+    Click(schematicWindow, "spreadButton");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Press Calculate first"));
-    Click(schematicWindow, "ButtonSchemaSpice");
+    Click(schematicWindow, "spiceButton");
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_TRUE(dialogs.messages[1].text.startsWith("Press Calculate first"));
     EXPECT_TRUE(dialogs.saveCalls.empty());
@@ -239,7 +237,7 @@ TEST_F(SchematicTolerance, CalculateWithABadToleranceShowsThePartsWithoutASpread
     OpenWith(2, LoopFilterType::PassiveLL, "1", "5", "100", "1");
     Click(schematicWindow, "ButtonSchemaCalculate");
     ASSERT_TRUE(schematicWindow->Spread().has_value());
-    SetEdit(schematicWindow, "EditSchemaTolC", "-3");
+    SetEdit(schematicWindow, "capacitorToleranceEdit", "-3");
     dialogs.Clear();
     Click(schematicWindow, "ButtonSchemaCalculate");
     ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -272,7 +270,7 @@ TEST_F(SchematicTolerance, SpiceButtonWritesTheCoresNetlistOfTheShownParts) {
         ASSERT_TRUE(schematicWindow->AsBuilt().has_value());
         const QString file = scratch.File(QStringLiteral("order%1.cir").arg(k.order));
         dialogs.saveAnswers = {file};
-        Click(schematicWindow, "ButtonSchemaSpice");
+        Click(schematicWindow, "spiceButton");
         EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
         ASSERT_EQ(dialogs.saveCalls.size(), 1u);
         EXPECT_TRUE(dialogs.saveCalls[0].filter.contains("*.cir"));
@@ -291,19 +289,19 @@ TEST_F(SchematicTolerance, SpiceButtonWritesTheCoresNetlistOfTheShownParts) {
     Click(schematicWindow, "ButtonSchemaCalculate");
     const QString file = scratch.File("cancelled.cir");
     dialogs.saveAnswers.clear();  // Cancel
-    Click(schematicWindow, "ButtonSchemaSpice");
+    Click(schematicWindow, "spiceButton");
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(QFile::exists(file));
 
     dialogs.saveAnswers = {scratch.File("")};
-    Click(schematicWindow, "ButtonSchemaSpice");
+    Click(schematicWindow, "spiceButton");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.contains("is a folder"))
         << dialogs.messages[0].text.toStdString();
 
     dialogs.Clear();
     dialogs.saveAnswers = {scratch.File("no-such-folder/filter.cir")};
-    Click(schematicWindow, "ButtonSchemaSpice");
+    Click(schematicWindow, "spiceButton");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("The netlist could not be written to"))
         << dialogs.messages[0].text.toStdString();
@@ -335,14 +333,14 @@ TEST_F(SchematicTolerance, PrintLeavesTheToleranceControlsOffThePage) {
     const QImage first = print("first");
     if (first.isNull())
         GTEST_SKIP() << "pdftoppm is not available";
-    SetEdit(schematicWindow, "EditSchemaTolR", "7");
-    SetEdit(schematicWindow, "EditSchemaDraws", "12");
-    Click(schematicWindow, "ButtonSchemaSpread");
+    SetEdit(schematicWindow, "resistorToleranceEdit", "7");
+    SetEdit(schematicWindow, "drawsEdit", "12");
+    Click(schematicWindow, "spreadButton");
     ASSERT_EQ(schematicWindow->SpreadSettings()->draws, 12u);
     const QImage second = print("second");
     EXPECT_TRUE(first == second) << "the tolerance entries or the spread reached the page";
     for (const char* name :
-         {"EditSchemaTolR", "ButtonSchemaSpice", "tblSchemaSpread", "pbSchemaHistogram"}) {
+         {"resistorToleranceEdit", "spiceButton", "spreadTable", "spreadHistogram"}) {
         EXPECT_TRUE(Shown(schematicWindow, name)) << name;
     }
 }

@@ -168,7 +168,7 @@ TEST_F(SchematicWindow, CalculateShowsTheLoopAsBuilt) {
         // The default passive loop stays within the thresholds; the order-5 loop's real pole
         // pair of equal time constants splits with the E24 parts.
         EXPECT_EQ(marked > 0, c.order == 5);
-        EXPECT_TRUE(Find<QLabel>(schematicWindow, "stSchemaAsBuiltNote")->text().contains("5 %"));
+        EXPECT_TRUE(Find<QLabel>(schematicWindow, "asBuiltNote")->text().contains("5 %"));
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -17,6 +19,13 @@
 namespace pw::test {
 
 enum class Loop { LPLL, DPLLExor, DPLLJK, DPLLPFD, ADPLLExor, ADPLLJK };
+
+// A loop as a table case prints as its name (and names the case).
+inline void PrintTo(Loop loop, std::ostream* os) {
+    static const char* const kNames[] = {"LPLL",    "DPLLExor",  "DPLLJK",
+                                         "DPLLPFD", "ADPLLExor", "ADPLLJK"};
+    *os << kNames[static_cast<int>(loop)];
+}
 
 class SimulFixture : public MainWindowFixture {
   protected:

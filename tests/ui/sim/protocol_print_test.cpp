@@ -167,16 +167,10 @@ TEST_P(ProtocolMeasures, MeasuredLinesBesideTheProtocolLines) {
     EXPECT_TRUE(besideTitle) << text.toStdString();
 }
 
-std::string LoopName(const ::testing::TestParamInfo<Loop>& i) {
-    static const char* const kNames[] = {"LPLL",    "DPLLExor",  "DPLLJK",
-                                         "DPLLPFD", "ADPLLExor", "ADPLLJK"};
-    return kNames[static_cast<int>(i.param)];
-}
-
 INSTANTIATE_TEST_SUITE_P(Loops, ProtocolMeasures,
                          ::testing::Values(Loop::LPLL, Loop::DPLLExor, Loop::DPLLJK, Loop::DPLLPFD,
                                            Loop::ADPLLExor, Loop::ADPLLJK),
-                         LoopName);
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pw::test

@@ -51,6 +51,10 @@ struct CsvCase {
     const char* header;
 };
 
+void PrintTo(const CsvCase& c, std::ostream* os) {
+    PrintTo(c.loop, os);
+}
+
 class SignalCsv : public SignalExport, public ::testing::WithParamInterface<CsvCase> {};
 
 TEST_P(SignalCsv, IsTheTraceAsRecorded) {
@@ -74,9 +78,7 @@ TEST_P(SignalCsv, IsTheTraceAsRecorded) {
 INSTANTIATE_TEST_SUITE_P(Loops, SignalCsv,
                          ::testing::Values(CsvCase{Loop::LPLL, "t_s,Ud_V,Uf_V"},
                                            CsvCase{Loop::ADPLLJK, "t_s,Theta_E_deg,delta_f2_Hz"}),
-                         [](const auto& info) {
-                             return std::string(info.param.loop == Loop::LPLL ? "LPLL" : "ADPLL");
-                         });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(SignalExport, PngIsThePlotAreaAsTheScreenShowsIt) {
     RunLoop(Loop::LPLL);

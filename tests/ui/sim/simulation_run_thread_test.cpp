@@ -66,6 +66,10 @@ struct SameAsSyncCase {
     bool noise;
 };
 
+void PrintTo(const SameAsSyncCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SimulRunMatchesSync : public SimulRunThreadTest,
                             public ::testing::WithParamInterface<SameAsSyncCase> {};
 
@@ -108,13 +112,13 @@ TEST_P(SimulRunMatchesSync, OffThreadRunShowsTheTraceOfADirectRun) {
     EXPECT_EQ(RecordText(P()), RecordText(direct));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loops, SimulRunMatchesSync,
-    ::testing::Values(SameAsSyncCase{"LPLL", Loop::LPLL, "0.002", false},
-                      SameAsSyncCase{"LPLLNoisy", Loop::LPLL, "0.002", true},
-                      SameAsSyncCase{"DPLLPFD", Loop::DPLLPFD, "0.002", false},
-                      SameAsSyncCase{"ADPLLJK", Loop::ADPLLJK, "0.002", false}),
-    [](const ::testing::TestParamInfo<SameAsSyncCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loops, SimulRunMatchesSync,
+                         ::testing::Values(SameAsSyncCase{"LPLL", Loop::LPLL, "0.002", false},
+                                           SameAsSyncCase{"LPLLNoisy", Loop::LPLL, "0.002", true},
+                                           SameAsSyncCase{"DPLLPFD", Loop::DPLLPFD, "0.002", false},
+                                           SameAsSyncCase{"ADPLLJK", Loop::ADPLLJK, "0.002",
+                                                          false}),
+                         ::testing::PrintToStringParamName());
 
 // A further noisy run continues the noise where the last one left it, as one engine running
 // again does: each run computes on an engine of its own, so the generator is handed on. Were it

@@ -46,25 +46,25 @@ class SweepWindowTest : public ::testing::Test {
     // The first key's entries.
     void Key1(const char* key, const char* from, const char* to, const char* count,
               bool log = false) {
-        window->ComboSweepKey1->setCurrentText(QString::fromLatin1(key));
-        SetEdit(window.get(), "EditSweepFrom1", from);
-        SetEdit(window.get(), "EditSweepTo1", to);
-        SetEdit(window.get(), "EditSweepCount1", count);
-        window->CheckSweepLog1->setChecked(log);
+        window->key1List->setCurrentText(QString::fromLatin1(key));
+        SetEdit(window.get(), "key1FromEdit", from);
+        SetEdit(window.get(), "key1ToEdit", to);
+        SetEdit(window.get(), "key1CountEdit", count);
+        window->key1LogCheck->setChecked(log);
     }
     void Key2(const char* key, const char* from, const char* to, const char* count) {
-        window->CheckSweepKey2->setChecked(true);
-        window->ComboSweepKey2->setCurrentText(QString::fromLatin1(key));
-        SetEdit(window.get(), "EditSweepFrom2", from);
-        SetEdit(window.get(), "EditSweepTo2", to);
-        SetEdit(window.get(), "EditSweepCount2", count);
+        window->key2Check->setChecked(true);
+        window->key2List->setCurrentText(QString::fromLatin1(key));
+        SetEdit(window.get(), "key2FromEdit", from);
+        SetEdit(window.get(), "key2ToEdit", to);
+        SetEdit(window.get(), "key2CountEdit", count);
     }
     void Measure(const char* name) {
-        window->ComboSweepMeasure->setCurrentText(QString::fromLatin1(name));
+        window->measureList->setCurrentText(QString::fromLatin1(name));
     }
     // Run, to the end.
     void RunToEnd() {
-        Click(window.get(), "ButtonSweepRun");
+        Click(window.get(), "runButton");
         window->WaitForEnd();
     }
 

@@ -49,11 +49,11 @@ TEST_F(SweepFromMain, SweepLeavesTheSharedRecordAlone) {
     const PLLParams before = window->Params();
     SweepWindow* sweep = OpenSweep();
     ASSERT_NE(sweep, nullptr);
-    sweep->ComboSweepKey1->setCurrentText(QStringLiteral("df"));
-    SetEdit(sweep, "EditSweepFrom1", "100");
-    SetEdit(sweep, "EditSweepTo1", "1000");
-    SetEdit(sweep, "EditSweepCount1", "4");
-    Click(sweep, "ButtonSweepRun");
+    sweep->key1List->setCurrentText(QStringLiteral("df"));
+    SetEdit(sweep, "key1FromEdit", "100");
+    SetEdit(sweep, "key1ToEdit", "1000");
+    SetEdit(sweep, "key1CountEdit", "4");
+    Click(sweep, "runButton");
     window->Params().Simuldf = 12345.0f;  // the user goes on working in the main window
     sweep->WaitForEnd();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();

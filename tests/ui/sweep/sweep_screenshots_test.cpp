@@ -23,7 +23,7 @@ TEST_F(SweepScreenshots, PfdAgainstExor) {
     Key1("df", "250", "5000", "20");
     Measure("freq-error");
     RunToEnd();
-    window->CheckSweepKeep->setChecked(true);
+    window->keepCurvesCheck->setChecked(true);
     ASSERT_FALSE(SetFlagGroup(params, "detector", "EXOR"));
     RunToEnd();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();

@@ -48,6 +48,10 @@ struct RunCase {
     bool noise;
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SweepRunToEnd : public SweepWindowTest, public ::testing::WithParamInterface<RunCase> {};
 
 // What the window runs is what the batch runner gives for the grid the entries say: the same
@@ -63,9 +67,9 @@ TEST_P(SweepRunToEnd, RowsEqualTheBatchOfTheSameGrid) {
              QString::number(a2.count).toLatin1());
     }
     Measure(c.measure);
-    SetEdit(window.get(), "EditSweepRuns", c.runs);
-    SetEdit(window.get(), "EditSweepSeed", c.seed);
-    window->CheckSweepNoise->setChecked(c.noise);
+    SetEdit(window.get(), "runsEdit", c.runs);
+    SetEdit(window.get(), "seedEdit", c.seed);
+    window->noiseCheck->setChecked(c.noise);
     RunToEnd();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     ASSERT_FALSE(window->Running());
@@ -86,10 +90,10 @@ TEST_P(SweepRunToEnd, RowsEqualTheBatchOfTheSameGrid) {
                                   std::to_string(RunSeedState(plan.seed, r.index)) + ",";
         EXPECT_NE(csv.find(start), std::string::npos) << start;
     }
-    EXPECT_EQ(window->ProgressSweep->value(), static_cast<int>(core.size()));
-    EXPECT_EQ(window->ProgressSweep->maximum(), static_cast<int>(core.size()));
-    EXPECT_TRUE(window->ButtonSweepRun->isEnabled());
-    EXPECT_FALSE(window->ButtonSweepCancel->isEnabled());
+    EXPECT_EQ(window->progressBar->value(), static_cast<int>(core.size()));
+    EXPECT_EQ(window->progressBar->maximum(), static_cast<int>(core.size()));
+    EXPECT_TRUE(window->runButton->isEnabled());
+    EXPECT_FALSE(window->cancelButton->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,18 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"LogKey", {"df=10:1000:3:log"}, "freq-error", "1", "1", false},
         RunCase{"NoisyRuns", {"df=200:800:3"}, "phase-rms", "3", "77", true},
         RunCase{"TwoKeys", {"df=100:1000:3", "SNR=2:20:2"}, "freq-error", "2", "5", true}),
-    [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
+    ::testing::PrintToStringParamName());
 
 // Cancel stops the batch: the rows kept are the first ones of the list, each what the runner
 // gives for it alone, and the figures say how many of all there were.
 TEST_F(SweepWindowTest, CancelKeepsAConsistentPrefix) {
     Key1("df", "100", "2000", "3000");
     Measure("freq-error");
-    Click(window.get(), "ButtonSweepRun");
+    Click(window.get(), "runButton");
     ASSERT_TRUE(window->Running());
-    EXPECT_FALSE(window->ButtonSweepRun->isEnabled());
-    EXPECT_TRUE(window->ButtonSweepCancel->isEnabled());
-    Click(window.get(), "ButtonSweepCancel");
+    EXPECT_FALSE(window->runButton->isEnabled());
+    EXPECT_TRUE(window->cancelButton->isEnabled());
+    Click(window.get(), "cancelButton");
     window->WaitForEnd();
     ASSERT_FALSE(window->Running());
     ASSERT_TRUE(window->Cancelled());
@@ -119,10 +123,10 @@ TEST_F(SweepWindowTest, CancelKeepsAConsistentPrefix) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ASSERT_EQ(rows[i].index, i);
     }
-    EXPECT_NE(window->stSweepStatus->text().indexOf(
+    EXPECT_NE(window->statusLabel->text().indexOf(
                   QStringLiteral("Cancelled after %1 of 3000").arg(rows.size())),
               -1)
-        << window->stSweepStatus->text().toStdString();
+        << window->statusLabel->text().toStdString();
     if (!rows.empty()) {
         const SweepPlan plan = CorePlan({"df=100:2000:3000"}, "freq-error", 1, 1, false);
         PLLParams record;
@@ -142,7 +146,7 @@ TEST_F(SweepWindowTest, CancelKeepsAConsistentPrefix) {
 // Closing the window during a run stops the batch and waits for it.
 TEST_F(SweepWindowTest, ClosingDuringARunCancelsAndWaits) {
     Key1("df", "100", "2000", "3000");
-    Click(window.get(), "ButtonSweepRun");
+    Click(window.get(), "runButton");
     ASSERT_TRUE(window->Running());
     window->close();
     EXPECT_FALSE(window->Running());
@@ -158,6 +162,10 @@ struct BadCase {
     const char* focus;  // the control focused after the message
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SweepBadEntry : public SweepWindowTest, public ::testing::WithParamInterface<BadCase> {};
 
 // A bad entry is said in a message box, its control takes the focus and nothing runs.
@@ -168,14 +176,14 @@ TEST_P(SweepBadEntry, IsSaidAndRunsNothing) {
         Key2("SNR", "2", "20", "2");
     }
     if (std::string(c.name) == "LogFromZero") {
-        window->CheckSweepLog1->setChecked(true);
+        window->key1LogCheck->setChecked(true);
     }
     if (std::string(c.name) == "KeyTwice") {
         Key2("df", "1", "2", "2");
     }
     window->show();
     SetEdit(window.get(), c.edit, QString::fromUtf8(c.text));
-    Click(window.get(), "ButtonSweepRun");
+    Click(window.get(), "runButton");
     window->WaitForEnd();  // the points are checked off the window's thread
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.LastMessage().text.indexOf(QString::fromLatin1(c.part)), -1)
@@ -192,28 +200,26 @@ TEST_P(SweepBadEntry, IsSaidAndRunsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, SweepBadEntry,
     ::testing::Values(
-        BadCase{"Letters", "EditSweepFrom1", "abc", "is not a finite number", "EditSweepFrom1"},
-        BadCase{"Empty", "EditSweepTo1", "", "is not a finite number", "EditSweepTo1"},
-        BadCase{"NaN", "EditSweepTo1", "nan", "is not a finite number", "EditSweepTo1"},
-        BadCase{"Overflow", "EditSweepFrom1", "1e999", "is not a finite number", "EditSweepFrom1"},
-        BadCase{"CountZero", "EditSweepCount1", "0", "whole number from 1 to 100000",
-                "EditSweepCount1"},
-        BadCase{"CountHuge", "EditSweepCount1", "99999999999", "whole number from 1 to 100000",
-                "EditSweepCount1"},
-        BadCase{"CountNegative", "EditSweepCount1", "-3", "whole number", "EditSweepCount1"},
-        BadCase{"LogFromZero", "EditSweepFrom1", "0", "above 0", "EditSweepCount1"},
-        BadCase{"Key2Letters", "EditSweepFrom2", "x", "is not a finite number", "EditSweepFrom2"},
-        BadCase{"KeyTwice", "EditSweepFrom2", "1", "is given twice", "ComboSweepKey2"},
-        BadCase{"RunsZero", "EditSweepRuns", "0", "whole number from 1 to 1000000",
-                "EditSweepRuns"},
-        BadCase{"RunsLetters", "EditSweepRuns", "many", "whole number from 1", "EditSweepRuns"},
-        BadCase{"TooManyRuns", "EditSweepRuns", "400000", "runs; at most 1000000", "EditSweepRuns"},
-        BadCase{"SeedNegative", "EditSweepSeed", "-1", "from 0 to 18446744073709551615",
-                "EditSweepSeed"},
-        BadCase{"SeedHuge", "EditSweepSeed", "18446744073709551616",
-                "from 0 to 18446744073709551615", "EditSweepSeed"},
-        BadCase{"RefusedPoint", "EditSweepFrom1", "-1e30", "is refused", "EditSweepFrom1"}),
-    [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+        BadCase{"Letters", "key1FromEdit", "abc", "is not a finite number", "key1FromEdit"},
+        BadCase{"Empty", "key1ToEdit", "", "is not a finite number", "key1ToEdit"},
+        BadCase{"NaN", "key1ToEdit", "nan", "is not a finite number", "key1ToEdit"},
+        BadCase{"Overflow", "key1FromEdit", "1e999", "is not a finite number", "key1FromEdit"},
+        BadCase{"CountZero", "key1CountEdit", "0", "whole number from 1 to 100000",
+                "key1CountEdit"},
+        BadCase{"CountHuge", "key1CountEdit", "99999999999", "whole number from 1 to 100000",
+                "key1CountEdit"},
+        BadCase{"CountNegative", "key1CountEdit", "-3", "whole number", "key1CountEdit"},
+        BadCase{"LogFromZero", "key1FromEdit", "0", "above 0", "key1CountEdit"},
+        BadCase{"Key2Letters", "key2FromEdit", "x", "is not a finite number", "key2FromEdit"},
+        BadCase{"KeyTwice", "key2FromEdit", "1", "is given twice", "key2List"},
+        BadCase{"RunsZero", "runsEdit", "0", "whole number from 1 to 1000000", "runsEdit"},
+        BadCase{"RunsLetters", "runsEdit", "many", "whole number from 1", "runsEdit"},
+        BadCase{"TooManyRuns", "runsEdit", "400000", "runs; at most 1000000", "runsEdit"},
+        BadCase{"SeedNegative", "seedEdit", "-1", "from 0 to 18446744073709551615", "seedEdit"},
+        BadCase{"SeedHuge", "seedEdit", "18446744073709551616", "from 0 to 18446744073709551615",
+                "seedEdit"},
+        BadCase{"RefusedPoint", "key1FromEdit", "-1e30", "is refused", "key1FromEdit"}),
+    ::testing::PrintToStringParamName());
 
 // The plot: each point's mean where the curve's colour is, for each curve of a family, and
 // not that colour where no curve goes.
@@ -270,8 +276,8 @@ TEST_F(SweepWindowTest, PlotDrawsEachCurveWhereTheRowsSay) {
 TEST_F(SweepWindowTest, NoisyRunsShowAPercentileBand) {
     Key1("df", "100", "1000", "3");
     Measure("freq-error");
-    SetEdit(window.get(), "EditSweepRuns", "8");
-    window->CheckSweepNoise->setChecked(true);
+    SetEdit(window.get(), "runsEdit", "8");
+    window->noiseCheck->setChecked(true);
     RunToEnd();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     window->PlotView()->resize(600, 400);
@@ -307,7 +313,7 @@ TEST_F(SweepWindowTest, ExportWritesTheRowsAndThePicture) {
     RunToEnd();
     QTemporaryDir dir;
     dialogs.saveAnswers = {dir.filePath("sweep.csv")};
-    Click(window.get(), "ButtonSweepExport");
+    Click(window.get(), "exportButton");
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     QFile f(dir.filePath("sweep.csv"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -316,7 +322,7 @@ TEST_F(SweepWindowTest, ExportWritesTheRowsAndThePicture) {
 
     window->PlotView()->resize(500, 300);
     dialogs.saveAnswers = {dir.filePath("sweep.png")};
-    Click(window.get(), "ButtonSweepExport");
+    Click(window.get(), "exportButton");
     const QImage png(dir.filePath("sweep.png"));
     ASSERT_FALSE(png.isNull());
     EXPECT_EQ(png.size(), QSize(500, 300));
@@ -345,7 +351,7 @@ TEST_F(SweepWindowTest, KeptCurvesCompareTwoDetectors) {
     for (const BatchResult& r : window->Rows()) {
         pfd.push_back(BatchMeasureValue(r.measures, BatchMeasure::FreqError));
     }
-    window->CheckSweepKeep->setChecked(true);
+    window->keepCurvesCheck->setChecked(true);
     ASSERT_FALSE(SetFlagGroup(params, "detector", "EXOR"));
     RunToEnd();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
@@ -380,16 +386,16 @@ namespace {
 
 // Key 2's entries are off until its box is ticked, and what they hold is not read then.
 TEST_F(SweepWindowTest, UntickedKey2IsOffAndNotRead) {
-    EXPECT_FALSE(window->EditSweepFrom2->isEnabled());
-    EXPECT_FALSE(window->ComboSweepKey2->isEnabled());
-    SetEdit(window.get(), "EditSweepFrom2", "garbage");
+    EXPECT_FALSE(window->key2FromEdit->isEnabled());
+    EXPECT_FALSE(window->key2List->isEnabled());
+    SetEdit(window.get(), "key2FromEdit", "garbage");
     Key1("df", "100", "1000", "2");
     RunToEnd();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     EXPECT_EQ(window->Plan()->keyNames, (std::vector<std::string>{"df"}));
-    window->CheckSweepKey2->setChecked(true);
-    EXPECT_TRUE(window->EditSweepFrom2->isEnabled());
-    EXPECT_TRUE(window->ComboSweepKey2->isEnabled());
+    window->key2Check->setChecked(true);
+    EXPECT_TRUE(window->key2FromEdit->isEnabled());
+    EXPECT_TRUE(window->key2List->isEnabled());
 }
 
 }  // namespace
@@ -413,7 +419,7 @@ TEST_F(SweepWindowTest, RefusedGridKeepsTheLastSweep) {
     EXPECT_NE(dialogs.LastMessage().text.indexOf(QStringLiteral("; nothing was run")), -1);
     EXPECT_EQ(window->CsvText(), csv);
     EXPECT_FALSE(window->Running());
-    EXPECT_TRUE(window->ButtonSweepRun->isEnabled());
+    EXPECT_TRUE(window->runButton->isEnabled());
 }
 
 }  // namespace
@@ -433,7 +439,7 @@ TEST_F(SweepWindowTest, PrintIsThePlotAsVectors) {
     const QString pdf = dir.filePath("print.pdf");
     printer.SetOutputPdf(pdf);
     dialogs.printAnswers = {true};
-    Click(window.get(), "ButtonSweepPrint");
+    Click(window.get(), "printButton");
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     const std::optional<QString> text = PdfText(pdf);
     if (!text) {
