@@ -73,6 +73,60 @@ std::string G(double v) {
     return buf;
 }
 
+// The entry a refused request points at. The window gives no comparison frequency, profile
+// or figure of merit, and always every source, so those fields never come back.
+std::size_t EntryOf(NoiseField f) {
+    switch (f) {
+        case NoiseField::VcoLevel:
+            return kVcoLevel;
+        case NoiseField::VcoOffset:
+            return kVcoOffset;
+        case NoiseField::VcoCorner:
+            return kVcoCorner;
+        case NoiseField::VcoFloor:
+            return kVcoFloor;
+        case NoiseField::PdFloor:
+        case NoiseField::PdFom:
+            return kPdFloor;
+        case NoiseField::OpAmpNoise:
+        case NoiseField::OpAmpCorner:
+            return kOpAmp;
+        case NoiseField::Temperature:
+            return kTemperature;
+        case NoiseField::From:
+            return kFrom;
+        case NoiseField::To:
+        case NoiseField::Points:
+            return kTo;
+        case NoiseField::BandFrom:
+            return kBandFrom;
+        case NoiseField::BandTo:
+            return kBandTo;
+        default:
+            return kRef;
+    }
+}
+
+// The netlist of the drawn filter from the schematic window's last calculation, or nothing
+// and in `note` why the budget leaves the filter out.
+std::optional<FilterNetlist> DrawnFilter(const LoopConfig& c,
+                                         const std::optional<BuiltParts>& parts, QString& note) {
+    if (c.category == LoopCategory::ADPLL || c.order == 1) {
+        note = QStringLiteral("none (no loop filter drawn)");
+        return std::nullopt;
+    }
+    if (!parts) {
+        note = QStringLiteral("left out: no parts yet (Schematic, Calculate gives them)");
+        return std::nullopt;
+    }
+    std::string why;
+    std::optional<FilterNetlist> net = FilterNoiseNetlist(c, *parts, why);
+    if (!net)
+        note = QString::fromStdString("left out: " + why +
+                                      "; Calculate in the schematic window again");
+    return net;
+}
+
 }  // namespace
 
 NoiseWindow::NoiseWindow(AppServices& services, std::function<LoopModel()> currentModel,
@@ -150,7 +204,7 @@ void NoiseWindow::Refuse(std::size_t entry, const std::string& why) {
     FocusAndSelectAll(edits[entry]);
 }
 
-std::optional<NoiseEntryValues> NoiseWindow::ReadNoiseEntries() {
+std::optional<NoiseSources> NoiseWindow::ReadNoiseEntries() {
     std::array<double, kEntryCount> v{};
     for (std::size_t i = 0; i < kEntryCount; ++i) {
         // The entry routine's text slot is a scratch buffer: these entries are not stored.
@@ -160,85 +214,45 @@ std::optional<NoiseEntryValues> NoiseWindow::ReadNoiseEntries() {
             return std::nullopt;
         v[i] = static_cast<double>(value);
     }
-    NoiseEntryValues e;
-    auto level = [&](std::size_t i, const char* what) {
-        if (v[i] < kNoiseMinDbc || v[i] > kNoiseMaxDbc) {
-            Refuse(i, std::string(what) + " must lie between " + G(kNoiseMinDbc) + " and " +
-                          G(kNoiseMaxDbc) + " dBc/Hz");
-            return false;
-        }
-        return true;
-    };
-    if (!level(kRef, "The reference level"))
-        return std::nullopt;
-    e.refDbc = v[kRef];
-    if (!level(kVcoLevel, "The VCO level"))
-        return std::nullopt;
-    e.vco = {v[kVcoLevel], v[kVcoOffset], v[kVcoCorner], v[kVcoFloor]};
-    if (const auto why = CheckLeeson(e.vco)) {
-        const std::size_t at = why->find("offset") != std::string::npos   ? kVcoOffset
-                               : why->find("corner") != std::string::npos ? kVcoCorner
-                                                                          : kVcoFloor;
-        Refuse(at, *why);
-        return std::nullopt;
-    }
-    if (!level(kPdFloor, "The detector floor"))
-        return std::nullopt;
-    e.pdFloorDbc = v[kPdFloor];
-    e.filter.opAmpNv = v[kOpAmp];
-    e.filter.temperatureK = v[kTemperature];
-    if (const auto why = CheckFilterNoiseSettings(e.filter)) {
-        Refuse(why->find("temperature") != std::string::npos ? kTemperature : kOpAmp, *why);
-        return std::nullopt;
-    }
-    e.range = {v[kFrom], v[kTo], kCurvePoints};
-    if (const auto why = CheckNoiseRange(e.range)) {
-        Refuse(v[kFrom] > 0.0 && v[kFrom] <= kNoiseMaxOffsetHz ? kTo : kFrom, *why);
-        return std::nullopt;
-    }
-    e.band = {v[kBandFrom], v[kBandTo]};
-    if (const auto why = CheckNoiseBand(e.band)) {
-        Refuse(v[kBandFrom] > 0.0 && v[kBandFrom] <= kNoiseMaxOffsetHz ? kBandTo : kBandFrom, *why);
-        return std::nullopt;
-    }
-    return e;
+    NoiseBudgetRequest r;
+    r.order = NoiseCheckOrder::SourcesFirst;
+    r.centreHz = static_cast<double>(services_.params.LDPLLf0);
+    r.refDbc = NoiseValue::Of(v[kRef]);
+    r.vcoLevelDbc = NoiseValue::Of(v[kVcoLevel]);
+    r.vcoOffsetHz = NoiseValue::Of(v[kVcoOffset]);
+    r.vcoCornerHz = NoiseValue::Of(v[kVcoCorner]);
+    r.vcoFloorDbc = NoiseValue::Of(v[kVcoFloor]);
+    r.pdFloorDbc = NoiseValue::Of(v[kPdFloor]);
+    r.opAmpNv = NoiseValue::Of(v[kOpAmp]);
+    r.temperatureK = NoiseValue::Of(v[kTemperature]);
+    r.fromHz = NoiseValue::Of(v[kFrom]);
+    r.toHz = NoiseValue::Of(v[kTo]);
+    r.points = NoiseValue::Of(kCurvePoints);
+    r.bandFromHz = NoiseValue::Of(v[kBandFrom]);
+    r.bandToHz = NoiseValue::Of(v[kBandTo]);
+    NoiseSourcesResult made = MakeNoiseSources(r);
+    if (!made.sources)
+        Refuse(EntryOf(made.refusal.field), made.refusal.why);
+    return std::move(made.sources);
 }
 
 bool NoiseWindow::CalculateNoise() {
-    const std::optional<NoiseEntryValues> e = ReadNoiseEntries();
-    if (!e)
+    const std::optional<NoiseSources> sources = ReadNoiseEntries();
+    if (!sources)
         return false;
     const LoopConfig c = currentConfig_();
     const LoopModel m = currentModel_();
-    std::vector<NoiseContributor> cs;
-    cs.push_back(InputReferredContributor("ref", [l = e->refDbc](double) { return l; }));
-    cs.push_back(VcoContributor("vco", [v = e->vco](double f) { return LeesonLevelAt(v, f); }));
-    cs.push_back(InputReferredContributor("pd", [l = e->pdFloorDbc](double) { return l; }));
     QString filterNote;
-    const std::optional<BuiltParts> parts = builtParts_ ? builtParts_() : std::nullopt;
-    if (c.category == LoopCategory::ADPLL || c.order == 1) {
-        filterNote = QStringLiteral("none (no loop filter drawn)");
-    } else if (!parts) {
-        filterNote = QStringLiteral("left out: no parts yet (Schematic, Calculate gives them)");
-    } else {
-        std::string why;
-        if (const auto net = FilterNoiseNetlist(c, *parts, why)) {
-            const auto filter = FilterNoiseContributors(*net, m, e->filter);
-            cs.insert(cs.end(), filter.begin(), filter.end());
-        } else {
-            filterNote = QString::fromStdString("left out: " + why +
-                                                "; Calculate in the schematic window again");
-        }
-    }
-    const double fRef = static_cast<double>(services_.params.LDPLLf0);
-    NoiseAnalysis a = AnalysePhaseNoise(m, c, currentPoles_(), fRef, cs, e->range, e->band);
-    if (!a.ok) {
-        services_.dialogs.MessageBox(QString::fromStdString(a.error),
+    const std::optional<FilterNetlist> net =
+        DrawnFilter(c, builtParts_ ? builtParts_() : std::nullopt, filterNote);
+    NoiseBudget b = AnalyseNoiseBudget(m, c, currentPoles_(), *sources, net ? &*net : nullptr);
+    if (!b.analysis.ok) {
+        services_.dialogs.MessageBox(QString::fromStdString(b.analysis.error),
                                      QString::fromLatin1(kAppTitle));
         update();
         return false;
     }
-    data_ = std::move(a);
+    data_ = std::move(b.analysis);
     filterNote_ = filterNote;
     note_.clear();
     ShowFigures();

@@ -17,6 +17,7 @@
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/noise/FilterNoise.h"
+#include "core/noise/NoiseBudget.h"
 #include "core/noise/PhaseNoise.h"
 #include "core/schematic/FilterNetlist.h"
 #include "ui/common/AppServices.h"
@@ -30,16 +31,6 @@ namespace pw {
 
 class Canvas;
 
-// The values the entries give, in the units they are typed in.
-struct NoiseEntryValues {
-    double refDbc = 0.0;
-    LeesonVco vco;
-    double pdFloorDbc = 0.0;
-    FilterNoiseSettings filter;
-    NoiseRange range;
-    NoiseBand band;
-};
-
 class NoiseWindow : public QWidget {
     Q_OBJECT
 
@@ -52,9 +43,10 @@ class NoiseWindow : public QWidget {
     // Shows the window and computes the budget from its entries.
     void Open();
 
-    // Reads the entries in order; at the first that does not parse or breaks its rule the box
-    // has been shown and the edit focused, and nothing is returned.
-    std::optional<NoiseEntryValues> ReadNoiseEntries();
+    // Reads the entries in order and checks them as the budget's request; at the first that
+    // does not parse or breaks its rule the box has been shown and the edit focused, and
+    // nothing is returned.
+    std::optional<NoiseSources> ReadNoiseEntries();
     // Computes from the entries; true when a new budget replaced the shown one.
     bool CalculateNoise();
 
