@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "core/noise/NoiseCsv.h"
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
@@ -162,6 +163,7 @@ void NoiseWindow::BuildControls() {
     ButtonNoiseHelp = ui::MakeButton(this, "ButtonNoiseHelp", "Help");
     ButtonNoiseRedraw = ui::MakeButton(this, "ButtonNoiseRedraw", "Redraw");
     ButtonNoisePrint = ui::MakeButton(this, "ButtonNoisePrint", "Print");
+    ButtonNoiseExport = ui::MakeButton(this, "ButtonNoiseExport", "Export...");
     ButtonNoiseDone = ui::MakeButton(this, "ButtonNoiseDone", "Done");
     MemoNoiseFigures = ui::MakeMemo(this, "MemoNoiseFigures");
 }
@@ -180,6 +182,7 @@ void NoiseWindow::Layout() {
     ui::Place(ButtonNoiseRedraw, 0.79, 0.78, 0.1, 0.04);
     ui::Place(ButtonNoisePrint, 0.66, 0.86, 0.1, 0.04);
     ui::Place(ButtonNoiseDone, 0.79, 0.86, 0.1, 0.04);
+    ui::Place(ButtonNoiseExport, 0.66, 0.94, 0.1, 0.04);
     ui::Place(MemoNoiseFigures, 0.05, 0.72, 0.57, 0.25);
     plot_ =
         QRect(Frac(0.07, width()), Frac(0.03, height()), Frac(0.55, width()), Frac(0.62, height()));
@@ -190,6 +193,7 @@ void NoiseWindow::ConnectHandlers() {
     OnClicked(ButtonNoiseHelp, this, d, [this] { ButtonNoiseHelpClick(); });
     OnClicked(ButtonNoiseRedraw, this, d, [this] { ButtonNoiseRedrawClick(); });
     OnClicked(ButtonNoisePrint, this, d, [this] { ButtonNoisePrintClick(); });
+    OnClicked(ButtonNoiseExport, this, d, [this] { ButtonNoiseExportClick(); });
     OnClicked(ButtonNoiseDone, this, d, [this] { ButtonNoiseDoneClick(); });
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     help->setObjectName("ShortcutNoiseHelp");
@@ -303,6 +307,21 @@ QRect NoiseWindow::PrintSource() const {
     return QRect(0, 0, Frac(0.64, width()), height());
 }
 
+Picture NoiseWindow::FiguresPicture() {
+    // The plot through its own paint routine, and the figures as text under it.
+    const QString figures = MemoNoiseFigures->toPlainText();
+    const QRect memo = MemoNoiseFigures->geometry();
+    return Picture{PrintSource().size(), [this, figures, memo](Canvas& c) {
+                       FormPaint(c);
+                       const int line = c.TextHeight(QStringLiteral("Ag"));
+                       int y = memo.top();
+                       for (const QString& text : figures.split('\n')) {
+                           c.TextOut(memo.left(), y, text);
+                           y += line;
+                       }
+                   }};
+}
+
 void NoiseWindow::ButtonNoisePrintClick() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
@@ -310,20 +329,22 @@ void NoiseWindow::ButtonNoisePrintClick() {
     const QRect source = PrintSource();
     const QRectF target = PrintTargetFloat(source.width(), source.height(), printer.PageWidth(),
                                            printer.PageHeight());
-    // The plot through its own paint routine, and the figures as text under it.
-    const QString figures = MemoNoiseFigures->toPlainText();
-    const QRect memo = MemoNoiseFigures->geometry();
-    const Picture picture{source.size(), [this, figures, memo](Canvas& c) {
-                              FormPaint(c);
-                              const int line = c.TextHeight(QStringLiteral("Ag"));
-                              int y = memo.top();
-                              for (const QString& text : figures.split('\n')) {
-                                  c.TextOut(memo.left(), y, text);
-                                  y += line;
-                              }
-                          }};
-    const QString error = PrintPicture(picture, target, printer);
+    const QString error = PrintPicture(FiguresPicture(), target, printer);
     ReportPrintJob(services_, error);
+}
+
+void NoiseWindow::ButtonNoiseExportClick() {
+    ExportSources sources;
+    sources.dialogCaption = QStringLiteral("Export Phase Noise");
+    sources.presetName = QStringLiteral("noise.png");
+    sources.picture = FiguresPicture();
+    if (data_) {
+        sources.csv = [a = &*data_](std::ostream& out) {
+            WriteNoiseCsv(out, *a);
+            return static_cast<bool>(out);
+        };
+    }
+    RunExport(services_.dialogs, sources);
 }
 
 void NoiseWindow::FormPaint(Canvas& canvas) {

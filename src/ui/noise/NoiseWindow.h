@@ -21,6 +21,7 @@
 #include "core/noise/PhaseNoise.h"
 #include "core/schematic/FilterNetlist.h"
 #include "ui/common/AppServices.h"
+#include "ui/common/PictureExport.h"
 
 class QLabel;
 class QLineEdit;
@@ -52,6 +53,8 @@ class NoiseWindow : public QWidget {
 
     void ButtonNoiseRedrawClick();
     void ButtonNoisePrintClick();
+    // The picture as PNG, SVG or PDF, or the curves as CSV (the text of `noise --csv`).
+    void ButtonNoiseExportClick();
     void ButtonNoiseHelpClick();
     void ButtonNoiseDoneClick();
 
@@ -69,6 +72,7 @@ class NoiseWindow : public QWidget {
     QPushButton* ButtonNoiseHelp = nullptr;
     QPushButton* ButtonNoiseRedraw = nullptr;
     QPushButton* ButtonNoisePrint = nullptr;
+    QPushButton* ButtonNoiseExport = nullptr;
     QPushButton* ButtonNoiseDone = nullptr;
     QPlainTextEdit* MemoNoiseFigures = nullptr;
 
@@ -81,6 +85,8 @@ class NoiseWindow : public QWidget {
     void ConnectHandlers();
     void ShowFigures();
     void Refuse(std::size_t entry, const std::string& why);
+    // The plot and the figures under it, as printed and exported.
+    Picture FiguresPicture();
 
     AppServices& services_;
     std::function<LoopModel()> currentModel_;
