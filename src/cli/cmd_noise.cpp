@@ -3,8 +3,6 @@
 // profile file, and the command prints each contributor's integrated figures and the total,
 // the offsets where each dominates, --csv the curves or --json the figures.
 
-#include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <memory>
@@ -12,7 +10,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
@@ -23,6 +21,8 @@
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/noise/FilterNoise.h"
+#include "core/noise/NoiseBudget.h"
+#include "core/noise/NoiseCsv.h"
 #include "core/noise/NoiseProfile.h"
 #include "core/noise/PhaseNoise.h"
 #include "core/schematic/Components.h"
@@ -54,184 +54,186 @@ struct Options {
     bool json = false;
 };
 
-// The names of the sources, as the profile file, the curves' columns and --json name them.
-const std::vector<std::string> kSourceNames = {"ref", "vco", "pd"};
-
+// The numbers as the budget writes them.
 std::string G(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
+    return NoiseNumberText(v);
 }
 
-// Reads a numeric option; reports it and returns nothing when it is not one finite number.
-std::optional<double> Number(Context& ctx, const char* option, const std::string& text) {
-    const auto v = ParseNoiseNumber(text);
-    if (!v) {
-        std::string shown = text.substr(0, 24);
-        for (char& ch : shown)
-            if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7f)
-                ch = '?';
-        *ctx.err << option << ": \"" << shown << (text.size() > 24 ? "..." : "")
-                 << "\" is not a number\n";
-    }
-    return v;
+// A numeric option as the request takes it: a text that is not a number is handed on unread,
+// to be reported where the checks come to it.
+NoiseValue Read(const std::optional<std::string>& text) {
+    if (!text)
+        return {};
+    if (const auto v = ParseNoiseNumber(*text))
+        return NoiseValue::Of(*v);
+    return NoiseValue::Unread();
 }
 
-std::optional<std::string> ReadWholeFile(Context& ctx, const std::string& path) {
+// The profile file's text; on failure nothing, and `error` says why.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        *ctx.err << "--profile: cannot open " << path << "\n";
+        error = "--profile: cannot open " + path;
         return std::nullopt;
     }
     // A little more than the limit is read, so that the parser can say the file is too large.
     std::string text(kNoiseMaxProfileBytes + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) {
-        *ctx.err << "--profile: cannot read " << path << "\n";
+        error = "--profile: cannot read " + path;
         return std::nullopt;
     }
     text.resize(static_cast<std::size_t>(in.gcount()));
     return text;
 }
 
-// The sources the options and the profile give, as contributors in the order ref, vco, pd.
-std::optional<std::vector<NoiseContributor>> Sources(Context& ctx, const Options& o, double fRef) {
-    std::optional<ProfileFile> file;
-    if (o.profile) {
-        const auto text = ReadWholeFile(ctx, *o.profile);
-        if (!text)
-            return std::nullopt;
-        ProfileFileResult r = ParseProfileFile(*text, kSourceNames);
-        if (!r.file) {
-            *ctx.err << "--profile " << *o.profile << ": " << r.error << "\n";
-            return std::nullopt;
-        }
-        file = std::move(r.file);
-    }
-    auto fromFile = [&](const std::string& name) -> std::optional<NoiseProfile> {
-        if (!file)
-            return std::nullopt;
-        const auto it = file->profiles.find(name);
-        if (it == file->profiles.end())
-            return std::nullopt;
-        return it->second;
-    };
-    auto level = [&](const char* option, const std::string& text) -> std::optional<double> {
-        const auto v = Number(ctx, option, text);
-        if (v && (*v < kNoiseMinDbc || *v > kNoiseMaxDbc)) {
-            *ctx.err << option << ": the level must lie between " << G(kNoiseMinDbc) << " and "
-                     << G(kNoiseMaxDbc) << " dBc/Hz\n";
-            return std::nullopt;
-        }
-        return v;
-    };
-    auto twice = [&](const char* option, const char* source) {
-        *ctx.err << option << ": the " << source << " is given in the profile file too\n";
-    };
-
-    std::vector<NoiseContributor> out;
-    // The reference.
-    const auto refProfile = fromFile("ref");
-    if (o.ref && refProfile) {
-        twice("--ref", "reference");
+// One end of --band F1:F2; nothing without the option or its colon.
+std::optional<std::string> BandEnd(const Options& o, bool upper) {
+    const std::size_t colon = o.band ? o.band->find(':') : std::string::npos;
+    if (colon == std::string::npos)
         return std::nullopt;
-    }
-    if (o.ref) {
-        const auto v = level("--ref", *o.ref);
-        if (!v)
-            return std::nullopt;
-        out.push_back(InputReferredContributor("ref", [l = *v](double) { return l; }));
-    } else if (refProfile) {
-        out.push_back(
-            InputReferredContributor("ref", [p = *refProfile](double f) { return p.LevelAt(f); }));
-    }
-
-    // The VCO.
-    const auto vcoProfile = fromFile("vco");
-    const bool leeson = o.vcoLevel || o.vcoOffset || o.vcoCorner || o.vcoFloor;
-    if (leeson && vcoProfile) {
-        twice("--vco-level", "VCO");
-        return std::nullopt;
-    }
-    if (leeson) {
-        if (!o.vcoLevel || !o.vcoOffset) {
-            *ctx.err << "--vco-level and --vco-offset give the VCO together (--vco-corner and "
-                        "--vco-floor are optional)\n";
-            return std::nullopt;
-        }
-        LeesonVco v;
-        const auto lv = Number(ctx, "--vco-level", *o.vcoLevel);
-        const auto of = Number(ctx, "--vco-offset", *o.vcoOffset);
-        if (!lv || !of)
-            return std::nullopt;
-        v.levelDbc = *lv;
-        v.offsetHz = *of;
-        if (o.vcoCorner) {
-            const auto fc = Number(ctx, "--vco-corner", *o.vcoCorner);
-            if (!fc)
-                return std::nullopt;
-            v.cornerHz = *fc;
-        }
-        if (o.vcoFloor) {
-            const auto fl = Number(ctx, "--vco-floor", *o.vcoFloor);
-            if (!fl)
-                return std::nullopt;
-            v.floorDbc = *fl;
-        }
-        if (const auto why = CheckLeeson(v)) {
-            *ctx.err << *why << "\n";
-            return std::nullopt;
-        }
-        out.push_back(VcoContributor("vco", [v](double f) { return LeesonLevelAt(v, f); }));
-    } else if (vcoProfile) {
-        out.push_back(VcoContributor("vco", [p = *vcoProfile](double f) { return p.LevelAt(f); }));
-    }
-
-    // The detector floor.
-    const auto pdProfile = fromFile("pd");
-    if (o.pdFloor && o.pdFom) {
-        *ctx.err << "--pd-floor and --pd-fom: give the detector floor one way\n";
-        return std::nullopt;
-    }
-    if ((o.pdFloor || o.pdFom) && pdProfile) {
-        twice(o.pdFloor ? "--pd-floor" : "--pd-fom", "detector floor");
-        return std::nullopt;
-    }
-    if (o.pdFloor || o.pdFom) {
-        std::optional<double> v;
-        if (o.pdFloor) {
-            v = level("--pd-floor", *o.pdFloor);
-        } else if (const auto fom = Number(ctx, "--pd-fom", *o.pdFom)) {
-            const double floor = DetectorFloorFromFom(*fom, fRef);
-            if (floor < kNoiseMinDbc || floor > kNoiseMaxDbc) {
-                *ctx.err << "--pd-fom: the floor it gives at " << G(fRef) << " Hz, " << G(floor)
-                         << " dBc/Hz, lies outside " << G(kNoiseMinDbc) << " to " << G(kNoiseMaxDbc)
-                         << " dBc/Hz\n";
-                return std::nullopt;
-            }
-            v = floor;
-        }
-        if (!v)
-            return std::nullopt;
-        out.push_back(InputReferredContributor("pd", [l = *v](double) { return l; }));
-    } else if (pdProfile) {
-        out.push_back(
-            InputReferredContributor("pd", [p = *pdProfile](double f) { return p.LevelAt(f); }));
-    }
-
-    if (out.empty()) {
-        *ctx.err << "no noise source: give --ref, --vco-level with --vco-offset, --pd-floor, "
-                    "--pd-fom or --profile\n";
-        return std::nullopt;
-    }
-    return out;
+    return upper ? o.band->substr(colon + 1) : o.band->substr(0, colon);
 }
 
-// What the budget takes of the loop filter, and why it takes nothing.
+bool BandWithoutColon(const Options& o) {
+    return o.band && o.band->find(':') == std::string::npos;
+}
+
+// The request the options give; a profile file that cannot be read leaves why in
+// `profileError`.
+NoiseBudgetRequest RequestOf(const Options& o, double centreHz, std::string& profileError) {
+    NoiseBudgetRequest r;
+    r.order = NoiseCheckOrder::GridFirst;
+    r.fRefHz = Read(o.fRef);
+    r.centreHz = centreHz;
+    r.fromHz = Read(o.from);
+    r.toHz = Read(o.to);
+    r.points = Read(o.points);
+    r.bandFromHz = BandWithoutColon(o) ? NoiseValue::Unread() : Read(BandEnd(o, false));
+    r.bandToHz = BandWithoutColon(o) ? NoiseValue::Unread() : Read(BandEnd(o, true));
+    r.temperatureK = Read(o.temperature);
+    r.opAmpNv = Read(o.opAmpNoise);
+    r.opAmpCornerHz = Read(o.opAmpCorner);
+    if (o.profile) {
+        r.profileGiven = true;
+        r.profileText = ReadWholeFile(*o.profile, profileError);
+    }
+    r.refDbc = Read(o.ref);
+    r.vcoLevelDbc = Read(o.vcoLevel);
+    r.vcoOffsetHz = Read(o.vcoOffset);
+    r.vcoCornerHz = Read(o.vcoCorner);
+    r.vcoFloorDbc = Read(o.vcoFloor);
+    r.pdFloorDbc = Read(o.pdFloor);
+    r.pdFomDbc = Read(o.pdFom);
+    return r;
+}
+
+// The option a refusal is about and the text it was given.
+std::pair<const char*, std::optional<std::string>> OptionOf(const Options& o, NoiseField f) {
+    switch (f) {
+        case NoiseField::FRef:
+            return {"--fref", o.fRef};
+        case NoiseField::From:
+            return {"--from", o.from};
+        case NoiseField::To:
+            return {"--to", o.to};
+        case NoiseField::Points:
+            return {"--points", o.points};
+        case NoiseField::BandFrom:
+            return {"--band", BandEnd(o, false)};
+        case NoiseField::BandTo:
+            return {"--band", BandEnd(o, true)};
+        case NoiseField::Temperature:
+            return {"--temperature", o.temperature};
+        case NoiseField::OpAmpNoise:
+            return {"--opamp-noise", o.opAmpNoise};
+        case NoiseField::OpAmpCorner:
+            return {"--opamp-corner", o.opAmpCorner};
+        case NoiseField::Profile:
+            return {"--profile", o.profile};
+        case NoiseField::Ref:
+            return {"--ref", o.ref};
+        case NoiseField::VcoLevel:
+            return {"--vco-level", o.vcoLevel};
+        case NoiseField::VcoOffset:
+            return {"--vco-offset", o.vcoOffset};
+        case NoiseField::VcoCorner:
+            return {"--vco-corner", o.vcoCorner};
+        case NoiseField::VcoFloor:
+            return {"--vco-floor", o.vcoFloor};
+        case NoiseField::PdFloor:
+            return {"--pd-floor", o.pdFloor};
+        case NoiseField::PdFom:
+            return {"--pd-fom", o.pdFom};
+        case NoiseField::Sources:
+            break;
+    }
+    return {"", std::nullopt};
+}
+
+std::string NotANumber(const Options& o, NoiseField f) {
+    const auto [option, text] = OptionOf(o, f);
+    return std::string(option) + ": " + QuotedNoiseText(text.value_or("")) + " is not a number";
+}
+
+// A broken rule as the options name it: the range, the filter's settings and the profile file
+// by their options together, the VCO's own sentence alone, any other by its option.
+std::string RuleText(const Options& o, const NoiseRefusal& r) {
+    switch (r.field) {
+        case NoiseField::From:
+        case NoiseField::To:
+            return "--from/--to/--points: " + r.why;
+        case NoiseField::Temperature:
+        case NoiseField::OpAmpNoise:
+        case NoiseField::OpAmpCorner:
+            return "--temperature/--opamp-noise/--opamp-corner: " + r.why;
+        case NoiseField::Profile:
+            return "--profile " + *o.profile + ": " + r.why;
+        case NoiseField::VcoLevel:
+        case NoiseField::VcoOffset:
+        case NoiseField::VcoCorner:
+        case NoiseField::VcoFloor:
+            return r.why;
+        default:
+            return std::string(OptionOf(o, r.field).first) + ": " + r.why;
+    }
+}
+
+// The message of a refused request.
+std::string RefusalText(const Options& o, const std::string& profileError, const NoiseRefusal& r) {
+    const auto [option, text] = OptionOf(o, r.field);
+    switch (r.problem) {
+        case NoiseProblem::Unreadable:
+            if (r.field == NoiseField::Profile)
+                return profileError;
+            if ((r.field == NoiseField::BandFrom || r.field == NoiseField::BandTo) &&
+                BandWithoutColon(o))
+                return "--band: give the band as F1:F2 in Hz";
+            if (r.alsoUnreadable)
+                return NotANumber(o, r.field) + "\n" + NotANumber(o, *r.alsoUnreadable);
+            return NotANumber(o, r.field);
+        case NoiseProblem::OutOfRange:
+            return std::string(option) + ": the level " + NoiseLevelRangeText();
+        case NoiseProblem::GivenTwice:
+            return std::string(option) + ": " + r.why;
+        case NoiseProblem::VcoIncomplete:
+            return "--vco-level and --vco-offset give the VCO together (--vco-corner and "
+                   "--vco-floor are optional)";
+        case NoiseProblem::DetectorTwoWays:
+            return "--pd-floor and --pd-fom: give the detector floor one way";
+        case NoiseProblem::NoSource:
+            return "no noise source: give --ref, --vco-level with --vco-offset, --pd-floor, "
+                   "--pd-fom or --profile";
+        case NoiseProblem::Rule:
+            break;
+    }
+    return RuleText(o, r);
+}
+
+// The loop filter the budget takes its own noise from, and why it takes none.
 struct FilterPart {
-    std::vector<NoiseContributor> contributors;
+    std::optional<FilterNetlist> netlist;
     std::string note;  // when left out: why
-    bool hasOpAmp = false;
     std::optional<ChosenCapacitors> capacitors;
 };
 
@@ -239,9 +241,8 @@ struct FilterPart {
 // them. Without --c1/--c4 a stored entry that does not give a built filter leaves the filter's
 // noise out (and says so) rather than refusing the budget of the other sources; a typed one
 // is an error like any bad option.
-std::optional<FilterPart> FilterContributors(Context& ctx, const Options& o, PLLParams& p,
-                                             const LoopConfig& c, PoleChoice poles,
-                                             const LoopModel& m, const FilterNoiseSettings& fs) {
+std::optional<FilterPart> ChooseFilter(Context& ctx, const Options& o, PLLParams& p,
+                                       const LoopConfig& c, PoleChoice poles) {
     FilterPart part;
     const bool typed = o.capacitors.AnyGiven();
     if (!SchematicFor(c).section1) {
@@ -266,50 +267,130 @@ std::optional<FilterPart> FilterContributors(Context& ctx, const Options& o, PLL
         part.note = "left out: the stored C1/C4 entries give no filter: " + text;
         return part;
     }
-    const float c1 = part.capacitors->c1;
-    const float c4 = part.capacitors->c4;
-    const ComponentsResult r = CalculateComponents(p, c, poles, c1, c4);
-    const std::optional<BuiltParts> parts = BuiltPartsOf(r, c1, c4);
-    const std::optional<FilterNetlist> net =
-        parts ? BuildFilterNetlist(c, *parts) : std::optional<FilterNetlist>();
-    if (!net) {
-        const std::string reason =
-            UnbuildableComponentsMessage(r).value_or("the filter cannot be built");
+    std::string reason;
+    part.netlist = FilterNoiseNetlistFromCapacitors(p, c, poles, part.capacitors->c1,
+                                                    part.capacitors->c4, reason);
+    if (!part.netlist) {
         if (typed) {
             *ctx.err << reason << "\n";
             return std::nullopt;
         }
         part.note = "left out: " + reason;
         part.capacitors.reset();
-        return part;
     }
-    for (const NetElement& e : net->elements)
-        part.hasOpAmp = part.hasOpAmp || e.kind == NetElementKind::OpAmp;
-    part.contributors = FilterNoiseContributors(*net, m, fs);
     return part;
 }
 
-// --temperature, --opamp-noise, --opamp-corner.
-std::optional<FilterNoiseSettings> FilterSettings(Context& ctx, const Options& o) {
-    FilterNoiseSettings fs;
-    const std::pair<const char*, const std::optional<std::string>*> typed[] = {
-        {"--temperature", &o.temperature},
-        {"--opamp-noise", &o.opAmpNoise},
-        {"--opamp-corner", &o.opAmpCorner}};
-    double* into[] = {&fs.temperatureK, &fs.opAmpNv, &fs.opAmpCornerHz};
-    for (std::size_t i = 0; i < std::size(typed); ++i) {
-        if (!*typed[i].second)
-            continue;
-        const auto v = Number(ctx, typed[i].first, **typed[i].second);
-        if (!v)
-            return std::nullopt;
-        *into[i] = *v;
+// What the printers show.
+struct Report {
+    const PLLParams& p;
+    const LoopConfig& c;
+    const LoopModel& m;
+    const NoiseSources& sources;
+    const FilterPart& filter;
+    const NoiseBudget& budget;
+};
+
+Json FiguresJson(const NoiseFigures& f) {
+    Json j;
+    j["phase_rms_deg"] = FiniteOrNull(f.phaseRmsDeg);
+    j["jitter_rms_s"] = FiniteOrNull(f.jitterRmsS);
+    j["residual_fm_hz"] = FiniteOrNull(f.residualFmHz);
+    return j;
+}
+
+Json LoopFilterJson(const Report& r) {
+    const FilterNoiseSettings& fs = r.sources.filter;
+    const bool opAmp = r.budget.filterHasOpAmp;
+    Json lf;
+    lf["included"] = r.budget.filterIncluded;
+    lf["note"] = r.filter.note.empty() ? Json() : Json(r.filter.note);
+    lf["temperature_k"] = FiniteOrNull(fs.temperatureK);
+    lf["opamp_noise_nv_rthz"] = opAmp ? FiniteOrNull(fs.opAmpNv) : Json();
+    lf["opamp_corner_hz"] = opAmp ? FiniteOrNull(fs.opAmpCornerHz) : Json();
+    if (r.filter.capacitors) {
+        lf["c1_farads"] = FiniteOrNull(r.filter.capacitors->c1);
+        if (SchematicFor(r.c).section2)
+            lf["c4_farads"] = FiniteOrNull(r.filter.capacitors->c4);
     }
-    if (const auto why = CheckFilterNoiseSettings(fs)) {
-        *ctx.err << "--temperature/--opamp-noise/--opamp-corner: " << *why << "\n";
-        return std::nullopt;
+    return lf;
+}
+
+void PrintJson(std::ostream& os, const Report& r) {
+    const NoiseAnalysis& a = r.budget.analysis;
+    const NoiseBand& band = r.sources.band;
+    Json j;
+    j["f_ref_hz"] = FiniteOrNull(r.sources.fRefHz);
+    j["n"] = r.m.NEff;
+    j["f_out_hz"] = FiniteOrNull(a.fOutHz);
+    j["band"] = {{"from_hz", FiniteOrNull(band.fromHz)}, {"to_hz", FiniteOrNull(band.toHz)}};
+    j["total"] = FiguresJson(a.figures);
+    j["loop_filter"] = LoopFilterJson(r);
+    Json list = Json::array();
+    for (std::size_t i = 0; i < a.contributors.size(); ++i) {
+        Json one;
+        one["name"] = a.contributors[i].name;
+        one.update(FiguresJson(a.contributorFigures[i]));
+        list.push_back(one);
     }
-    return fs;
+    j["contributors"] = list;
+    Json dom = Json::array();
+    for (const NoiseDominance& d : a.dominance)
+        dom.push_back({{"name", d.name},
+                       {"from_hz", FiniteOrNull(d.fromHz)},
+                       {"to_hz", FiniteOrNull(d.toHz)}});
+    j["dominant"] = dom;
+    WriteJson(os, j);
+}
+
+// "loop filter: ..." of the text: the note, or the parts and the settings it was built with.
+void PrintLoopFilter(std::ostream& os, const Report& r) {
+    const FilterNoiseSettings& fs = r.sources.filter;
+    os << "loop filter: ";
+    if (!r.budget.filterIncluded) {
+        os << r.filter.note << "\n";
+        return;
+    }
+    os << "as built from C1 = " << r.p.ParamTexts[SlotC1Val] << " "
+       << kCapacitorUnits[r.filter.capacitors->c1Unit];
+    if (SchematicFor(r.c).section2)
+        os << ", C4 = " << r.p.ParamTexts[SlotC4Val] << " "
+           << kCapacitorUnits[r.filter.capacitors->c4Unit];
+    os << "; resistors at " << G(fs.temperatureK) << " K";
+    if (r.budget.filterHasOpAmp) {
+        os << ", op-amp ";
+        if (fs.opAmpNv > 0.0) {
+            os << G(fs.opAmpNv) << " nV/rtHz";
+            if (fs.opAmpCornerHz > 0.0)
+                os << " (1/f below " << G(fs.opAmpCornerHz) << " Hz)";
+        } else {
+            os << "noise left out";
+        }
+    }
+    os << "\n";
+}
+
+void PrintText(std::ostream& os, const Report& r) {
+    const NoiseAnalysis& a = r.budget.analysis;
+    const NoiseSources& s = r.sources;
+    os << "output carrier: " << G(a.fOutHz) << " Hz (N = " << r.m.NEff
+       << ", f_ref = " << G(s.fRefHz) << " Hz)\n";
+    os << "band: " << G(s.band.fromHz) << " Hz to " << G(s.band.toHz) << " Hz\n";
+    PrintLoopFilter(os, r);
+    os << std::left << std::setw(8) << "source" << std::right << std::setw(18) << "phase rms [deg]"
+       << std::setw(18) << "jitter rms [s]" << std::setw(18) << "residual FM [Hz]"
+       << "\n";
+    auto row = [&](const std::string& name, const NoiseFigures& f) {
+        os << std::left << std::setw(8) << name << std::right << std::setw(18) << G(f.phaseRmsDeg)
+           << std::setw(18) << G(f.jitterRmsS) << std::setw(18) << G(f.residualFmHz) << "\n";
+    };
+    for (std::size_t i = 0; i < a.contributors.size(); ++i)
+        row(a.contributors[i].name, a.contributorFigures[i]);
+    row("total", a.figures);
+    os << "dominant (" << G(s.range.fromHz) << " Hz to " << G(s.range.toHz) << " Hz):\n";
+    for (const NoiseDominance& d : a.dominance)
+        os << "  " << std::left << std::setw(6) << d.name << std::right << G(d.fromHz) << " Hz to "
+           << G(d.toHz) << " Hz\n";
 }
 
 int Run(Context& ctx, const Options& o) {
@@ -341,182 +422,29 @@ int Run(Context& ctx, const Options& o) {
         return kExitUsage;
     }
 
-    // The comparison frequency: the loop's centre frequency unless given.
-    double fRef = static_cast<double>(p.LDPLLf0);
-    if (o.fRef) {
-        const auto v = Number(ctx, "--fref", *o.fRef);
-        if (!v)
-            return kExitUsage;
-        if (!(*v > 0.0 && *v <= kNoiseMaxOffsetHz)) {
-            *ctx.err << "--fref: the reference frequency must be a positive number of Hz up to "
-                     << G(kNoiseMaxOffsetHz) << "\n";
-            return kExitUsage;
-        }
-        fRef = *v;
-    }
-
-    NoiseRange range{10.0, 1.0e7, 121};
-    if (o.from) {
-        const auto v = Number(ctx, "--from", *o.from);
-        if (!v)
-            return kExitUsage;
-        range.fromHz = *v;
-    }
-    if (o.to) {
-        const auto v = Number(ctx, "--to", *o.to);
-        if (!v)
-            return kExitUsage;
-        range.toHz = *v;
-    }
-    if (o.points) {
-        const auto v = Number(ctx, "--points", *o.points);
-        if (!v)
-            return kExitUsage;
-        if (*v != std::floor(*v) || *v < 2.0 || *v > kNoiseMaxPoints) {
-            *ctx.err << "--points: a whole number from 2 to " << kNoiseMaxPoints << "\n";
-            return kExitUsage;
-        }
-        range.points = static_cast<std::uint32_t>(*v);
-    }
-    if (const auto why = CheckNoiseRange(range)) {
-        *ctx.err << "--from/--to/--points: " << *why << "\n";
+    std::string profileError;
+    const NoiseSourcesResult made =
+        MakeNoiseSources(RequestOf(o, static_cast<double>(p.LDPLLf0), profileError));
+    if (!made.sources) {
+        *ctx.err << RefusalText(o, profileError, made.refusal) << "\n";
         return kExitUsage;
     }
-    NoiseBand band{range.fromHz, range.toHz};
-    if (o.band) {
-        const std::size_t colon = o.band->find(':');
-        if (colon == std::string::npos) {
-            *ctx.err << "--band: give the band as F1:F2 in Hz\n";
-            return kExitUsage;
-        }
-        const auto lo = Number(ctx, "--band", o.band->substr(0, colon));
-        if (!lo)
-            return kExitUsage;
-        const auto hi = Number(ctx, "--band", o.band->substr(colon + 1));
-        if (!hi)
-            return kExitUsage;
-        band = {*lo, *hi};
-    }
-    if (const auto why = CheckNoiseBand(band)) {
-        *ctx.err << "--band: " << *why << "\n";
-        return kExitUsage;
-    }
-
-    const auto fs = FilterSettings(ctx, o);
-    if (!fs)
-        return kExitUsage;
-    auto sources = Sources(ctx, o, fRef);
-    if (!sources)
-        return kExitUsage;
-    const auto filter = FilterContributors(ctx, o, p, c, poles, m, *fs);
+    const auto filter = ChooseFilter(ctx, o, p, c, poles);
     if (!filter)
         return kExitUsage;
-    sources->insert(sources->end(), filter->contributors.begin(), filter->contributors.end());
-    const NoiseAnalysis a = AnalysePhaseNoise(m, c, poles, fRef, *sources, range, band);
-    if (!a.ok) {
-        *ctx.err << "noise: " << a.error << "\n";
+    const NoiseBudget budget = AnalyseNoiseBudget(m, c, poles, *made.sources,
+                                                  filter->netlist ? &*filter->netlist : nullptr);
+    if (!budget.analysis.ok) {
+        *ctx.err << "noise: " << budget.analysis.error << "\n";
         return kExitUsage;
     }
-
-    std::ostream& os = *ctx.out;
-    if (o.json) {
-        auto figures = [](const NoiseFigures& f) {
-            Json j;
-            j["phase_rms_deg"] = FiniteOrNull(f.phaseRmsDeg);
-            j["jitter_rms_s"] = FiniteOrNull(f.jitterRmsS);
-            j["residual_fm_hz"] = FiniteOrNull(f.residualFmHz);
-            return j;
-        };
-        Json j;
-        j["f_ref_hz"] = FiniteOrNull(fRef);
-        j["n"] = m.NEff;
-        j["f_out_hz"] = FiniteOrNull(a.fOutHz);
-        j["band"] = {{"from_hz", FiniteOrNull(band.fromHz)}, {"to_hz", FiniteOrNull(band.toHz)}};
-        j["total"] = figures(a.figures);
-        Json lf;
-        lf["included"] = !filter->contributors.empty();
-        lf["note"] = filter->note.empty() ? Json() : Json(filter->note);
-        lf["temperature_k"] = FiniteOrNull(fs->temperatureK);
-        lf["opamp_noise_nv_rthz"] = filter->hasOpAmp ? FiniteOrNull(fs->opAmpNv) : Json();
-        lf["opamp_corner_hz"] = filter->hasOpAmp ? FiniteOrNull(fs->opAmpCornerHz) : Json();
-        if (filter->capacitors) {
-            lf["c1_farads"] = FiniteOrNull(filter->capacitors->c1);
-            if (SchematicFor(c).section2)
-                lf["c4_farads"] = FiniteOrNull(filter->capacitors->c4);
-        }
-        j["loop_filter"] = lf;
-        Json list = Json::array();
-        for (std::size_t i = 0; i < a.contributors.size(); ++i) {
-            Json one;
-            one["name"] = a.contributors[i].name;
-            one.update(figures(a.contributorFigures[i]));
-            list.push_back(one);
-        }
-        j["contributors"] = list;
-        Json dom = Json::array();
-        for (const NoiseDominance& d : a.dominance)
-            dom.push_back({{"name", d.name},
-                           {"from_hz", FiniteOrNull(d.fromHz)},
-                           {"to_hz", FiniteOrNull(d.toHz)}});
-        j["dominant"] = dom;
-        WriteJson(os, j);
-        return kExitOk;
-    }
-    if (o.csv) {
-        os << "offset_hz";
-        for (const NoiseCurve& curve : a.contributors)
-            os << "," << curve.name;
-        os << ",total\n";
-        // A density of zero (a loop that blocks a source completely) has no level in dB: the
-        // field stays empty rather than showing -inf.
-        auto field = [](double v) { return std::isfinite(v) ? G(v) : std::string(); };
-        for (std::size_t k = 0; k < a.offsetsHz.size(); ++k) {
-            os << G(a.offsetsHz[k]);
-            for (const NoiseCurve& curve : a.contributors)
-                os << "," << field(curve.dbcHz[k]);
-            os << "," << field(a.total.dbcHz[k]) << "\n";
-        }
-        return kExitOk;
-    }
-    os << "output carrier: " << G(a.fOutHz) << " Hz (N = " << m.NEff << ", f_ref = " << G(fRef)
-       << " Hz)\n";
-    os << "band: " << G(band.fromHz) << " Hz to " << G(band.toHz) << " Hz\n";
-    os << "loop filter: ";
-    if (filter->contributors.empty()) {
-        os << filter->note << "\n";
-    } else {
-        os << "as built from C1 = " << p.ParamTexts[SlotC1Val] << " "
-           << kCapacitorUnits[filter->capacitors->c1Unit];
-        if (SchematicFor(c).section2)
-            os << ", C4 = " << p.ParamTexts[SlotC4Val] << " "
-               << kCapacitorUnits[filter->capacitors->c4Unit];
-        os << "; resistors at " << G(fs->temperatureK) << " K";
-        if (filter->hasOpAmp) {
-            os << ", op-amp ";
-            if (fs->opAmpNv > 0.0) {
-                os << G(fs->opAmpNv) << " nV/rtHz";
-                if (fs->opAmpCornerHz > 0.0)
-                    os << " (1/f below " << G(fs->opAmpCornerHz) << " Hz)";
-            } else {
-                os << "noise left out";
-            }
-        }
-        os << "\n";
-    }
-    os << std::left << std::setw(8) << "source" << std::right << std::setw(18) << "phase rms [deg]"
-       << std::setw(18) << "jitter rms [s]" << std::setw(18) << "residual FM [Hz]"
-       << "\n";
-    auto row = [&](const std::string& name, const NoiseFigures& f) {
-        os << std::left << std::setw(8) << name << std::right << std::setw(18) << G(f.phaseRmsDeg)
-           << std::setw(18) << G(f.jitterRmsS) << std::setw(18) << G(f.residualFmHz) << "\n";
-    };
-    for (std::size_t i = 0; i < a.contributors.size(); ++i)
-        row(a.contributors[i].name, a.contributorFigures[i]);
-    row("total", a.figures);
-    os << "dominant (" << G(range.fromHz) << " Hz to " << G(range.toHz) << " Hz):\n";
-    for (const NoiseDominance& d : a.dominance)
-        os << "  " << std::left << std::setw(6) << d.name << std::right << G(d.fromHz) << " Hz to "
-           << G(d.toHz) << " Hz\n";
+    const Report report{p, c, m, *made.sources, *filter, budget};
+    if (o.json)
+        PrintJson(*ctx.out, report);
+    else if (o.csv)
+        WriteNoiseCsv(*ctx.out, budget.analysis);
+    else
+        PrintText(*ctx.out, report);
     return kExitOk;
 }
 

@@ -11,12 +11,6 @@ namespace pw {
 
 namespace {
 
-std::string Number(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
 // The netlist prepared for the noise analysis: each op-amp's plus input moved behind a 1 ohm
 // resistor of its own. An ideal op-amp draws no input current, so a current of e_n / 1 ohm
 // injected across that resistor drops exactly e_n between the drawn plus node and the
@@ -79,19 +73,31 @@ double SourceDensity(const NoiseCircuit::Source& src, const FilterNoiseSettings&
 
 }  // namespace
 
-std::optional<std::string> CheckFilterNoiseSettings(const FilterNoiseSettings& s) {
+std::optional<FilterNoiseSettingsFault> FindFilterNoiseSettingsFault(const FilterNoiseSettings& s) {
     if (!std::isfinite(s.temperatureK) || s.temperatureK <= 0.0 ||
         s.temperatureK > kFilterNoiseMaxKelvin)
-        return "the temperature must be a positive number of kelvin up to " +
-               Number(kFilterNoiseMaxKelvin);
+        return FilterNoiseSettingsFault{
+            FilterNoiseSetting::Temperature,
+            "the temperature must be a positive number of kelvin up to " +
+                NoiseNumberText(kFilterNoiseMaxKelvin)};
     if (!std::isfinite(s.opAmpNv) || s.opAmpNv < 0.0 || s.opAmpNv > kFilterNoiseMaxOpAmpNv)
-        return "the op-amp's noise density must be 0 (none) or a positive number of nV/sqrt(Hz) "
-               "up to " +
-               Number(kFilterNoiseMaxOpAmpNv);
+        return FilterNoiseSettingsFault{
+            FilterNoiseSetting::OpAmpNoise,
+            "the op-amp's noise density must be 0 (none) or a positive number of nV/sqrt(Hz) "
+            "up to " +
+                NoiseNumberText(kFilterNoiseMaxOpAmpNv)};
     if (!std::isfinite(s.opAmpCornerHz) || s.opAmpCornerHz < 0.0 ||
         s.opAmpCornerHz > kNoiseMaxOffsetHz)
-        return "the op-amp's flicker corner must be 0 (none) or a positive number of Hz up to " +
-               Number(kNoiseMaxOffsetHz);
+        return FilterNoiseSettingsFault{
+            FilterNoiseSetting::OpAmpCorner,
+            "the op-amp's flicker corner must be 0 (none) or a positive number of Hz up to " +
+                NoiseNumberText(kNoiseMaxOffsetHz)};
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckFilterNoiseSettings(const FilterNoiseSettings& s) {
+    if (auto fault = FindFilterNoiseSettingsFault(s))
+        return std::move(fault->why);
     return std::nullopt;
 }
 
@@ -109,6 +115,25 @@ std::optional<FilterNetlist> FilterNoiseNetlist(const LoopConfig& c, const Built
         }
     }
     return n;
+}
+
+std::optional<FilterNetlist> FilterNoiseNetlistFromCapacitors(const PLLParams& p,
+                                                              const LoopConfig& c, PoleChoice poles,
+                                                              float c1, float c4,
+                                                              std::string& why) {
+    const ComponentsResult r = CalculateComponents(p, c, poles, c1, c4);
+    const std::optional<BuiltParts> parts = BuiltPartsOf(r, c1, c4);
+    std::optional<FilterNetlist> n = parts ? BuildFilterNetlist(c, *parts) : std::nullopt;
+    if (!n)
+        why = UnbuildableComponentsMessage(r).value_or("the filter cannot be built");
+    return n;
+}
+
+bool HasOpAmp(const FilterNetlist& n) {
+    for (const NetElement& e : n.elements)
+        if (e.kind == NetElementKind::OpAmp)
+            return true;
+    return false;
 }
 
 std::optional<std::vector<UfNoise>> FilterNoiseAtUf(const FilterNetlist& n,

@@ -17,6 +17,7 @@
 
 #include "core/design/LoopModel.h"
 #include "core/noise/PhaseNoise.h"
+#include "core/params/PLLParams.h"
 #include "core/schematic/FilterNetlist.h"
 
 namespace pw {
@@ -35,7 +36,15 @@ struct FilterNoiseSettings {
     double opAmpCornerHz = 0.0;
 };
 
-// Why the settings cannot be used, or nothing.
+// The setting a check refuses first, in the order temperature, op-amp noise, op-amp corner,
+// and why.
+enum class FilterNoiseSetting { Temperature, OpAmpNoise, OpAmpCorner };
+struct FilterNoiseSettingsFault {
+    FilterNoiseSetting setting = FilterNoiseSetting::Temperature;
+    std::string why;
+};
+std::optional<FilterNoiseSettingsFault> FindFilterNoiseSettingsFault(const FilterNoiseSettings& s);
+// Why the settings cannot be used (FindFilterNoiseSettingsFault's text), or nothing.
 std::optional<std::string> CheckFilterNoiseSettings(const FilterNoiseSettings& s);
 
 // The netlist of the configuration's drawing with the parts, when every part the drawing has
@@ -43,6 +52,18 @@ std::optional<std::string> CheckFilterNoiseSettings(const FilterNoiseSettings& s
 // nothing, and `why` says so.
 std::optional<FilterNetlist> FilterNoiseNetlist(const LoopConfig& c, const BuiltParts& parts,
                                                 std::string& why);
+
+// The netlist the budget takes the filter's noise from when the caller has the chosen C1 (and
+// C4 of a second section, in farads) rather than built parts: the other parts calculated as
+// the components calculation does and rounded to E24 as the schematic window builds them.
+// Nothing when no part can be chosen or the drawing cannot be built, and `why` says so.
+std::optional<FilterNetlist> FilterNoiseNetlistFromCapacitors(const PLLParams& p,
+                                                              const LoopConfig& c, PoleChoice poles,
+                                                              float c1, float c4, std::string& why);
+
+// Whether the drawn filter has an operational amplifier (whose noise the settings may leave
+// out).
+bool HasOpAmp(const FilterNetlist& n);
 
 // One source's voltage density at Uf.
 struct UfNoise {

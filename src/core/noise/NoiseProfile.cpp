@@ -12,12 +12,6 @@ namespace pw {
 
 namespace {
 
-std::string Number(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -26,8 +20,15 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// A field as it may be quoted in a message: short, printable.
-std::string Shown(std::string_view s) {
+}  // namespace
+
+std::string NoiseNumberText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+std::string QuotedNoiseText(std::string_view s) {
     std::string out;
     for (char ch : s.substr(0, 24)) {
         const auto u = static_cast<unsigned char>(ch);
@@ -38,8 +39,6 @@ std::string Shown(std::string_view s) {
     return "\"" + out + "\"";
 }
 
-}  // namespace
-
 std::optional<std::string> CheckNoisePoints(const std::vector<NoisePoint>& points) {
     if (points.empty())
         return "a noise profile needs at least one point";
@@ -48,13 +47,14 @@ std::optional<std::string> CheckNoisePoints(const std::vector<NoisePoint>& point
         const std::string at = "point " + std::to_string(i + 1) + ": ";
         if (!std::isfinite(p.offsetHz) || !(p.offsetHz > 0.0) || p.offsetHz > kNoiseMaxOffsetHz)
             return at + "the offset must be a positive number of Hz up to " +
-                   Number(kNoiseMaxOffsetHz);
+                   NoiseNumberText(kNoiseMaxOffsetHz);
         if (i > 0 && !(p.offsetHz > points[i - 1].offsetHz))
             return at + "the offsets must increase from point to point (" +
-                   Number(points[i - 1].offsetHz) + " Hz, then " + Number(p.offsetHz) + " Hz)";
+                   NoiseNumberText(points[i - 1].offsetHz) + " Hz, then " +
+                   NoiseNumberText(p.offsetHz) + " Hz)";
         if (!std::isfinite(p.dbcHz) || p.dbcHz < kNoiseMinDbc || p.dbcHz > kNoiseMaxDbc)
-            return at + "the level must lie between " + Number(kNoiseMinDbc) + " and " +
-                   Number(kNoiseMaxDbc) + " dBc/Hz";
+            return at + "the level must lie between " + NoiseNumberText(kNoiseMinDbc) + " and " +
+                   NoiseNumberText(kNoiseMaxDbc) + " dBc/Hz";
     }
     return std::nullopt;
 }
@@ -162,18 +162,18 @@ ProfileFileResult ParseProfileFile(std::string_view text,
                     names += ", ";
                 names += k;
             }
-            r.error = at + "unknown source " + Shown(fields[1]);
+            r.error = at + "unknown source " + QuotedNoiseText(fields[1]);
             r.error += " (the sources are " + names + ")";
             return r;
         }
         const auto offset = ParseNoiseNumber(fields[0]);
         if (!offset) {
-            r.error = at + "the offset " + Shown(fields[0]) + " is not a number";
+            r.error = at + "the offset " + QuotedNoiseText(fields[0]) + " is not a number";
             return r;
         }
         const auto level = ParseNoiseNumber(fields[2]);
         if (!level) {
-            r.error = at + "the level " + Shown(fields[2]) + " is not a number";
+            r.error = at + "the level " + QuotedNoiseText(fields[2]) + " is not a number";
             return r;
         }
         if (++count > kNoiseMaxProfilePoints) {

@@ -52,6 +52,12 @@ class NoiseProfile {
 // number.
 std::optional<double> ParseNoiseNumber(std::string_view text);
 
+// A number as the budget's messages and files write it: printf's %g, six significant digits.
+std::string NoiseNumberText(double v);
+// A typed text as a message quotes it: in double quotes, its first 24 characters with each
+// unprintable one as '?', "..." when there were more.
+std::string QuotedNoiseText(std::string_view text);
+
 // The profile file: comma-separated, first line the header "offset_hz,source,dbc_hz", then
 // one point per line: offset in Hz, source name, level in dBc/Hz. Lines may end in CR LF;
 // empty lines and lines starting with '#' are skipped. Each source's points stand in

@@ -9,22 +9,12 @@ namespace pw {
 
 namespace {
 
-std::string Number(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
 double Power(double dbc) {
     return std::pow(10.0, dbc / 10.0);
 }
 
 double Db(double s) {
     return s > 0.0 ? 10.0 * std::log10(s) : -std::numeric_limits<double>::infinity();
-}
-
-bool PositiveOffset(double f) {
-    return std::isfinite(f) && f > 0.0 && f <= kNoiseMaxOffsetHz;
 }
 
 // n log-spaced offsets from a to b, both ends exact.
@@ -41,20 +31,35 @@ std::vector<double> LogGrid(double a, double b, std::size_t n) {
 
 }  // namespace
 
-std::optional<std::string> CheckLeeson(const LeesonVco& v) {
+bool IsNoiseOffset(double f) {
+    return std::isfinite(f) && f > 0.0 && f <= kNoiseMaxOffsetHz;
+}
+
+std::optional<LeesonFault> FindLeesonFault(const LeesonVco& v) {
     if (!std::isfinite(v.levelDbc) || v.levelDbc < kNoiseMinDbc || v.levelDbc > kNoiseMaxDbc)
-        return "the VCO level must lie between " + Number(kNoiseMinDbc) + " and " +
-               Number(kNoiseMaxDbc) + " dBc/Hz";
-    if (!PositiveOffset(v.offsetHz))
-        return "the VCO level's offset must be a positive number of Hz up to " +
-               Number(kNoiseMaxOffsetHz);
+        return LeesonFault{LeesonParameter::Level, "the VCO level must lie between " +
+                                                       NoiseNumberText(kNoiseMinDbc) + " and " +
+                                                       NoiseNumberText(kNoiseMaxDbc) + " dBc/Hz"};
+    if (!IsNoiseOffset(v.offsetHz))
+        return LeesonFault{LeesonParameter::Offset,
+                           "the VCO level's offset must be a positive number of Hz up to " +
+                               NoiseNumberText(kNoiseMaxOffsetHz)};
     if (!std::isfinite(v.cornerHz) || v.cornerHz < 0.0 || v.cornerHz > kNoiseMaxOffsetHz)
-        return "the VCO flicker corner must be 0 (none) or a positive number of Hz up to " +
-               Number(kNoiseMaxOffsetHz);
+        return LeesonFault{
+            LeesonParameter::Corner,
+            "the VCO flicker corner must be 0 (none) or a positive number of Hz up to " +
+                NoiseNumberText(kNoiseMaxOffsetHz)};
     if (v.floorDbc &&
         (!std::isfinite(*v.floorDbc) || *v.floorDbc < kNoiseMinDbc || *v.floorDbc > kNoiseMaxDbc))
-        return "the VCO floor must lie between " + Number(kNoiseMinDbc) + " and " +
-               Number(kNoiseMaxDbc) + " dBc/Hz";
+        return LeesonFault{LeesonParameter::Floor, "the VCO floor must lie between " +
+                                                       NoiseNumberText(kNoiseMinDbc) + " and " +
+                                                       NoiseNumberText(kNoiseMaxDbc) + " dBc/Hz"};
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckLeeson(const LeesonVco& v) {
+    if (auto fault = FindLeesonFault(v))
+        return std::move(fault->why);
     return std::nullopt;
 }
 
@@ -102,9 +107,9 @@ NoiseContributor VcoContributor(std::string name, NoiseLevel level) {
 }
 
 std::optional<std::string> CheckNoiseRange(const NoiseRange& r) {
-    if (!PositiveOffset(r.fromHz) || !PositiveOffset(r.toHz))
+    if (!IsNoiseOffset(r.fromHz) || !IsNoiseOffset(r.toHz))
         return "the offsets of the range must be positive numbers of Hz up to " +
-               Number(kNoiseMaxOffsetHz);
+               NoiseNumberText(kNoiseMaxOffsetHz);
     if (!(r.toHz > r.fromHz))
         return "the range must end above its start";
     if (r.points < 2 || r.points > kNoiseMaxPoints)
@@ -113,9 +118,9 @@ std::optional<std::string> CheckNoiseRange(const NoiseRange& r) {
 }
 
 std::optional<std::string> CheckNoiseBand(const NoiseBand& b) {
-    if (!PositiveOffset(b.fromHz) || !PositiveOffset(b.toHz))
+    if (!IsNoiseOffset(b.fromHz) || !IsNoiseOffset(b.toHz))
         return "the band's offsets must be positive numbers of Hz up to " +
-               Number(kNoiseMaxOffsetHz);
+               NoiseNumberText(kNoiseMaxOffsetHz);
     if (!(b.toHz > b.fromHz))
         return "the band must end above its start";
     return std::nullopt;
@@ -159,9 +164,9 @@ NoiseAnalysis AnalysePhaseNoise(const LoopModel& m, const LoopConfig& c, PoleCho
         return fail(
             "the phase-noise budget needs an LPLL or a DPLL: the ADPLL's counters have no "
             "continuous loop model to carry noise through");
-    if (!PositiveOffset(fRefHz))
+    if (!IsNoiseOffset(fRefHz))
         return fail("the reference frequency must be a positive number of Hz up to " +
-                    Number(kNoiseMaxOffsetHz));
+                    NoiseNumberText(kNoiseMaxOffsetHz));
     if (contributors.empty())
         return fail("no noise source is given");
     if (const auto why = CheckNoiseRange(range))
@@ -174,7 +179,7 @@ NoiseAnalysis AnalysePhaseNoise(const LoopModel& m, const LoopConfig& c, PoleCho
     auto transfer = [&](double f) {
         const NoiseTransfer t = NoiseTransferAt(m, c, poles, f);
         if (!t.ok && bad.empty())
-            bad = "the loop response is not a number at " + Number(f) +
+            bad = "the loop response is not a number at " + NoiseNumberText(f) +
                   " Hz; check the loop gain, the divider and the time constants";
         return t;
     };
@@ -192,7 +197,7 @@ NoiseAnalysis AnalysePhaseNoise(const LoopModel& m, const LoopConfig& c, PoleCho
             // figure and the total into NaN: it is reported instead.
             if (!(s[i][k] >= 0.0) || std::isinf(s[i][k]))
                 return fail("the " + contributors[i].name + " contribution is not a number at " +
-                            Number(a.offsetsHz[k]) + " Hz");
+                            NoiseNumberText(a.offsetsHz[k]) + " Hz");
         }
     }
     a.total.name = "total";

@@ -35,7 +35,15 @@ struct LeesonVco {
     double cornerHz = 0.0;
     std::optional<double> floorDbc;
 };
-// Why the parameters make no model, or nothing.
+// The parameter a check of the VCO refuses first, in the order level, offset, corner, floor,
+// and why, so that a caller can point at the entry or option that gave it.
+enum class LeesonParameter { Level, Offset, Corner, Floor };
+struct LeesonFault {
+    LeesonParameter parameter = LeesonParameter::Level;
+    std::string why;
+};
+std::optional<LeesonFault> FindLeesonFault(const LeesonVco& v);
+// Why the parameters make no model (FindLeesonFault's text), or nothing.
 std::optional<std::string> CheckLeeson(const LeesonVco& v);
 double LeesonLevelAt(const LeesonVco& v, double offsetHz);
 
@@ -81,6 +89,9 @@ struct NoiseBand {
 };
 
 inline constexpr std::uint32_t kNoiseMaxPoints = 100000;
+
+// An offset the budget works with: a positive finite number of Hz up to kNoiseMaxOffsetHz.
+bool IsNoiseOffset(double offsetHz);
 
 // Why the range or the band cannot be used, or nothing.
 std::optional<std::string> CheckNoiseRange(const NoiseRange& r);

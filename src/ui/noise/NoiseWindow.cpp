@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "core/noise/NoiseCsv.h"
 #include "paint/Canvas.h"
 #include "paint/NoisePaint.h"
 #include "platform/Dialogs.h"
@@ -73,6 +74,60 @@ std::string G(double v) {
     return buf;
 }
 
+// The entry a refused request points at. The window gives no comparison frequency, profile
+// or figure of merit, and always every source, so those fields never come back.
+std::size_t EntryOf(NoiseField f) {
+    switch (f) {
+        case NoiseField::VcoLevel:
+            return kVcoLevel;
+        case NoiseField::VcoOffset:
+            return kVcoOffset;
+        case NoiseField::VcoCorner:
+            return kVcoCorner;
+        case NoiseField::VcoFloor:
+            return kVcoFloor;
+        case NoiseField::PdFloor:
+        case NoiseField::PdFom:
+            return kPdFloor;
+        case NoiseField::OpAmpNoise:
+        case NoiseField::OpAmpCorner:
+            return kOpAmp;
+        case NoiseField::Temperature:
+            return kTemperature;
+        case NoiseField::From:
+            return kFrom;
+        case NoiseField::To:
+        case NoiseField::Points:
+            return kTo;
+        case NoiseField::BandFrom:
+            return kBandFrom;
+        case NoiseField::BandTo:
+            return kBandTo;
+        default:
+            return kRef;
+    }
+}
+
+// The netlist of the drawn filter from the schematic window's last calculation, or nothing
+// and in `note` why the budget leaves the filter out.
+std::optional<FilterNetlist> DrawnFilter(const LoopConfig& c,
+                                         const std::optional<BuiltParts>& parts, QString& note) {
+    if (c.category == LoopCategory::ADPLL || c.order == 1) {
+        note = QStringLiteral("none (no loop filter drawn)");
+        return std::nullopt;
+    }
+    if (!parts) {
+        note = QStringLiteral("left out: no parts yet (Schematic, Calculate gives them)");
+        return std::nullopt;
+    }
+    std::string why;
+    std::optional<FilterNetlist> net = FilterNoiseNetlist(c, *parts, why);
+    if (!net)
+        note = QString::fromStdString("left out: " + why +
+                                      "; Calculate in the schematic window again");
+    return net;
+}
+
 }  // namespace
 
 NoiseWindow::NoiseWindow(AppServices& services, std::function<LoopModel()> currentModel,
@@ -108,6 +163,7 @@ void NoiseWindow::BuildControls() {
     helpButton = ui::MakeButton(this, "helpButton", "Help");
     redrawButton = ui::MakeButton(this, "redrawButton", "Redraw");
     printButton = ui::MakeButton(this, "printButton", "Print");
+    exportButton = ui::MakeButton(this, "exportButton", "Export...");
     doneButton = ui::MakeButton(this, "doneButton", "Done");
     figuresMemo = ui::MakeMemo(this, "figuresMemo");
 }
@@ -126,6 +182,7 @@ void NoiseWindow::Layout() {
     ui::Place(redrawButton, 0.79, 0.78, 0.1, 0.04);
     ui::Place(printButton, 0.66, 0.86, 0.1, 0.04);
     ui::Place(doneButton, 0.79, 0.86, 0.1, 0.04);
+    ui::Place(exportButton, 0.66, 0.94, 0.1, 0.04);
     ui::Place(figuresMemo, 0.05, 0.72, 0.57, 0.25);
     plot_ =
         QRect(Frac(0.07, width()), Frac(0.03, height()), Frac(0.55, width()), Frac(0.62, height()));
@@ -136,6 +193,7 @@ void NoiseWindow::ConnectHandlers() {
     OnClicked(helpButton, this, d, [this] { ShowHelp(); });
     OnClicked(redrawButton, this, d, [this] { Redraw(); });
     OnClicked(printButton, this, d, [this] { PrintPlot(); });
+    OnClicked(exportButton, this, d, [this] { ExportPlot(); });
     OnClicked(doneButton, this, d, [this] { CloseWindow(); });
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     help->setObjectName("helpShortcut");
@@ -150,7 +208,7 @@ void NoiseWindow::Refuse(std::size_t entry, const std::string& why) {
     FocusAndSelectAll(edits[entry]);
 }
 
-std::optional<NoiseEntryValues> NoiseWindow::ReadNoiseEntries() {
+std::optional<NoiseSources> NoiseWindow::ReadNoiseEntries() {
     std::array<double, kEntryCount> v{};
     for (std::size_t i = 0; i < kEntryCount; ++i) {
         // The entry routine's text slot is a scratch buffer: these entries are not stored.
@@ -160,85 +218,45 @@ std::optional<NoiseEntryValues> NoiseWindow::ReadNoiseEntries() {
             return std::nullopt;
         v[i] = static_cast<double>(value);
     }
-    NoiseEntryValues e;
-    auto level = [&](std::size_t i, const char* what) {
-        if (v[i] < kNoiseMinDbc || v[i] > kNoiseMaxDbc) {
-            Refuse(i, std::string(what) + " must lie between " + G(kNoiseMinDbc) + " and " +
-                          G(kNoiseMaxDbc) + " dBc/Hz");
-            return false;
-        }
-        return true;
-    };
-    if (!level(kRef, "The reference level"))
-        return std::nullopt;
-    e.refDbc = v[kRef];
-    if (!level(kVcoLevel, "The VCO level"))
-        return std::nullopt;
-    e.vco = {v[kVcoLevel], v[kVcoOffset], v[kVcoCorner], v[kVcoFloor]};
-    if (const auto why = CheckLeeson(e.vco)) {
-        const std::size_t at = why->find("offset") != std::string::npos   ? kVcoOffset
-                               : why->find("corner") != std::string::npos ? kVcoCorner
-                                                                          : kVcoFloor;
-        Refuse(at, *why);
-        return std::nullopt;
-    }
-    if (!level(kPdFloor, "The detector floor"))
-        return std::nullopt;
-    e.pdFloorDbc = v[kPdFloor];
-    e.filter.opAmpNv = v[kOpAmp];
-    e.filter.temperatureK = v[kTemperature];
-    if (const auto why = CheckFilterNoiseSettings(e.filter)) {
-        Refuse(why->find("temperature") != std::string::npos ? kTemperature : kOpAmp, *why);
-        return std::nullopt;
-    }
-    e.range = {v[kFrom], v[kTo], kCurvePoints};
-    if (const auto why = CheckNoiseRange(e.range)) {
-        Refuse(v[kFrom] > 0.0 && v[kFrom] <= kNoiseMaxOffsetHz ? kTo : kFrom, *why);
-        return std::nullopt;
-    }
-    e.band = {v[kBandFrom], v[kBandTo]};
-    if (const auto why = CheckNoiseBand(e.band)) {
-        Refuse(v[kBandFrom] > 0.0 && v[kBandFrom] <= kNoiseMaxOffsetHz ? kBandTo : kBandFrom, *why);
-        return std::nullopt;
-    }
-    return e;
+    NoiseBudgetRequest r;
+    r.order = NoiseCheckOrder::SourcesFirst;
+    r.centreHz = static_cast<double>(services_.params.LDPLLf0);
+    r.refDbc = NoiseValue::Of(v[kRef]);
+    r.vcoLevelDbc = NoiseValue::Of(v[kVcoLevel]);
+    r.vcoOffsetHz = NoiseValue::Of(v[kVcoOffset]);
+    r.vcoCornerHz = NoiseValue::Of(v[kVcoCorner]);
+    r.vcoFloorDbc = NoiseValue::Of(v[kVcoFloor]);
+    r.pdFloorDbc = NoiseValue::Of(v[kPdFloor]);
+    r.opAmpNv = NoiseValue::Of(v[kOpAmp]);
+    r.temperatureK = NoiseValue::Of(v[kTemperature]);
+    r.fromHz = NoiseValue::Of(v[kFrom]);
+    r.toHz = NoiseValue::Of(v[kTo]);
+    r.points = NoiseValue::Of(kCurvePoints);
+    r.bandFromHz = NoiseValue::Of(v[kBandFrom]);
+    r.bandToHz = NoiseValue::Of(v[kBandTo]);
+    NoiseSourcesResult made = MakeNoiseSources(r);
+    if (!made.sources)
+        Refuse(EntryOf(made.refusal.field), made.refusal.why);
+    return std::move(made.sources);
 }
 
 bool NoiseWindow::CalculateNoise() {
-    const std::optional<NoiseEntryValues> e = ReadNoiseEntries();
-    if (!e)
+    const std::optional<NoiseSources> sources = ReadNoiseEntries();
+    if (!sources)
         return false;
     const LoopConfig c = currentConfig_();
     const LoopModel m = currentModel_();
-    std::vector<NoiseContributor> cs;
-    cs.push_back(InputReferredContributor("ref", [l = e->refDbc](double) { return l; }));
-    cs.push_back(VcoContributor("vco", [v = e->vco](double f) { return LeesonLevelAt(v, f); }));
-    cs.push_back(InputReferredContributor("pd", [l = e->pdFloorDbc](double) { return l; }));
     QString filterNote;
-    const std::optional<BuiltParts> parts = builtParts_ ? builtParts_() : std::nullopt;
-    if (c.category == LoopCategory::ADPLL || c.order == 1) {
-        filterNote = QStringLiteral("none (no loop filter drawn)");
-    } else if (!parts) {
-        filterNote = QStringLiteral("left out: no parts yet (Schematic, Calculate gives them)");
-    } else {
-        std::string why;
-        if (const auto net = FilterNoiseNetlist(c, *parts, why)) {
-            const auto filter = FilterNoiseContributors(*net, m, e->filter);
-            cs.insert(cs.end(), filter.begin(), filter.end());
-        } else {
-            filterNote = QString::fromStdString("left out: " + why +
-                                                "; Calculate in the schematic window again");
-        }
-    }
-    const double fRef = static_cast<double>(services_.params.LDPLLf0);
-    NoiseAnalysis a = AnalysePhaseNoise(m, c, currentPoles_(), fRef, cs, e->range, e->band);
-    if (!a.ok) {
-        services_.dialogs.MessageBox(QString::fromStdString(a.error),
+    const std::optional<FilterNetlist> net =
+        DrawnFilter(c, builtParts_ ? builtParts_() : std::nullopt, filterNote);
+    NoiseBudget b = AnalyseNoiseBudget(m, c, currentPoles_(), *sources, net ? &*net : nullptr);
+    if (!b.analysis.ok) {
+        services_.dialogs.MessageBox(QString::fromStdString(b.analysis.error),
                                      QString::fromLatin1(kAppTitle));
         update();
         return false;
     }
-    data_ = std::move(a);
+    data_ = std::move(b.analysis);
     filterNote_ = filterNote;
     note_.clear();
     ShowFigures();
@@ -289,6 +307,21 @@ QRect NoiseWindow::PrintSource() const {
     return QRect(0, 0, Frac(0.64, width()), height());
 }
 
+Picture NoiseWindow::FiguresPicture() {
+    // The plot through its own paint routine, and the figures as text under it.
+    const QString figures = figuresMemo->toPlainText();
+    const QRect memo = figuresMemo->geometry();
+    return Picture{PrintSource().size(), [this, figures, memo](Canvas& c) {
+                       PaintPlot(c);
+                       const int line = c.TextHeight(QStringLiteral("Ag"));
+                       int y = memo.top();
+                       for (const QString& text : figures.split('\n')) {
+                           c.TextOut(memo.left(), y, text);
+                           y += line;
+                       }
+                   }};
+}
+
 void NoiseWindow::PrintPlot() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
@@ -296,20 +329,22 @@ void NoiseWindow::PrintPlot() {
     const QRect source = PrintSource();
     const QRectF target = PrintTargetFloat(source.width(), source.height(), printer.PageWidth(),
                                            printer.PageHeight());
-    // The plot through its own paint routine, and the figures as text under it.
-    const QString figures = figuresMemo->toPlainText();
-    const QRect memo = figuresMemo->geometry();
-    const Picture picture{source.size(), [this, figures, memo](Canvas& c) {
-                              PaintPlot(c);
-                              const int line = c.TextHeight(QStringLiteral("Ag"));
-                              int y = memo.top();
-                              for (const QString& text : figures.split('\n')) {
-                                  c.TextOut(memo.left(), y, text);
-                                  y += line;
-                              }
-                          }};
-    const QString error = PrintPicture(picture, target, printer);
+    const QString error = PrintPicture(FiguresPicture(), target, printer);
     ReportPrintJob(services_, error);
+}
+
+void NoiseWindow::ExportPlot() {
+    ExportSources sources;
+    sources.dialogCaption = QStringLiteral("Export Phase Noise");
+    sources.presetName = QStringLiteral("noise.png");
+    sources.picture = FiguresPicture();
+    if (data_) {
+        sources.csv = [a = &*data_](std::ostream& out) {
+            WriteNoiseCsv(out, *a);
+            return static_cast<bool>(out);
+        };
+    }
+    RunExport(services_.dialogs, sources);
 }
 
 void NoiseWindow::PaintPlot(Canvas& canvas) {

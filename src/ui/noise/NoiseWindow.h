@@ -17,9 +17,11 @@
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/noise/FilterNoise.h"
+#include "core/noise/NoiseBudget.h"
 #include "core/noise/PhaseNoise.h"
 #include "core/schematic/FilterNetlist.h"
 #include "ui/common/AppServices.h"
+#include "ui/common/PictureExport.h"
 
 class QLabel;
 class QLineEdit;
@@ -29,16 +31,6 @@ class QPushButton;
 namespace pw {
 
 class Canvas;
-
-// The values the entries give, in the units they are typed in.
-struct NoiseEntryValues {
-    double refDbc = 0.0;
-    LeesonVco vco;
-    double pdFloorDbc = 0.0;
-    FilterNoiseSettings filter;
-    NoiseRange range;
-    NoiseBand band;
-};
 
 class NoiseWindow : public QWidget {
     Q_OBJECT
@@ -52,9 +44,10 @@ class NoiseWindow : public QWidget {
     // Shows the window and computes the budget from its entries.
     void Open();
 
-    // Reads the entries in order; at the first that does not parse or breaks its rule the box
-    // has been shown and the edit focused, and nothing is returned.
-    std::optional<NoiseEntryValues> ReadNoiseEntries();
+    // Reads the entries in order and checks them as the budget's request; at the first that
+    // does not parse or breaks its rule the box has been shown and the edit focused, and
+    // nothing is returned.
+    std::optional<NoiseSources> ReadNoiseEntries();
     // Computes from the entries; true when a new budget replaced the shown one.
     bool CalculateNoise();
 
@@ -62,6 +55,8 @@ class NoiseWindow : public QWidget {
     void PrintPlot();
     void ShowHelp();
     void CloseWindow();
+    // The picture as PNG, SVG or PDF, or the curves as CSV (the text of `noise --csv`).
+    void ExportPlot();
 
     void PaintPlot(Canvas& canvas);
 
@@ -77,6 +72,7 @@ class NoiseWindow : public QWidget {
     QPushButton* helpButton = nullptr;
     QPushButton* redrawButton = nullptr;
     QPushButton* printButton = nullptr;
+    QPushButton* exportButton = nullptr;
     QPushButton* doneButton = nullptr;
     QPlainTextEdit* figuresMemo = nullptr;
 
@@ -89,6 +85,8 @@ class NoiseWindow : public QWidget {
     void ConnectHandlers();
     void ShowFigures();
     void Refuse(std::size_t entry, const std::string& why);
+    // The plot and the figures under it, as printed and exported.
+    Picture FiguresPicture();
 
     AppServices& services_;
     std::function<LoopModel()> currentModel_;

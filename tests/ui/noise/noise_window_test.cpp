@@ -4,6 +4,7 @@
 // the picture, the printout, Help and the menu item work.
 
 #include <QAction>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -11,13 +12,16 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "../TestHelpers.h"
 #include "core/design/LoopModel.h"
 #include "core/noise/FilterNoise.h"
+#include "core/noise/NoiseCsv.h"
 #include "core/noise/PhaseNoise.h"
 #include "core/params/ParamFile.h"
 #include "core/schematic/Components.h"
@@ -282,6 +286,33 @@ TEST_F(NoiseWindowTest, HelpPrintAndDone) {
     EXPECT_TRUE(window->isVisible());
     Click(window.get(), "doneButton");
     EXPECT_FALSE(window->isVisible());
+}
+
+// Export as CSV: the core's curves of the shown budget, the text `noise --csv` prints; as PNG:
+// the printed picture, plot and figures.
+TEST_F(NoiseWindowTest, ExportWritesTheCurvesAndThePicture) {
+    Create();
+    window->Open();
+    ASSERT_NE(window->Data(), nullptr);
+    QTemporaryDir out;
+    dialogs.saveAnswers = {out.filePath("noise.csv")};
+    Click(window.get(), "exportButton");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    QFile f(out.filePath("noise.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::ostringstream want;
+    WriteNoiseCsv(want, CoreBudget(false));
+    const std::string text = f.readAll().toStdString();
+    EXPECT_EQ(text, want.str());
+    EXPECT_EQ(text.substr(0, text.find('\n')), "offset_hz,ref,vco,pd,total");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 202);
+
+    dialogs.saveAnswers = {out.filePath("noise.png")};
+    Click(window.get(), "exportButton");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    const QImage png(out.filePath("noise.png"));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), window->PrintSource().size());
 }
 
 TEST(NoiseWindowMenu, DesignMenuOpensThePhaseNoiseWindow) {
