@@ -81,8 +81,9 @@ std::optional<double> RoundToSeries(double value, ESeries series) {
     for (std::size_t i = 0; i <= v.size(); ++i) {
         const double step = i < v.size() ? v[i] : 10.0;
         const double distance = std::abs(std::log(m / step));
-        // On a tie the upper step wins: the steps ascend, so `<=` keeps the later one.
-        if (distance <= bestDistance) {
+        // On a tie the upper step wins: the steps ascend, so the later one is kept when it is
+        // as near up to the rounding of the logarithms.
+        if (distance <= bestDistance + 1e-12) {
             best = step;
             bestDistance = distance;
         }

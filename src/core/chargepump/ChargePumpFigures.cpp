@@ -90,7 +90,7 @@ LockTimeResult LockTimeOf(const ChargePumpTransfer& t, const ChargePumpSettings&
         return r;
     }
     const std::vector<Complex> poles = PolynomialRoots(t.closed.den);
-    double slowest = INFINITY, fastest = 0.0;
+    double slowest = INFINITY;
     for (const Complex& q : poles) {
         if (!(q.real() < 0.0)) {
             r.error = "The closed loop is unstable: it has a pole at " + Number(q.real()) +
@@ -98,15 +98,17 @@ LockTimeResult LockTimeOf(const ChargePumpTransfer& t, const ChargePumpSettings&
             return r;
         }
         slowest = std::min(slowest, -q.real());
-        fastest = std::max(fastest, std::abs(q));
     }
-    // Forty time constants of the slowest pole leave e^-40 of its share; the step is fine
-    // against the fastest. Should the tolerance still be broken near the end (a huge jump
-    // against the tolerance), the span grows.
+    // Forty time constants of the slowest pole leave e^-40 of its share. The samples are exact
+    // whatever the step (the exact transition matrix), so the step only has to resolve the
+    // crossing: by the time the tolerance is reached the fast poles' shares have died away, and
+    // what is left swings at most as fast as the slow poles, which 20000 steps over forty of
+    // their time constants resolve finely. Should the tolerance still be broken near the end
+    // (a huge jump against the tolerance), the span grows.
     double span = 40.0 / slowest;
     for (int attempt = 0; attempt < 4; ++attempt, span *= 4.0) {
-        const double dt = std::min(span / 20000.0, 0.02 / fastest);
-        const auto count = static_cast<std::size_t>(std::min(4.0e6, std::ceil(span / dt))) + 1;
+        const double dt = span / 20000.0;
+        const std::size_t count = 20001;
         const LinearResponseResult y = LinearResponse(t.closed, LinearStimulus::Step, dt, count);
         if (!y.failure.empty()) {
             r.error = y.failure;

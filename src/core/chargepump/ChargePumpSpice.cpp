@@ -48,6 +48,8 @@ std::string ChargePumpNetlistText(const ChargePumpParts& p, const ChargePumpSett
          Number(sweep.fMaxHz) + "\n";
     t += ".control\n";
     t += "set units=degrees\n";
+    // One table of six columns: the default page width would split it in two.
+    t += "set width=200\n";
     t += "run\n";
     t += "let vt = v(" + node(n.tune) + ")\n";
     // The open loop: s = j 2 pi f; j() multiplies by the imaginary unit.
