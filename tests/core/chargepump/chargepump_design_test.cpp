@@ -101,6 +101,25 @@ TEST_P(DesignedLoopTest, PartsRealiseTheCoefficients) {
     EXPECT_NEAR(d.figures.zeroHz, 1.0 / (2.0 * std::numbers::pi * t.t2), 1e-9 * d.figures.zeroHz);
 }
 
+// Order 3 leaves C1 free; the design takes the C1 at which C3 is largest. Along the family of
+// parts with the same impedance (C3 as the coefficient equations give it for another C1:
+// A0 = C1 + C2 + C3, A1 = T2 (C1 + C3) + R3 C3 (C1 + C2), A2 = C1 C3 R3 T2, eliminated by hand)
+// C3 is smaller on either side of the chosen C1.
+TEST(ChargePumpDesignTest, ThirdOrderTakesTheLargestC3) {
+    for (const ChargePumpSettings& s : {Synthesiser(3), Synthesiser(3, 40.0, 1.0, 0.6)}) {
+        const ChargePumpDesign d = DesignChargePump(s);
+        ASSERT_TRUE(d.ok) << d.error;
+        const ImpedanceCoefficients k = d.coefficients;
+        auto c3Of = [&](double c1) {
+            return (k.a1 * k.t2 * c1 - k.t2 * k.t2 * c1 * c1 - k.a2 * k.a0) /
+                   (k.t2 * k.t2 * c1 - k.a2);
+        };
+        EXPECT_NEAR(c3Of(d.parts.c1), d.parts.c3, 1e-9 * d.parts.c3);
+        for (double f : {0.9, 0.99, 1.01, 1.1})
+            EXPECT_LT(c3Of(d.parts.c1 * f), d.parts.c3) << f;
+    }
+}
+
 // With gamma = 1 the margin peaks at fc: it is lower a little to either side, and its slope
 // there vanishes. With another gamma the peak moves off fc (the zero moves), so the test would
 // see a design that ignored the rule.

@@ -89,7 +89,7 @@ TEST_P(LockTimeTest, AgreesWithTheIntegratedCircuit) {
     // some tens of such steps.
     const double h = 1.0e-3 / s.fcHz;
     const double integrated = IntegratedLockTime(d.parts, s, s.lockJumpHz, tol, 60.0 / s.fcHz, h);
-    EXPECT_NEAR(*d.figures.lock.seconds, integrated, 0.002 * integrated);
+    EXPECT_NEAR(*d.figures.lock.seconds, integrated, 1e-4 * integrated);
     EXPECT_GT(integrated, 1.0 / s.fcHz);
 }
 
