@@ -120,6 +120,51 @@ TEST(ChargePumpDesignTest, ThirdOrderTakesTheLargestC3) {
     }
 }
 
+// Order 4 leaves two parts free; the design takes the realisation with the largest C4. Held to
+// a search of the test's own over another parametrisation: for a given C4, every C3 on a grid
+// and every C1 on a finer one, R3 and R4 from the A1 and A2 equations (linear in them once
+// R3 R4 = A3 / (C1 T2 C3 C4) is put in) and a realisation where that product comes out right.
+// Slightly below the design's C4 one is found; slightly above none is.
+TEST(ChargePumpDesignTest, FourthOrderTakesTheLargestC4) {
+    const ChargePumpDesign d = DesignChargePump(Synthesiser(4));
+    ASSERT_TRUE(d.ok) << d.error;
+    const ImpedanceCoefficients k = d.coefficients;
+    auto realisable = [&](double c4) {
+        for (int i = 0; i <= 300; ++i) {
+            const double c3 = k.a0 * std::pow(10.0, -5.0 + 5.0 * i / 300.0);
+            double previous = 0.0;
+            bool havePrevious = false;
+            for (int j = 0; j <= 3000; ++j) {
+                const double c1 = k.a0 * std::pow(10.0, -5.0 + 5.0 * j / 3000.0);
+                const double c2 = k.a0 - c1 - c3 - c4;
+                if (!(c2 > 0.0)) {
+                    havePrevious = false;
+                    continue;
+                }
+                const double product = k.a3 / (c1 * k.t2 * c3 * c4);
+                const double a = (c1 + c2) * (c3 + c4), b = c4 * (c1 + c2 + c3);
+                const double e = k.a1 - k.t2 * (c1 + c3 + c4);
+                const double g = c1 * k.t2 * (c3 + c4), h = c1 * k.t2 * c4 + k.t2 * c3 * c4;
+                const double f = k.a2 - (c1 + c2) * c3 * c4 * product;
+                const double det = a * h - b * g;
+                const double r3 = (e * h - b * f) / det, r4 = (a * f - g * e) / det;
+                if (!(r3 > 0.0 && r4 > 0.0)) {
+                    havePrevious = false;
+                    continue;
+                }
+                const double residual = r3 * r4 - product;
+                if (havePrevious && (residual > 0.0) != (previous > 0.0))
+                    return true;
+                previous = residual;
+                havePrevious = true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(realisable(0.98 * d.parts.c4));
+    EXPECT_FALSE(realisable(1.02 * d.parts.c4));
+}
+
 // With gamma = 1 the margin peaks at fc: it is lower a little to either side, and its slope
 // there vanishes. With another gamma the peak moves off fc (the zero moves), so the test would
 // see a design that ignored the rule.
