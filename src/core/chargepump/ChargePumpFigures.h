@@ -39,10 +39,11 @@ struct LockTimeResult {
 };
 
 // The last time the output frequency after a jump of jumpHz lies further than toleranceHz from
-// its final value, in the linear loop: the step response of H (exactly at the samples of a grid
-// fine against the closed loop's fastest pole, over forty time constants of its slowest), the
-// crossing placed between the two samples around it by linear interpolation. The jump must fit
-// in the tuning range: jumpHz / Kvco volts within Vmax - Vmin.
+// its final value, in the linear loop: the step response of H, exact at 20000 samples over forty
+// time constants of the closed loop's slowest pole (core/design/LinearResponse), the crossing
+// placed between the two samples around it by linear interpolation. The jump must fit in the
+// tuning range: jumpHz / Kvco volts within Vmax - Vmin. A tolerance at or above the jump is met
+// at once (0 s).
 LockTimeResult LockTimeOf(const ChargePumpTransfer& t, const ChargePumpSettings& s, double jumpHz,
                           double toleranceHz);
 
