@@ -6,7 +6,7 @@
 
 #include "core/chargepump/ChargePumpFigures.h"
 #include "core/noise/FilterNoise.h"
-#include "core/noise/NoiseBudget.h"
+#include "core/noise/TransferBudget.h"
 
 namespace pw {
 
@@ -97,7 +97,7 @@ NoiseAnalysis AnalyseChargePumpNoise(const ChargePumpParts& p, const ChargePumpS
         a.error = *why;
         return a;
     }
-    return AnalyseNoiseBudget([&](double f) { return ChargePumpNoiseTransferAt(p, s, f); },
+    return AnalyseTransferBudget([&](double f) { return ChargePumpNoiseTransferAt(p, s, f); },
                               OutputFrequencyHz(s), ChargePumpNoiseContributors(p, s, n), range,
                               band);
 }

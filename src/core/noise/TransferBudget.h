@@ -18,7 +18,7 @@ namespace pw {
 using NoiseTransferFunction = std::function<NoiseTransfer(double offsetHz)>;
 
 // fOutHz: the output carrier (for the jitter).
-NoiseAnalysis AnalyseNoiseBudget(const NoiseTransferFunction& transferAt, double fOutHz,
+NoiseAnalysis AnalyseTransferBudget(const NoiseTransferFunction& transferAt, double fOutHz,
                                  const std::vector<NoiseContributor>& contributors,
                                  const NoiseRange& range, const NoiseBand& band);
 

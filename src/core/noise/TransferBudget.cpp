@@ -1,4 +1,4 @@
-#include "core/noise/NoiseBudget.h"
+#include "core/noise/TransferBudget.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,7 +34,7 @@ std::vector<double> LogGrid(double a, double b, std::size_t n) {
 
 }  // namespace
 
-NoiseAnalysis AnalyseNoiseBudget(const NoiseTransferFunction& transferAt, double fOutHz,
+NoiseAnalysis AnalyseTransferBudget(const NoiseTransferFunction& transferAt, double fOutHz,
                                  const std::vector<NoiseContributor>& contributors,
                                  const NoiseRange& range, const NoiseBand& band) {
     NoiseAnalysis a;
