@@ -4,9 +4,10 @@
 #   src/core              no Qt, nothing from paint/, platform/, ui/ or cli/
 #   src/core/params       nothing from another core folder
 #   src/core/design       from core/ only params/ (and itself)
-#   src/core/<other>      from core/ only params/, design/ and itself (bode, schematic and sim
-#                         never include each other); core/batch also core/sim (it runs the
-#                         engine), core/noise also core/schematic (the drawn filter's noise)
+#   src/core/<other>      from core/ only params/, design/ and itself (bode, schematic, sim and
+#                         chargepump never include each other); core/batch also core/sim (it
+#                         runs the engine), core/noise also core/schematic (the drawn filter's
+#                         noise) and core/chargepump (the charge-pump loop's budget)
 #   src/paint             from the project only core/ and itself; of Qt only Core and Gui (a
 #                         module path such as <QtWidgets/QWidget> is refused here, a bare
 #                         <QWidget> does not compile: the library sees Qt Gui's headers only)
@@ -155,6 +156,8 @@ function report(rule) {
                     ;  # the batch runner runs the simulation engine
                 else if (fa == "core/noise" && ta == "core/schematic")
                     ;  # the noise of the filter comes from the drawn circuit
+                else if (fa == "core/noise" && ta == "core/chargepump")
+                    ;  # the charge-pump budget carries that loop and its filter
                 else if (fa != "core/design" && ta != "core/params" && ta != "core/design")
                     report(fa " includes from core/ only core/params, core/design and itself")
             }

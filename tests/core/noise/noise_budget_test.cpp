@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../design/DesignTestSupport.h"
+#include "TestRecords.h"
 #include "core/noise/FilterNoise.h"
 #include "core/noise/NoiseBudget.h"
 #include "core/noise/NoiseCsv.h"
@@ -23,8 +23,8 @@
 namespace pw {
 namespace {
 
-using testing::Config;
-using testing::DefaultParams;
+using test::Config;
+using test::DefaultParams;
 
 constexpr const char* kProfile =
     "offset_hz,source,dbc_hz\n10,ref,-120\n1000,ref,-140\n1,vco,-60\n10,pd,-150\n";
