@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the programs installed under PREFIX from an empty folder elsewhere: the data are where
-# the programs look, the CLI designs and simulates, the GUI starts and loads its start logo from
-# the installed data, the desktop entry is valid, the manual page renders and names every
-# subcommand and option of the installed CLI, and the bash completion offers them.
+# the programs look, the CLI designs and simulates, both programs print their version without a
+# display, the GUI starts and loads its start logo from the installed data, the desktop entry
+# and the AppStream entry are valid, the package's documents are there, both manual pages
+# render, the CLI's names every subcommand and option of the installed CLI, and the bash
+# completion offers them.
 #   smoke.sh PREFIX      (scripts/package.sh's package, installed: smoke.sh /usr)
 set -euo pipefail
 prefix="$(cd "$1" && pwd -P)"
@@ -48,10 +50,25 @@ grep -q '^f3db: 4055\.08 Hz$' "$work/design.out" || Fail "design: $(cat "$work/d
 grep -q '^T = .* records 101$' "$work/sim.out" || Fail "simulate: $(cat "$work/sim.out")"
 [ "$(wc -l <run.csv 2>/dev/null || echo 0)" -gt 101 ] || Fail "simulate wrote no CSV of 101 records"
 
+# The version, as scripts ask for it: no display needed, the same from both programs.
+NoDisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+version="$(NoDisplay "$cli" --version 2>&1)" || Fail "phasewright-cli --version failed: $version"
+[[ "$version" =~ ^phasewright-cli\ ([0-9]+\.[0-9]+\.[0-9]+)$ ]] || Fail "phasewright-cli --version: $version"
+version="${BASH_REMATCH[1]:-}"
+
+# The package's documents: the copyright file and the changelog of this version.
+doc="$prefix/share/doc/phasewright"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" ||
+  Fail "no machine-readable copyright file at $doc/copyright"
+[ "$(gzip -dc "$doc/changelog.gz" 2>/dev/null | head -n 1)" = "phasewright ($version) unstable; urgency=medium" ] ||
+  Fail "the changelog in $doc/changelog.gz does not begin with version $version"
+
 # The GUI, offscreen in a folder without data: it must stay up and read start.bmp from the
 # installed data folder (the About panel loads it while the main window is built).
 gui="$prefix/bin/phasewright"
 if [ -x "$gui" ]; then
+  guiVersion="$(NoDisplay "$gui" --version 2>&1)" || Fail "phasewright --version failed: $guiVersion"
+  [ "$guiVersion" = "phasewright $version" ] || Fail "phasewright --version: '$guiVersion', wanted 'phasewright $version'"
   mkdir "$work/gui"
   cd "$work/gui"
   QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=openat -o "$work/gui.trace" "$gui" \
@@ -69,8 +86,18 @@ if [ -x "$gui" ]; then
   StopGui
   cd "$work/run"
 
-  desktop="$prefix/share/applications/phasewright.desktop"
+  appId=org.phasewright.Phasewright
+  desktop="$prefix/share/applications/$appId.desktop"
   desktop-file-validate "$desktop" || Fail "desktop-file-validate: $desktop"
+  metainfo="$prefix/share/metainfo/$appId.metainfo.xml"
+  if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$metainfo" >"$work/appstream.out" 2>&1 ||
+      Fail "appstreamcli validate $metainfo: $(cat "$work/appstream.out")"
+  fi
+  grep -q "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$metainfo" ||
+    Fail "$metainfo does not launch $appId.desktop"
+  grep -q "<release version=\"$version\" date=\"[0-9-]*\"/>" "$metainfo" ||
+    Fail "$metainfo has no release of version $version"
   exe="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
   [ -x "$prefix/bin/$exe" ] || Fail "the desktop entry starts $exe, which is not in bin/"
   icon="$(sed -n 's/^Icon=//p' "$desktop")"
@@ -80,10 +107,24 @@ if [ -x "$gui" ]; then
   done
 fi
 
-# The manual page renders without a warning and names every subcommand and option.
-page="$prefix/share/man/man1/phasewright-cli.1"
-MANWIDTH=200 man --warnings -l "$page" >"$work/man.txt" 2>"$work/man.err" || Fail "man -l $page failed"
-[ ! -s "$work/man.err" ] || Fail "man -l $page: $(cat "$work/man.err")"
+# The manual pages render without a warning, compressed as Debian wants them.
+Man() {
+  file -L "$1" | grep -q "gzip compressed data, max compression" || Fail "$1 is not compressed with gzip -9"
+  MANWIDTH=200 man --warnings -l "$1" >"$2" 2>"$work/man.err" || Fail "man -l $1 failed"
+  [ ! -s "$work/man.err" ] || Fail "man -l $1: $(cat "$work/man.err")"
+}
+# The desktop program's: its options and the CLI's page.
+if [ -x "$gui" ]; then
+  page="$prefix/share/man/man1/phasewright.1.gz"
+  Man "$page" "$work/gui-man.txt"
+  for o in --help --version; do
+    grep -q -- "^ *\(-h, \)\?$o\b" "$work/gui-man.txt" || Fail "$page does not name $o"
+  done
+  grep -q 'phasewright-cli(1)' "$work/gui-man.txt" || Fail "$page does not point to phasewright-cli(1)"
+fi
+# The CLI's names every subcommand and option.
+page="$prefix/share/man/man1/phasewright-cli.1.gz"
+Man "$page" "$work/man.txt"
 mapfile -t subcommands < <("$cli" --help | sed -n '/^Subcommands:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p')
 [ "${#subcommands[@]}" -gt 5 ] || Fail "the installed CLI lists no subcommands"
 Options() { sed -n '/^Options:/,/^$/p' | grep -o '^  -[^ ]*' | tr ',' '\n' | sed 's/^ *//' | grep -v '^$' || true; }

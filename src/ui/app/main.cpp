@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
     }
     Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Phasewright"));
+    // Desktop shells match the window to its desktop entry (and its icon) by this name.
+    app.setDesktopFileName(QStringLiteral("org.phasewright.Phasewright"));
     // Qt takes the C numeric locale from the environment. The entries take the user's decimal
     // separator besides the point; the numbers the program writes (PARAMS.TXT, the texts it
     // shows) use the point, so the C library formats in "C".
