@@ -4,7 +4,7 @@
 # display, the GUI starts and loads its start logo from the installed data, the desktop entry
 # and the AppStream entry are valid, the package's documents are there, both manual pages
 # render, the CLI's names every subcommand and option of the installed CLI, and the bash
-# completion offers them.
+# completion offers them and their values.
 #   smoke.sh PREFIX      (scripts/package.sh's package, installed: smoke.sh /usr)
 set -euo pipefail
 prefix="$(cd "$1" && pwd -P)"
@@ -122,7 +122,7 @@ if [ -x "$gui" ]; then
   done
   grep -q 'phasewright-cli(1)' "$work/gui-man.txt" || Fail "$page does not point to phasewright-cli(1)"
 fi
-# The CLI's names every subcommand and option.
+# The CLI's names every subcommand and option, each option as an entry of its own.
 page="$prefix/share/man/man1/phasewright-cli.1.gz"
 Man "$page" "$work/man.txt"
 mapfile -t subcommands < <("$cli" --help | sed -n '/^Subcommands:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p')
@@ -139,6 +139,21 @@ done
 for o in $("$cli" --help | Options); do
   grep -q -- "$o\b" "$work/man.txt" || Fail "the manual page does not name $o"
 done
+# CLI11 writes "--protocol Excludes: --json" before the description: two options, one entry
+# each, the exclusion beside the name.
+simulate="$(sed -n '/^   simulate$/,/^   [a-z]/p' "$work/man.txt")"
+for o in --protocol --json; do
+  grep -Eq -- "^       $o( |$)" <<<"$simulate" || Fail "the manual page has no entry for simulate $o"
+done
+! grep -q 'Excludes:' "$work/man.txt" || Fail "the manual page shows CLI11's 'Excludes:' as text: $(grep 'Excludes:' "$work/man.txt")"
+# Every exit status a script sees, examples, and where to read on.
+status="$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' "$work/man.txt")"
+for code in 0 1 2 130; do
+  grep -Eq "^       $code +[A-Z]" <<<"$status" || Fail "the manual page's EXIT STATUS has no $code"
+done
+grep -q '^EXAMPLES$' "$work/man.txt" || Fail "the manual page has no EXAMPLES"
+grep -A1 '^SEE ALSO$' "$work/man.txt" | grep -q 'phasewright(1), ngspice(1)' ||
+  Fail "the manual page's SEE ALSO does not name phasewright(1) and ngspice(1)"
 
 # Completion: what bash offers after the words typed so far, with the word breaks given (bash's
 # own hold "=", which splits KEY=VALUE into three words and leaves only VALUE to complete).
@@ -171,6 +186,23 @@ space|phasewright-cli set order=|order=1 order=2 order=3 order=4 order=5
 bash|phasewright-cli set detector=|EXOR JK PFD
 bash|phasewright-cli set Kd=1 filter=active-|active-lead-lag active-pi
 bash|phasewright-cli set SimulT|SimulT=
+space|phasewright-cli components --c1-unit |F mF nF pF uF
+bash|phasewright-cli report out.pdf --c4-unit n|nF
+space|phasewright-cli components --c1 |
+space|phasewright-cli simulate --time |
+space|phasewright-cli sweep --measure |freq-error lock-time locked phase-rms slips
+space|phasewright-cli montecarlo --runs 10 --measure lock-time,s|lock-time,slips
+space|phasewright-cli sweep Tau|Tau1= Tau2= Tau3= Tau4= Tau5=
+space|phasewright-cli sweep d|df= dphi=
+bash|phasewright-cli sweep --noise SN|SNR=
+bash|phasewright-cli sweep Kd=0:1:3 NoiseB|NoiseBW=
+space|phasewright-cli sweep detector|
+space|phasewright-cli --params PAR|PARAMS.TXT
+space|phasewright-cli simulate --csv ru|run.csv
+space|phasewright-cli components --spice ru|run.csv
+space|phasewright-cli sweep --summary ru|run.csv
+space|phasewright-cli report ru|run.csv
+space|phasewright-cli design ru|
 CASES
 
 if ((failures)); then
