@@ -14,7 +14,7 @@ PACKAGES=(
   libwmf-bin poppler-utils ngspice
   libtbb-dev nlohmann-json3-dev qt6-svg-dev
   xvfb xauth x11-utils
-  desktop-file-utils man-db strace file dpkg-dev
+  desktop-file-utils man-db strace file dpkg-dev lintian appstream
   locales
 )
 

@@ -70,6 +70,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     ctx.err = &err;
     std::string paramsFile = kParamsFileName;
     app.add_option("--params", paramsFile, "Parameter file (default ./PARAMS.TXT)");
+    app.set_version_flag("--version", "phasewright-cli " PHASEWRIGHT_VERSION,
+                         "Print the version and exit");
 
     std::vector<CommandInfo> commands = Registry();
     std::sort(commands.begin(), commands.end(),
@@ -87,6 +89,9 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return kExitOk;
     } catch (const CLI::CallForAllHelp& e) {
         out << app.help("", CLI::AppFormatMode::All);
+        return kExitOk;
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << "\n";
         return kExitOk;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {

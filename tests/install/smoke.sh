@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the programs installed under PREFIX from an empty folder elsewhere: the data are where
-# the programs look, the CLI designs and simulates, the GUI starts and loads its start logo from
-# the installed data, the desktop entry is valid, the manual page renders and names every
-# subcommand and option of the installed CLI, and the bash completion offers them.
+# the programs look, the CLI designs and simulates, both programs print their version without a
+# display, the GUI starts and loads its start logo from the installed data, the desktop entry
+# and the AppStream entry are valid, the package's documents are there, both manual pages
+# render, the CLI's names every subcommand and option of the installed CLI, and the bash
+# completion offers them and their values.
 #   smoke.sh PREFIX      (scripts/package.sh's package, installed: smoke.sh /usr)
 set -euo pipefail
 prefix="$(cd "$1" && pwd -P)"
@@ -48,10 +50,25 @@ grep -q '^f3db: 4055\.08 Hz$' "$work/design.out" || Fail "design: $(cat "$work/d
 grep -q '^T = .* records 101$' "$work/sim.out" || Fail "simulate: $(cat "$work/sim.out")"
 [ "$(wc -l <run.csv 2>/dev/null || echo 0)" -gt 101 ] || Fail "simulate wrote no CSV of 101 records"
 
+# The version, as scripts ask for it: no display needed, the same from both programs.
+NoDisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+version="$(NoDisplay "$cli" --version 2>&1)" || Fail "phasewright-cli --version failed: $version"
+[[ "$version" =~ ^phasewright-cli\ ([0-9]+\.[0-9]+\.[0-9]+)$ ]] || Fail "phasewright-cli --version: $version"
+version="${BASH_REMATCH[1]:-}"
+
+# The package's documents: the copyright file and the changelog of this version.
+doc="$prefix/share/doc/phasewright"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" ||
+  Fail "no machine-readable copyright file at $doc/copyright"
+[ "$(gzip -dc "$doc/changelog.gz" 2>/dev/null | head -n 1)" = "phasewright ($version) unstable; urgency=medium" ] ||
+  Fail "the changelog in $doc/changelog.gz does not begin with version $version"
+
 # The GUI, offscreen in a folder without data: it must stay up and read start.bmp from the
 # installed data folder (the About panel loads it while the main window is built).
 gui="$prefix/bin/phasewright"
 if [ -x "$gui" ]; then
+  guiVersion="$(NoDisplay "$gui" --version 2>&1)" || Fail "phasewright --version failed: $guiVersion"
+  [ "$guiVersion" = "phasewright $version" ] || Fail "phasewright --version: '$guiVersion', wanted 'phasewright $version'"
   mkdir "$work/gui"
   cd "$work/gui"
   QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=openat -o "$work/gui.trace" "$gui" \
@@ -69,8 +86,18 @@ if [ -x "$gui" ]; then
   StopGui
   cd "$work/run"
 
-  desktop="$prefix/share/applications/phasewright.desktop"
+  appId=org.phasewright.Phasewright
+  desktop="$prefix/share/applications/$appId.desktop"
   desktop-file-validate "$desktop" || Fail "desktop-file-validate: $desktop"
+  metainfo="$prefix/share/metainfo/$appId.metainfo.xml"
+  if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$metainfo" >"$work/appstream.out" 2>&1 ||
+      Fail "appstreamcli validate $metainfo: $(cat "$work/appstream.out")"
+  fi
+  grep -q "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$metainfo" ||
+    Fail "$metainfo does not launch $appId.desktop"
+  grep -q "<release version=\"$version\" date=\"[0-9-]*\"/>" "$metainfo" ||
+    Fail "$metainfo has no release of version $version"
   exe="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
   [ -x "$prefix/bin/$exe" ] || Fail "the desktop entry starts $exe, which is not in bin/"
   icon="$(sed -n 's/^Icon=//p' "$desktop")"
@@ -80,10 +107,24 @@ if [ -x "$gui" ]; then
   done
 fi
 
-# The manual page renders without a warning and names every subcommand and option.
-page="$prefix/share/man/man1/phasewright-cli.1"
-MANWIDTH=200 man --warnings -l "$page" >"$work/man.txt" 2>"$work/man.err" || Fail "man -l $page failed"
-[ ! -s "$work/man.err" ] || Fail "man -l $page: $(cat "$work/man.err")"
+# The manual pages render without a warning, compressed as Debian wants them.
+Man() {
+  file -L "$1" | grep -q "gzip compressed data, max compression" || Fail "$1 is not compressed with gzip -9"
+  MANWIDTH=200 man --warnings -l "$1" >"$2" 2>"$work/man.err" || Fail "man -l $1 failed"
+  [ ! -s "$work/man.err" ] || Fail "man -l $1: $(cat "$work/man.err")"
+}
+# The desktop program's: its options and the CLI's page.
+if [ -x "$gui" ]; then
+  page="$prefix/share/man/man1/phasewright.1.gz"
+  Man "$page" "$work/gui-man.txt"
+  for o in --help --version; do
+    grep -q -- "^ *\(-h, \)\?$o\b" "$work/gui-man.txt" || Fail "$page does not name $o"
+  done
+  grep -q 'phasewright-cli(1)' "$work/gui-man.txt" || Fail "$page does not point to phasewright-cli(1)"
+fi
+# The CLI's names every subcommand and option, each option as an entry of its own.
+page="$prefix/share/man/man1/phasewright-cli.1.gz"
+Man "$page" "$work/man.txt"
 mapfile -t subcommands < <("$cli" --help | sed -n '/^Subcommands:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p')
 [ "${#subcommands[@]}" -gt 5 ] || Fail "the installed CLI lists no subcommands"
 Options() { sed -n '/^Options:/,/^$/p' | grep -o '^  -[^ ]*' | tr ',' '\n' | sed 's/^ *//' | grep -v '^$' || true; }
@@ -98,6 +139,21 @@ done
 for o in $("$cli" --help | Options); do
   grep -q -- "$o\b" "$work/man.txt" || Fail "the manual page does not name $o"
 done
+# CLI11 writes "--protocol Excludes: --json" before the description: two options, one entry
+# each, the exclusion beside the name.
+simulate="$(sed -n '/^   simulate$/,/^   [a-z]/p' "$work/man.txt")"
+for o in --protocol --json; do
+  grep -Eq -- "^       $o( |$)" <<<"$simulate" || Fail "the manual page has no entry for simulate $o"
+done
+! grep -q 'Excludes:' "$work/man.txt" || Fail "the manual page shows CLI11's 'Excludes:' as text: $(grep 'Excludes:' "$work/man.txt")"
+# Every exit status a script sees, examples, and where to read on.
+status="$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' "$work/man.txt")"
+for code in 0 1 2 130; do
+  grep -Eq "^       $code +[A-Z]" <<<"$status" || Fail "the manual page's EXIT STATUS has no $code"
+done
+grep -q '^EXAMPLES$' "$work/man.txt" || Fail "the manual page has no EXAMPLES"
+grep -A1 '^SEE ALSO$' "$work/man.txt" | grep -q 'phasewright(1), ngspice(1)' ||
+  Fail "the manual page's SEE ALSO does not name phasewright(1) and ngspice(1)"
 
 # Completion: what bash offers after the words typed so far, with the word breaks given (bash's
 # own hold "=", which splits KEY=VALUE into three words and leaves only VALUE to complete).
@@ -130,6 +186,23 @@ space|phasewright-cli set order=|order=1 order=2 order=3 order=4 order=5
 bash|phasewright-cli set detector=|EXOR JK PFD
 bash|phasewright-cli set Kd=1 filter=active-|active-lead-lag active-pi
 bash|phasewright-cli set SimulT|SimulT=
+space|phasewright-cli components --c1-unit |F mF nF pF uF
+bash|phasewright-cli report out.pdf --c4-unit n|nF
+space|phasewright-cli components --c1 |
+space|phasewright-cli simulate --time |
+space|phasewright-cli sweep --measure |freq-error lock-time locked phase-rms slips
+space|phasewright-cli montecarlo --runs 10 --measure lock-time,s|lock-time,slips
+space|phasewright-cli sweep Tau|Tau1= Tau2= Tau3= Tau4= Tau5=
+space|phasewright-cli sweep d|df= dphi=
+bash|phasewright-cli sweep --noise SN|SNR=
+bash|phasewright-cli sweep Kd=0:1:3 NoiseB|NoiseBW=
+space|phasewright-cli sweep detector|
+space|phasewright-cli --params PAR|PARAMS.TXT
+space|phasewright-cli simulate --csv ru|run.csv
+space|phasewright-cli components --spice ru|run.csv
+space|phasewright-cli sweep --summary ru|run.csv
+space|phasewright-cli report ru|run.csv
+space|phasewright-cli design ru|
 CASES
 
 if ((failures)); then

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "core/params/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "ui/app/MainWindow.h"
+#include "ui/app/Version.h"
 
 namespace {
 
@@ -32,11 +36,89 @@ class Application : public QApplication {
     }
 };
 
+// Qt's own command-line options, which QApplication takes out of argv itself: those with a
+// value consume the next argument. Qt accepts them with one dash or two.
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "name"};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+constexpr const char* kUsage =
+    "Usage: phasewright [OPTIONS]\n"
+    "Design and simulate phase-locked loops. The program works on PARAMS.TXT in the working\n"
+    "folder: read at start-up, written when it closes.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     Print this help and exit\n"
+    "  --version      Print the version and exit\n"
+    "\n"
+    "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are passed on to Qt.\n"
+    "phasewright-cli does the same work without a window (phasewright-cli --help).\n";
+
+// What the command line asks for, decided before QApplication exists, so that --help and
+// --version need no display.
+enum class StartRequest { Window, Help, Version, Refused };
+
+StartRequest ReadCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            return StartRequest::Help;
+        }
+        if (arg == "--version") {
+            return StartRequest::Version;
+        }
+        if (arg.empty() || arg[0] != '-') {
+            // The window opens the working folder's PARAMS.TXT; a file to open is not taken
+            // (yet), and saying so beats opening something the user did not name.
+            std::fprintf(stderr,
+                         "phasewright: unexpected argument \"%s\": the program works on "
+                         "PARAMS.TXT in the working folder\n",
+                         argv[i]);
+            return StartRequest::Refused;
+        }
+        std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
+        const std::string_view attached = name.substr(0, name.find('='));
+        const bool hasValue = attached.size() != name.size();
+        name = attached;
+        if (std::find(std::begin(kQtFlags), std::end(kQtFlags), name) != std::end(kQtFlags) &&
+            !hasValue) {
+            continue;
+        }
+        if (std::find(std::begin(kQtOptionsWithValue), std::end(kQtOptionsWithValue), name) !=
+            std::end(kQtOptionsWithValue)) {
+            if (!hasValue) {
+                ++i;  // the value is the next argument
+            }
+            continue;
+        }
+        std::fprintf(stderr, "phasewright: unknown option %s (phasewright --help lists them)\n",
+                     argv[i]);
+        return StartRequest::Refused;
+    }
+    return StartRequest::Window;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    switch (ReadCommandLine(argc, argv)) {
+        case StartRequest::Help:
+            std::fputs(kUsage, stdout);
+            return 0;
+        case StartRequest::Version:
+            std::printf("phasewright %s\n", pw::kVersionText);
+            return 0;
+        case StartRequest::Refused:
+            return 2;
+        case StartRequest::Window:
+            break;
+    }
     Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Phasewright"));
+    // Desktop shells match the window to its desktop entry (and its icon) by this name.
+    app.setDesktopFileName(QStringLiteral("org.phasewright.Phasewright"));
     // Qt takes the C numeric locale from the environment. The entries take the user's decimal
     // separator besides the point; the numbers the program writes (PARAMS.TXT, the texts it
     // shows) use the point, so the C library formats in "C".
