@@ -35,8 +35,8 @@ std::vector<double> LogGrid(double a, double b, std::size_t n) {
 }  // namespace
 
 NoiseAnalysis AnalyseTransferBudget(const NoiseTransferFunction& transferAt, double fOutHz,
-                                 const std::vector<NoiseContributor>& contributors,
-                                 const NoiseRange& range, const NoiseBand& band) {
+                                    const std::vector<NoiseContributor>& contributors,
+                                    const NoiseRange& range, const NoiseBand& band) {
     NoiseAnalysis a;
     auto fail = [&](std::string why) {
         a.ok = false;
