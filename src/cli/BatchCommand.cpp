@@ -13,7 +13,6 @@
 
 #include "cli/DesignEntryCheck.h"
 #include "cli/JsonOutput.h"
-#include "cli/ParamKeys.h"
 #include "cli/StopSignals.h"
 #include "core/batch/BatchRunner.h"
 #include "core/batch/Grid.h"
@@ -25,6 +24,7 @@
 #include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
+#include "core/design/RecordKeys.h"
 #include "core/params/Convert.h"
 #include "core/params/ParamTable.h"
 #include "core/sim/SimulSetup.h"
@@ -87,9 +87,6 @@ void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
 int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     std::ostream& err = *ctx.err;
     SweepPlan plan;
-    plan.setRecordKey = [](PLLParams& p, const std::string& key, const std::string& value) {
-        return SetItem(p, key, value);
-    };
     if (!ctx.Load(plan.base)) {
         return kExitUsage;
     }
@@ -97,7 +94,6 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
         err << command << ": at most " << kGridMaxAxes << " keys, found " << a.axes.size() << "\n";
         return kExitUsage;
     }
-    const std::vector<PersistedItem>& items = PersistedItems();
     for (const std::string& text : a.axes) {
         GridAxisParse g = ParseGridAxis(text);
         if (!g.axis) {
@@ -106,10 +102,7 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
         }
         const std::string& key = g.axis->key;
         const int slot = SimulKeySlot(key);
-        const bool known =
-            slot >= 0 || std::any_of(items.begin(), items.end(),
-                                     [&](const PersistedItem& i) { return i.name == key; });
-        if (!known) {
+        if (slot < 0 && !IsPersistedItem(key)) {
             err << command << ": unknown key \"" << ShownText(key)
                 << "\"; the keys are those of `show` and f0, df, dphi, T, SNR, NoiseBW, nSamp\n";
             return kExitUsage;

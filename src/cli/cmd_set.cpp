@@ -6,10 +6,10 @@
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
-#include "cli/ParamKeys.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopFlags.h"
+#include "core/design/RecordKeys.h"
 #include "core/params/Convert.h"
 
 namespace pw::cli {

@@ -8,6 +8,7 @@
 #include "core/design/DesignChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
+#include "core/design/RecordKeys.h"
 #include "core/params/Convert.h"
 #include "core/params/ParamTable.h"
 #include "core/sim/SimulSetup.h"
@@ -74,11 +75,7 @@ PointRun MakePoint(const SweepPlan& plan, std::size_t point) {
         if (plan.simulSlots[j] >= 0) {
             continue;
         }
-        if (!plan.setRecordKey) {
-            pr.refusal = plan.keyNames[j] + ": not a key of the simulation";
-            return pr;
-        }
-        if (auto e = plan.setRecordKey(p, plan.keyNames[j], GridValueText(values[j]))) {
+        if (auto e = SetItem(p, plan.keyNames[j], GridValueText(values[j]))) {
             pr.refusal = plan.keyNames[j] + ": " + *e;
             return pr;
         }

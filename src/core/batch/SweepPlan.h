@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,10 +40,6 @@ int SimulKeySlot(const std::string& key);
 // Stores text into the simulation slot as `set` would, or says why not.
 std::optional<std::string> StoreSimulText(PLLParams& p, int slot, const std::string& text);
 
-// Sets a key of the record (not a simulation key) to a value's text; the message on failure.
-using RecordKeySetter = std::function<std::optional<std::string>(
-    PLLParams& p, const std::string& key, const std::string& value)>;
-
 struct SweepPlan {
     PLLParams base;
     Grid grid;
@@ -55,9 +50,8 @@ struct SweepPlan {
     std::uint64_t seed = 1;
     bool fStep = false, phiStep = false, noise = false, noFilter = false;
     std::string time;
-    RecordKeySetter setRecordKey;  // needed only when an axis is a record key
 
-    // Adds an axis, its key a simulation key or (with setRecordKey) one of the record's.
+    // Adds an axis, its key a simulation key or one of the record's (as `set` takes it).
     void AddAxis(const GridAxis& axis);
     // The runs of the whole grid: points times runs per point.
     std::uint64_t TotalRuns() const { return static_cast<std::uint64_t>(grid.PointCount()) * runs; }

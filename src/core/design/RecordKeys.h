@@ -1,6 +1,7 @@
 #pragma once
 
-// The persisted items of the record by name, as `show` lists them and `set` takes them.
+// The persisted items of the record by name, as `show` lists them, `set` takes them and a
+// sweep varies them: one table for the command line, the batch runs and the Sweep window.
 
 #include <functional>
 #include <optional>
@@ -10,7 +11,7 @@
 
 #include "core/params/PLLParams.h"
 
-namespace pw::cli {
+namespace pw {
 
 struct PersistedItem {
     std::string name;
@@ -21,6 +22,9 @@ struct PersistedItem {
 // 32 as "slot9", "slot20", "slot32"), display preferences.
 const std::vector<PersistedItem>& PersistedItems();
 
+// Whether `key` names one of PersistedItems.
+bool IsPersistedItem(std::string_view key);
+
 // Sets one item from `key=value` text. Numeric entries go through the entry conversion and
 // store value and text together; a number longer than the 11 characters a slot holds is stored
 // as the shortest text of the very same value, and `note` (when given) then says so. Font names
@@ -29,4 +33,4 @@ const std::vector<PersistedItem>& PersistedItems();
 std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::string_view value,
                                    std::string* note = nullptr);
 
-}  // namespace pw::cli
+}  // namespace pw

@@ -1,5 +1,6 @@
-#include "cli/ParamKeys.h"
+#include "core/design/RecordKeys.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -8,7 +9,7 @@
 #include "core/params/Convert.h"
 #include "core/params/ParamTable.h"
 
-namespace pw::cli {
+namespace pw {
 
 namespace {
 
@@ -165,6 +166,12 @@ const std::vector<PersistedItem>& PersistedItems() {
     return items;
 }
 
+bool IsPersistedItem(std::string_view key) {
+    const std::vector<PersistedItem>& items = PersistedItems();
+    return std::any_of(items.begin(), items.end(),
+                       [&](const PersistedItem& i) { return i.name == key; });
+}
+
 std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::string_view value,
                                    std::string* note) {
     if (IsFlagGroupKey(key)) {
@@ -205,4 +212,4 @@ std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::stri
     return SetDisplayItem(p, key, value);
 }
 
-}  // namespace pw::cli
+}  // namespace pw
