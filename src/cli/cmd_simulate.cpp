@@ -103,7 +103,8 @@ bool WriteRunCsv(const SimulateArgs& a, const PLLParams& p, const LoopConfig& co
 // The --time text into the T slot, as `set` stores a value: a text longer than the slot's 11
 // characters as the shortest text of the same value, or refused when none fits.
 bool StoreTimeOption(PLLParams& p, const std::string& text, std::ostream& err) {
-    const EntryTextFit fit = FitEntryText(text, SlotEntry::Float);
+    const EntryTextFit fit =
+        StoreTypedText(p, ParamSlotRowOf(SlotSimulT), text, TypedTextStore::TextOnly);
     switch (fit.outcome) {
         case EntryTextFit::NotANumber: {
             const char* caption = "T (s)";
@@ -128,7 +129,6 @@ bool StoreTimeOption(PLLParams& p, const std::string& text, std::ostream& err) {
         case EntryTextFit::AsTyped:
             break;
     }
-    SetSlotText(p, SlotSimulT, fit.text.c_str());
     return true;
 }
 

@@ -49,15 +49,13 @@ int SimulKeySlot(const std::string& key) {
 
 std::optional<std::string> StoreSimulText(PLLParams& p, int slot, const std::string& text) {
     const ParamSlotRow& row = ParamSlotRowOf(slot);
-    const EntryTextFit fit = FitEntryText(text, row.entry);
+    const EntryTextFit fit = StoreTypedText(p, row, text, TypedTextStore::TextOnly);
     if (fit.outcome == EntryTextFit::NotANumber) {
-        return std::string(row.entry == SlotEntry::Float ? kInvalidFloatFormat
-                                                         : kInvalidIntegerFormat);
+        return std::string(InvalidEntryMessage(row.entry));
     }
     if (fit.outcome == EntryTextFit::TooLong) {
         return "\"" + ShownText(text) + "\" does not fit the 11 characters of a value";
     }
-    SetSlotText(p, slot, fit.text.c_str());
     return std::nullopt;
 }
 

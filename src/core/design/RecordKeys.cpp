@@ -187,7 +187,7 @@ std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::stri
         if (row->entry == SlotEntry::None) {
             return "\"" + std::string(key) + "\" is kept as loaded and cannot be set";
         }
-        const EntryTextFit fit = FitEntryText(value, row->entry);
+        const EntryTextFit fit = StoreTypedText(p, *row, value, TypedTextStore::WithValue);
         switch (fit.outcome) {
             case EntryTextFit::NotANumber:
                 return InvalidEntryMessage(row->entry);
@@ -203,9 +203,6 @@ std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::stri
                 break;
             case EntryTextFit::AsTyped:
                 break;
-        }
-        if (StoreSlotEntry(p, *row, fit.text)) {
-            return InvalidEntryMessage(row->entry);
         }
         return std::nullopt;
     }
