@@ -135,17 +135,12 @@ bool StoreTimeOption(PLLParams& p, const std::string& text, std::ostream& err) {
 // --seed: the noise generator's start state, a whole number 0..4294967295 (a batch's run
 // reports the state it started from, so that it can be run again alone).
 bool SetSeedOption(SimulEngine& engine, const std::string& text, std::ostream& err) {
-    std::uint64_t v = 0;
-    bool ok = !text.empty() && text.size() <= 10;
-    for (const char c : text) {
-        ok = ok && c >= '0' && c <= '9';
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (!ok || v > 0xffffffffull) {
+    const std::optional<std::uint64_t> v = ParseWholeNumber(text, 0xffffffffull, 10);
+    if (!v) {
         err << "--seed: \"" << ShownText(text) << "\" is not a whole number from 0 to 4294967295\n";
         return false;
     }
-    engine.Noise().SetState(static_cast<std::uint32_t>(v));
+    engine.Noise().SetState(static_cast<std::uint32_t>(*v));
     return true;
 }
 

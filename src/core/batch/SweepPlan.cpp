@@ -15,24 +15,6 @@
 
 namespace pw {
 
-std::optional<std::uint64_t> ParseWholeNumber(std::string_view s, std::uint64_t max) {
-    if (s.empty() || s.size() > 20) {
-        return std::nullopt;
-    }
-    std::uint64_t v = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
-        if (v > (max - d) / 10) {
-            return std::nullopt;
-        }
-        v = v * 10 + d;
-    }
-    return v;
-}
-
 int SimulKeySlot(const std::string& key) {
     for (const SimulKeyAlias& a : kSimulKeyAliases) {
         if (key == a.alias) {

@@ -31,9 +31,6 @@ inline constexpr SimulKeyAlias kSimulKeyAliases[] = {
     {"nSamp", SlotSimulnSamp},
 };
 
-// A whole number of at most 20 decimal digits, nothing else, not above `max`.
-std::optional<std::uint64_t> ParseWholeNumber(std::string_view s, std::uint64_t max);
-
 // The slot of a simulation key (alias or member name of the simulation entries), or -1.
 int SimulKeySlot(const std::string& key);
 
