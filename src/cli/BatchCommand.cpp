@@ -153,16 +153,7 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
         shard = *s.shard;
     }
     if (!a.time.empty()) {
-        PLLParams probe = plan.base;
-        std::optional<std::string> e = StoreSimulText(probe, SlotSimulT, a.time);
-        if (!e) {
-            // The conversion the run's reading applies, on this one text.
-            const auto f = ReadSimulEntriesFromSlots(probe, false);
-            if (f && f->entry->slot == SlotSimulT) {
-                e = f->message;
-            }
-        }
-        if (e) {
+        if (auto e = CheckTimeText(plan.base, a.time)) {
             err << command << ": --time: " << *e << " (\"" << ShownText(a.time) << "\")\n";
             return kExitUsage;
         }

@@ -28,6 +28,7 @@
 #include "core/params/Convert.h"
 #include "core/schematic/Components.h"
 #include "core/sim/Protocol.h"
+#include "core/sim/RunPreparation.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 #include "ui/report/DesignReport.h"
@@ -101,29 +102,19 @@ struct SimulationPart {
 
 // A fresh run as `simulate` makes it without options: the proposed time, the stored step,
 // the filter for LPLL and DPLL, no noise.
-std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored,
-                                       const LoopConfig& config) {
-    SimulationPart part;
-    part.record = std::make_shared<PLLParams>(stored);
-    PLLParams& p = *part.record;
-    const bool adpll = config.category == LoopCategory::ADPLL;
-    PrepareSimulSlots(p, config);
-    SimulOptions o;
-    o.phiStep = p.Simulfstep == 0 && p.Simulphistep != 0;
-    o.addNoise = false;
-    o.filter = !adpll;
-    const SimulTProposal proposal =
-        ProposeSimulT(LoadLoopModel(p, config), config, PoleChoiceFromFlags(p));
-    if (proposal.ok)
-        ApplySimulTProposal(p, proposal);
-    if (auto f = ReadSimulEntriesFromSlots(p, adpll)) {
-        *ctx.err << kFormatErrorCaption << ": " << f->message << " in " << f->entry->caption
-                 << " (\"" << p.ParamTexts[f->entry->slot] << "\")\n";
+std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored) {
+    PreparedRun run = PrepareRun(stored, RunRequest{});
+    if (!run.Ready()) {
+        *ctx.err << SimulReadFailureText(run.params, run.stop->read) << "\n";
         return std::nullopt;
     }
+    SimulationPart part;
+    part.record = std::make_shared<PLLParams>(run.params);
+    PLLParams& p = *part.record;
+    SimulOptions& o = run.options;
     part.engine = std::make_shared<SimulEngine>(&p);
     const SimulOutcome outcome = part.engine->Run(
-        config, o,
+        run.config, o,
         [&](const std::string& text, const char* caption) {
             *ctx.err << caption << ": " << text << "\n";
         },
@@ -245,7 +236,7 @@ int Run(Context& ctx, const Options& o) {
         return kExitUsage;
     }
 
-    std::optional<SimulationPart> run = FreshRun(ctx, p, c);
+    std::optional<SimulationPart> run = FreshRun(ctx, p);
     if (!run)
         return kExitUsage;
     QFont axisFont(QStringLiteral("DejaVu Sans"));

@@ -23,6 +23,7 @@
 #include "core/sim/LinearOverlay.h"
 #include "core/sim/LockMeter.h"
 #include "core/sim/Protocol.h"
+#include "core/sim/RunPreparation.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 #include "core/sim/TraceCsv.h"
@@ -100,34 +101,34 @@ bool WriteRunCsv(const SimulateArgs& a, const PLLParams& p, const LoopConfig& co
     return WriteCsv(a.csv, engine, adpll, err, &lin.values);
 }
 
-// The --time text into the T slot, as `set` stores a value: a text longer than the slot's 11
-// characters as the shortest text of the same value, or refused when none fits.
-bool StoreTimeOption(PLLParams& p, const std::string& text, std::ostream& err) {
-    const EntryTextFit fit =
-        StoreTypedText(p, ParamSlotRowOf(SlotSimulT), text, TypedTextStore::TextOnly);
-    switch (fit.outcome) {
-        case EntryTextFit::NotANumber: {
-            const char* caption = "T (s)";
-            for (const SimulEntry& e : kSimulEntries) {
-                if (e.slot == SlotSimulT) {
-                    caption = e.caption;
-                }
-            }
-            err << kFormatErrorCaption << ": " << kInvalidFloatFormat << " in " << caption << " (\""
-                << ShownText(text) << "\")\n";
-            return false;
-        }
-        case EntryTextFit::TooLong:
-            err << "--time: \"" << ShownText(text)
+// What the preparation of the run says, as the command has always said it: a --time text
+// that is not a time or does not fit, the shortened text, a time that could not be proposed,
+// an entry that does not read. False when the run cannot start.
+bool ReportPreparation(const SimulateArgs& a, const PreparedRun& run, std::ostream& err) {
+    if (run.stop && run.stop->kind == RunPrepStop::Time) {
+        const EntryTextFit& fit = run.stop->fit;
+        if (fit.outcome == EntryTextFit::NotANumber) {
+            err << kFormatErrorCaption << ": " << kInvalidFloatFormat << " in "
+                << SimulEntryForSlot(SlotSimulT)->caption << " (\"" << ShownText(a.time)
+                << "\")\n";
+        } else {
+            err << "--time: \"" << ShownText(a.time)
                 << "\" cannot be used: a value holds at most 11 characters, and the shortest text "
                    "of this one, "
                 << fit.text << ", has " << fit.text.size() << "\n";
-            return false;
-        case EntryTextFit::Shortened:
-            err << "--time: taken as " << fit.text << " (a value holds at most 11 characters)\n";
-            break;
-        case EntryTextFit::AsTyped:
-            break;
+        }
+        return false;
+    }
+    if (run.time && run.time->outcome == EntryTextFit::Shortened) {
+        err << "--time: taken as " << run.time->text << " (a value holds at most 11 characters)\n";
+    }
+    if (run.proposal && !run.proposal->ok) {
+        err << "no simulated time proposed (" << run.proposal->error << "); using T = "
+            << run.timeText << " s\n";
+    }
+    if (run.stop) {
+        err << SimulReadFailureText(run.params, run.stop->read) << "\n";
+        return false;
     }
     return true;
 }
@@ -237,46 +238,31 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
         return kExitUsage;
     }
-    PLLParams p;
-    if (!ctx.Load(p)) {
+    PLLParams stored;
+    if (!ctx.Load(stored)) {
         return kExitUsage;
     }
-    const LoopConfig config = LoopConfigFromFlags(p);
+    if (!CheckStoredRules(ctx, stored, LoopConfigFromFlags(stored),
+                          RecordRules::ConfigurationAndDesign)) {
+        return kExitUsage;
+    }
+    RunRequest request;
+    request.fStep = a.fStep;
+    request.phiStep = a.phiStep;
+    request.noise = a.noise;
+    request.noFilter = a.noFilter;
+    request.time = a.time;
+    if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, *ctx.err)) {
+        return kExitUsage;
+    }
+    PreparedRun run = PrepareRun(stored, request);
+    if (!ReportPreparation(a, run, *ctx.err)) {
+        return kExitUsage;
+    }
+    PLLParams& p = run.params;
+    const LoopConfig& config = run.config;
     const bool adpll = config.category == LoopCategory::ADPLL;
-    if (!CheckStoredRules(ctx, p, config, RecordRules::ConfigurationAndDesign)) {
-        return kExitUsage;
-    }
-
-    // The panel as it opens: the configuration's centre frequency, the filter box checked,
-    // noise off, and the proposed simulated time.
-    PrepareSimulSlots(p, config);
-    SimulOptions o;
-    o.phiStep = a.phiStep || (!a.fStep && p.Simulfstep == 0 && p.Simulphistep != 0);
-    o.addNoise = a.noise;
-    o.filter = !adpll && !a.noFilter;
-    if (!ReadLockBand(a.lockBand, a.lockBandGiven, o.lockBand, *ctx.err)) {
-        return kExitUsage;
-    }
-    if (!a.time.empty()) {
-        if (!StoreTimeOption(p, a.time, *ctx.err)) {
-            return kExitUsage;
-        }
-    } else {
-        const SimulTProposal proposal =
-            ProposeSimulT(LoadLoopModel(p, config), config, PoleChoiceFromFlags(p));
-        if (proposal.ok) {
-            ApplySimulTProposal(p, proposal);
-        } else {
-            *ctx.err << "no simulated time proposed (" << proposal.error
-                     << "); using T = " << p.ParamTexts[SlotSimulT] << " s\n";
-        }
-    }
-
-    if (auto f = ReadSimulEntriesFromSlots(p, adpll)) {
-        *ctx.err << kFormatErrorCaption << ": " << f->message << " in " << f->entry->caption
-                 << " (\"" << p.ParamTexts[f->entry->slot] << "\")\n";
-        return kExitUsage;
-    }
+    SimulOptions& o = run.options;
 
     SimulEngine engine(&p);
     if (!SetSeedOption(engine, a.seed, *ctx.err)) {

@@ -34,8 +34,9 @@ inline constexpr SimulKeyAlias kSimulKeyAliases[] = {
 // The slot of a simulation key (alias or member name of the simulation entries), or -1.
 int SimulKeySlot(const std::string& key);
 
-// Stores text into the simulation slot as `set` would, or says why not.
-std::optional<std::string> StoreSimulText(PLLParams& p, int slot, const std::string& text);
+// The --time text checked once for the whole batch, as each point stores and reads it: why it
+// is not a time, or nothing.
+std::optional<std::string> CheckTimeText(const PLLParams& base, const std::string& time);
 
 struct SweepPlan {
     PLLParams base;
