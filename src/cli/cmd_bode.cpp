@@ -37,16 +37,14 @@ std::string G(float v) {
 }
 
 int Run(Context& ctx, const Options& o) {
-    PLLParams p;
-    if (!ctx.Load(p)) {
+    std::optional<StoredRecord> stored = LoadCheckedRecord(ctx, RecordRules::Configuration);
+    if (!stored) {
         return kExitUsage;
     }
-    const LoopConfig c = LoopConfigFromFlags(p);
-    if (!CheckStoredRules(ctx, p, c, RecordRules::Configuration)) {
-        return kExitUsage;
-    }
-    const PoleChoice poles = PoleChoiceFromFlags(p);
-    const bool adpll = c.category == LoopCategory::ADPLL;
+    PLLParams& p = stored->params;
+    const LoopConfig& c = stored->config;
+    const PoleChoice poles = stored->poles;
+    const bool adpll = stored->IsADPLL();
     if (!ReadAndCheckDesignEntries(ctx, p, adpll ? DesignPanel::ADPLL : DesignPanel::LDPLL)) {
         return kExitUsage;
     }

@@ -145,19 +145,20 @@ int PrintBuiltLoop(Context& ctx, const Options& o, const PLLParams& p, const Loo
 }
 
 int Run(Context& ctx, const Options& o) {
-    PLLParams p;
-    if (!ctx.Load(p)) {
+    std::optional<StoredRecord> stored =
+        LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign, [&](const StoredRecord& r) {
+            if (r.IsADPLL()) {
+                *ctx.err << "An ADPLL has no loop filter schematic (its filter is the K counter)\n";
+                return false;
+            }
+            return true;
+        });
+    if (!stored) {
         return kExitUsage;
     }
-    const LoopConfig c = LoopConfigFromFlags(p);
-    const PoleChoice poles = PoleChoiceFromFlags(p);
-    if (c.category == LoopCategory::ADPLL) {
-        *ctx.err << "An ADPLL has no loop filter schematic (its filter is the K counter)\n";
-        return kExitUsage;
-    }
-    if (!CheckStoredRules(ctx, p, c, RecordRules::ConfigurationAndDesign)) {
-        return kExitUsage;
-    }
+    PLLParams& p = stored->params;
+    const LoopConfig& c = stored->config;
+    const PoleChoice poles = stored->poles;
     ToleranceSettings tol;
     if (!ReadToleranceOptions(ctx, o, tol)) {
         return kExitUsage;

@@ -179,40 +179,39 @@ void AddJsonFlag(CLI::App& sub, bool& json) {
                  "(with --tf: the transfer functions; not with --save)");
 }
 
+// The loop is an LPLL or a DPLL, and the options go together and with it.
+bool CheckDesignOptions(Context& ctx, const Options& o, const StoredRecord& r) {
+    const char* refusal = nullptr;
+    if (r.IsADPLL()) {
+        refusal = "The configured loop is an ADPLL; its design is the adpll command";
+    } else if (o.json && o.save) {
+        refusal = "--json prints a design; it does not go with --save";
+    } else if (o.save && !o.calcFilter) {
+        refusal = "--save stores a filter design: use it with --calc-filter";
+    } else if (o.tf.asBuilt && !o.tf.tf) {
+        refusal = "--as-built goes with --tf";
+    } else if (o.tf.tf && (o.calcFilter || o.save)) {
+        refusal = "--tf prints the stored design: use it without --calc-filter and --save";
+    } else if (o.calcFilter && r.config.order == 1) {
+        refusal = "A first-order loop has no loop filter to design";
+    }
+    if (refusal != nullptr) {
+        *ctx.err << refusal << "\n";
+        return false;
+    }
+    return true;
+}
+
 int Run(Context& ctx, const Options& o) {
-    PLLParams p;
-    if (!ctx.Load(p)) {
+    std::optional<StoredRecord> stored =
+        LoadCheckedRecord(ctx, RecordRules::Configuration,
+                          [&](const StoredRecord& r) { return CheckDesignOptions(ctx, o, r); });
+    if (!stored) {
         return kExitUsage;
     }
-    const LoopConfig c = LoopConfigFromFlags(p);
-    const PoleChoice poles = PoleChoiceFromFlags(p);
-    if (c.category == LoopCategory::ADPLL) {
-        *ctx.err << "The configured loop is an ADPLL; its design is the adpll command\n";
-        return kExitUsage;
-    }
-    if (o.json && o.save) {
-        *ctx.err << "--json prints a design; it does not go with --save\n";
-        return kExitUsage;
-    }
-    if (o.save && !o.calcFilter) {
-        *ctx.err << "--save stores a filter design: use it with --calc-filter\n";
-        return kExitUsage;
-    }
-    if (o.tf.asBuilt && !o.tf.tf) {
-        *ctx.err << "--as-built goes with --tf\n";
-        return kExitUsage;
-    }
-    if (o.tf.tf && (o.calcFilter || o.save)) {
-        *ctx.err << "--tf prints the stored design: use it without --calc-filter and --save\n";
-        return kExitUsage;
-    }
-    if (o.calcFilter && c.order == 1) {
-        *ctx.err << "A first-order loop has no loop filter to design\n";
-        return kExitUsage;
-    }
-    if (!CheckStoredRules(ctx, p, c, RecordRules::Configuration)) {
-        return kExitUsage;
-    }
+    PLLParams& p = stored->params;
+    const LoopConfig& c = stored->config;
+    const PoleChoice poles = stored->poles;
     if (!ReadAndCheckDesignEntries(ctx, p, DesignPanel::LDPLL)) {
         return kExitUsage;
     }

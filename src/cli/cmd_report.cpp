@@ -170,14 +170,14 @@ bool CheckTarget(Context& ctx, const std::string& file) {
 int Run(Context& ctx, const Options& o) {
     if (!CheckTarget(ctx, o.file))
         return kExitUsage;
-    PLLParams p;
-    if (!ctx.Load(p))
+    const std::optional<StoredRecord> stored =
+        LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign);
+    if (!stored)
         return kExitUsage;
-    const LoopConfig c = LoopConfigFromFlags(p);
-    const PoleChoice poles = PoleChoiceFromFlags(p);
-    const bool adpll = c.category == LoopCategory::ADPLL;
-    if (!CheckStoredRules(ctx, p, c, RecordRules::ConfigurationAndDesign))
-        return kExitUsage;
+    const PLLParams& p = stored->params;
+    const LoopConfig& c = stored->config;
+    const PoleChoice poles = stored->poles;
+    const bool adpll = stored->IsADPLL();
     PLLParams checked = p;
     if (!ReadAndCheckDesignEntries(ctx, checked, adpll ? DesignPanel::ADPLL : DesignPanel::LDPLL))
         return kExitUsage;

@@ -109,8 +109,7 @@ bool ReportPreparation(const SimulateArgs& a, const PreparedRun& run, std::ostre
         const EntryTextFit& fit = run.stop->fit;
         if (fit.outcome == EntryTextFit::NotANumber) {
             err << kFormatErrorCaption << ": " << kInvalidFloatFormat << " in "
-                << SimulEntryForSlot(SlotSimulT)->caption << " (\"" << ShownText(a.time)
-                << "\")\n";
+                << SimulEntryForSlot(SlotSimulT)->caption << " (\"" << ShownText(a.time) << "\")\n";
         } else {
             err << "--time: \"" << ShownText(a.time)
                 << "\" cannot be used: a value holds at most 11 characters, and the shortest text "
@@ -123,8 +122,8 @@ bool ReportPreparation(const SimulateArgs& a, const PreparedRun& run, std::ostre
         err << "--time: taken as " << run.time->text << " (a value holds at most 11 characters)\n";
     }
     if (run.proposal && !run.proposal->ok) {
-        err << "no simulated time proposed (" << run.proposal->error << "); using T = "
-            << run.timeText << " s\n";
+        err << "no simulated time proposed (" << run.proposal->error
+            << "); using T = " << run.timeText << " s\n";
     }
     if (run.stop) {
         err << SimulReadFailureText(run.params, run.stop->read) << "\n";
@@ -238,12 +237,9 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
         return kExitUsage;
     }
-    PLLParams stored;
-    if (!ctx.Load(stored)) {
-        return kExitUsage;
-    }
-    if (!CheckStoredRules(ctx, stored, LoopConfigFromFlags(stored),
-                          RecordRules::ConfigurationAndDesign)) {
+    const std::optional<StoredRecord> stored =
+        LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign);
+    if (!stored) {
         return kExitUsage;
     }
     RunRequest request;
@@ -255,7 +251,7 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, *ctx.err)) {
         return kExitUsage;
     }
-    PreparedRun run = PrepareRun(stored, request);
+    PreparedRun run = PrepareRun(stored->params, request);
     if (!ReportPreparation(a, run, *ctx.err)) {
         return kExitUsage;
     }

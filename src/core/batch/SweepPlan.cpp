@@ -84,8 +84,8 @@ PointRun MakePoint(const SweepPlan& plan, std::size_t point) {
             return pr;
         }
     }
-    if (auto broken = CheckRecordRules(p, LoopConfigFromFlags(p),
-                                       RecordRules::ConfigurationAndDesign)) {
+    if (auto broken =
+            CheckRecordRules(p, LoopConfigFromFlags(p), RecordRules::ConfigurationAndDesign)) {
         pr.refusal = std::string(kIllegalEntryCaption) + ": " + RuleBreakText(p, *broken);
         return pr;
     }

@@ -13,8 +13,8 @@ namespace {
 bool SettleTime(PreparedRun& run, const RunRequest& request) {
     PLLParams& p = run.params;
     if (!request.time.empty()) {
-        run.time = StoreTypedText(p, ParamSlotRowOf(SlotSimulT), request.time,
-                                  TypedTextStore::TextOnly);
+        run.time =
+            StoreTypedText(p, ParamSlotRowOf(SlotSimulT), request.time, TypedTextStore::TextOnly);
         if (run.time->outcome == EntryTextFit::NotANumber ||
             run.time->outcome == EntryTextFit::TooLong) {
             run.stop = RunPrepStop{RunPrepStop::Time, 0, *run.time};
@@ -22,8 +22,8 @@ bool SettleTime(PreparedRun& run, const RunRequest& request) {
         }
     } else if (std::none_of(request.texts.begin(), request.texts.end(),
                             [](const TypedSlotText& t) { return t.slot == SlotSimulT; })) {
-        run.proposal = ProposeSimulT(LoadLoopModel(p, run.config), run.config,
-                                     PoleChoiceFromFlags(p));
+        run.proposal =
+            ProposeSimulT(LoadLoopModel(p, run.config), run.config, PoleChoiceFromFlags(p));
         ApplySimulTProposal(p, *run.proposal);
     }
     run.timeText = p.ParamTexts[SlotSimulT];
