@@ -30,6 +30,10 @@ int SimulKeySlot(const std::string& key) {
     return -1;
 }
 
+bool IsSweepKey(const std::string& key) {
+    return SimulKeySlot(key) >= 0 || IsPersistedItem(key);
+}
+
 namespace {
 
 // Why a typed text was not stored (NotANumber or TooLong).

@@ -34,6 +34,9 @@ inline constexpr SimulKeyAlias kSimulKeyAliases[] = {
 // The slot of a simulation key (alias or member name of the simulation entries), or -1.
 int SimulKeySlot(const std::string& key);
 
+// Whether a sweep takes `key`: a simulation key, or a key of `show` (RecordKeys.h).
+bool IsSweepKey(const std::string& key);
+
 // The --time text checked once for the whole batch, as each point stores and reads it: why it
 // is not a time, or nothing.
 std::optional<std::string> CheckTimeText(const PLLParams& base, const std::string& time);
