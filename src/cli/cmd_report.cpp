@@ -167,6 +167,87 @@ bool CheckTarget(Context& ctx, const std::string& file) {
     return true;
 }
 
+// The configuration in words, the design figures, the acquisition estimates and the Bode plot,
+// from the record whose design entries have been read and checked.
+bool AddDesignSections(Context& ctx, const StoredRecord& stored, const PLLParams& checked,
+                       DesignReportContent& content) {
+    const PLLParams& p = stored.params;
+    const LoopConfig& c = stored.config;
+    const bool adpll = stored.IsADPLL();
+    content.configuration = ReportLines(ConfigSummaryText(p, c));
+    for (const std::string& l : ReportLines(FrequencySummaryText(p, c)))
+        content.configuration.push_back(l);
+
+    std::string pictureError;
+    const auto design = DesignFigureLines(checked, c, stored.poles, pictureError);
+    if (!design) {
+        *ctx.err << pictureError << "\n";
+        return false;
+    }
+    content.design = *design;
+    const double offset = StoredFrequencyStep(checked, adpll);
+    const AcquisitionEstimate e =
+        adpll ? EstimateADPLLAcquisition(checked, c, offset)
+              : EstimateAcquisition(checked, c, LoadLoopModel(checked, c), offset);
+    content.acquisition = ReportLines(AcquisitionSummaryText(e));
+
+    EnsureGuiApplication();
+    content.bode = BodeReportPicture(checked, c, stored.poles, pictureError);
+    if (!content.bode) {
+        *ctx.err << pictureError << "\n";
+        return false;
+    }
+    return true;
+}
+
+// What `components` prints with the options given, and the schematic drawing; an ADPLL has
+// neither, and takes none of those options.
+bool AddComponentSections(Context& ctx, const Options& o, const StoredRecord& stored,
+                          DesignReportContent& content) {
+    if (stored.IsADPLL()) {
+        if (o.c1 || o.c4 || o.tolerance || o.draws || o.seed) {
+            *ctx.err << "An ADPLL has no loop filter schematic (its filter is the K counter)\n";
+            return false;
+        }
+        return true;
+    }
+    std::vector<std::string> args{"components"};
+    const std::pair<const char*, const std::optional<std::string>*> passed[] = {
+        {"--c1", &o.c1},          {"--c1-unit", &o.c1Unit},      {"--c4", &o.c4},
+        {"--c4-unit", &o.c4Unit}, {"--tolerance", &o.tolerance}, {"--draws", &o.draws},
+        {"--seed", &o.seed}};
+    for (const auto& [name, value] : passed) {
+        if (*value) {
+            args.push_back(name);
+            args.push_back(**value);
+        }
+    }
+    const auto components = CommandLines(ctx, args);
+    if (!components)
+        return false;
+    content.components = *components;
+    std::string pictureError;
+    content.schematic = SchematicReportPicture(SchematicFor(stored.config), pictureError);
+    if (!pictureError.empty())
+        *ctx.err << "report: " << pictureError << "\n";
+    return true;
+}
+
+// The fresh run: its picture, its summary line and its protocol. The picture draws from the
+// run's record and trace, so the part returned must outlive the content.
+std::optional<SimulationPart> AddSimulationSections(Context& ctx, const StoredRecord& stored,
+                                                    DesignReportContent& content) {
+    std::optional<SimulationPart> run = FreshRun(ctx, stored.params);
+    if (!run)
+        return std::nullopt;
+    QFont axisFont(QStringLiteral("DejaVu Sans"));
+    axisFont.setPointSize(8);
+    content.simulation = SignalReportPicture(run->display, axisFont);
+    content.simulationSummary = run->summary;
+    content.protocol = run->protocol;
+    return run;
+}
+
 int Run(Context& ctx, const Options& o) {
     if (!CheckTarget(ctx, o.file))
         return kExitUsage;
@@ -174,76 +255,21 @@ int Run(Context& ctx, const Options& o) {
         LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign);
     if (!stored)
         return kExitUsage;
-    const PLLParams& p = stored->params;
-    const LoopConfig& c = stored->config;
-    const PoleChoice poles = stored->poles;
-    const bool adpll = stored->IsADPLL();
-    PLLParams checked = p;
-    if (!ReadAndCheckDesignEntries(ctx, checked, adpll ? DesignPanel::ADPLL : DesignPanel::LDPLL))
+    PLLParams checked = stored->params;
+    if (!ReadAndCheckDesignEntries(ctx, checked,
+                                   stored->IsADPLL() ? DesignPanel::ADPLL : DesignPanel::LDPLL))
         return kExitUsage;
 
     DesignReportContent content;
     content.title = "Phasewright design report";
     content.subtitle =
         "Parameters: " + ctx.paramsFile.string() + "; " + ProtocolDateLine(ProtocolNow());
-    content.configuration = ReportLines(ConfigSummaryText(p, c));
-    for (const std::string& l : ReportLines(FrequencySummaryText(p, c)))
-        content.configuration.push_back(l);
-
-    std::string pictureError;
-    const auto design = DesignFigureLines(checked, c, poles, pictureError);
-    if (!design) {
-        *ctx.err << pictureError << "\n";
+    if (!AddDesignSections(ctx, *stored, checked, content) ||
+        !AddComponentSections(ctx, o, *stored, content))
         return kExitUsage;
-    }
-    content.design = *design;
-    {
-        const double offset = StoredFrequencyStep(checked, adpll);
-        const AcquisitionEstimate e =
-            adpll ? EstimateADPLLAcquisition(checked, c, offset)
-                  : EstimateAcquisition(checked, c, LoadLoopModel(checked, c), offset);
-        content.acquisition = ReportLines(AcquisitionSummaryText(e));
-    }
-
-    EnsureGuiApplication();
-    content.bode = BodeReportPicture(checked, c, poles, pictureError);
-    if (!content.bode) {
-        *ctx.err << pictureError << "\n";
-        return kExitUsage;
-    }
-
-    if (!adpll) {
-        std::vector<std::string> args{"components"};
-        const std::pair<const char*, const std::optional<std::string>*> passed[] = {
-            {"--c1", &o.c1},          {"--c1-unit", &o.c1Unit},      {"--c4", &o.c4},
-            {"--c4-unit", &o.c4Unit}, {"--tolerance", &o.tolerance}, {"--draws", &o.draws},
-            {"--seed", &o.seed}};
-        for (const auto& [name, value] : passed) {
-            if (*value) {
-                args.push_back(name);
-                args.push_back(**value);
-            }
-        }
-        const auto components = CommandLines(ctx, args);
-        if (!components)
-            return kExitUsage;
-        content.components = *components;
-        content.schematic = SchematicReportPicture(SchematicFor(c), pictureError);
-        if (!pictureError.empty())
-            *ctx.err << "report: " << pictureError << "\n";
-    } else if (o.c1 || o.c4 || o.tolerance || o.draws || o.seed) {
-        *ctx.err << "An ADPLL has no loop filter schematic (its filter is the K counter)\n";
-        return kExitUsage;
-    }
-
-    std::optional<SimulationPart> run = FreshRun(ctx, p);
+    const std::optional<SimulationPart> run = AddSimulationSections(ctx, *stored, content);
     if (!run)
         return kExitUsage;
-    QFont axisFont(QStringLiteral("DejaVu Sans"));
-    axisFont.setPointSize(8);
-    content.simulation = SignalReportPicture(run->display, axisFont);
-    content.simulationSummary = run->summary;
-    content.protocol = run->protocol;
 
     int pages = 0;
     const QString error = WriteDesignReport(QFile::decodeName(o.file.c_str()), content, &pages);

@@ -23,6 +23,7 @@
 #include "core/sim/LinearOverlay.h"
 #include "core/sim/LockMeter.h"
 #include "core/sim/Protocol.h"
+#include "core/sim/RunFigures.h"
 #include "core/sim/RunPreparation.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
@@ -232,43 +233,27 @@ Json RunJson(const PLLParams& p, const LoopConfig& config, const SimulOptions& o
     return j;
 }
 
-int RunSimulate(Context& ctx, const SimulateArgs& a) {
-    if (a.linear && a.csv.empty()) {
-        *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
-        return kExitUsage;
-    }
-    const std::optional<StoredRecord> stored =
-        LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign);
-    if (!stored) {
-        return kExitUsage;
-    }
+// The switches and the texts of the options as the run's request; a bad --lock-band is said.
+std::optional<RunRequest> RequestOf(const SimulateArgs& a, std::ostream& err) {
     RunRequest request;
     request.fStep = a.fStep;
     request.phiStep = a.phiStep;
     request.noise = a.noise;
     request.noFilter = a.noFilter;
     request.time = a.time;
-    if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, *ctx.err)) {
-        return kExitUsage;
+    if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, err)) {
+        return std::nullopt;
     }
-    PreparedRun run = PrepareRun(stored->params, request);
-    if (!ReportPreparation(a, run, *ctx.err)) {
-        return kExitUsage;
-    }
-    PLLParams& p = run.params;
-    const LoopConfig& config = run.config;
-    const bool adpll = config.category == LoopCategory::ADPLL;
-    SimulOptions& o = run.options;
+    return request;
+}
 
-    SimulEngine engine(&p);
-    if (!SetSeedOption(engine, a.seed, *ctx.err)) {
-        return kExitUsage;
-    }
+// Runs the prepared run to its end, or until Ctrl-C; the exit code of what stopped it.
+int RunToEnd(Context& ctx, PreparedRun& run, SimulEngine& engine) {
     SimulOutcome outcome;
     {
         const StopOnSignals stopOnSignals;
         outcome = engine.Run(
-            config, o,
+            run.config, run.options,
             [&](const std::string& text, const char* caption) {
                 *ctx.err << caption << ": " << PlainLines(text) << "\n";
             },
@@ -286,68 +271,96 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         *ctx.err << kSimulFailedCaption << ": " << outcome.failure << "\n";
         return kExitUsage;
     }
+    return kExitOk;
+}
 
+// The summary's lines: the loop and the stimulus, the size of the run, each signal's extremes
+// and its mean over the last periods.
+void PrintSummary(std::ostream& out, const PreparedRun& run, const SimulEngine& engine) {
+    const PLLParams& p = run.params;
+    const SimulOptions& o = run.options;
+    const bool adpll = run.config.category == LoopCategory::ADPLL;
     const FloatVectorType& trace = engine.Trace();
     const TraceExtremes e = engine.Extremes();
     const char* name1 = adpll ? "Theta_E" : "Ud";
     const char* name2 = adpll ? "delta_f2" : "Uf";
     const char* unit1 = adpll ? "deg" : "V";
     const char* unit2 = adpll ? "Hz" : "V";
-    const double spacing = engine.RecordSpacing();
-    const std::size_t perPeriod =
-        static_cast<std::size_t>(std::max(1.0, std::round((1.0 / p.Simulf1) / spacing)));
-    const std::size_t periods = static_cast<std::size_t>(std::max(p.SimulnPeriods, 0));
-    const std::size_t lastPeriods =
-        std::min<std::size_t>(periods, std::max<std::size_t>(10, periods / 10));
-
-    if (a.json) {
-        if (!a.csv.empty() && !WriteRunCsv(a, p, config, o, engine, *ctx.err)) {
-            return kExitUsage;
-        }
-        WriteJson(*ctx.out, RunJson(p, config, o, engine));
-        return kExitOk;
-    }
-    std::ostream& out = *ctx.out;
     out << "loop: "
-        << (adpll                                   ? "ADPLL"
-            : config.category == LoopCategory::LPLL ? "LPLL"
-                                                    : "DPLL")
+        << (adpll                                       ? "ADPLL"
+            : run.config.category == LoopCategory::LPLL ? "LPLL"
+                                                        : "DPLL")
         << ", "
         << (o.phiStep ? "phase step " + std::string(p.ParamTexts[SlotSimuldphi]) + " deg"
                       : "frequency step " + std::string(p.ParamTexts[SlotSimuldf]) + " Hz")
         << (o.addNoise ? ", noise" : "") << (o.filter ? ", filtered" : "") << "\n";
-    out << "T = " << p.ParamTexts[SlotSimulT] << " s, periods " << periods << ", steps "
-        << p.SimulnSteps << ", records " << trace.size() << "\n";
+    out << "T = " << p.ParamTexts[SlotSimulT] << " s, periods "
+        << static_cast<std::size_t>(std::max(p.SimulnPeriods, 0)) << ", steps " << p.SimulnSteps
+        << ", records " << trace.size() << "\n";
     out << name1 << ": min " << Num(e.Trace1Min) << " " << unit1 << ", max " << Num(e.Trace1Max)
         << " " << unit1 << "\n";
     out << name2 << ": min " << Num(e.Trace2Min) << " " << unit2 << ", max " << Num(e.Trace2Max)
         << " " << unit2 << "\n";
-    if (lastPeriods > 0) {
-        const std::size_t n = std::min(trace.size() - 1, lastPeriods * perPeriod);
-        double s1 = 0.0, s2 = 0.0;
-        for (std::size_t i = trace.size() - n; i < trace.size(); ++i) {
-            s1 += trace[i].first;
-            s2 += trace[i].second;
-        }
-        out << "mean over the last " << lastPeriods << " periods: " << name1 << " "
-            << Num(s1 / static_cast<double>(n)) << " " << unit1 << ", " << name2 << " "
-            << Num(s2 / static_cast<double>(n)) << " " << unit2 << "\n";
+    const TailMeans tail =
+        MeanOverLastPeriods(trace, engine.RecordSpacing(), p.Simulf1, p.SimulnPeriods);
+    if (tail.periods > 0) {
+        out << "mean over the last " << tail.periods << " periods: " << name1 << " "
+            << Num(tail.signal1) << " " << unit1 << ", " << name2 << " " << Num(tail.signal2) << " "
+            << unit2 << "\n";
     } else {
         out << "the run is shorter than one reference period\n";
     }
-    PrintMeasures(out, engine);
+}
 
-    if (a.protocol) {
-        for (const std::string& line : ProtocolLines(p, !o.phiStep, o.addNoise, ProtocolNow())) {
-            out << PlainLines(line) << "\n";
-        }
-        for (const std::string& line :
-             ProtocolMeasureLines(engine.Measures(), engine.LockBand(), o.addNoise)) {
-            out << line << "\n";
+void PrintProtocol(std::ostream& out, const PreparedRun& run, const SimulEngine& engine) {
+    const SimulOptions& o = run.options;
+    for (const std::string& line :
+         ProtocolLines(run.params, !o.phiStep, o.addNoise, ProtocolNow())) {
+        out << PlainLines(line) << "\n";
+    }
+    for (const std::string& line :
+         ProtocolMeasureLines(engine.Measures(), engine.LockBand(), o.addNoise)) {
+        out << line << "\n";
+    }
+}
+
+int RunSimulate(Context& ctx, const SimulateArgs& a) {
+    if (a.linear && a.csv.empty()) {
+        *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
+        return kExitUsage;
+    }
+    const std::optional<StoredRecord> stored =
+        LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign);
+    if (!stored) {
+        return kExitUsage;
+    }
+    const std::optional<RunRequest> request = RequestOf(a, *ctx.err);
+    if (!request) {
+        return kExitUsage;
+    }
+    PreparedRun run = PrepareRun(stored->params, *request);
+    if (!ReportPreparation(a, run, *ctx.err)) {
+        return kExitUsage;
+    }
+    SimulEngine engine(&run.params);
+    if (!SetSeedOption(engine, a.seed, *ctx.err)) {
+        return kExitUsage;
+    }
+    if (const int code = RunToEnd(ctx, run, engine); code != kExitOk) {
+        return code;
+    }
+    if (!a.json) {
+        PrintSummary(*ctx.out, run, engine);
+        PrintMeasures(*ctx.out, engine);
+        if (a.protocol) {
+            PrintProtocol(*ctx.out, run, engine);
         }
     }
-    if (!a.csv.empty() && !WriteRunCsv(a, p, config, o, engine, *ctx.err)) {
+    if (!a.csv.empty() && !WriteRunCsv(a, run.params, run.config, run.options, engine, *ctx.err)) {
         return kExitUsage;
+    }
+    if (a.json) {
+        WriteJson(*ctx.out, RunJson(run.params, run.config, run.options, engine));
     }
     return kExitOk;
 }
