@@ -34,6 +34,20 @@ bool IsSweepKey(const std::string& key) {
     return SimulKeySlot(key) >= 0 || IsPersistedItem(key);
 }
 
+std::vector<std::string> SweepKeys() {
+    std::vector<std::string> keys;
+    for (const SimulKeyAlias& a : kSimulKeyAliases) {
+        keys.emplace_back(a.alias);
+    }
+    for (const ParamSlot slot : SlotFileOrder()) {
+        const ParamSlotRow& row = ParamSlotRowOf(slot);
+        if (row.entry != SlotEntry::None && SimulEntryForSlot(slot) == nullptr) {
+            keys.emplace_back(row.key);
+        }
+    }
+    return keys;
+}
+
 namespace {
 
 // Why a typed text was not stored (NotANumber or TooLong).

@@ -37,6 +37,13 @@ int SimulKeySlot(const std::string& key);
 // Whether a sweep takes `key`: a simulation key, or a key of `show` (RecordKeys.h).
 bool IsSweepKey(const std::string& key);
 
+// The keys a grid varies a run by, as the Sweep window offers them: the simulation's short
+// names in their order, then every other slot a number can be set to, by its `set` key in file
+// order (Kd, Tau1, N, ...). Left out are what sweep takes but no value of which changes a run
+// or is taken: the flags, the kept slots, the display preferences, and the simulation slots'
+// member names, which the short names stand for.
+std::vector<std::string> SweepKeys();
+
 // The --time text checked once for the whole batch, as each point stores and reads it: why it
 // is not a time, or nothing.
 std::optional<std::string> CheckTimeText(const PLLParams& base, const std::string& time);
