@@ -71,10 +71,7 @@ int Run(Context& ctx, const Options& o) {
         return kExitOk;
     }
     // "Done" reads the four entries as they now show.
-    SetSlotText(p, SlotfH, r.fHText.c_str());
-    SetSlotText(p, SlotM, r.MText.c_str());
-    SetSlotText(p, SlotK, r.KText.c_str());
-    SetSlotText(p, SlotADPLLN, r.NText.c_str());
+    StoreADPLLEntryTexts(p, r);
     return SaveDesignEntries(ctx, p, DesignPanel::ADPLL);
 }
 

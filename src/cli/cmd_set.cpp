@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "cli/DesignEntryCheck.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopFlags.h"
@@ -15,33 +14,22 @@
 namespace pw::cli {
 namespace {
 
-// What the assignments changed otherwise than typed, said once the record is kept.
-struct SetNotes {
-    bool filterGiven = false;
-    std::vector<std::pair<std::string, std::string>> notes;  // key, note
-};
-
-// Each KEY=VALUE onto the record in turn; the first that fails is said and ends the command.
-bool ApplyAssignments(Context& ctx, PLLParams& p, const std::vector<std::string>& assignments,
-                      SetNotes& said) {
-    for (const std::string& a : assignments) {
-        const auto eq = a.find('=');
-        if (eq == std::string::npos || eq == 0) {
-            *ctx.err << "expected KEY=VALUE, found \"" << ShownText(a) << "\"\n";
-            return false;
+// Why the assignments are not kept, as the command says it.
+void ReportRefusal(Context& ctx, const PLLParams& p, const std::vector<std::string>& assignments,
+                   const ItemAssignment& r) {
+    if (r.malformed) {
+        *ctx.err << "expected KEY=VALUE, found \"" << ShownText(assignments[*r.malformed])
+                 << "\"\n";
+    } else if (!r.refusal.empty()) {
+        *ctx.err << ShownText(r.refusedKey) << ": " << r.refusal << "\n";
+    } else if (r.broken) {
+        // The values must pass the rules the dialogs apply before they are kept.
+        *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *r.broken);
+        if (r.brokenBefore) {
+            *ctx.err << ", already so in " << ctx.paramsFile.string();
         }
-        const std::string key = a.substr(0, eq);
-        said.filterGiven = said.filterGiven || key == "filter";
-        std::string note;
-        if (auto e = SetItem(p, key, std::string_view(a).substr(eq + 1), &note)) {
-            *ctx.err << ShownText(key) << ": " << *e << "\n";
-            return false;
-        }
-        if (!note.empty()) {
-            said.notes.emplace_back(key, note);
-        }
+        *ctx.err << "; nothing was saved\n";
     }
-    return true;
 }
 
 int RunSet(Context& ctx, const std::vector<std::string>& assignments) {
@@ -49,32 +37,20 @@ int RunSet(Context& ctx, const std::vector<std::string>& assignments) {
     if (!ctx.Load(p)) {
         return kExitUsage;
     }
-    const std::optional<RecordRuleBreak> before =
-        CheckRecordRules(p, LoopConfigFromFlags(p), RecordRules::ConfigurationAndDesign);
-    SetNotes said;
-    if (!ApplyAssignments(ctx, p, assignments, said)) {
-        return kExitUsage;
-    }
-    // The dialog's way with orders 4 and 5, unless the filter was asked for by name.
-    const bool filterSwitched = !said.filterGiven && TakeActiveFilterAtHighOrder(p);
-    // The values must pass the rules the dialogs apply before they are kept.
-    if (auto broken =
-            CheckRecordRules(p, LoopConfigFromFlags(p), RecordRules::ConfigurationAndDesign)) {
-        *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *broken);
-        if (before && before->message == broken->message && before->slot == broken->slot) {
-            *ctx.err << ", already so in " << ctx.paramsFile.string();
-        }
-        *ctx.err << "; nothing was saved\n";
+    const ItemAssignment r = AssignItems(p, assignments);
+    if (!r.Ok()) {
+        ReportRefusal(ctx, p, assignments, r);
         return kExitUsage;
     }
     if (!ctx.Save(p)) {
         return kExitUsage;
     }
-    if (filterSwitched) {
+    // What was kept otherwise than typed is said once it is kept.
+    if (r.filterSwitched) {
         *ctx.err << "order " << LoopConfigFromFlags(p).order
                  << " has no passive lead-lag filter: the filter is now active-lead-lag\n";
     }
-    for (const auto& [key, note] : said.notes) {
+    for (const auto& [key, note] : r.notes) {
         *ctx.err << key << ": " << note << "\n";
     }
     return kExitOk;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/design/LoopConfig.h"
 #include "core/design/LoopFlags.h"
 #include "core/params/Convert.h"
 #include "core/params/ParamTable.h"
@@ -207,6 +208,37 @@ std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::stri
         return std::nullopt;
     }
     return SetDisplayItem(p, key, value);
+}
+
+ItemAssignment AssignItems(PLLParams& p, const std::vector<std::string>& assignments) {
+    ItemAssignment r;
+    const std::optional<RecordRuleBreak> before =
+        CheckRecordRules(p, LoopConfigFromFlags(p), RecordRules::ConfigurationAndDesign);
+    bool filterGiven = false;
+    for (std::size_t i = 0; i < assignments.size(); ++i) {
+        const std::string& a = assignments[i];
+        const auto eq = a.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            r.malformed = i;
+            return r;
+        }
+        const std::string key = a.substr(0, eq);
+        filterGiven = filterGiven || key == "filter";
+        std::string note;
+        if (auto e = SetItem(p, key, std::string_view(a).substr(eq + 1), &note)) {
+            r.refusedKey = key;
+            r.refusal = *e;
+            return r;
+        }
+        if (!note.empty()) {
+            r.notes.emplace_back(key, note);
+        }
+    }
+    r.filterSwitched = !filterGiven && TakeActiveFilterAtHighOrder(p);
+    r.broken = CheckRecordRules(p, LoopConfigFromFlags(p), RecordRules::ConfigurationAndDesign);
+    r.brokenBefore = r.broken && before && before->message == r.broken->message &&
+                     before->slot == r.broken->slot;
+    return r;
 }
 
 }  // namespace pw

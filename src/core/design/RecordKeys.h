@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/design/ConfigChecks.h"
 #include "core/params/PLLParams.h"
 
 namespace pw {
@@ -32,5 +34,22 @@ bool IsPersistedItem(std::string_view key);
 // failure (the record is then unchanged).
 std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::string_view value,
                                    std::string* note = nullptr);
+
+// What `set KEY=VALUE ...` did to a record: each assignment in turn, the first that is no
+// KEY=VALUE or that SetItem refuses ending it; then, unless the filter was asked for by name,
+// the configuration dialog's way with orders 4 and 5 (TakeActiveFilterAtHighOrder); then the
+// dialogs' rules. The record is to be kept only when Ok().
+struct ItemAssignment {
+    std::optional<std::size_t> malformed;  // the index of a text that is no KEY=VALUE
+    std::string refusedKey;                // the key SetItem refused, and its message
+    std::string refusal;
+    std::vector<std::pair<std::string, std::string>> notes;  // key, what was stored instead
+    bool filterSwitched = false;            // the active lead-lag filter taken for the passive one
+    std::optional<RecordRuleBreak> broken;  // the first rule the record now breaks
+    bool brokenBefore = false;              // that rule was broken before the assignments too
+
+    bool Ok() const { return !malformed && refusal.empty() && !broken; }
+};
+ItemAssignment AssignItems(PLLParams& p, const std::vector<std::string>& assignments);
 
 }  // namespace pw

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DesignTestSupport.h"
+#include "core/design/LoopFlags.h"
 
 namespace pw {
 namespace {
@@ -143,6 +144,48 @@ TEST(IsPersistedItem, NamesWhatShowListsAndNothingElse) {
     for (const char* key : {"category", "order", "df", "Kd[0]", "ItemColor", "", "kd"}) {
         EXPECT_FALSE(IsPersistedItem(key)) << key;
     }
+}
+
+// `set`'s assignments: the first that fails ends them; order 4 takes the active lead-lag filter
+// unless a filter is named; the rules are applied to the result, and a rule the record broke
+// already is told apart.
+TEST(AssignItems, StopsAtTheFirstFailureSwitchesTheFilterAndAppliesTheRules) {
+    PLLParams p = DefaultParams();
+    ItemAssignment r = AssignItems(p, {"Kd=2", "Tau1", "Kd=abc"});
+    EXPECT_EQ(r.malformed, 1u);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_FLOAT_EQ(p.Kd, 2.0f);  // the record is not to be kept; it is not rolled back
+
+    p = DefaultParams();
+    r = AssignItems(p, {"Kd=0.00000000015", "M=4.5", "Kd=3"});
+    EXPECT_EQ(r.refusedKey, "M");
+    EXPECT_EQ(r.refusal, "Invalid integer format");
+    EXPECT_FLOAT_EQ(p.Kd, 1.5e-10f);
+
+    p = DefaultParams();
+    ASSERT_FALSE(SetFlagGroup(p, "filter", "passive-lead-lag"));
+    r = AssignItems(p, {"order=4", "Kd=0.00000000015"});
+    EXPECT_TRUE(r.Ok()) << r.refusal;
+    EXPECT_TRUE(r.filterSwitched);
+    EXPECT_EQ(r.notes, (std::vector<std::pair<std::string, std::string>>{
+                           {"Kd", "stored as 1.5e-10 (a value holds at most 11 characters)"}}));
+    EXPECT_EQ(ShownItem(p, "ConfigActiveLL"), "1");
+
+    p = DefaultParams();
+    r = AssignItems(p, {"filter=passive-lead-lag", "order=4"});
+    EXPECT_FALSE(r.filterSwitched);
+    ASSERT_TRUE(r.broken);
+    EXPECT_FALSE(r.brokenBefore);
+
+    // A rule the record broke already, still broken after the assignments.
+    p = DefaultParams();
+    const ItemAssignment first = AssignItems(p, {"USupP=0"});
+    ASSERT_TRUE(first.broken);
+    EXPECT_FALSE(first.brokenBefore);
+    const ItemAssignment again = AssignItems(p, {"Kd=2"});
+    ASSERT_TRUE(again.broken);
+    EXPECT_EQ(again.broken->message, first.broken->message);
+    EXPECT_TRUE(again.brokenBefore);
 }
 
 }  // namespace
