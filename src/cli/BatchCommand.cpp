@@ -2,18 +2,16 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "cli/DesignEntryCheck.h"
 #include "cli/JsonOutput.h"
-#include "cli/ParamKeys.h"
 #include "cli/StopSignals.h"
 #include "core/batch/BatchRunner.h"
 #include "core/batch/Grid.h"
@@ -22,12 +20,9 @@
 #include "core/batch/Shard.h"
 #include "core/batch/Summary.h"
 #include "core/batch/SweepPlan.h"
-#include "core/design/ConfigChecks.h"
-#include "core/design/LoopConfig.h"
-#include "core/design/LoopModel.h"
+#include "core/batch/SweepSummary.h"
 #include "core/params/Convert.h"
-#include "core/params/ParamTable.h"
-#include "core/sim/SimulSetup.h"
+#include "core/params/FileReplace.h"
 
 namespace pw::cli {
 
@@ -84,94 +79,79 @@ void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
     sub.add_flag("--json", a.json, "Print the rows and the summary as JSON instead of CSV");
 }
 
-int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
-    std::ostream& err = *ctx.err;
-    SweepPlan plan;
-    plan.setRecordKey = [](PLLParams& p, const std::string& key, const std::string& value) {
-        return SetItem(p, key, value);
-    };
-    if (!ctx.Load(plan.base)) {
-        return kExitUsage;
-    }
+namespace {
+
+// The keys of the grid: each parsed, known to `show` or the simulation, and given once.
+bool ReadAxes(std::ostream& err, const BatchArgs& a, const char* command, SweepPlan& plan) {
     if (a.axes.size() > kGridMaxAxes) {
         err << command << ": at most " << kGridMaxAxes << " keys, found " << a.axes.size() << "\n";
-        return kExitUsage;
+        return false;
     }
-    const std::vector<PersistedItem>& items = PersistedItems();
     for (const std::string& text : a.axes) {
         GridAxisParse g = ParseGridAxis(text);
         if (!g.axis) {
             err << command << ": " << g.error << "\n";
-            return kExitUsage;
+            return false;
         }
         const std::string& key = g.axis->key;
-        const int slot = SimulKeySlot(key);
-        const bool known =
-            slot >= 0 || std::any_of(items.begin(), items.end(),
-                                     [&](const PersistedItem& i) { return i.name == key; });
-        if (!known) {
+        if (!IsSweepKey(key)) {
             err << command << ": unknown key \"" << ShownText(key)
                 << "\"; the keys are those of `show` and f0, df, dphi, T, SNR, NoiseBW, nSamp\n";
-            return kExitUsage;
+            return false;
         }
         for (const std::string& k : plan.keyNames) {
             if (k == key) {
                 err << command << ": the key " << key << " is given twice\n";
-                return kExitUsage;
+                return false;
             }
         }
-        plan.grid.axes.push_back(*g.axis);
-        plan.simulSlots.push_back(slot);
-        plan.keyNames.push_back(key);
+        plan.AddAxis(*g.axis);
     }
+    return true;
+}
+
+// The measures, the runs and their seeds, the threads, the shard, the time and the switches.
+bool ReadRunOptions(std::ostream& err, const BatchArgs& a, const char* command, SweepPlan& plan,
+                    BatchSettings& settings, Shard& shard) {
     BatchMeasureParse m = ParseBatchMeasures(a.measures);
     if (!m.error.empty()) {
         err << command << ": --measure: " << m.error << "\n";
-        return kExitUsage;
+        return false;
     }
     plan.measures = m.measures;
     const std::optional<std::uint64_t> runs = ParseWholeNumber(a.runs, kGridMaxRuns);
     if (!runs || *runs < 1) {
         err << command << ": --runs: \"" << ShownText(a.runs)
             << "\" is not a whole number from 1 to " << kGridMaxRuns << "\n";
-        return kExitUsage;
+        return false;
     }
     plan.runs = static_cast<std::size_t>(*runs);
     const std::optional<std::uint64_t> seed = ParseWholeNumber(a.seed, ~std::uint64_t{0});
     if (!seed) {
         err << command << ": --seed: \"" << ShownText(a.seed)
             << "\" is not a whole number from 0 to 18446744073709551615\n";
-        return kExitUsage;
+        return false;
     }
     plan.seed = *seed;
     const std::optional<std::uint64_t> jobs = ParseWholeNumber(a.jobs, 4096);
     if (!jobs) {
         err << command << ": --jobs: \"" << ShownText(a.jobs)
             << "\" is not a whole number from 0 (every core) to 4096\n";
-        return kExitUsage;
+        return false;
     }
-    Shard shard;
+    settings.jobs = static_cast<int>(*jobs);
     if (!a.shard.empty()) {
         ShardParse s = ParseShard(a.shard);
         if (!s.shard) {
             err << command << ": " << s.error << "\n";
-            return kExitUsage;
+            return false;
         }
         shard = *s.shard;
     }
     if (!a.time.empty()) {
-        PLLParams probe = plan.base;
-        std::optional<std::string> e = StoreSimulText(probe, SlotSimulT, a.time);
-        if (!e) {
-            // The conversion the run's reading applies, on this one text.
-            const auto f = ReadSimulEntriesFromSlots(probe, false);
-            if (f && f->entry->slot == SlotSimulT) {
-                e = f->message;
-            }
-        }
-        if (e) {
+        if (auto e = CheckTimeText(plan.base, a.time)) {
             err << command << ": --time: " << *e << " (\"" << ShownText(a.time) << "\")\n";
-            return kExitUsage;
+            return false;
         }
     }
     plan.fStep = a.fStep;
@@ -179,71 +159,108 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     plan.noise = a.noise;
     plan.noFilter = a.noFilter;
     plan.time = a.time;
+    return true;
+}
 
-    const std::size_t points = plan.grid.PointCount();
-    const std::uint64_t total = static_cast<std::uint64_t>(points) * plan.runs;
-    if (total > kGridMaxRuns) {
-        err << command << ": " << points << " points of " << plan.runs << " runs are " << total
-            << " runs; at most " << kGridMaxRuns << " are taken\n";
-        return kExitUsage;
+// The size of the batch, and every point checked before anything runs: a refused point refuses
+// the whole batch.
+bool CheckBatch(std::ostream& err, const char* command, const SweepPlan& plan) {
+    if (plan.TotalRuns() > kGridMaxRuns) {
+        err << command << ": " << plan.grid.PointCount() << " points of " << plan.runs
+            << " runs are " << plan.TotalRuns() << " runs; at most " << kGridMaxRuns
+            << " are taken\n";
+        return false;
     }
-    // Every point is checked before anything runs: a refused point refuses the whole batch.
     if (auto refused = FirstRefusedPoint(plan)) {
         err << command << ": " << *refused << "; nothing was run\n";
+        return false;
+    }
+    return true;
+}
+
+// A row of --json: index = point * runs + run, the run's global number, which also seeds it.
+Json RowJson(const SweepPlan& plan, const BatchResult& r) {
+    const std::size_t point = r.index / plan.runs;
+    const std::vector<double> v = plan.grid.PointValues(point);
+    Json row = Json::object();
+    row["index"] = r.index;
+    row["point"] = point;
+    row["run"] = r.index % plan.runs;
+    row["seed"] = RunSeedState(plan.seed, r.index);
+    for (std::size_t j = 0; j < v.size(); ++j) {
+        row[plan.keyNames[j]] = GridValueText(v[j]);
+    }
+    for (const BatchMeasure m : plan.measures) {
+        row[BatchMeasureText(m)] = FiniteOrNull(BatchMeasureValue(r.measures, m));
+    }
+    row["status"] = r.outcome.failure.empty() ? "ok" : "failed";
+    return row;
+}
+
+Json SummaryJson(const SweepPlan& plan, const std::vector<SweepPointSummary>& points) {
+    Json summary = Json::array();
+    for (const SweepPointSummary& p : points) {
+        Json s = Json::object();
+        s["point"] = p.point;
+        for (std::size_t j = 0; j < p.values.size(); ++j) {
+            s[plan.keyNames[j]] = GridValueText(p.values[j]);
+        }
+        s["runs"] = p.runs;
+        s["failed"] = p.failed;
+        for (std::size_t k = 0; k < p.measures.size(); ++k) {
+            const MeasureSummary& ms = p.measures[k];
+            Json one = Json::object();
+            one["count"] = ms.count;
+            one["mean"] = FiniteOrNull(ms.mean);
+            one["sd"] = FiniteOrNull(ms.sd);
+            one["p5"] = FiniteOrNull(ms.p5);
+            one["p50"] = FiniteOrNull(ms.p50);
+            one["p95"] = FiniteOrNull(ms.p95);
+            s[BatchMeasureText(plan.measures[k])] = std::move(one);
+        }
+        summary.push_back(std::move(s));
+    }
+    return summary;
+}
+
+}  // namespace
+
+int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
+    std::ostream& err = *ctx.err;
+    SweepPlan plan;
+    if (!ctx.Load(plan.base)) {
+        return kExitUsage;
+    }
+    BatchSettings settings;
+    Shard shard;
+    if (!ReadAxes(err, a, command, plan) ||
+        !ReadRunOptions(err, a, command, plan, settings, shard) ||
+        !CheckBatch(err, command, plan)) {
         return kExitUsage;
     }
 
-    // The rows: index = point * runs + run, the run's global number, which also seeds it.
     std::ostream& out = *ctx.out;
-    const auto rowHeader = [&] {
+    if (!a.json) {
         out << SweepCsvHeader(plan);
         out.flush();
-    };
-    Json rows = Json::array();
-    if (!a.json) {
-        rowHeader();
     }
-    // Per point, the values of every measure over its runs, for the summary.
-    std::vector<std::vector<std::vector<double>>> collected(
-        points, std::vector<std::vector<double>>(plan.measures.size()));
-    std::vector<std::size_t> failures(points, 0);
-
-    const std::vector<std::size_t> indices = ShardIndices(shard, static_cast<std::size_t>(total));
+    Json rows = Json::array();
+    SweepTally tally(plan);
+    const std::vector<std::size_t> indices =
+        ShardIndices(shard, static_cast<std::size_t>(plan.TotalRuns()));
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
-    BatchSettings settings;
-    settings.jobs = static_cast<int>(*jobs);
     settings.cancel = &StopFlag();
     settings.progress = [&](std::size_t done, std::size_t n) { bar.Show(done, n); };
     const auto make = [&](std::size_t index) { return MakeSweepRun(plan, index); };
     const auto sink = [&](const BatchResult& r) {
-        const std::size_t point = r.index / plan.runs;
-        const std::size_t run = r.index % plan.runs;
-        const std::uint32_t seedState = RunSeedState(plan.seed, r.index);
-        const bool failed = !r.outcome.failure.empty();
-        failures[point] += failed ? 1 : 0;
-        const std::vector<double> v = plan.grid.PointValues(point);
         if (a.json) {
-            Json row = Json::object();
-            row["index"] = r.index;
-            row["point"] = point;
-            row["run"] = run;
-            row["seed"] = seedState;
-            for (std::size_t j = 0; j < v.size(); ++j) {
-                row[plan.keyNames[j]] = GridValueText(v[j]);
-            }
-            for (const BatchMeasure m : plan.measures) {
-                row[BatchMeasureText(m)] = FiniteOrNull(BatchMeasureValue(r.measures, m));
-            }
-            row["status"] = failed ? "failed" : "ok";
-            rows.push_back(std::move(row));
+            rows.push_back(RowJson(plan, r));
         } else {
             // A whole row at a time, flushed: a stop leaves only whole rows behind.
             out << SweepCsvRow(plan, r);
             out.flush();
         }
-        for (std::size_t k = 0; k < plan.measures.size(); ++k) {
-            collected[point][k].push_back(BatchMeasureValue(r.measures, plan.measures[k]));
-        }
+        tally.Add(r);
     };
     BatchEnd end;
     {
@@ -253,72 +270,18 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     bar.End();
 
     // The summary of each point that had runs here.
-    Json summary = Json::array();
-    std::string summaryCsv = "point";
-    for (const std::string& k : plan.keyNames) {
-        summaryCsv += "," + k;
-    }
-    summaryCsv += ",runs,failed";
-    for (const BatchMeasure bm : plan.measures) {
-        const std::string n = BatchMeasureText(bm);
-        for (const char* figure : {"_count", "_mean", "_sd", "_p5", "_p50", "_p95"}) {
-            summaryCsv += ',';
-            summaryCsv += n;
-            summaryCsv += figure;
-        }
-    }
-    summaryCsv += "\n";
-    for (std::size_t point = 0; point < points; ++point) {
-        const std::size_t taken = collected[point].empty() ? 0 : collected[point].front().size();
-        if (taken == 0 && !plan.measures.empty()) {
-            continue;
-        }
-        const std::vector<double> v = plan.grid.PointValues(point);
-        Json s = Json::object();
-        s["point"] = point;
-        summaryCsv += std::to_string(point);
-        for (std::size_t j = 0; j < v.size(); ++j) {
-            s[plan.keyNames[j]] = GridValueText(v[j]);
-            summaryCsv += "," + GridValueText(v[j]);
-        }
-        s["runs"] = taken;
-        s["failed"] = failures[point];
-        summaryCsv += "," + std::to_string(taken) + "," + std::to_string(failures[point]);
-        for (std::size_t k = 0; k < plan.measures.size(); ++k) {
-            const MeasureSummary ms = Summarize(collected[point][k]);
-            Json one = Json::object();
-            one["count"] = ms.count;
-            one["mean"] = FiniteOrNull(ms.mean);
-            one["sd"] = FiniteOrNull(ms.sd);
-            one["p5"] = FiniteOrNull(ms.p5);
-            one["p50"] = FiniteOrNull(ms.p50);
-            one["p95"] = FiniteOrNull(ms.p95);
-            s[BatchMeasureText(plan.measures[k])] = std::move(one);
-            summaryCsv += "," + std::to_string(ms.count) + "," + SweepCsvNumber(ms.mean) + "," +
-                          SweepCsvNumber(ms.sd) + "," + SweepCsvNumber(ms.p5) + "," +
-                          SweepCsvNumber(ms.p50) + "," + SweepCsvNumber(ms.p95);
-        }
-        summaryCsv += "\n";
-        summary.push_back(std::move(s));
-    }
+    const std::vector<SweepPointSummary> points = tally.Points();
     if (a.json) {
         Json j = Json::object();
         j["rows"] = std::move(rows);
-        j["summary"] = std::move(summary);
+        j["summary"] = SummaryJson(plan, points);
         j["cancelled"] = end.cancelled;
         WriteJson(out, j);
     }
-    if (!a.summary.empty()) {
-        std::FILE* f = std::fopen(a.summary.c_str(), "wb");
-        if (f == nullptr ||
-            std::fwrite(summaryCsv.data(), 1, summaryCsv.size(), f) != summaryCsv.size()) {
-            if (f != nullptr) {
-                std::fclose(f);
-            }
-            err << a.summary << ": cannot be written\n";
-            return kExitUsage;
-        }
-        std::fclose(f);
+    if (!a.summary.empty() &&
+        WriteSweepSummary(a.summary, plan, points).outcome != ReplaceOutcome::Replaced) {
+        err << a.summary << ": cannot be written\n";
+        return kExitUsage;
     }
     if (end.cancelled) {
         err << command << ": cancelled after " << end.delivered << " of " << indices.size()

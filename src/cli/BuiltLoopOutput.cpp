@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/params/Convert.h"
 #include "core/params/NumberFormat.h"
 
 namespace pw::cli {
@@ -135,16 +136,13 @@ std::optional<std::pair<double, double>> ParseTolerancePair(const std::string& t
 
 std::optional<std::uint64_t> ParseCount(const std::string& text, const char* what,
                                         std::uint64_t least, std::uint64_t most, std::string& why) {
-    bool digits = !text.empty() && text.size() <= 20;
-    for (char ch : text)
-        digits = digits && std::isdigit(static_cast<unsigned char>(ch));
-    errno = 0;
-    const unsigned long long v = digits ? std::strtoull(text.c_str(), nullptr, 10) : 0;
-    if (!digits || errno == ERANGE) {
+    const std::optional<std::uint64_t> number = ParseWholeNumber(text, UINT64_MAX);
+    if (!number) {
         why = std::string(what) + ": \"" + text.substr(0, 40) + "\" is not a whole number from " +
               std::to_string(least) + " to " + std::to_string(most);
         return std::nullopt;
     }
+    const std::uint64_t v = *number;
     if (v < least || v > most) {
         why = std::string(what) + " must lie from " + std::to_string(least) + " to " +
               std::to_string(most) + " (got " + text + ")";

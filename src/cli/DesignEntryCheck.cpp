@@ -7,6 +7,9 @@
 
 namespace pw::cli {
 
+namespace {
+
+// The rules the dialogs apply, checked on the stored record before a command computes from it.
 bool CheckStoredRules(Context& ctx, const PLLParams& p, const LoopConfig& c, RecordRules which) {
     if (auto broken = CheckRecordRules(p, c, which)) {
         *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *broken) << " in "
@@ -14,6 +17,25 @@ bool CheckStoredRules(Context& ctx, const PLLParams& p, const LoopConfig& c, Rec
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+std::optional<StoredRecord> LoadCheckedRecord(Context& ctx, RecordRules which,
+                                              const RecordGate& gate) {
+    StoredRecord r;
+    if (!ctx.Load(r.params)) {
+        return std::nullopt;
+    }
+    r.config = LoopConfigFromFlags(r.params);
+    r.poles = PoleChoiceFromFlags(r.params);
+    if (gate && !gate(r)) {
+        return std::nullopt;
+    }
+    if (!CheckStoredRules(ctx, r.params, r.config, which)) {
+        return std::nullopt;
+    }
+    return r;
 }
 
 void ReportDesignFormatError(Context& ctx, const DesignEntry& bad, const std::string& text) {

@@ -1,7 +1,11 @@
 #pragma once
 
-// Reading and checking the filter design dialog's entries for the commands that act as its
-// buttons do, with the dialog's messages on stderr.
+// How the computing commands open (the stored record loaded and checked), and the reading and
+// checking of the filter design dialog's entries for the commands that act as its buttons do,
+// with the dialog's messages on stderr.
+
+#include <functional>
+#include <optional>
 
 #include "cli/Cli.h"
 #include "core/design/ConfigChecks.h"
@@ -9,9 +13,26 @@
 
 namespace pw::cli {
 
-// The rules the dialogs apply, checked on the stored record before a command computes from it.
-// Reports the first broken rule on ctx.err ("Illegal entry: ...") and returns false.
-bool CheckStoredRules(Context& ctx, const PLLParams& p, const LoopConfig& c, RecordRules which);
+// The stored record a command computes from, with its configuration and pole choice.
+struct StoredRecord {
+    PLLParams params;
+    LoopConfig config;
+    PoleChoice poles = PoleChoice::Real;
+
+    bool IsADPLL() const { return config.category == LoopCategory::ADPLL; }
+};
+
+// What a command checks of the loaded record before the dialogs' rules: that the loop is of
+// the kind the command is for, that its options go with it. Reports on ctx.err and returns
+// false to stop the command.
+using RecordGate = std::function<bool(const StoredRecord&)>;
+
+// How every command that computes from the record opens: the record loaded as the program
+// loads it at start-up (a damaged file is reported), the command's gate, then the dialogs'
+// rules `which` (the first broken one reported as "Illegal entry: ... in FILE"). Nothing when
+// one of them fails.
+std::optional<StoredRecord> LoadCheckedRecord(Context& ctx, RecordRules which,
+                                              const RecordGate& gate = {});
 
 // Converts the panel's entries from their stored texts, then applies the dialog's rules.
 // Reports the first failure on ctx.err and returns false.

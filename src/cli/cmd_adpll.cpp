@@ -23,22 +23,24 @@ struct Options {
 };
 
 int Run(Context& ctx, const Options& o) {
-    PLLParams p;
-    if (!ctx.Load(p)) {
+    std::optional<StoredRecord> stored =
+        LoadCheckedRecord(ctx, RecordRules::Configuration, [&](const StoredRecord& r) {
+            if (!r.IsADPLL()) {
+                *ctx.err
+                    << "The configured loop is not an ADPLL; its design is the design command\n";
+                return false;
+            }
+            if (o.save && !o.calcParams) {
+                *ctx.err << "--save stores an ADPLL design: use it with --calc-params\n";
+                return false;
+            }
+            return true;
+        });
+    if (!stored) {
         return kExitUsage;
     }
-    const LoopConfig c = LoopConfigFromFlags(p);
-    if (c.category != LoopCategory::ADPLL) {
-        *ctx.err << "The configured loop is not an ADPLL; its design is the design command\n";
-        return kExitUsage;
-    }
-    if (o.save && !o.calcParams) {
-        *ctx.err << "--save stores an ADPLL design: use it with --calc-params\n";
-        return kExitUsage;
-    }
-    if (!CheckStoredRules(ctx, p, c, RecordRules::Configuration)) {
-        return kExitUsage;
-    }
+    PLLParams& p = stored->params;
+    const LoopConfig& c = stored->config;
     if (!ReadAndCheckDesignEntries(ctx, p, DesignPanel::ADPLL)) {
         return kExitUsage;
     }
@@ -69,10 +71,7 @@ int Run(Context& ctx, const Options& o) {
         return kExitOk;
     }
     // "Done" reads the four entries as they now show.
-    SetSlotText(p, SlotfH, r.fHText.c_str());
-    SetSlotText(p, SlotM, r.MText.c_str());
-    SetSlotText(p, SlotK, r.KText.c_str());
-    SetSlotText(p, SlotADPLLN, r.NText.c_str());
+    StoreADPLLEntryTexts(p, r);
     return SaveDesignEntries(ctx, p, DesignPanel::ADPLL);
 }
 

@@ -4,6 +4,7 @@
 // checked, and the points and axis limits are printed.
 
 #include <iomanip>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -36,69 +37,47 @@ std::string G(float v) {
     return FormatGeneral(v, 6);
 }
 
-int Run(Context& ctx, const Options& o) {
-    PLLParams p;
-    if (!ctx.Load(p)) {
-        return kExitUsage;
-    }
-    const LoopConfig c = LoopConfigFromFlags(p);
-    if (!CheckStoredRules(ctx, p, c, RecordRules::Configuration)) {
-        return kExitUsage;
-    }
-    const PoleChoice poles = PoleChoiceFromFlags(p);
-    const bool adpll = c.category == LoopCategory::ADPLL;
-    if (!ReadAndCheckDesignEntries(ctx, p, adpll ? DesignPanel::ADPLL : DesignPanel::LDPLL)) {
-        return kExitUsage;
-    }
-    LoopModel m = LoadLoopModel(p, c);
-    if (adpll) {
-        const ADPLLFrequencyResult r = CalcADPLLFrequencyParams(m, p, c);
+// What "Plot Bode" computes before the window opens: the frequency parameters of the design.
+bool CalcDesignFrequencies(Context& ctx, StoredRecord& stored, LoopModel& m) {
+    PLLParams& p = stored.params;
+    if (stored.IsADPLL()) {
+        const ADPLLFrequencyResult r = CalcADPLLFrequencyParams(m, p, stored.config);
         if (!r.error.empty()) {
             *ctx.err << r.error << "\n";
-            return kExitUsage;
+            return false;
         }
-    } else {
-        const FrequencyParamsResult r = CalcFrequencyParams(m, p, c, poles);
-        if (!r.ok) {
-            *ctx.err << r.error << "\n";
-            return kExitUsage;
-        }
+        return true;
     }
+    const FrequencyParamsResult r = CalcFrequencyParams(m, p, stored.config, stored.poles);
+    if (!r.ok) {
+        *ctx.err << r.error << "\n";
+        return false;
+    }
+    return true;
+}
 
-    // The Bode window's entries: what is typed, else what it was filled with.
+// The Bode window's entries: what is typed, else what it was filled with.
+bool StoreBodeEntries(Context& ctx, const Options& o, PLLParams& p) {
     const auto entries = BodeEntries();
     const std::optional<std::string>* typed[] = {&o.fMin, &o.fMax, &o.points};
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < entries.size() && i < std::size(typed); ++i) {
         const DesignEntry& e = entries[i];
         const std::string text = *typed[i] ? **typed[i] : std::string(p.ParamTexts[e.slot]);
         if (StoreDesignEntry(p, e, text.c_str())) {
             ReportDesignFormatError(ctx, e, text);
-            return kExitUsage;
+            return false;
         }
     }
-    BodeCalculator calc;
-    const BodeCalculator::Outcome out = calc.Calculate(true, p, m, c, poles);
-    if (out.entryError) {
-        *ctx.err << kIllegalEntryCaption << ": " << out.entryError->message << "\n";
-        return kExitUsage;
-    }
-    if (!out.computed) {
-        *ctx.err << out.error << "\n";
-        return kExitUsage;
-    }
-    const BodeData& d = *calc.Data();
+    return true;
+}
 
-    std::ostream& os = *ctx.out;
+// The axis limits and the points as a table.
+void PrintBodeTable(std::ostream& os, const BodeData& d) {
     const std::string range = G(d.DecadeStart) + " Hz to " + G(d.DecadeEnd) + " Hz, " +
                               std::to_string(d.NumDecades) + " decades, " +
                               std::to_string(d.NumPoints) + " points";
     const std::string mag = G(d.DbTop) + " dB to " + G(d.DbBottom) + " dB";
     const std::string phase = G(d.PhaseTop) + " deg to " + G(d.PhaseBottom) + " deg";
-    if (o.csv) {
-        // The same text the windows export.
-        WriteBodeCsv(os, d);
-        return kExitOk;
-    }
     os << "range: " << range << "\nmagnitude axis: " << mag << "\nphase axis: " << phase << "\n";
     os << std::setw(14) << "f [Hz]" << std::setw(14) << "open [dB]" << std::setw(14) << "open [deg]"
        << std::setw(14) << "closed [dB]" << std::setw(14) << "closed [deg]"
@@ -111,6 +90,36 @@ int Run(Context& ctx, const Options& o) {
             os << std::setw(14) << col;
         os << "\n";
         f = f * d.FreqFactor;
+    }
+}
+
+int Run(Context& ctx, const Options& o) {
+    std::optional<StoredRecord> stored = LoadCheckedRecord(ctx, RecordRules::Configuration);
+    if (!stored ||
+        !ReadAndCheckDesignEntries(ctx, stored->params,
+                                   stored->IsADPLL() ? DesignPanel::ADPLL : DesignPanel::LDPLL)) {
+        return kExitUsage;
+    }
+    PLLParams& p = stored->params;
+    LoopModel m = LoadLoopModel(p, stored->config);
+    if (!CalcDesignFrequencies(ctx, *stored, m) || !StoreBodeEntries(ctx, o, p)) {
+        return kExitUsage;
+    }
+    BodeCalculator calc;
+    const BodeCalculator::Outcome out = calc.Calculate(true, p, m, stored->config, stored->poles);
+    if (out.entryError) {
+        *ctx.err << kIllegalEntryCaption << ": " << out.entryError->message << "\n";
+        return kExitUsage;
+    }
+    if (!out.computed) {
+        *ctx.err << out.error << "\n";
+        return kExitUsage;
+    }
+    if (o.csv) {
+        // The same text the windows export.
+        WriteBodeCsv(*ctx.out, *calc.Data());
+    } else {
+        PrintBodeTable(*ctx.out, *calc.Data());
     }
     return kExitOk;
 }

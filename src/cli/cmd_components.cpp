@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -144,44 +143,9 @@ int PrintBuiltLoop(Context& ctx, const Options& o, const PLLParams& p, const Loo
     return kExitOk;
 }
 
-int Run(Context& ctx, const Options& o) {
-    PLLParams p;
-    if (!ctx.Load(p)) {
-        return kExitUsage;
-    }
-    const LoopConfig c = LoopConfigFromFlags(p);
-    const PoleChoice poles = PoleChoiceFromFlags(p);
-    if (c.category == LoopCategory::ADPLL) {
-        *ctx.err << "An ADPLL has no loop filter schematic (its filter is the K counter)\n";
-        return kExitUsage;
-    }
-    if (!CheckStoredRules(ctx, p, c, RecordRules::ConfigurationAndDesign)) {
-        return kExitUsage;
-    }
-    ToleranceSettings tol;
-    if (!ReadToleranceOptions(ctx, o, tol)) {
-        return kExitUsage;
-    }
-    // With --json the window's rows go into the value instead of the text.
-    std::ostringstream textRows;
-    std::ostream& shown = o.json ? textRows : *ctx.out;
-    const SchematicLayout layout = SchematicFor(c);
-    shown << layout.caption << "\n";
-    if (!layout.section1) {
-        if (o.json)
-            WriteJson(*ctx.out, Json{{"caption", layout.caption}});
-        return kExitOk;  // no filter, nothing to calculate
-    }
-
-    const std::optional<ChosenCapacitors> chosen = ReadCapacitors(ctx, p, c, o.capacitors);
-    if (!chosen) {
-        return kExitUsage;
-    }
-    const int c1Unit = chosen->c1Unit;
-    const int c4Unit = chosen->c4Unit;
-    const float c1 = chosen->c1;
-    const float c4 = chosen->c4;
-    const ComponentsResult r = CalculateComponents(p, c, poles, c1, c4);
+// The window's value rows, in its order and only those it shows.
+void PrintValueRows(std::ostream& os, const PLLParams& p, const SchematicLayout& layout,
+                    const ChosenCapacitors& chosen, const ComponentsResult& r) {
     auto text = [&](ComponentField f) {
         for (const ComponentValue& v : r.values) {
             if (v.field == f)
@@ -189,10 +153,7 @@ int Run(Context& ctx, const Options& o) {
         }
         return std::string();
     };
-
-    // Rows in the window's order, only those it shows.
-    std::ostream& os = shown;
-    os << "C1: " << p.ParamTexts[SlotC1Val] << " " << kCapacitorUnits[c1Unit] << "\n";
+    os << "C1: " << p.ParamTexts[SlotC1Val] << " " << kCapacitorUnits[chosen.c1Unit] << "\n";
     if (layout.c2Row)
         os << "C2: " << text(ComponentField::C2) << "\n";
     if (layout.c3Row)
@@ -200,28 +161,72 @@ int Run(Context& ctx, const Options& o) {
     os << "R1: " << text(ComponentField::R1) << "\n";
     os << "R2: " << text(ComponentField::R2) << "\n";
     if (layout.section2) {
-        os << "C4: " << p.ParamTexts[SlotC4Val] << " " << kCapacitorUnits[c4Unit] << "\n";
+        os << "C4: " << p.ParamTexts[SlotC4Val] << " " << kCapacitorUnits[chosen.c4Unit] << "\n";
         os << "C5: " << text(ComponentField::C5) << "\n";
         os << "R4: " << text(ComponentField::R4) << "\n";
         os << "R5: " << text(ComponentField::R5) << "\n";
     }
-    if (auto unbuildable = UnbuildableComponentsMessage(r)) {
-        *ctx.err << *unbuildable << "\n";
-        return kExitUsage;
-    }
-    if (!o.json) {
-        return PrintBuiltLoop(ctx, o, p, c, poles, r, c1, c4, tol, nullptr);
-    }
+}
+
+Json ValuesJson(const SchematicLayout& layout, const ChosenCapacitors& chosen,
+                const ComponentsResult& r) {
     Json j{{"caption", layout.caption}};
     Json values = Json::object();
     for (const ComponentValue& v : r.values)
         values[std::string(ComponentFieldName(v.field)).substr(8, 2)] =
             Json{{"computed", FiniteOrNull(v.value)}, {"shown", v.text}};
     j["values"] = values;
-    j["c1_farads"] = FiniteOrNull(c1);
+    j["c1_farads"] = FiniteOrNull(chosen.c1);
     if (layout.section2)
-        j["c4_farads"] = FiniteOrNull(c4);
-    const int code = PrintBuiltLoop(ctx, o, p, c, poles, r, c1, c4, tol, &j);
+        j["c4_farads"] = FiniteOrNull(chosen.c4);
+    return j;
+}
+
+bool RefuseADPLL(Context& ctx, const StoredRecord& r) {
+    if (r.IsADPLL()) {
+        *ctx.err << "An ADPLL has no loop filter schematic (its filter is the K counter)\n";
+        return false;
+    }
+    return true;
+}
+
+int Run(Context& ctx, const Options& o) {
+    std::optional<StoredRecord> stored =
+        LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign,
+                          [&](const StoredRecord& r) { return RefuseADPLL(ctx, r); });
+    ToleranceSettings tol;
+    if (!stored || !ReadToleranceOptions(ctx, o, tol)) {
+        return kExitUsage;
+    }
+    PLLParams& p = stored->params;
+    const LoopConfig& c = stored->config;
+    const SchematicLayout layout = SchematicFor(c);
+    if (!o.json) {
+        *ctx.out << layout.caption << "\n";
+    }
+    if (!layout.section1) {
+        if (o.json)
+            WriteJson(*ctx.out, Json{{"caption", layout.caption}});
+        return kExitOk;  // no filter, nothing to calculate
+    }
+    const std::optional<ChosenCapacitors> chosen = ReadCapacitors(ctx, p, c, o.capacitors);
+    if (!chosen) {
+        return kExitUsage;
+    }
+    const ComponentsResult r = CalculateComponents(p, c, stored->poles, chosen->c1, chosen->c4);
+    if (!o.json) {
+        PrintValueRows(*ctx.out, p, layout, *chosen, r);
+    }
+    if (auto unbuildable = UnbuildableComponentsMessage(r)) {
+        *ctx.err << *unbuildable << "\n";
+        return kExitUsage;
+    }
+    if (!o.json) {
+        return PrintBuiltLoop(ctx, o, p, c, stored->poles, r, chosen->c1, chosen->c4, tol, nullptr);
+    }
+    Json j = ValuesJson(layout, *chosen, r);
+    const int code =
+        PrintBuiltLoop(ctx, o, p, c, stored->poles, r, chosen->c1, chosen->c4, tol, &j);
     if (code == kExitOk)
         WriteJson(*ctx.out, j);
     return code;

@@ -179,100 +179,73 @@ void AddJsonFlag(CLI::App& sub, bool& json) {
                  "(with --tf: the transfer functions; not with --save)");
 }
 
-int Run(Context& ctx, const Options& o) {
-    PLLParams p;
-    if (!ctx.Load(p)) {
-        return kExitUsage;
+// The loop is an LPLL or a DPLL, and the options go together and with it.
+bool CheckDesignOptions(Context& ctx, const Options& o, const StoredRecord& r) {
+    const char* refusal = nullptr;
+    if (r.IsADPLL()) {
+        refusal = "The configured loop is an ADPLL; its design is the adpll command";
+    } else if (o.json && o.save) {
+        refusal = "--json prints a design; it does not go with --save";
+    } else if (o.save && !o.calcFilter) {
+        refusal = "--save stores a filter design: use it with --calc-filter";
+    } else if (o.tf.asBuilt && !o.tf.tf) {
+        refusal = "--as-built goes with --tf";
+    } else if (o.tf.tf && (o.calcFilter || o.save)) {
+        refusal = "--tf prints the stored design: use it without --calc-filter and --save";
+    } else if (o.calcFilter && r.config.order == 1) {
+        refusal = "A first-order loop has no loop filter to design";
     }
-    const LoopConfig c = LoopConfigFromFlags(p);
-    const PoleChoice poles = PoleChoiceFromFlags(p);
-    if (c.category == LoopCategory::ADPLL) {
-        *ctx.err << "The configured loop is an ADPLL; its design is the adpll command\n";
-        return kExitUsage;
+    if (refusal != nullptr) {
+        *ctx.err << refusal << "\n";
+        return false;
     }
-    if (o.json && o.save) {
-        *ctx.err << "--json prints a design; it does not go with --save\n";
-        return kExitUsage;
-    }
-    if (o.save && !o.calcFilter) {
-        *ctx.err << "--save stores a filter design: use it with --calc-filter\n";
-        return kExitUsage;
-    }
-    if (o.tf.asBuilt && !o.tf.tf) {
-        *ctx.err << "--as-built goes with --tf\n";
-        return kExitUsage;
-    }
-    if (o.tf.tf && (o.calcFilter || o.save)) {
-        *ctx.err << "--tf prints the stored design: use it without --calc-filter and --save\n";
-        return kExitUsage;
-    }
-    if (o.calcFilter && c.order == 1) {
-        *ctx.err << "A first-order loop has no loop filter to design\n";
-        return kExitUsage;
-    }
-    if (!CheckStoredRules(ctx, p, c, RecordRules::Configuration)) {
-        return kExitUsage;
-    }
-    if (!ReadAndCheckDesignEntries(ctx, p, DesignPanel::LDPLL)) {
-        return kExitUsage;
-    }
-    // The dialog loads its model when it opens, from the values just read.
-    LoopModel m = LoadLoopModel(p, c);
-    if (o.tf.tf) {
-        // One --json for the command: with --tf it writes the transfer functions.
-        TransferFunctionOptions tf = o.tf;
-        tf.json = o.json;
-        return PrintTransferFunctionsOf(ctx, tf, p, c, poles);
-    }
+    return true;
+}
 
-    if (!o.calcFilter) {
-        const FrequencyParamsResult r = CalcFrequencyParams(m, p, c, poles);
-        if (!r.ok) {
-            *ctx.err << r.error << "\n";
-            return kExitUsage;
-        }
-        const AcquisitionEstimate acq = EstimateAcquisition(p, c, m, StoredFrequencyStep(p, false));
-        if (o.json) {
-            Json j;
-            j["figures"] = FiguresJson(c, r.figures);
-            j["figures"]["f3db_hz"] = FiniteOrNull(r.f3db);
-            j["acquisition"] = AcquisitionJson(acq);
-            WriteJson(*ctx.out, j);
-            return kExitOk;
-        }
-        *ctx.out << "f3db: " << r.f3dbText << " Hz\n";
-        PrintFigures(ctx, c, r.figures);
-        PrintAcquisition(ctx, acq);
-        return kExitOk;
-    }
-
-    const FilterParamsResult r = CalcFilterParams(m, p, c, poles);
-    if (r.outcome == FilterDesignOutcome::MaxF3dbWarning) {
-        *ctx.err << kWarningCaption << ": " << TerminalText(r.warningText) << "\n";
-        return kExitUsage;
-    }
-    if (r.outcome == FilterDesignOutcome::SearchFailed) {
+// "Calc frequency params": f3db and the loop figures of the stored filter.
+int RunFrequencyParams(Context& ctx, const Options& o, StoredRecord& stored, LoopModel& m) {
+    PLLParams& p = stored.params;
+    const LoopConfig& c = stored.config;
+    const FrequencyParamsResult r = CalcFrequencyParams(m, p, c, stored.poles);
+    if (!r.ok) {
         *ctx.err << r.error << "\n";
         return kExitUsage;
     }
     const AcquisitionEstimate acq = EstimateAcquisition(p, c, m, StoredFrequencyStep(p, false));
-    if (o.json && !o.save) {
+    if (o.json) {
         Json j;
         j["figures"] = FiguresJson(c, r.figures);
-        j["figures"]["f3db_hz"] = FiniteOrNull(r.achievedF3db);
-        j["figures"]["wanted_f3db_hz"] = FiniteOrNull(r.target);
-        j["figures"]["Ka"] = r.texts.Ka;
-        j["figures"]["Tau1"] = r.texts.Tau1;
-        j["figures"]["Tau2"] = r.texts.Tau2;
-        j["figures"]["Tau3"] = r.texts.Tau3;
-        j["figures"]["Tau4"] = r.texts.Tau4;
-        j["figures"]["Tau5"] = r.texts.Tau5;
-        j["figures"]["fs"] = r.texts.fs;
-        j["figures"]["zeta_entry"] = r.texts.zeta;
+        j["figures"]["f3db_hz"] = FiniteOrNull(r.f3db);
         j["acquisition"] = AcquisitionJson(acq);
         WriteJson(*ctx.out, j);
         return kExitOk;
     }
+    *ctx.out << "f3db: " << r.f3dbText << " Hz\n";
+    PrintFigures(ctx, c, r.figures);
+    PrintAcquisition(ctx, acq);
+    return kExitOk;
+}
+
+Json FilterDesignJson(const LoopConfig& c, const FilterParamsResult& r,
+                      const AcquisitionEstimate& acq) {
+    Json j;
+    j["figures"] = FiguresJson(c, r.figures);
+    j["figures"]["f3db_hz"] = FiniteOrNull(r.achievedF3db);
+    j["figures"]["wanted_f3db_hz"] = FiniteOrNull(r.target);
+    j["figures"]["Ka"] = r.texts.Ka;
+    j["figures"]["Tau1"] = r.texts.Tau1;
+    j["figures"]["Tau2"] = r.texts.Tau2;
+    j["figures"]["Tau3"] = r.texts.Tau3;
+    j["figures"]["Tau4"] = r.texts.Tau4;
+    j["figures"]["Tau5"] = r.texts.Tau5;
+    j["figures"]["fs"] = r.texts.fs;
+    j["figures"]["zeta_entry"] = r.texts.zeta;
+    j["acquisition"] = AcquisitionJson(acq);
+    return j;
+}
+
+void PrintFilterDesign(Context& ctx, const LoopConfig& c, const FilterParamsResult& r,
+                       const AcquisitionEstimate& acq) {
     *ctx.out << "Ka: " << r.texts.Ka << "\n"
              << "Tau1: " << r.texts.Tau1 << "\n"
              << "Tau2: " << r.texts.Tau2 << "\n"
@@ -285,16 +258,56 @@ int Run(Context& ctx, const Options& o) {
              << FormatGeneral(r.target, 6) << " Hz, " << r.designs << " designs)\n";
     PrintFigures(ctx, c, r.figures);
     PrintAcquisition(ctx, acq);
+}
+
+// "Calc filter params" for the wanted f3db, and with --save what "Done" then keeps.
+int RunFilterParams(Context& ctx, const Options& o, StoredRecord& stored, LoopModel& m) {
+    PLLParams& p = stored.params;
+    const LoopConfig& c = stored.config;
+    const FilterParamsResult r = CalcFilterParams(m, p, c, stored.poles);
+    if (r.outcome == FilterDesignOutcome::MaxF3dbWarning) {
+        *ctx.err << kWarningCaption << ": " << TerminalText(r.warningText) << "\n";
+        return kExitUsage;
+    }
+    if (r.outcome == FilterDesignOutcome::SearchFailed) {
+        *ctx.err << r.error << "\n";
+        return kExitUsage;
+    }
+    const AcquisitionEstimate acq = EstimateAcquisition(p, c, m, StoredFrequencyStep(p, false));
+    if (o.json) {
+        WriteJson(*ctx.out, FilterDesignJson(c, r, acq));
+        return kExitOk;
+    }
+    PrintFilterDesign(ctx, c, r, acq);
     if (!o.save) {
         return kExitOk;
     }
     // "Done": the entries as they now stand are read and checked, then kept.
-    StorePoleChoiceFlags(p, poles);
+    StorePoleChoiceFlags(p, stored.poles);
     if (StoreFilterEntryTexts(p, r.texts)) {
         *ctx.err << "Nothing was saved\n";
         return kExitUsage;
     }
     return SaveDesignEntries(ctx, p, DesignPanel::LDPLL);
+}
+
+int Run(Context& ctx, const Options& o) {
+    std::optional<StoredRecord> stored =
+        LoadCheckedRecord(ctx, RecordRules::Configuration,
+                          [&](const StoredRecord& r) { return CheckDesignOptions(ctx, o, r); });
+    if (!stored || !ReadAndCheckDesignEntries(ctx, stored->params, DesignPanel::LDPLL)) {
+        return kExitUsage;
+    }
+    // The dialog loads its model when it opens, from the values just read.
+    LoopModel m = LoadLoopModel(stored->params, stored->config);
+    if (o.tf.tf) {
+        // One --json for the command: with --tf it writes the transfer functions.
+        TransferFunctionOptions tf = o.tf;
+        tf.json = o.json;
+        return PrintTransferFunctionsOf(ctx, tf, stored->params, stored->config, stored->poles);
+    }
+    return o.calcFilter ? RunFilterParams(ctx, o, *stored, m)
+                        : RunFrequencyParams(ctx, o, *stored, m);
 }
 
 const CommandRegistrar kDesign({

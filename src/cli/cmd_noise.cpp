@@ -398,14 +398,12 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << "--csv and --json: choose one\n";
         return kExitUsage;
     }
-    PLLParams p;
-    if (!ctx.Load(p)) {
+    std::optional<StoredRecord> stored = LoadCheckedRecord(ctx, RecordRules::Configuration);
+    if (!stored) {
         return kExitUsage;
     }
-    const LoopConfig c = LoopConfigFromFlags(p);
-    if (!CheckStoredRules(ctx, p, c, RecordRules::Configuration)) {
-        return kExitUsage;
-    }
+    PLLParams& p = stored->params;
+    const LoopConfig& c = stored->config;
     if (c.category == LoopCategory::ADPLL) {
         *ctx.err << "noise: the phase-noise budget needs an LPLL or a DPLL; the configured loop is "
                     "an ADPLL, whose counters have no continuous loop model\n";

@@ -28,6 +28,7 @@
 #include "core/params/Convert.h"
 #include "core/schematic/Components.h"
 #include "core/sim/Protocol.h"
+#include "core/sim/RunPreparation.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 #include "paint/DesignReport.h"
@@ -101,29 +102,19 @@ struct SimulationPart {
 
 // A fresh run as `simulate` makes it without options: the proposed time, the stored step,
 // the filter for LPLL and DPLL, no noise.
-std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored,
-                                       const LoopConfig& config) {
-    SimulationPart part;
-    part.record = std::make_shared<PLLParams>(stored);
-    PLLParams& p = *part.record;
-    const bool adpll = config.category == LoopCategory::ADPLL;
-    PrepareSimulSlots(p, config);
-    SimulOptions o;
-    o.phiStep = p.Simulfstep == 0 && p.Simulphistep != 0;
-    o.addNoise = false;
-    o.filter = !adpll;
-    const SimulTProposal proposal =
-        ProposeSimulT(LoadLoopModel(p, config), config, PoleChoiceFromFlags(p));
-    if (proposal.ok)
-        ApplySimulTProposal(p, proposal);
-    if (auto f = ReadSimulEntriesFromSlots(p, adpll)) {
-        *ctx.err << kFormatErrorCaption << ": " << f->message << " in " << f->entry->caption
-                 << " (\"" << p.ParamTexts[f->entry->slot] << "\")\n";
+std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored) {
+    PreparedRun run = PrepareRun(stored, RunRequest{});
+    if (!run.Ready()) {
+        *ctx.err << SimulReadFailureText(run.params, run.stop->read) << "\n";
         return std::nullopt;
     }
+    SimulationPart part;
+    part.record = std::make_shared<PLLParams>(run.params);
+    PLLParams& p = *part.record;
+    SimulOptions& o = run.options;
     part.engine = std::make_shared<SimulEngine>(&p);
     const SimulOutcome outcome = part.engine->Run(
-        config, o,
+        run.config, o,
         [&](const std::string& text, const char* caption) {
             *ctx.err << caption << ": " << text << "\n";
         },
@@ -176,83 +167,109 @@ bool CheckTarget(Context& ctx, const std::string& file) {
     return true;
 }
 
+// The configuration in words, the design figures, the acquisition estimates and the Bode plot,
+// from the record whose design entries have been read and checked.
+bool AddDesignSections(Context& ctx, const StoredRecord& stored, const PLLParams& checked,
+                       DesignReportContent& content) {
+    const PLLParams& p = stored.params;
+    const LoopConfig& c = stored.config;
+    const bool adpll = stored.IsADPLL();
+    content.configuration = ReportLines(ConfigSummaryText(p, c));
+    for (const std::string& l : ReportLines(FrequencySummaryText(p, c)))
+        content.configuration.push_back(l);
+
+    std::string pictureError;
+    const auto design = DesignFigureLines(checked, c, stored.poles, pictureError);
+    if (!design) {
+        *ctx.err << pictureError << "\n";
+        return false;
+    }
+    content.design = *design;
+    const double offset = StoredFrequencyStep(checked, adpll);
+    const AcquisitionEstimate e =
+        adpll ? EstimateADPLLAcquisition(checked, c, offset)
+              : EstimateAcquisition(checked, c, LoadLoopModel(checked, c), offset);
+    content.acquisition = ReportLines(AcquisitionSummaryText(e));
+
+    EnsureGuiApplication();
+    content.bode = BodeReportPicture(checked, c, stored.poles, pictureError);
+    if (!content.bode) {
+        *ctx.err << pictureError << "\n";
+        return false;
+    }
+    return true;
+}
+
+// What `components` prints with the options given, and the schematic drawing; an ADPLL has
+// neither, and takes none of those options.
+bool AddComponentSections(Context& ctx, const Options& o, const StoredRecord& stored,
+                          DesignReportContent& content) {
+    if (stored.IsADPLL()) {
+        if (o.c1 || o.c4 || o.tolerance || o.draws || o.seed) {
+            *ctx.err << "An ADPLL has no loop filter schematic (its filter is the K counter)\n";
+            return false;
+        }
+        return true;
+    }
+    std::vector<std::string> args{"components"};
+    const std::pair<const char*, const std::optional<std::string>*> passed[] = {
+        {"--c1", &o.c1},          {"--c1-unit", &o.c1Unit},      {"--c4", &o.c4},
+        {"--c4-unit", &o.c4Unit}, {"--tolerance", &o.tolerance}, {"--draws", &o.draws},
+        {"--seed", &o.seed}};
+    for (const auto& [name, value] : passed) {
+        if (*value) {
+            args.push_back(name);
+            args.push_back(**value);
+        }
+    }
+    const auto components = CommandLines(ctx, args);
+    if (!components)
+        return false;
+    content.components = *components;
+    std::string pictureError;
+    content.schematic = SchematicReportPicture(SchematicFor(stored.config), pictureError);
+    if (!pictureError.empty())
+        *ctx.err << "report: " << pictureError << "\n";
+    return true;
+}
+
+// The fresh run: its picture, its summary line and its protocol. The picture draws from the
+// run's record and trace, so the part returned must outlive the content.
+std::optional<SimulationPart> AddSimulationSections(Context& ctx, const StoredRecord& stored,
+                                                    DesignReportContent& content) {
+    std::optional<SimulationPart> run = FreshRun(ctx, stored.params);
+    if (!run)
+        return std::nullopt;
+    QFont axisFont(QStringLiteral("DejaVu Sans"));
+    axisFont.setPointSize(8);
+    content.simulation = SignalReportPicture(run->display, axisFont);
+    content.simulationSummary = run->summary;
+    content.protocol = run->protocol;
+    return run;
+}
+
 int Run(Context& ctx, const Options& o) {
     if (!CheckTarget(ctx, o.file))
         return kExitUsage;
-    PLLParams p;
-    if (!ctx.Load(p))
+    const std::optional<StoredRecord> stored =
+        LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign);
+    if (!stored)
         return kExitUsage;
-    const LoopConfig c = LoopConfigFromFlags(p);
-    const PoleChoice poles = PoleChoiceFromFlags(p);
-    const bool adpll = c.category == LoopCategory::ADPLL;
-    if (!CheckStoredRules(ctx, p, c, RecordRules::ConfigurationAndDesign))
-        return kExitUsage;
-    PLLParams checked = p;
-    if (!ReadAndCheckDesignEntries(ctx, checked, adpll ? DesignPanel::ADPLL : DesignPanel::LDPLL))
+    PLLParams checked = stored->params;
+    if (!ReadAndCheckDesignEntries(ctx, checked,
+                                   stored->IsADPLL() ? DesignPanel::ADPLL : DesignPanel::LDPLL))
         return kExitUsage;
 
     DesignReportContent content;
     content.title = "Phasewright design report";
     content.subtitle =
         "Parameters: " + ctx.paramsFile.string() + "; " + ProtocolDateLine(ProtocolNow());
-    content.configuration = ReportLines(ConfigSummaryText(p, c));
-    for (const std::string& l : ReportLines(FrequencySummaryText(p, c)))
-        content.configuration.push_back(l);
-
-    std::string pictureError;
-    const auto design = DesignFigureLines(checked, c, poles, pictureError);
-    if (!design) {
-        *ctx.err << pictureError << "\n";
+    if (!AddDesignSections(ctx, *stored, checked, content) ||
+        !AddComponentSections(ctx, o, *stored, content))
         return kExitUsage;
-    }
-    content.design = *design;
-    {
-        const double offset = StoredFrequencyStep(checked, adpll);
-        const AcquisitionEstimate e =
-            adpll ? EstimateADPLLAcquisition(checked, c, offset)
-                  : EstimateAcquisition(checked, c, LoadLoopModel(checked, c), offset);
-        content.acquisition = ReportLines(AcquisitionSummaryText(e));
-    }
-
-    EnsureGuiApplication();
-    content.bode = BodeReportPicture(checked, c, poles, pictureError);
-    if (!content.bode) {
-        *ctx.err << pictureError << "\n";
-        return kExitUsage;
-    }
-
-    if (!adpll) {
-        std::vector<std::string> args{"components"};
-        const std::pair<const char*, const std::optional<std::string>*> passed[] = {
-            {"--c1", &o.c1},          {"--c1-unit", &o.c1Unit},      {"--c4", &o.c4},
-            {"--c4-unit", &o.c4Unit}, {"--tolerance", &o.tolerance}, {"--draws", &o.draws},
-            {"--seed", &o.seed}};
-        for (const auto& [name, value] : passed) {
-            if (*value) {
-                args.push_back(name);
-                args.push_back(**value);
-            }
-        }
-        const auto components = CommandLines(ctx, args);
-        if (!components)
-            return kExitUsage;
-        content.components = *components;
-        content.schematic = SchematicReportPicture(SchematicFor(c), pictureError);
-        if (!pictureError.empty())
-            *ctx.err << "report: " << pictureError << "\n";
-    } else if (o.c1 || o.c4 || o.tolerance || o.draws || o.seed) {
-        *ctx.err << "An ADPLL has no loop filter schematic (its filter is the K counter)\n";
-        return kExitUsage;
-    }
-
-    std::optional<SimulationPart> run = FreshRun(ctx, p, c);
+    const std::optional<SimulationPart> run = AddSimulationSections(ctx, *stored, content);
     if (!run)
         return kExitUsage;
-    QFont axisFont(QStringLiteral("DejaVu Sans"));
-    axisFont.setPointSize(8);
-    content.simulation = SignalReportPicture(run->display, axisFont);
-    content.simulationSummary = run->summary;
-    content.protocol = run->protocol;
 
     int pages = 0;
     const QString error = WriteDesignReport(QFile::decodeName(o.file.c_str()), content, &pages);

@@ -5,15 +5,56 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "cli/DesignEntryCheck.h"
-#include "cli/ParamKeys.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopFlags.h"
+#include "core/design/RecordKeys.h"
 #include "core/params/Convert.h"
 
 namespace pw::cli {
 namespace {
+
+// Why the assignments are not kept, as the command says it.
+void ReportRefusal(Context& ctx, const PLLParams& p, const std::vector<std::string>& assignments,
+                   const ItemAssignment& r) {
+    if (r.malformed) {
+        *ctx.err << "expected KEY=VALUE, found \"" << ShownText(assignments[*r.malformed])
+                 << "\"\n";
+    } else if (!r.refusal.empty()) {
+        *ctx.err << ShownText(r.refusedKey) << ": " << r.refusal << "\n";
+    } else if (r.broken) {
+        // The values must pass the rules the dialogs apply before they are kept.
+        *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *r.broken);
+        if (r.brokenBefore) {
+            *ctx.err << ", already so in " << ctx.paramsFile.string();
+        }
+        *ctx.err << "; nothing was saved\n";
+    }
+}
+
+int RunSet(Context& ctx, const std::vector<std::string>& assignments) {
+    PLLParams p;
+    if (!ctx.Load(p)) {
+        return kExitUsage;
+    }
+    const ItemAssignment r = AssignItems(p, assignments);
+    if (!r.Ok()) {
+        ReportRefusal(ctx, p, assignments, r);
+        return kExitUsage;
+    }
+    if (!ctx.Save(p)) {
+        return kExitUsage;
+    }
+    // What was kept otherwise than typed is said once it is kept.
+    if (r.filterSwitched) {
+        *ctx.err << "order " << LoopConfigFromFlags(p).order
+                 << " has no passive lead-lag filter: the filter is now active-lead-lag\n";
+    }
+    for (const auto& [key, note] : r.notes) {
+        *ctx.err << key << ": " << note << "\n";
+    }
+    return kExitOk;
+}
 
 const CommandRegistrar kSet({
     "set",
@@ -26,57 +67,7 @@ const CommandRegistrar kSet({
     [](CLI::App& sub) {
         auto assignments = std::make_shared<std::vector<std::string>>();
         sub.add_option("assignments", *assignments, "KEY=VALUE pairs")->required();
-        return [assignments](Context& ctx) {
-            PLLParams p;
-            if (!ctx.Load(p)) {
-                return kExitUsage;
-            }
-            const std::optional<RecordRuleBreak> before =
-                CheckRecordRules(p, LoopConfigFromFlags(p), RecordRules::ConfigurationAndDesign);
-            bool filterGiven = false;
-            std::vector<std::pair<std::string, std::string>> notes;  // key, note
-            for (const std::string& a : *assignments) {
-                const auto eq = a.find('=');
-                if (eq == std::string::npos || eq == 0) {
-                    *ctx.err << "expected KEY=VALUE, found \"" << ShownText(a) << "\"\n";
-                    return kExitUsage;
-                }
-                const std::string key = a.substr(0, eq);
-                filterGiven = filterGiven || key == "filter";
-                std::string note;
-                if (auto e = SetItem(p, key, std::string_view(a).substr(eq + 1), &note)) {
-                    *ctx.err << ShownText(key) << ": " << *e << "\n";
-                    return kExitUsage;
-                }
-                if (!note.empty()) {
-                    notes.emplace_back(key, note);
-                }
-            }
-            // The dialog's way with orders 4 and 5, unless the filter was asked for by name.
-            const bool filterSwitched = !filterGiven && TakeActiveFilterAtHighOrder(p);
-            // The values must pass the rules the dialogs apply before they are kept.
-            if (auto broken = CheckRecordRules(p, LoopConfigFromFlags(p),
-                                               RecordRules::ConfigurationAndDesign)) {
-                *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *broken);
-                if (before && before->message == broken->message && before->slot == broken->slot) {
-                    *ctx.err << ", already so in " << ctx.paramsFile.string();
-                }
-                *ctx.err << "; nothing was saved\n";
-                return kExitUsage;
-            }
-            if (!ctx.Save(p)) {
-                return kExitUsage;
-            }
-            // What was kept otherwise than typed is said once it is kept.
-            if (filterSwitched) {
-                *ctx.err << "order " << LoopConfigFromFlags(p).order
-                         << " has no passive lead-lag filter: the filter is now active-lead-lag\n";
-            }
-            for (const auto& [key, note] : notes) {
-                *ctx.err << key << ": " << note << "\n";
-            }
-            return kExitOk;
-        };
+        return [assignments](Context& ctx) { return RunSet(ctx, *assignments); };
     },
 });
 

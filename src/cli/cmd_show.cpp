@@ -3,8 +3,8 @@
 #include <ostream>
 
 #include "cli/Cli.h"
-#include "cli/ParamKeys.h"
 #include "core/design/LoopFlags.h"
+#include "core/design/RecordKeys.h"
 
 namespace pw::cli {
 namespace {

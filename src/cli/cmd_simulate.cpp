@@ -23,6 +23,8 @@
 #include "core/sim/LinearOverlay.h"
 #include "core/sim/LockMeter.h"
 #include "core/sim/Protocol.h"
+#include "core/sim/RunFigures.h"
+#include "core/sim/RunPreparation.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 #include "core/sim/TraceCsv.h"
@@ -100,52 +102,46 @@ bool WriteRunCsv(const SimulateArgs& a, const PLLParams& p, const LoopConfig& co
     return WriteCsv(a.csv, engine, adpll, err, &lin.values);
 }
 
-// The --time text into the T slot, as `set` stores a value: a text longer than the slot's 11
-// characters as the shortest text of the same value, or refused when none fits.
-bool StoreTimeOption(PLLParams& p, const std::string& text, std::ostream& err) {
-    const EntryTextFit fit = FitEntryText(text, SlotEntry::Float);
-    switch (fit.outcome) {
-        case EntryTextFit::NotANumber: {
-            const char* caption = "T (s)";
-            for (const SimulEntry& e : kSimulEntries) {
-                if (e.slot == SlotSimulT) {
-                    caption = e.caption;
-                }
-            }
-            err << kFormatErrorCaption << ": " << kInvalidFloatFormat << " in " << caption << " (\""
-                << ShownText(text) << "\")\n";
-            return false;
-        }
-        case EntryTextFit::TooLong:
-            err << "--time: \"" << ShownText(text)
+// What the preparation of the run says, as the command has always said it: a --time text
+// that is not a time or does not fit, the shortened text, a time that could not be proposed,
+// an entry that does not read. False when the run cannot start.
+bool ReportPreparation(const SimulateArgs& a, const PreparedRun& run, std::ostream& err) {
+    if (run.stop && run.stop->kind == RunPrepStop::Time) {
+        const EntryTextFit& fit = run.stop->fit;
+        if (fit.outcome == EntryTextFit::NotANumber) {
+            err << kFormatErrorCaption << ": " << kInvalidFloatFormat << " in "
+                << SimulEntryForSlot(SlotSimulT)->caption << " (\"" << ShownText(a.time) << "\")\n";
+        } else {
+            err << "--time: \"" << ShownText(a.time)
                 << "\" cannot be used: a value holds at most 11 characters, and the shortest text "
                    "of this one, "
                 << fit.text << ", has " << fit.text.size() << "\n";
-            return false;
-        case EntryTextFit::Shortened:
-            err << "--time: taken as " << fit.text << " (a value holds at most 11 characters)\n";
-            break;
-        case EntryTextFit::AsTyped:
-            break;
+        }
+        return false;
     }
-    SetSlotText(p, SlotSimulT, fit.text.c_str());
+    if (run.time && run.time->outcome == EntryTextFit::Shortened) {
+        err << "--time: taken as " << run.time->text << " (a value holds at most 11 characters)\n";
+    }
+    if (run.proposal && !run.proposal->ok) {
+        err << "no simulated time proposed (" << run.proposal->error
+            << "); using T = " << run.timeText << " s\n";
+    }
+    if (run.stop) {
+        err << SimulReadFailureText(run.params, run.stop->read) << "\n";
+        return false;
+    }
     return true;
 }
 
 // --seed: the noise generator's start state, a whole number 0..4294967295 (a batch's run
 // reports the state it started from, so that it can be run again alone).
 bool SetSeedOption(SimulEngine& engine, const std::string& text, std::ostream& err) {
-    std::uint64_t v = 0;
-    bool ok = !text.empty() && text.size() <= 10;
-    for (const char c : text) {
-        ok = ok && c >= '0' && c <= '9';
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (!ok || v > 0xffffffffull) {
+    const std::optional<std::uint64_t> v = ParseWholeNumber(text, 0xffffffffull, 10);
+    if (!v) {
         err << "--seed: \"" << ShownText(text) << "\" is not a whole number from 0 to 4294967295\n";
         return false;
     }
-    engine.Noise().SetState(static_cast<std::uint32_t>(v));
+    engine.Noise().SetState(static_cast<std::uint32_t>(*v));
     return true;
 }
 
@@ -237,61 +233,27 @@ Json RunJson(const PLLParams& p, const LoopConfig& config, const SimulOptions& o
     return j;
 }
 
-int RunSimulate(Context& ctx, const SimulateArgs& a) {
-    if (a.linear && a.csv.empty()) {
-        *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
-        return kExitUsage;
+// The switches and the texts of the options as the run's request; a bad --lock-band is said.
+std::optional<RunRequest> RequestOf(const SimulateArgs& a, std::ostream& err) {
+    RunRequest request;
+    request.fStep = a.fStep;
+    request.phiStep = a.phiStep;
+    request.noise = a.noise;
+    request.noFilter = a.noFilter;
+    request.time = a.time;
+    if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, err)) {
+        return std::nullopt;
     }
-    PLLParams p;
-    if (!ctx.Load(p)) {
-        return kExitUsage;
-    }
-    const LoopConfig config = LoopConfigFromFlags(p);
-    const bool adpll = config.category == LoopCategory::ADPLL;
-    if (!CheckStoredRules(ctx, p, config, RecordRules::ConfigurationAndDesign)) {
-        return kExitUsage;
-    }
+    return request;
+}
 
-    // The panel as it opens: the configuration's centre frequency, the filter box checked,
-    // noise off, and the proposed simulated time.
-    PrepareSimulSlots(p, config);
-    SimulOptions o;
-    o.phiStep = a.phiStep || (!a.fStep && p.Simulfstep == 0 && p.Simulphistep != 0);
-    o.addNoise = a.noise;
-    o.filter = !adpll && !a.noFilter;
-    if (!ReadLockBand(a.lockBand, a.lockBandGiven, o.lockBand, *ctx.err)) {
-        return kExitUsage;
-    }
-    if (!a.time.empty()) {
-        if (!StoreTimeOption(p, a.time, *ctx.err)) {
-            return kExitUsage;
-        }
-    } else {
-        const SimulTProposal proposal =
-            ProposeSimulT(LoadLoopModel(p, config), config, PoleChoiceFromFlags(p));
-        if (proposal.ok) {
-            ApplySimulTProposal(p, proposal);
-        } else {
-            *ctx.err << "no simulated time proposed (" << proposal.error
-                     << "); using T = " << p.ParamTexts[SlotSimulT] << " s\n";
-        }
-    }
-
-    if (auto f = ReadSimulEntriesFromSlots(p, adpll)) {
-        *ctx.err << kFormatErrorCaption << ": " << f->message << " in " << f->entry->caption
-                 << " (\"" << p.ParamTexts[f->entry->slot] << "\")\n";
-        return kExitUsage;
-    }
-
-    SimulEngine engine(&p);
-    if (!SetSeedOption(engine, a.seed, *ctx.err)) {
-        return kExitUsage;
-    }
+// Runs the prepared run to its end, or until Ctrl-C; the exit code of what stopped it.
+int RunToEnd(Context& ctx, PreparedRun& run, SimulEngine& engine) {
     SimulOutcome outcome;
     {
         const StopOnSignals stopOnSignals;
         outcome = engine.Run(
-            config, o,
+            run.config, run.options,
             [&](const std::string& text, const char* caption) {
                 *ctx.err << caption << ": " << PlainLines(text) << "\n";
             },
@@ -309,68 +271,96 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         *ctx.err << kSimulFailedCaption << ": " << outcome.failure << "\n";
         return kExitUsage;
     }
+    return kExitOk;
+}
 
+// The summary's lines: the loop and the stimulus, the size of the run, each signal's extremes
+// and its mean over the last periods.
+void PrintSummary(std::ostream& out, const PreparedRun& run, const SimulEngine& engine) {
+    const PLLParams& p = run.params;
+    const SimulOptions& o = run.options;
+    const bool adpll = run.config.category == LoopCategory::ADPLL;
     const FloatVectorType& trace = engine.Trace();
     const TraceExtremes e = engine.Extremes();
     const char* name1 = adpll ? "Theta_E" : "Ud";
     const char* name2 = adpll ? "delta_f2" : "Uf";
     const char* unit1 = adpll ? "deg" : "V";
     const char* unit2 = adpll ? "Hz" : "V";
-    const double spacing = engine.RecordSpacing();
-    const std::size_t perPeriod =
-        static_cast<std::size_t>(std::max(1.0, std::round((1.0 / p.Simulf1) / spacing)));
-    const std::size_t periods = static_cast<std::size_t>(std::max(p.SimulnPeriods, 0));
-    const std::size_t lastPeriods =
-        std::min<std::size_t>(periods, std::max<std::size_t>(10, periods / 10));
-
-    if (a.json) {
-        if (!a.csv.empty() && !WriteRunCsv(a, p, config, o, engine, *ctx.err)) {
-            return kExitUsage;
-        }
-        WriteJson(*ctx.out, RunJson(p, config, o, engine));
-        return kExitOk;
-    }
-    std::ostream& out = *ctx.out;
     out << "loop: "
-        << (adpll                                   ? "ADPLL"
-            : config.category == LoopCategory::LPLL ? "LPLL"
-                                                    : "DPLL")
+        << (adpll                                       ? "ADPLL"
+            : run.config.category == LoopCategory::LPLL ? "LPLL"
+                                                        : "DPLL")
         << ", "
         << (o.phiStep ? "phase step " + std::string(p.ParamTexts[SlotSimuldphi]) + " deg"
                       : "frequency step " + std::string(p.ParamTexts[SlotSimuldf]) + " Hz")
         << (o.addNoise ? ", noise" : "") << (o.filter ? ", filtered" : "") << "\n";
-    out << "T = " << p.ParamTexts[SlotSimulT] << " s, periods " << periods << ", steps "
-        << p.SimulnSteps << ", records " << trace.size() << "\n";
+    out << "T = " << p.ParamTexts[SlotSimulT] << " s, periods "
+        << static_cast<std::size_t>(std::max(p.SimulnPeriods, 0)) << ", steps " << p.SimulnSteps
+        << ", records " << trace.size() << "\n";
     out << name1 << ": min " << Num(e.Trace1Min) << " " << unit1 << ", max " << Num(e.Trace1Max)
         << " " << unit1 << "\n";
     out << name2 << ": min " << Num(e.Trace2Min) << " " << unit2 << ", max " << Num(e.Trace2Max)
         << " " << unit2 << "\n";
-    if (lastPeriods > 0) {
-        const std::size_t n = std::min(trace.size() - 1, lastPeriods * perPeriod);
-        double s1 = 0.0, s2 = 0.0;
-        for (std::size_t i = trace.size() - n; i < trace.size(); ++i) {
-            s1 += trace[i].first;
-            s2 += trace[i].second;
-        }
-        out << "mean over the last " << lastPeriods << " periods: " << name1 << " "
-            << Num(s1 / static_cast<double>(n)) << " " << unit1 << ", " << name2 << " "
-            << Num(s2 / static_cast<double>(n)) << " " << unit2 << "\n";
+    const TailMeans tail =
+        MeanOverLastPeriods(trace, engine.RecordSpacing(), p.Simulf1, p.SimulnPeriods);
+    if (tail.periods > 0) {
+        out << "mean over the last " << tail.periods << " periods: " << name1 << " "
+            << Num(tail.signal1) << " " << unit1 << ", " << name2 << " " << Num(tail.signal2) << " "
+            << unit2 << "\n";
     } else {
         out << "the run is shorter than one reference period\n";
     }
-    PrintMeasures(out, engine);
+}
 
-    if (a.protocol) {
-        for (const std::string& line : ProtocolLines(p, !o.phiStep, o.addNoise, ProtocolNow())) {
-            out << PlainLines(line) << "\n";
-        }
-        for (const std::string& line :
-             ProtocolMeasureLines(engine.Measures(), engine.LockBand(), o.addNoise)) {
-            out << line << "\n";
+void PrintProtocol(std::ostream& out, const PreparedRun& run, const SimulEngine& engine) {
+    const SimulOptions& o = run.options;
+    for (const std::string& line :
+         ProtocolLines(run.params, !o.phiStep, o.addNoise, ProtocolNow())) {
+        out << PlainLines(line) << "\n";
+    }
+    for (const std::string& line :
+         ProtocolMeasureLines(engine.Measures(), engine.LockBand(), o.addNoise)) {
+        out << line << "\n";
+    }
+}
+
+int RunSimulate(Context& ctx, const SimulateArgs& a) {
+    if (a.linear && a.csv.empty()) {
+        *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
+        return kExitUsage;
+    }
+    const std::optional<StoredRecord> stored =
+        LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign);
+    if (!stored) {
+        return kExitUsage;
+    }
+    const std::optional<RunRequest> request = RequestOf(a, *ctx.err);
+    if (!request) {
+        return kExitUsage;
+    }
+    PreparedRun run = PrepareRun(stored->params, *request);
+    if (!ReportPreparation(a, run, *ctx.err)) {
+        return kExitUsage;
+    }
+    SimulEngine engine(&run.params);
+    if (!SetSeedOption(engine, a.seed, *ctx.err)) {
+        return kExitUsage;
+    }
+    if (const int code = RunToEnd(ctx, run, engine); code != kExitOk) {
+        return code;
+    }
+    if (!a.json) {
+        PrintSummary(*ctx.out, run, engine);
+        PrintMeasures(*ctx.out, engine);
+        if (a.protocol) {
+            PrintProtocol(*ctx.out, run, engine);
         }
     }
-    if (!a.csv.empty() && !WriteRunCsv(a, p, config, o, engine, *ctx.err)) {
+    if (!a.csv.empty() && !WriteRunCsv(a, run.params, run.config, run.options, engine, *ctx.err)) {
         return kExitUsage;
+    }
+    if (a.json) {
+        WriteJson(*ctx.out, RunJson(run.params, run.config, run.options, engine));
     }
     return kExitOk;
 }

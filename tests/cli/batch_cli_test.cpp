@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -137,6 +138,22 @@ TEST_F(BatchCli, MonteCarloIsReproducibleFromItsSeedWhateverTheJobs) {
               "point,runs,failed,freq-error_count,freq-error_mean,freq-error_sd,"
               "freq-error_p5,freq-error_p50,freq-error_p95");
     EXPECT_EQ(Fields(s[1])[1], "6");
+}
+
+// A summary that cannot be written is said and ends the command with 2; the rows have been
+// printed, and whatever stood at the path stays.
+TEST_F(BatchCli, ASummaryThatCannotBeWrittenIsSaid) {
+    std::filesystem::create_directory(Path("folder"));
+    for (const char* target : {"no-such-folder/s.csv", "folder"}) {
+        SCOPED_TRACE(target);
+        const CliResult r =
+            Run(std::string("sweep df=100:200:2 --time 0.002 --jobs 1 --summary ") + target);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, std::string(target) + ": cannot be written\n");
+        EXPECT_EQ(Lines(r.out).size(), 3u) << r.out;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Path("folder")));
+    EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
 }
 
 TEST_F(BatchCli, ShardsMergeToTheWholeBatch) {

@@ -1,9 +1,10 @@
 #include "core/batch/Grid.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "core/params/Convert.h"
 
 namespace pw {
 
@@ -94,11 +95,9 @@ GridAxisParse ParseGridAxis(std::string_view text) {
         r.error = a.key + ": \"" + Shown(!from ? parts[0] : parts[1]) + "\" is not a finite number";
         return r;
     }
-    std::size_t count = 0;
     const std::string_view c = parts[2];
-    const auto [end, ec] = std::from_chars(c.data(), c.data() + c.size(), count);
-    if (c.empty() || ec != std::errc() || end != c.data() + c.size() || count < 1 ||
-        count > kGridMaxCount) {
+    const std::optional<std::uint64_t> count = ParseWholeNumber(c, kGridMaxCount, kAnyDigitCount);
+    if (!count || *count < 1) {
         r.error = a.key + ": the count \"" + Shown(c) + "\" is not a whole number from 1 to " +
                   std::to_string(kGridMaxCount);
         return r;
@@ -116,7 +115,7 @@ GridAxisParse ParseGridAxis(std::string_view text) {
     }
     a.from = *from;
     a.to = *to;
-    a.count = count;
+    a.count = static_cast<std::size_t>(*count);
     r.axis = a;
     return r;
 }

@@ -1,18 +1,16 @@
 #include "core/batch/Shard.h"
 
-#include <charconv>
+#include <limits>
+
+#include "core/params/Convert.h"
 
 namespace pw {
 
 namespace {
 
 std::optional<std::size_t> Whole(std::string_view s) {
-    std::size_t v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-        return std::nullopt;
-    }
-    return v;
+    const auto v = ParseWholeNumber(s, std::numeric_limits<std::size_t>::max(), kAnyDigitCount);
+    return v ? std::optional<std::size_t>(static_cast<std::size_t>(*v)) : std::nullopt;
 }
 
 }  // namespace

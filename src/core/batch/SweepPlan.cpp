@@ -8,29 +8,13 @@
 #include "core/design/DesignChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
+#include "core/design/RecordKeys.h"
 #include "core/params/Convert.h"
 #include "core/params/ParamTable.h"
+#include "core/sim/RunPreparation.h"
 #include "core/sim/SimulSetup.h"
 
 namespace pw {
-
-std::optional<std::uint64_t> ParseWholeNumber(std::string_view s, std::uint64_t max) {
-    if (s.empty() || s.size() > 20) {
-        return std::nullopt;
-    }
-    std::uint64_t v = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
-        if (v > (max - d) / 10) {
-            return std::nullopt;
-        }
-        v = v * 10 + d;
-    }
-    return v;
-}
 
 int SimulKeySlot(const std::string& key) {
     for (const SimulKeyAlias& a : kSimulKeyAliases) {
@@ -46,17 +30,48 @@ int SimulKeySlot(const std::string& key) {
     return -1;
 }
 
-std::optional<std::string> StoreSimulText(PLLParams& p, int slot, const std::string& text) {
-    const ParamSlotRow& row = ParamSlotRowOf(slot);
-    const EntryTextFit fit = FitEntryText(text, row.entry);
+bool IsSweepKey(const std::string& key) {
+    return SimulKeySlot(key) >= 0 || IsPersistedItem(key);
+}
+
+std::vector<std::string> SweepKeys() {
+    std::vector<std::string> keys;
+    for (const SimulKeyAlias& a : kSimulKeyAliases) {
+        keys.emplace_back(a.alias);
+    }
+    for (const ParamSlot slot : SlotFileOrder()) {
+        const ParamSlotRow& row = ParamSlotRowOf(slot);
+        if (row.entry != SlotEntry::None && SimulEntryForSlot(slot) == nullptr) {
+            keys.emplace_back(row.key);
+        }
+    }
+    return keys;
+}
+
+namespace {
+
+// Why a typed text was not stored (NotANumber or TooLong).
+std::string StoreRefusal(int slot, const EntryTextFit& fit, const std::string& text) {
     if (fit.outcome == EntryTextFit::NotANumber) {
-        return std::string(row.entry == SlotEntry::Float ? kInvalidFloatFormat
-                                                         : kInvalidIntegerFormat);
+        return InvalidEntryMessage(ParamSlotRowOf(slot).entry);
     }
-    if (fit.outcome == EntryTextFit::TooLong) {
-        return "\"" + ShownText(text) + "\" does not fit the 11 characters of a value";
+    return "\"" + ShownText(text) + "\" does not fit the 11 characters of a value";
+}
+
+}  // namespace
+
+std::optional<std::string> CheckTimeText(const PLLParams& base, const std::string& time) {
+    PLLParams probe = base;
+    const EntryTextFit fit =
+        StoreTypedText(probe, ParamSlotRowOf(SlotSimulT), time, TypedTextStore::TextOnly);
+    if (fit.outcome == EntryTextFit::NotANumber || fit.outcome == EntryTextFit::TooLong) {
+        return StoreRefusal(SlotSimulT, fit, time);
     }
-    SetSlotText(p, slot, fit.text.c_str());
+    // The conversion the run's reading applies, on this one text.
+    const auto f = ReadSimulEntriesFromSlots(probe, false);
+    if (f && f->entry->slot == SlotSimulT) {
+        return std::string(f->message);
+    }
     return std::nullopt;
 }
 
@@ -69,72 +84,55 @@ void SweepPlan::AddAxis(const GridAxis& axis) {
 PointRun MakePoint(const SweepPlan& plan, std::size_t point) {
     PointRun pr;
     PLLParams p = plan.base;
+    RunRequest request;
+    request.fStep = plan.fStep;
+    request.phiStep = plan.phiStep;
+    request.noise = plan.noise;
+    request.noFilter = plan.noFilter;
+    request.time = plan.time;
+    // Record keys as `set` takes them; the simulation's keys are texts of the run.
     const std::vector<double> values = plan.grid.PointValues(point);
+    std::vector<std::size_t> textAxis;  // the axis of each text
     for (std::size_t j = 0; j < values.size(); ++j) {
         if (plan.simulSlots[j] >= 0) {
-            continue;
-        }
-        if (!plan.setRecordKey) {
-            pr.refusal = plan.keyNames[j] + ": not a key of the simulation";
-            return pr;
-        }
-        if (auto e = plan.setRecordKey(p, plan.keyNames[j], GridValueText(values[j]))) {
+            request.texts.push_back({plan.simulSlots[j], GridValueText(values[j])});
+            textAxis.push_back(j);
+        } else if (auto e = SetItem(p, plan.keyNames[j], GridValueText(values[j]))) {
             pr.refusal = plan.keyNames[j] + ": " + *e;
             return pr;
         }
     }
-    const LoopConfig config = LoopConfigFromFlags(p);
-    const bool adpll = config.category == LoopCategory::ADPLL;
-    if (auto broken = CheckRecordRules(p, config, RecordRules::ConfigurationAndDesign)) {
+    if (auto broken =
+            CheckRecordRules(p, LoopConfigFromFlags(p), RecordRules::ConfigurationAndDesign)) {
         pr.refusal = std::string(kIllegalEntryCaption) + ": " + RuleBreakText(p, *broken);
         return pr;
     }
-    PrepareSimulSlots(p, config);
-    SimulOptions o;
-    o.phiStep = plan.phiStep || (!plan.fStep && p.Simulfstep == 0 && p.Simulphistep != 0);
-    o.addNoise = plan.noise;
-    o.filter = !adpll && !plan.noFilter;
-    bool timeGiven = !plan.time.empty();
-    for (const int s : plan.simulSlots) {
-        timeGiven = timeGiven || s == SlotSimulT;
-    }
-    if (!plan.time.empty()) {
-        if (auto e = StoreSimulText(p, SlotSimulT, plan.time)) {
-            pr.refusal = "--time: " + *e;
-            return pr;
+    const PreparedRun run = PrepareRun(p, request);
+    if (run.stop) {
+        const RunPrepStop& stop = *run.stop;
+        if (stop.kind == RunPrepStop::Time) {
+            pr.refusal = "--time: " + StoreRefusal(SlotSimulT, stop.fit, plan.time);
+        } else if (stop.kind == RunPrepStop::Text) {
+            const TypedSlotText& t = request.texts[stop.text];
+            pr.refusal =
+                plan.keyNames[textAxis[stop.text]] + ": " + StoreRefusal(t.slot, stop.fit, t.text);
+        } else {
+            pr.refusal = SimulReadFailureText(run.params, stop.read);
         }
-    } else if (!timeGiven) {
-        const SimulTProposal proposal =
-            ProposeSimulT(LoadLoopModel(p, config), config, PoleChoiceFromFlags(p));
-        if (proposal.ok) {
-            ApplySimulTProposal(p, proposal);
-        }
-    }
-    for (std::size_t j = 0; j < values.size(); ++j) {
-        if (plan.simulSlots[j] < 0) {
-            continue;
-        }
-        if (auto e = StoreSimulText(p, plan.simulSlots[j], GridValueText(values[j]))) {
-            pr.refusal = plan.keyNames[j] + ": " + *e;
-            return pr;
-        }
-    }
-    if (auto f = ReadSimulEntriesFromSlots(p, adpll)) {
-        pr.refusal = std::string(kFormatErrorCaption) + ": " + f->message + " in " +
-                     f->entry->caption + " (\"" + p.ParamTexts[f->entry->slot] + "\")";
         return pr;
     }
-    if (auto r = CheckSimulEntries(p, adpll)) {
+    const bool adpll = run.config.category == LoopCategory::ADPLL;
+    if (auto r = CheckSimulEntries(run.params, adpll)) {
         pr.refusal = r->caption + ": " + r->message;
         return pr;
     }
-    if (auto r = CheckSimulRunnable(p, config, o)) {
+    if (auto r = CheckSimulRunnable(run.params, run.config, run.options)) {
         pr.refusal = r->caption + ": " + r->message;
         return pr;
     }
-    pr.run.params = p;
-    pr.run.config = config;
-    pr.run.options = o;
+    pr.run.params = run.params;
+    pr.run.config = run.config;
+    pr.run.options = run.options;
     return pr;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,18 +31,22 @@ inline constexpr SimulKeyAlias kSimulKeyAliases[] = {
     {"nSamp", SlotSimulnSamp},
 };
 
-// A whole number of at most 20 decimal digits, nothing else, not above `max`.
-std::optional<std::uint64_t> ParseWholeNumber(std::string_view s, std::uint64_t max);
-
 // The slot of a simulation key (alias or member name of the simulation entries), or -1.
 int SimulKeySlot(const std::string& key);
 
-// Stores text into the simulation slot as `set` would, or says why not.
-std::optional<std::string> StoreSimulText(PLLParams& p, int slot, const std::string& text);
+// Whether a sweep takes `key`: a simulation key, or a key of `show` (RecordKeys.h).
+bool IsSweepKey(const std::string& key);
 
-// Sets a key of the record (not a simulation key) to a value's text; the message on failure.
-using RecordKeySetter = std::function<std::optional<std::string>(
-    PLLParams& p, const std::string& key, const std::string& value)>;
+// The keys a grid varies a run by, as the Sweep window offers them: the simulation's short
+// names in their order, then every other slot a number can be set to, by its `set` key in file
+// order (Kd, Tau1, N, ...). Left out are what sweep takes but no value of which changes a run
+// or is taken: the flags, the kept slots, the display preferences, and the simulation slots'
+// member names, which the short names stand for.
+std::vector<std::string> SweepKeys();
+
+// The --time text checked once for the whole batch, as each point stores and reads it: why it
+// is not a time, or nothing.
+std::optional<std::string> CheckTimeText(const PLLParams& base, const std::string& time);
 
 struct SweepPlan {
     PLLParams base;
@@ -55,9 +58,8 @@ struct SweepPlan {
     std::uint64_t seed = 1;
     bool fStep = false, phiStep = false, noise = false, noFilter = false;
     std::string time;
-    RecordKeySetter setRecordKey;  // needed only when an axis is a record key
 
-    // Adds an axis, its key a simulation key or (with setRecordKey) one of the record's.
+    // Adds an axis, its key a simulation key or one of the record's (as `set` takes it).
     void AddAxis(const GridAxis& axis);
     // The runs of the whole grid: points times runs per point.
     std::uint64_t TotalRuns() const { return static_cast<std::uint64_t>(grid.PointCount()) * runs; }

@@ -79,4 +79,11 @@ ADPLLParamsResult CalcADPLLParams(LoopModel& m, const PLLParams& p, const LoopCo
     return r;
 }
 
+void StoreADPLLEntryTexts(PLLParams& p, const ADPLLParamsResult& r) {
+    SetSlotText(p, SlotfH, r.fHText.c_str());
+    SetSlotText(p, SlotM, r.MText.c_str());
+    SetSlotText(p, SlotK, r.KText.c_str());
+    SetSlotText(p, SlotADPLLN, r.NText.c_str());
+}
+
 }  // namespace pw

@@ -50,4 +50,8 @@ struct ADPLLParamsResult {
 // A wanted fH so large that M exceeds the signed 32-bit range the entry accepts is refused.
 ADPLLParamsResult CalcADPLLParams(LoopModel& m, const PLLParams& p, const LoopConfig& c);
 
+// The four entries as the dialog shows them after "Calc ADPLL params" (fH, M, K, N), into
+// their slots as texts: "Done" then reads and checks them as it reads the edits.
+void StoreADPLLEntryTexts(PLLParams& p, const ADPLLParamsResult& r);
+
 }  // namespace pw

@@ -98,8 +98,8 @@ NoiseAnalysis AnalyseChargePumpNoise(const ChargePumpParts& p, const ChargePumpS
         return a;
     }
     return AnalyseTransferBudget([&](double f) { return ChargePumpNoiseTransferAt(p, s, f); },
-                              OutputFrequencyHz(s), ChargePumpNoiseContributors(p, s, n), range,
-                              band);
+                                 OutputFrequencyHz(s), ChargePumpNoiseContributors(p, s, n), range,
+                                 band);
 }
 
 }  // namespace pw

@@ -175,6 +175,25 @@ std::optional<std::int32_t> TextToInt(std::string_view text) {
     return static_cast<std::int32_t>(v);
 }
 
+std::optional<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64_t max,
+                                              std::size_t maxDigits) {
+    if (text.empty() || text.size() > maxDigits) {
+        return std::nullopt;
+    }
+    std::uint64_t v = 0;
+    for (const char c : text) {
+        if (!IsDigit(c)) {
+            return std::nullopt;
+        }
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (v > (max - d) / 10 || d > max) {
+            return std::nullopt;
+        }
+        v = v * 10 + d;
+    }
+    return v;
+}
+
 std::optional<std::int32_t> TextToTruncatedInt(std::string_view text) {
     const auto f = TextToFloat(text);
     if (!f) {

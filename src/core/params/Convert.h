@@ -41,6 +41,13 @@ std::string WithDecimalPoint(std::string_view text);
 // Integer: leading and trailing blanks, optional sign, decimal digits, signed 32-bit range.
 std::optional<std::int32_t> TextToInt(std::string_view text);
 
+// A count, a seed, a number of threads as an option or an entry gives it: decimal digits only
+// (no sign, no blank, no exponent), at most `maxDigits` of them with any leading zeros, and not
+// above `max`. Nothing otherwise; each caller says in its own words what it takes.
+inline constexpr std::size_t kAnyDigitCount = static_cast<std::size_t>(-1);
+std::optional<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64_t max,
+                                              std::size_t maxDigits = 20);
+
 // Text to float, then truncated toward zero to a 32-bit integer (4.9 -> 4, -2.5 -> -2).
 std::optional<std::int32_t> TextToTruncatedInt(std::string_view text);
 

@@ -354,6 +354,23 @@ EntryTextFit FitEntryText(std::string_view text, SlotEntry entry) {
     return {EntryTextFit::Shortened, shortest};
 }
 
+EntryTextFit StoreTypedText(PLLParams& p, const ParamSlotRow& row, std::string_view text,
+                            TypedTextStore how) {
+    EntryTextFit fit = FitEntryText(text, row.entry);
+    if (fit.outcome == EntryTextFit::NotANumber || fit.outcome == EntryTextFit::TooLong) {
+        return fit;
+    }
+    if (row.entry == E::None ||
+        (how == TypedTextStore::WithValue && StoreSlotEntry(p, row, fit.text))) {
+        fit.outcome = EntryTextFit::NotANumber;
+        return fit;
+    }
+    if (how == TypedTextStore::TextOnly) {
+        SetSlotText(p, row.slot, fit.text.c_str());
+    }
+    return fit;
+}
+
 const char* InvalidEntryMessage(SlotEntry entry) {
     return entry == E::Float ? kInvalidFloatFormat : kInvalidIntegerFormat;
 }

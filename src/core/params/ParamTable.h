@@ -95,6 +95,18 @@ struct EntryTextFit {
 };
 EntryTextFit FitEntryText(std::string_view text, SlotEntry entry);
 
+// What a typed text that fits becomes in its slot: converted with the row's entry conversion
+// and stored with its value (as `set` and the entries store it), or the text alone, for a run
+// that reads its entries from the slots afterwards as the panel reads its edits.
+enum class TypedTextStore { WithValue, TextOnly };
+
+// The one way a typed text (`set KEY=text`, simulate --time, a sweep's value) goes into a
+// slot: made to fit its 11 characters (FitEntryText), then stored. AsTyped and Shortened: the
+// slot holds `text`. NotANumber (also a fitting text that does not convert WithValue, and any
+// text for a row without entry) and TooLong: the record is unchanged.
+EntryTextFit StoreTypedText(PLLParams& p, const ParamSlotRow& row, std::string_view text,
+                            TypedTextStore how);
+
 // The message of a failed entry of that kind: "Invalid floating format" or "Invalid integer
 // format".
 const char* InvalidEntryMessage(SlotEntry entry);

@@ -61,7 +61,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) 
 QComboBox* MakeKeyCombo(QWidget* parent, const char* name, int current) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
-    for (const std::string& k : SweepWindowKeys()) {
+    for (const std::string& k : SweepKeys()) {
         c->addItem(QString::fromStdString(k));
     }
     c->setCurrentIndex(current);
@@ -83,14 +83,6 @@ std::string SweepLoopLabel(const PLLParams& p) {
         }
     }
     return d;
-}
-
-std::vector<std::string> SweepWindowKeys() {
-    std::vector<std::string> keys;
-    for (const SimulKeyAlias& a : kSimulKeyAliases) {
-        keys.emplace_back(a.alias);
-    }
-    return keys;
 }
 
 SweepWindow::SweepWindow(AppServices& services, std::function<PLLParams()> currentRecord,

@@ -160,7 +160,4 @@ class SweepPlotView : public QWidget {
 // The loop of a record in a few words for the colour key: "DPLL with PFD".
 std::string SweepLoopLabel(const PLLParams& p);
 
-// The keys the window sweeps, in the combos' order.
-std::vector<std::string> SweepWindowKeys();
-
 }  // namespace pw

@@ -15,7 +15,7 @@
 #include "core/chargepump/ChargePumpNetwork.h"
 #include "core/chargepump/ChargePumpSettings.h"
 
-namespace pw::testing {
+namespace pw::test {
 
 using Complex = std::complex<double>;
 
@@ -98,4 +98,4 @@ inline double HandMarginAt(const ChargePumpParts& p, const ChargePumpSettings& s
     return std::remainder(180.0 + std::arg(g) * 180.0 / std::numbers::pi, 360.0);
 }
 
-}  // namespace pw::testing
+}  // namespace pw::test

@@ -13,7 +13,7 @@
 namespace pw {
 namespace {
 
-using testing::Synthesiser;
+using test::Synthesiser;
 
 TEST(ESeriesTest, SizesAndEveryStepWithinItsShare) {
     struct Case {

@@ -16,10 +16,10 @@
 namespace pw {
 namespace {
 
-using testing::HandCrossing;
-using testing::HandMarginAt;
-using testing::LoopCase;
-using testing::Synthesiser;
+using test::HandCrossing;
+using test::HandMarginAt;
+using test::LoopCase;
+using test::Synthesiser;
 
 // fc = 10 kHz, 45 degrees, gamma = 1: T1 = (sec phi - tan phi) / wc = 6.592 us,
 // T2 = 1 / (wc^2 T1) = 38.42 us, and atan(wc T2) - atan(wc T1) = 45 degrees.
@@ -65,7 +65,7 @@ TEST_P(DesignedLoopTest, CrossesAtFcWithTheMargin) {
     const ChargePumpSettings& s = GetParam().settings;
     const ChargePumpDesign d = DesignChargePump(s);
     ASSERT_TRUE(d.ok) << d.error;
-    const testing::Crossing c = HandCrossing(d.parts, s);
+    const test::Crossing c = HandCrossing(d.parts, s);
     EXPECT_NEAR(c.fcHz, s.fcHz, 0.005 * s.fcHz);
     EXPECT_NEAR(c.marginDeg, s.phaseMarginDeg, 0.1);
     EXPECT_NEAR(d.figures.fcHz, c.fcHz, 1e-6 * c.fcHz);
@@ -196,7 +196,7 @@ TEST_P(DesignedLoopTest, ClosedLoopBandwidthAndPeaking) {
     const ChargePumpDesign d = DesignChargePump(s);
     ASSERT_TRUE(d.ok) << d.error;
     auto closedDb = [&](double f) {
-        const auto g = testing::HandOpenLoop(d.parts, s, 2.0 * std::numbers::pi * f);
+        const auto g = test::HandOpenLoop(d.parts, s, 2.0 * std::numbers::pi * f);
         return 20.0 * std::log10(std::abs(g / (1.0 + g)));
     };
     EXPECT_NEAR(closedDb(d.figures.f3dbHz), -10.0 * std::log10(2.0), 1e-6);

@@ -17,8 +17,8 @@
 namespace pw {
 namespace {
 
-using testing::LoopCase;
-using testing::Synthesiser;
+using test::LoopCase;
+using test::Synthesiser;
 
 // State: the capacitor voltages C1 (pump node), C2, C3, C4, the VCO's phase deviation (rad).
 using State = std::array<double, 5>;

@@ -20,10 +20,10 @@
 namespace pw {
 namespace {
 
-using testing::Complex;
-using testing::LadderImpedance;
-using testing::LoopCase;
-using testing::Synthesiser;
+using test::Complex;
+using test::LadderImpedance;
+using test::LoopCase;
+using test::Synthesiser;
 
 // Parts of no design: values spread over decades, so that a mistaken stamp shows.
 ChargePumpParts Spread(int order) {

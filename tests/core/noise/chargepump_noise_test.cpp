@@ -16,8 +16,8 @@
 namespace pw {
 namespace {
 
-using testing::Complex;
-using testing::Synthesiser;
+using test::Complex;
+using test::Synthesiser;
 
 Complex Par(Complex a, Complex b) {
     return a * b / (a + b);
@@ -68,7 +68,7 @@ TEST_P(ResistorNoiseTest, TuningNodeAndOutputAgainstHandAnalysis) {
         const auto v = ResistorNoiseAtTune(d.parts, kelvin, f);
         ASSERT_TRUE(v);
         ASSERT_EQ(v->size(), hand.size());
-        const Complex g = testing::HandOpenLoop(d.parts, s, jw.imag());
+        const Complex g = test::HandOpenLoop(d.parts, s, jw.imag());
         NoiseTransfer t;
         t.n = s.n;
         t.closedMag2 = std::norm(g / (1.0 + g));

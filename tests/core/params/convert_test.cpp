@@ -84,6 +84,53 @@ INSTANTIATE_TEST_SUITE_P(Grammar, TextToIntTest,
                                            IntCase{"99999999999999999999", false, 0}),
                          ::testing::PrintToStringParamName());
 
+struct WholeCase {
+    const char* name;
+    const char* text;
+    std::uint64_t max;
+    std::size_t maxDigits;
+    std::optional<std::uint64_t> value;
+};
+
+void PrintTo(const WholeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ParseWholeNumberTest : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(ParseWholeNumberTest, TakesDigitsUpToTheBound) {
+    const WholeCase& c = GetParam();
+    EXPECT_EQ(ParseWholeNumber(c.text, c.max, c.maxDigits), c.value) << '"' << c.text << '"';
+}
+
+constexpr std::uint64_t kU64 = ~std::uint64_t{0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, ParseWholeNumberTest,
+    ::testing::Values(
+        WholeCase{"Zero", "0", 10, 20, 0}, WholeCase{"AtTheBound", "4096", 4096, 20, 4096},
+        WholeCase{"AboveTheBound", "4097", 4096, 20, std::nullopt},
+        WholeCase{"BoundBelowTen", "7", 5, 20, std::nullopt},
+        WholeCase{"BoundBelowTenTaken", "5", 5, 20, 5},
+        WholeCase{"LargestOf64Bits", "18446744073709551615", kU64, 20, kU64},
+        WholeCase{"Beyond64Bits", "18446744073709551616", kU64, 20, std::nullopt},
+        WholeCase{"ManyDigitsBeyond64Bits", "99999999999999999999", kU64, 20, std::nullopt},
+        WholeCase{"LeadingZerosCount", "000000000000000000001", kU64, 20, std::nullopt},
+        WholeCase{"LeadingZerosWithoutADigitLimit", "000000000000000000001", kU64, kAnyDigitCount,
+                  1},
+        WholeCase{"TenDigits", "0000000042", 0xffffffffull, 10, 42},
+        WholeCase{"ElevenDigits", "00000000042", 0xffffffffull, 10, std::nullopt},
+        WholeCase{"Largest32Bit", "4294967295", 0xffffffffull, 10, 4294967295ull},
+        WholeCase{"Beyond32Bits", "4294967296", 0xffffffffull, 10, std::nullopt},
+        WholeCase{"Empty", "", kU64, 20, std::nullopt},
+        WholeCase{"Plus", "+1", kU64, 20, std::nullopt},
+        WholeCase{"Minus", "-1", kU64, 20, std::nullopt},
+        WholeCase{"BlankBefore", " 1", kU64, 20, std::nullopt},
+        WholeCase{"BlankAfter", "1 ", kU64, 20, std::nullopt},
+        WholeCase{"Fraction", "1.0", kU64, 20, std::nullopt},
+        WholeCase{"Exponent", "1e3", kU64, 20, std::nullopt}),
+    ::testing::PrintToStringParamName());
+
 TEST(TextToTruncatedInt, TruncatesTowardZero) {
     EXPECT_EQ(TextToTruncatedInt("4.9"), 4);
     EXPECT_EQ(TextToTruncatedInt("-2.5"), -2);

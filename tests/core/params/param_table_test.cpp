@@ -527,5 +527,56 @@ TEST(FitEntryText, ShortensEveryFloatThatAnElevenCharacterTextCanHold) {
     EXPECT_GT(shortened, 300);
 }
 
+// A typed text goes into its slot only when it fits; with its value, or as the text alone for
+// a reading that follows. Whatever is refused leaves the whole record as it was.
+TEST(StoreTypedText, StoresWhatFitsWithOrWithoutItsValue) {
+    struct Case {
+        const char* key;
+        const char* typed;
+        EntryTextFit::Outcome withValue;  // the outcome storing with the value
+        EntryTextFit::Outcome textOnly;   // the outcome storing the text alone
+        const char* slot;                 // what the slot then holds; nullptr: unchanged
+        double value;                     // the member's value when stored with it
+    };
+    const Case cases[] = {
+        {"Kd", "2.5", EntryTextFit::AsTyped, EntryTextFit::AsTyped, "2.5", 2.5},
+        {"Kd", "0.00000000015", EntryTextFit::Shortened, EntryTextFit::Shortened, "1.5e-10",
+         1.5e-10f},
+        {"Kd", "abc", EntryTextFit::NotANumber, EntryTextFit::AsTyped, "abc", 0},
+        {"Kd", "0.000000000000000000012345678912", EntryTextFit::TooLong, EntryTextFit::TooLong,
+         nullptr, 0},
+        {"Kd", "123456789012abc", EntryTextFit::NotANumber, EntryTextFit::NotANumber, nullptr, 0},
+        {"M", "0000000000064", EntryTextFit::Shortened, EntryTextFit::Shortened, "64", 64},
+        {"M", "4.5", EntryTextFit::NotANumber, EntryTextFit::AsTyped, "4.5", 0},
+        {"slot9", "1", EntryTextFit::NotANumber, EntryTextFit::NotANumber, nullptr, 0},
+    };
+    const PLLParams base = DefaultParams();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.typed);
+        const ParamSlotRow& row = *FindStoredSlot(c.key);
+        for (const TypedTextStore how : {TypedTextStore::WithValue, TypedTextStore::TextOnly}) {
+            const bool withValue = how == TypedTextStore::WithValue;
+            SCOPED_TRACE(withValue ? "with value" : "text only");
+            PLLParams p = base;
+            const EntryTextFit fit = StoreTypedText(p, row, c.typed, how);
+            const EntryTextFit::Outcome expected = withValue ? c.withValue : c.textOnly;
+            EXPECT_EQ(fit.outcome, expected);
+            if (expected == EntryTextFit::NotANumber || expected == EntryTextFit::TooLong) {
+                EXPECT_TRUE(SameRecord(p, base)) << "a refused text changed the record";
+                continue;
+            }
+            EXPECT_EQ(fit.text, c.slot);
+            EXPECT_STREQ(p.ParamTexts[row.slot], c.slot);
+            PLLParams others = p;
+            std::memcpy(others.ParamTexts[row.slot], base.ParamTexts[row.slot], kParamTextSize);
+            if (withValue) {
+                EXPECT_EQ(ValueOf(p, row.member), c.value);
+                CopyMember(others, base, row.member);
+            }
+            EXPECT_TRUE(SameRecord(others, base)) << "more than the slot and its member changed";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pw

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,8 @@
 #include "SweepFixture.h"
 #include "core/batch/Measures.h"
 #include "core/batch/Seeds.h"
+#include "core/params/ParamTable.h"
+#include "core/sim/SimulSetup.h"
 #include "paint/Canvas.h"
 #include "paint/SweepPaint.h"
 
@@ -98,11 +101,18 @@ TEST_P(SweepRunToEnd, RowsEqualTheBatchOfTheSameGrid) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grids, SweepRunToEnd,
-    ::testing::Values(
-        RunCase{"OneKey", {"df=100:2000:5"}, "freq-error", "1", "1", false},
-        RunCase{"LogKey", {"df=10:1000:3:log"}, "freq-error", "1", "1", false},
-        RunCase{"NoisyRuns", {"df=200:800:3"}, "phase-rms", "3", "77", true},
-        RunCase{"TwoKeys", {"df=100:1000:3", "SNR=2:20:2"}, "freq-error", "2", "5", true}),
+    ::testing::Values(RunCase{"OneKey", {"df=100:2000:5"}, "freq-error", "1", "1", false},
+                      RunCase{"LogKey", {"df=10:1000:3:log"}, "freq-error", "1", "1", false},
+                      RunCase{"NoisyRuns", {"df=200:800:3"}, "phase-rms", "3", "77", true},
+                      RunCase{
+                          "TwoKeys", {"df=100:1000:3", "SNR=2:20:2"}, "freq-error", "2", "5", true},
+                      RunCase{"RecordKey", {"Kd=0.5:2:4"}, "lock-time", "1", "1", false},
+                      RunCase{"RecordAndSimulationKeys",
+                              {"df=100:1000:3", "K0=20000:40000:2"},
+                              "freq-error",
+                              "1",
+                              "1",
+                              false}),
     ::testing::PrintToStringParamName());
 
 // Cancel stops the batch: the rows kept are the first ones of the list, each what the runner
@@ -383,6 +393,39 @@ TEST_F(SweepWindowTest, KeptCurvesCompareTwoDetectors) {
 
 namespace pw::test {
 namespace {
+
+// Both combos offer the keys of the core's table in its order: the simulation's short names,
+// then every other slot of the record a number can be set to, each one `sweep` takes.
+TEST_F(SweepWindowTest, TheKeyCombosOfferEveryNumericKeyOfTheRecord) {
+    const std::vector<std::string> keys = SweepKeys();
+    for (QComboBox* combo : {window->key1List, window->key2List}) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        std::vector<std::string> offered;
+        for (int i = 0; i < combo->count(); ++i) {
+            offered.push_back(combo->itemText(i).toStdString());
+        }
+        EXPECT_EQ(offered, keys);
+    }
+    EXPECT_EQ(window->key1List->currentText(), "df");
+    EXPECT_EQ(window->key2List->currentText(), "f0");
+    const auto offered = [&](const std::string& k) {
+        return std::find(keys.begin(), keys.end(), k) != keys.end();
+    };
+    for (const std::string& k : keys) {
+        EXPECT_TRUE(IsSweepKey(k)) << k;
+    }
+    for (const SimulKeyAlias& a : kSimulKeyAliases) {
+        EXPECT_TRUE(offered(a.alias)) << a.alias;
+    }
+    for (const ParamSlotRow& row : ParamSlotRows()) {
+        const bool numeric = row.entry != SlotEntry::None;
+        const bool simulation = SimulEntryForSlot(row.slot) != nullptr;
+        EXPECT_EQ(offered(row.key), numeric && !simulation) << row.key;
+    }
+    for (const char* k : {"Kd", "K0", "Tau1", "N", "M", "ADPLLN", "USupP"}) {
+        EXPECT_TRUE(offered(k)) << k;
+    }
+}
 
 // Key 2's entries are off until its box is ticked, and what they hold is not read then.
 TEST_F(SweepWindowTest, UntickedKey2IsOffAndNotRead) {

@@ -1,14 +1,16 @@
-#include "cli/ParamKeys.h"
+#include "core/design/RecordKeys.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
 
+#include "core/design/LoopConfig.h"
 #include "core/design/LoopFlags.h"
 #include "core/params/Convert.h"
 #include "core/params/ParamTable.h"
 
-namespace pw::cli {
+namespace pw {
 
 namespace {
 
@@ -165,6 +167,12 @@ const std::vector<PersistedItem>& PersistedItems() {
     return items;
 }
 
+bool IsPersistedItem(std::string_view key) {
+    const std::vector<PersistedItem>& items = PersistedItems();
+    return std::any_of(items.begin(), items.end(),
+                       [&](const PersistedItem& i) { return i.name == key; });
+}
+
 std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::string_view value,
                                    std::string* note) {
     if (IsFlagGroupKey(key)) {
@@ -180,7 +188,7 @@ std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::stri
         if (row->entry == SlotEntry::None) {
             return "\"" + std::string(key) + "\" is kept as loaded and cannot be set";
         }
-        const EntryTextFit fit = FitEntryText(value, row->entry);
+        const EntryTextFit fit = StoreTypedText(p, *row, value, TypedTextStore::WithValue);
         switch (fit.outcome) {
             case EntryTextFit::NotANumber:
                 return InvalidEntryMessage(row->entry);
@@ -197,12 +205,40 @@ std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::stri
             case EntryTextFit::AsTyped:
                 break;
         }
-        if (StoreSlotEntry(p, *row, fit.text)) {
-            return InvalidEntryMessage(row->entry);
-        }
         return std::nullopt;
     }
     return SetDisplayItem(p, key, value);
 }
 
-}  // namespace pw::cli
+ItemAssignment AssignItems(PLLParams& p, const std::vector<std::string>& assignments) {
+    ItemAssignment r;
+    const std::optional<RecordRuleBreak> before =
+        CheckRecordRules(p, LoopConfigFromFlags(p), RecordRules::ConfigurationAndDesign);
+    bool filterGiven = false;
+    for (std::size_t i = 0; i < assignments.size(); ++i) {
+        const std::string& a = assignments[i];
+        const auto eq = a.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            r.malformed = i;
+            return r;
+        }
+        const std::string key = a.substr(0, eq);
+        filterGiven = filterGiven || key == "filter";
+        std::string note;
+        if (auto e = SetItem(p, key, std::string_view(a).substr(eq + 1), &note)) {
+            r.refusedKey = key;
+            r.refusal = *e;
+            return r;
+        }
+        if (!note.empty()) {
+            r.notes.emplace_back(key, note);
+        }
+    }
+    r.filterSwitched = !filterGiven && TakeActiveFilterAtHighOrder(p);
+    r.broken = CheckRecordRules(p, LoopConfigFromFlags(p), RecordRules::ConfigurationAndDesign);
+    r.brokenBefore = r.broken && before && before->message == r.broken->message &&
+                     before->slot == r.broken->slot;
+    return r;
+}
+
+}  // namespace pw
