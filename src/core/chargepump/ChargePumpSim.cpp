@@ -771,7 +771,7 @@ std::optional<std::string> CheckChargePumpRun(const ChargePumpRun& run) {
     const ChargePumpParts parts = PartsOfRun(run, error);
     if (!error.empty())
         return error;
-    if (const auto why = CheckParts(parts))
+    if (auto why = CheckParts(parts))
         return why;
     if (parts.order != s.order)
         return "The parts are of order " + std::to_string(parts.order) + ", the loop of order " +

@@ -212,6 +212,9 @@ ChargePumpSteadyPulse SteadyPulseOf(const ChargePumpSettings& s, const ChargePum
 // The linear theory of the loop for the run's stimulus, at the reference edges after it (t from
 // the stimulus, one per period up to the run's end): the output frequency averaged over each
 // period as the trace has it, and the phase error. For a divider jump the loop of the new N.
+// The detector delivers each period's charge as one pulse at the period's start where the theory
+// has a continuous current, so a phase step (a step, not a ramp, of the phase error) runs about
+// half a period ahead of this curve.
 struct ChargePumpLinearOverlay {
     bool ok = false;
     std::string error;
