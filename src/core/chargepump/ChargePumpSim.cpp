@@ -229,6 +229,18 @@ ChargePumpParts PartsOfRun(const ChargePumpRun& run, std::string& error) {
     return d.parts;
 }
 
+// The run with its parts filled in (the design's when it has none), so that the check and the
+// run that follow design at most once; the design's error when there is none.
+ChargePumpRun WithParts(const ChargePumpRun& run, std::string& error) {
+    ChargePumpRun out = run;
+    if (!out.parts && !CheckChargePumpSettings(run.settings)) {
+        const ChargePumpParts parts = PartsOfRun(run, error);
+        if (error.empty())
+            out.parts = parts;
+    }
+    return out;
+}
+
 // The loop advanced from event to event.
 class Engine {
   public:
@@ -413,27 +425,46 @@ class Engine {
 
     // The earliest moment in [a, b] at which the tuning voltage passes to the other side of a
     // rail than the VCO's clip state says (a on the state's side), and the moment just past it.
+    // Whether the tuning voltage is monotonic over [a, b]: its slope is a constant and a sum of
+    // exponentials, each term monotonic, so the slope's range over [a, b] lies within the sum of
+    // the terms' ranges.
+    bool Monotonic(double a, double b, double amps) const {
+        double lo = m_.tune[0] * m_.input[0] * amps, hi = lo;
+        for (int k = 1; k < m_.size; ++k) {
+            const double c = m_.tune[k] * (m_.input[k] * amps - m_.rate[k] * z_[k]);
+            const double ta = c * std::exp(-m_.rate[k] * a), tb = c * std::exp(-m_.rate[k] * b);
+            lo += std::min(ta, tb);
+            hi += std::max(ta, tb);
+        }
+        return lo > 0.0 || hi < 0.0;
+    }
+
+    // The moment just past the way out in [lo, hi] (lo on the state's side, hi past a rail).
+    double Bisect(double lo, double hi, double amps) const {
+        for (int i = 0; i < 200; ++i) {
+            const double c = 0.5 * (lo + hi);
+            if (c <= lo || c >= hi)
+                break;
+            (Outside(TuneAfter(c, amps)) ? hi : lo) = c;
+        }
+        return hi;
+    }
+
+    // The halving stops where the bound rules a crossing out or the voltage is monotonic (then
+    // its end alone tells), so only an extremum close to a rail is looked at closely.
     std::optional<double> RailSearch(double a, double b, double va, double amps, int depth) const {
         if (Distance(va) > Reach(a, b, amps))
             return std::nullopt;
-        if (depth >= kRailDepth) {
-            return Outside(TuneAfter(b, amps)) ? std::optional<double>(b) : std::nullopt;
+        if (depth >= kRailDepth || Monotonic(a, b, amps)) {
+            return Outside(TuneAfter(b, amps)) ? std::optional<double>(Bisect(a, b, amps))
+                                               : std::nullopt;
         }
         const double mid = 0.5 * (a + b);
         const double vm = TuneAfter(mid, amps);
         if (const auto left = RailSearch(a, mid, va, amps, depth + 1))
             return left;
-        if (Outside(vm)) {
-            // The way out lies in [a, mid]: bisect to the moment just past it.
-            double lo = a, hi = mid;
-            for (int i = 0; i < 200 && hi - lo > 0.0; ++i) {
-                const double c = 0.5 * (lo + hi);
-                if (c <= lo || c >= hi)
-                    break;
-                (Outside(TuneAfter(c, amps)) ? hi : lo) = c;
-            }
-            return hi;
-        }
+        if (Outside(vm))
+            return Bisect(a, mid, amps);
         return RailSearch(mid, b, vm, amps, depth + 1);
     }
 
@@ -646,10 +677,8 @@ class Engine {
     void Measure(std::int64_t m, const ChargePumpTracePoint& pt, double v) {
         if (m < stimAt_)
             return;
-        if (m == stimAt_) {
+        if (m == stimAt_)
             stimT_ = pt.tS;
-            startF_ = pt.frequencyHz;
-        }
         const double t = pt.tS;
         freqWatch_.Add(t, std::abs(pt.frequencyHz - target_), tolHz_);
         phaseWatch_.Add(t, std::abs(Wrapped(pt.phaseErrorRad - steadyRad_)), bandRad_);
@@ -693,7 +722,6 @@ class Engine {
         ms.steadyPhaseErrorRad = steadyRad_;
         r_.periods = refIndex_ - 1;
         r_.lastEdgeOffsetS = lastOffset_;
-        (void)startF_;
     }
 
     const ChargePumpRun& run_;
@@ -756,7 +784,6 @@ class Engine {
     // Measures.
     BandWatch freqWatch_, phaseWatch_, settleWatch_;
     double stimT_ = 0.0;
-    double startF_ = 0.0;
     double overshootHz_ = 0.0, overshootV_ = 0.0, overshootRad_ = 0.0;
     ChargePumpTracePoint last_;
 };
@@ -849,13 +876,18 @@ ChargePumpSteadyPulse SteadyPulseOf(const ChargePumpSettings& s, const ChargePum
     return p;
 }
 
-ChargePumpRunResult RunChargePump(const ChargePumpRun& run, const ChargePumpRunControl& control) {
+ChargePumpRunResult RunChargePump(const ChargePumpRun& asked, const ChargePumpRunControl& control) {
     ChargePumpRunResult result;
+    std::string error;
+    const ChargePumpRun run = WithParts(asked, error);
+    if (!error.empty()) {
+        result.error = error;
+        return result;
+    }
     if (const auto why = CheckChargePumpRun(run)) {
         result.error = *why;
         return result;
     }
-    std::string error;
     result.parts = PartsOfRun(run, error);
     const ChargePumpSettings& s = run.settings;
     const ChargePumpSimOptions& o = run.options;
@@ -880,13 +912,18 @@ ChargePumpRunResult RunChargePump(const ChargePumpRun& run, const ChargePumpRunC
     return result;
 }
 
-ChargePumpLinearOverlay LinearOverlayOf(const ChargePumpRun& run) {
+ChargePumpLinearOverlay LinearOverlayOf(const ChargePumpRun& asked) {
     ChargePumpLinearOverlay o;
+    std::string designError;
+    const ChargePumpRun run = WithParts(asked, designError);
+    if (!designError.empty()) {
+        o.error = designError;
+        return o;
+    }
     if (const auto why = CheckChargePumpRun(run)) {
         o.error = *why;
         return o;
     }
-    std::string designError;
     const ChargePumpParts parts = PartsOfRun(run, designError);
     const ChargePumpStimulus& st = run.stimulus;
     ChargePumpSettings s = run.settings;

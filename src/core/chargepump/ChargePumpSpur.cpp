@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "core/chargepump/ChargePumpChecks.h"
 #include "core/chargepump/ChargePumpDesign.h"
 #include "core/chargepump/ChargePumpFft.h"
 #include "core/chargepump/ChargePumpFigures.h"
@@ -89,6 +90,14 @@ ChargePumpSpurResult MeasureChargePumpSpurs(const ChargePumpSpurRequest& request
     ChargePumpRun run;
     run.settings = s;
     run.parts = request.parts;
+    if (!run.parts && !CheckChargePumpSettings(s)) {
+        const ChargePumpDesign d = DesignChargePump(s);
+        if (!d.ok) {
+            r.error = d.error;
+            return r;
+        }
+        run.parts = d.parts;
+    }
     run.stimulus.kind = ChargePumpStimulusKind::None;
     run.stimulus.atPeriod = 0;
     run.options = request.options;
@@ -101,12 +110,7 @@ ChargePumpSpurResult MeasureChargePumpSpurs(const ChargePumpSpurRequest& request
         r.error = *why;
         return r;
     }
-    ChargePumpParts parts;
-    if (request.parts) {
-        parts = *request.parts;
-    } else {
-        parts = DesignChargePump(s).parts;
-    }
+    const ChargePumpParts parts = *run.parts;
     if (request.settlePeriods) {
         r.settlePeriods = *request.settlePeriods;
     } else {
@@ -124,7 +128,6 @@ ChargePumpSpurResult MeasureChargePumpSpurs(const ChargePumpSpurRequest& request
         r.error = "The settling is longer than a run may be";
         return r;
     }
-    run.parts = parts;
     run.options.sampleFromPeriod = r.settlePeriods;
     run.options.periods = r.settlePeriods + request.recordPeriods;
     const ChargePumpRunResult sim = RunChargePump(run, control);

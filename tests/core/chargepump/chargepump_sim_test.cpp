@@ -532,6 +532,36 @@ INSTANTIATE_TEST_SUITE_P(Targets, RailTest,
                                            RailCase{"Order3_Below_N141", 3, 141}),
                          [](const auto& info) { return info.param.name; });
 
+class RailReturnTest : public ::testing::TestWithParam<int> {};
+
+// A target just inside the range, overshot past the rail: the VCO's frequency never exceeds the
+// rail's, a period spent wholly beyond the rail averages to exactly the rail's frequency, and the
+// loop comes back off the rail and locks.
+TEST_P(RailReturnTest, ClipsAtTheRailAndComesBack) {
+    ChargePumpRun run;
+    run.settings = Synthesiser(GetParam());
+    run.stimulus = Divider(248);
+    run.options.periods = 3000;
+    const ChargePumpRunResult r = RunChargePump(run);
+    ASSERT_TRUE(r.ok) << r.error;
+    const double fRail = 250e6, period = 1e-6;
+    std::int64_t atRail = 0;
+    for (const ChargePumpTracePoint& p : r.trace) {
+        EXPECT_LE(p.frequencyHz, fRail + 1e-6) << "at " << p.tS << " s";
+        atRail += std::abs(p.frequencyHz - fRail) <= 1e-6 ? 1 : 0;
+    }
+    EXPECT_GT(r.measures.railSeconds, 50 * period);
+    EXPECT_LE(static_cast<double>(atRail) * period, r.measures.railSeconds + 1e-12);
+    EXPECT_GE(static_cast<double>(atRail + 3) * period, r.measures.railSeconds);
+    ASSERT_TRUE(r.measures.lockTimeS);
+    EXPECT_GT(*r.measures.lockTimeS, r.measures.railSeconds);
+    EXPECT_NEAR(r.measures.finalFrequencyHz, 248e6, 1e-3);
+    EXPECT_NEAR(r.measures.finalVTuneV, 4.9, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, RailReturnTest, ::testing::Values(2, 3, 4),
+                         [](const auto& info) { return "Order" + std::to_string(info.param); });
+
 // ---------------------------------------------------------------------------------------------
 struct ChargeCase {
     std::string name;
