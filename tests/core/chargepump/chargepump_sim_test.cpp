@@ -256,7 +256,8 @@ std::ostream& operator<<(std::ostream& os, const LockCase& c) {
 class EventLockTimeTest : public ::testing::TestWithParam<LockCase> {};
 
 // The detector acts on the loop once a period, a sampling the continuous theory does not have;
-// the lock times agree within 3 % (a few periods of the 200 to 500 these take).
+// for a jump (a ramp of the phase error, whose samples stand for the periods around them) the
+// lock times still agree within 0.5 %.
 TEST_P(EventLockTimeTest, AgreesWithTheLinearLoopWhereItStaysLinear) {
     const LockCase& c = GetParam();
     ChargePumpRun run;
@@ -273,7 +274,7 @@ TEST_P(EventLockTimeTest, AgreesWithTheLinearLoopWhereItStaysLinear) {
     EXPECT_DOUBLE_EQ(r.measures.toleranceHz, tolHz);
     const LinearTruth truth = TruthOf(run, r.parts, 3000);
     const double linear = TruthLockTime(truth, jump, tolHz, 1.0 / run.settings.fPfdHz);
-    EXPECT_NEAR(*r.measures.lockTimeS, linear, 0.03 * linear) << "linear " << linear << " s";
+    EXPECT_NEAR(*r.measures.lockTimeS, linear, 0.005 * linear) << "linear " << linear << " s";
     EXPECT_GT(linear, 50e-6);
     EXPECT_EQ(r.measures.cycleSlips, 0);
 }
@@ -459,7 +460,7 @@ TEST_P(SlewTest, LargeJumpFollowsTheAveragedDetector) {
         }
         EXPECT_NEAR(t, m.TimeTo(level), 0.02 * m.TimeTo(level)) << share << " of the way";
     }
-    EXPECT_NEAR(static_cast<double>(r.measures.cycleSlips), m.Slips(), 0.02 * m.Slips());
+    EXPECT_NEAR(static_cast<double>(r.measures.cycleSlips), m.Slips(), 0.01 * m.Slips());
     for (const ChargePumpSlip& slip : r.slips)
         EXPECT_EQ(slip.direction, 1);
     // The loop acquires once the slips stop, within the tuning range.
@@ -522,7 +523,7 @@ TEST_P(RailTest, BeyondTheRangeTheVcoHoldsItsRail) {
             charge += p.pumpChargeC;
     const double mean =
         high ? s.icpA * (1.0 - fd / (2.0 * fRef)) : -s.icpA * (1.0 - fRef / (2.0 * fd));
-    EXPECT_NEAR(charge / (t2 - t1), mean, 0.01 * std::abs(mean));
+    EXPECT_NEAR(charge / (t2 - t1), mean, 0.005 * std::abs(mean));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RailTest,
@@ -601,7 +602,7 @@ TEST_P(ChargeTest, PumpChargeIsTheCapacitorsCharge) {
         worst = std::max(worst, std::abs(dq - r.trace[k].pumpChargeC) / (eps * scale));
         moved = std::max(moved, std::abs(r.trace[k].pumpChargeC));
     }
-    EXPECT_LT(worst, 32.0);
+    EXPECT_LT(worst, 8.0);
     EXPECT_GT(moved, 0.0);
 }
 
