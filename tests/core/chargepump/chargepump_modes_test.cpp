@@ -20,7 +20,7 @@
 namespace pw {
 namespace {
 
-using testing::Synthesiser;
+using test::Synthesiser;
 using LMatrix = std::vector<std::vector<long double>>;
 
 LMatrix Multiply(const LMatrix& a, const LMatrix& b) {

@@ -26,8 +26,8 @@
 namespace pw {
 namespace {
 
-using testing::HandOpenLoop;
-using testing::Synthesiser;
+using test::HandOpenLoop;
+using test::Synthesiser;
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 

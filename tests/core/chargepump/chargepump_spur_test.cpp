@@ -15,8 +15,8 @@
 namespace pw {
 namespace {
 
-using testing::LadderImpedance;
-using testing::Synthesiser;
+using test::LadderImpedance;
+using test::Synthesiser;
 
 struct SpurCase {
     std::string name;
