@@ -1,0 +1,106 @@
+from os import PathLike
+from typing import Any, Optional, Union
+
+import numpy as np
+import numpy.typing as npt
+
+_Path = Union[str, PathLike[str]]
+
+class Error(Exception):
+    """A refusal of the program, carrying its message."""
+
+class Record:
+    """A parameter record: the 101 items of a parameter file."""
+    def __init__(self) -> None:
+        """A record of the defaults."""
+    def save(self, path: _Path) -> None:
+        """Saves the record as a parameter file (the previous file is kept on failure)."""
+    def __getitem__(self, key: str) -> str:
+        """The item's text, as `show` prints it."""
+    def __setitem__(self, key: str, value: Any) -> None:
+        """Sets one item as `set KEY=VALUE` does."""
+    def get(self, key: str) -> str:
+        """The item's text, as `show` prints it."""
+    def set(self, **items: Any) -> dict[str, str]:
+        """Sets items as `set KEY=VALUE ...` does: all or none. Returns what was stored
+        instead of a value given, by key."""
+    def set_items(self, items: dict[str, Any]) -> dict[str, str]:
+        """The same as set(), the keys in a dict."""
+    @staticmethod
+    def keys() -> list[str]:
+        """The items' keys in file order."""
+    def copy(self) -> "Record":
+        """An independent copy."""
+
+def defaults() -> Record:
+    """A record of the defaults."""
+
+def load(path: _Path) -> Record:
+    """Loads a parameter file; a damaged or missing file raises Error."""
+
+def keys() -> list[str]:
+    """The items' keys in file order."""
+
+def design(record: Record, calc_filter: bool = False) -> dict[str, dict[str, Any]]:
+    """The LPLL/DPLL design: {'figures', 'acquisition'} under the keys of `design --json`
+    (phase_margin_deg, crossover_hz, zeta, wn_rad_s, f3db_hz; with calc_filter also
+    wanted_f3db_hz and the designed entries Ka, Tau1..Tau5, fs, zeta_entry as texts)."""
+
+def transfer_functions(record: Record) -> dict[str, dict[str, Any]]:
+    """F(s) (not for the ADPLL), G(s), H(s): each {'num', 'den'} (float64 coefficients of s,
+    highest power first), 'zeros', 'poles' (complex128) and 'gain' (float)."""
+
+def bode(
+    record: Record,
+    fmin: Optional[str] = None,
+    fmax: Optional[str] = None,
+    points: Optional[str] = None,
+) -> dict[str, Any]:
+    """Bode data: float32 arrays f_hz, open_loop_db, open_loop_deg, closed_loop_db,
+    closed_loop_deg, and the axis limits (decade_start_hz, decade_end_hz, decades, db_top,
+    db_bottom, phase_top_deg, phase_bottom_deg)."""
+
+def simulate(
+    record: Record,
+    f_step: bool = False,
+    phi_step: bool = False,
+    noise: bool = False,
+    no_filter: bool = False,
+    time: str = "",
+    seed: int = 1,
+    lock_band: Optional[float] = None,
+    linear: bool = False,
+) -> dict[str, Any]:
+    """One run: t_s (float64), the two signals as float32 (ud_v and uf_v; for the ADPLL
+    theta_e_deg and delta_f2_hz), with linear=True uf_linear_v (delta_f2_linear_hz), and the
+    dicts 'figures' and 'measures' of `simulate --json`."""
+
+def sweep(
+    record: Record,
+    axes: list[str],
+    runs: int = 1,
+    seed: int = 1,
+    measures: str = "",
+    jobs: int = 0,
+    f_step: bool = False,
+    phi_step: bool = False,
+    noise: bool = False,
+    no_filter: bool = False,
+    time: str = "",
+) -> dict[str, Any]:
+    """Runs over a grid ('KEY=FROM:TO:COUNT[:log]' per axis) on every core:
+    {'rows': structured array (index, point, run, seed, the keys, the measures, ok),
+    'summary': list of dicts per point}."""
+
+def montecarlo(
+    record: Record,
+    runs: int,
+    seed: int = 1,
+    measures: str = "",
+    jobs: int = 0,
+    f_step: bool = False,
+    phi_step: bool = False,
+    no_filter: bool = False,
+    time: str = "",
+) -> dict[str, Any]:
+    """Noisy runs, each from its own seed, on every core: {'rows', 'summary'} as sweep()."""

@@ -1,0 +1,829 @@
+// The phasewright Python module: the core's record, design, Bode, transfer functions,
+// simulation and batch runs, with NumPy arrays in and out. Every figure comes from the same
+// core calls the command line makes, so a script and `phasewright-cli` agree on a record.
+// Nothing prints: a refusal becomes phasewright.Error carrying the program's message.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/batch/BatchRunner.h"
+#include "core/batch/Grid.h"
+#include "core/batch/Measures.h"
+#include "core/batch/Seeds.h"
+#include "core/batch/SweepPlan.h"
+#include "core/batch/SweepSummary.h"
+#include "core/bode/BodeData.h"
+#include "core/design/ADPLLDesign.h"
+#include "core/design/Acquisition.h"
+#include "core/design/ConfigChecks.h"
+#include "core/design/DesignChecks.h"
+#include "core/design/FilterDesign.h"
+#include "core/design/LoopConfig.h"
+#include "core/design/LoopModel.h"
+#include "core/design/RecordKeys.h"
+#include "core/design/TransferFunction.h"
+#include "core/params/Convert.h"
+#include "core/params/ParamFile.h"
+#include "core/params/ParamTable.h"
+#include "core/sim/LinearOverlay.h"
+#include "core/sim/RunPreparation.h"
+#include "core/sim/SimulRun.h"
+#include "core/sim/SimulSetup.h"
+
+namespace py = pybind11;
+
+namespace pw::python {
+namespace {
+
+// The exception every refusal raises; set when the module is made.
+py::object& ErrorType() {
+    static py::object type;
+    return type;
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+    PyErr_SetString(ErrorType().ptr(), message.c_str());
+    throw py::error_already_set();
+}
+
+// A figure as the command line's JSON writes it: null when it is not a finite number.
+py::object Figure(double v) {
+    return std::isfinite(v) ? py::object(py::float_(v)) : py::object(py::none());
+}
+
+template <typename T>
+py::array_t<T> Array(const std::vector<T>& v) {
+    py::array_t<T> a(static_cast<py::ssize_t>(v.size()));
+    std::copy(v.begin(), v.end(), a.mutable_data());
+    return a;
+}
+
+py::array_t<double> Array(const std::vector<double>& v) {
+    py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
+    std::copy(v.begin(), v.end(), a.mutable_data());
+    return a;
+}
+
+py::array_t<std::complex<double>> Array(const std::vector<std::complex<double>>& v) {
+    py::array_t<std::complex<double>> a(static_cast<py::ssize_t>(v.size()));
+    std::copy(v.begin(), v.end(), a.mutable_data());
+    return a;
+}
+
+// ---------------------------------------------------------------------------------------
+// The record.
+
+struct Record {
+    PLLParams params = ZeroParams();
+};
+
+Record Defaults() {
+    Record r;
+    LoadParams(r.params, false, {});
+    return r;
+}
+
+// As the program loads a file at start-up; a damaged file is an error here (the program
+// would fall back to the defaults, which a script would not notice).
+Record Load(const std::filesystem::path& file) {
+    Record r;
+    const LoadResult result = LoadParams(r.params, true, file);
+    if (!result.readFile && !result.error) {
+        Fail(file.string() + ": no such parameter file");
+    }
+    if (result.error) {
+        std::string where = file.string();
+        if (result.error->line > 0) {
+            where += ":" + std::to_string(result.error->line);
+        }
+        Fail(where + ": " + result.error->message);
+    }
+    return r;
+}
+
+void Save(const Record& r, const std::filesystem::path& file) {
+    if (auto error = SaveParams(r.params, file)) {
+        Fail(*error);
+    }
+}
+
+std::string GetItem(const Record& r, const std::string& key) {
+    for (const PersistedItem& item : PersistedItems()) {
+        if (item.name == key) {
+            return item.get(r.params);
+        }
+    }
+    PyErr_SetString(PyExc_KeyError, key.c_str());
+    throw py::error_already_set();
+}
+
+std::vector<std::string> Keys() {
+    std::vector<std::string> keys;
+    for (const PersistedItem& item : PersistedItems()) {
+        keys.push_back(item.name);
+    }
+    return keys;
+}
+
+// As `set KEY=VALUE ...` does it: all assignments or none, then the dialogs' rules. Returns
+// what was stored instead of what was given, by key.
+py::dict SetItems(Record& r, const py::dict& items) {
+    std::vector<std::string> assignments;
+    for (const auto& [key, value] : items) {
+        std::string text = py::isinstance<py::str>(value) ? value.cast<std::string>()
+                                                          : py::str(value).cast<std::string>();
+        assignments.push_back(key.cast<std::string>() + "=" + text);
+    }
+    PLLParams changed = r.params;
+    const ItemAssignment a = AssignItems(changed, assignments);
+    if (a.malformed) {
+        Fail("\"" + assignments[*a.malformed] + "\" is no KEY=VALUE");
+    }
+    if (!a.refusal.empty()) {
+        Fail(a.refusedKey + ": " + a.refusal);
+    }
+    if (a.broken) {
+        Fail(std::string(kIllegalEntryCaption) + ": " + RuleBreakText(changed, *a.broken));
+    }
+    r.params = changed;
+    py::dict notes;
+    for (const auto& [key, stored] : a.notes) {
+        notes[py::str(key)] = stored;
+    }
+    return notes;
+}
+
+// ---------------------------------------------------------------------------------------
+// How the computing functions open, as the commands do: the configuration and pole choice
+// from the flags, the dialogs' rules, then the design panel's entries read and checked.
+
+struct Loop {
+    PLLParams params;
+    LoopConfig config;
+    PoleChoice poles = PoleChoice::Real;
+    bool IsADPLL() const { return config.category == LoopCategory::ADPLL; }
+};
+
+Loop CheckedLoop(const Record& r, RecordRules which) {
+    Loop l{r.params, LoopConfigFromFlags(r.params), PoleChoiceFromFlags(r.params)};
+    if (auto broken = CheckRecordRules(l.params, l.config, which)) {
+        Fail(std::string(kIllegalEntryCaption) + ": " + RuleBreakText(l.params, *broken));
+    }
+    return l;
+}
+
+void ReadDesignEntries(Loop& l) {
+    const DesignPanel panel = l.IsADPLL() ? DesignPanel::ADPLL : DesignPanel::LDPLL;
+    if (const DesignEntry* bad = StoreEntriesFromSlots(l.params, DesignEntries(panel))) {
+        Fail(std::string(kFormatErrorCaption) + ": " + InvalidEntryMessage(EntryRow(*bad).entry) +
+             " (" + bad->editName + ": \"" + std::string(l.params.ParamTexts[bad->slot]) + "\")");
+    }
+    if (auto rule = CheckDesignEntries(l.params, panel)) {
+        Fail(std::string(kIllegalEntryCaption) + ": " + rule->message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Design: the figures and acquisition estimates under the command line's JSON keys.
+
+py::dict AcquisitionFigureDict(const AcquisitionFigure& f) {
+    py::dict d;
+    d["value"] = f.applies && f.bounded ? Figure(f.value) : py::none();
+    if (!f.applies || !f.bounded) {
+        d["reason"] = (f.applies ? "unbounded: " : "not applicable: ") + f.reason;
+    }
+    return d;
+}
+
+py::dict AcquisitionDict(const AcquisitionEstimate& e) {
+    py::dict d;
+    d["estimated"] = e.ok;
+    if (!e.ok) {
+        d["reason"] = e.error;
+        return d;
+    }
+    d["second_order_approximation"] = e.secondOrderApproximation;
+    d["wn_rad_s"] = Figure(e.wn);
+    d["zeta"] = Figure(e.zeta);
+    d["hold_range_up_hz"] = Figure(e.holdUp);
+    d["hold_range_down_hz"] = Figure(e.holdDown);
+    d["hold_range_set_by"] = e.holdLimit;
+    d["lock_in_range_hz"] = AcquisitionFigureDict(e.lockIn);
+    d["lock_in_time_s"] = AcquisitionFigureDict(e.lockInTime);
+    d["pull_in_range_hz"] = AcquisitionFigureDict(e.pullIn);
+    d["pull_in_time_s"] = AcquisitionFigureDict(e.pullInTime);
+    d["offset_hz"] = Figure(e.offset);
+    d["offset_region"] = e.offsetRegion;
+    return d;
+}
+
+py::dict FiguresDict(const LoopConfig& c, const LoopFigures& f) {
+    py::dict d;
+    d["phase_margin_deg"] = Figure(f.phaseMargin);
+    d["crossover_hz"] = Figure(f.crossoverFreq);
+    d["zeta"] = c.order != 1 ? Figure(f.zetaLoop) : py::none();
+    d["wn_rad_s"] = Figure(f.wn);
+    return d;
+}
+
+Loop DesignLoop(const Record& r) {
+    Loop l = CheckedLoop(r, RecordRules::Configuration);
+    if (l.IsADPLL()) {
+        Fail("The configured loop is an ADPLL; its design is the adpll command");
+    }
+    ReadDesignEntries(l);
+    return l;
+}
+
+py::dict Design(const Record& r, bool calcFilter) {
+    Loop l = DesignLoop(r);
+    if (calcFilter && l.config.order == 1) {
+        Fail("A first-order loop has no loop filter to design");
+    }
+    LoopModel m = LoadLoopModel(l.params, l.config);
+    py::dict out;
+    if (!calcFilter) {
+        const FrequencyParamsResult f = CalcFrequencyParams(m, l.params, l.config, l.poles);
+        if (!f.ok) {
+            Fail(f.error);
+        }
+        const AcquisitionEstimate acq =
+            EstimateAcquisition(l.params, l.config, m, StoredFrequencyStep(l.params, false));
+        py::dict figures = FiguresDict(l.config, f.figures);
+        figures["f3db_hz"] = Figure(f.f3db);
+        out["figures"] = figures;
+        out["acquisition"] = AcquisitionDict(acq);
+        return out;
+    }
+    const FilterParamsResult f = CalcFilterParams(m, l.params, l.config, l.poles);
+    if (f.outcome == FilterDesignOutcome::MaxF3dbWarning) {
+        std::string text;
+        for (char c : f.warningText) {
+            if (c != '\r') {
+                text += c;
+            }
+        }
+        Fail(std::string(kWarningCaption) + ": " + text);
+    }
+    if (f.outcome == FilterDesignOutcome::SearchFailed) {
+        Fail(f.error);
+    }
+    const AcquisitionEstimate acq =
+        EstimateAcquisition(l.params, l.config, m, StoredFrequencyStep(l.params, false));
+    py::dict figures = FiguresDict(l.config, f.figures);
+    figures["f3db_hz"] = Figure(f.achievedF3db);
+    figures["wanted_f3db_hz"] = Figure(f.target);
+    figures["Ka"] = f.texts.Ka;
+    figures["Tau1"] = f.texts.Tau1;
+    figures["Tau2"] = f.texts.Tau2;
+    figures["Tau3"] = f.texts.Tau3;
+    figures["Tau4"] = f.texts.Tau4;
+    figures["Tau5"] = f.texts.Tau5;
+    figures["fs"] = f.texts.fs;
+    figures["zeta_entry"] = f.texts.zeta;
+    out["figures"] = figures;
+    out["acquisition"] = AcquisitionDict(acq);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Transfer functions: coefficients of s, highest power first (numpy.polyval's order), and
+// zeros, poles and gain (scipy.signal.tf2zpk's form).
+
+py::dict RationalDict(const RationalFunction& f) {
+    const ZerosPolesGain zpk = ZerosPolesGainOf(f);
+    py::dict d;
+    d["num"] = Array(f.num);
+    d["den"] = Array(f.den);
+    d["zeros"] = Array(zpk.zeros);
+    d["poles"] = Array(zpk.poles);
+    d["gain"] = zpk.gain;
+    return d;
+}
+
+py::dict TransferFunctions(const Record& r) {
+    Loop l = DesignLoop(r);
+    const LoopTransferFunctions t =
+        LoopTransferFunctionsOf(LoadLoopModel(l.params, l.config), l.config, l.poles);
+    py::dict d;
+    if (t.F) {
+        d["F"] = RationalDict(*t.F);
+    }
+    d["G"] = RationalDict(t.G);
+    d["H"] = RationalDict(t.H);
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------
+// Bode: "Plot Bode" on the stored (or given) range.
+
+py::dict Bode(const Record& r, std::optional<std::string> fMin, std::optional<std::string> fMax,
+              std::optional<std::string> points) {
+    Loop l = CheckedLoop(r, RecordRules::Configuration);
+    ReadDesignEntries(l);
+    PLLParams& p = l.params;
+    LoopModel m = LoadLoopModel(p, l.config);
+    if (l.IsADPLL()) {
+        const ADPLLFrequencyResult f = CalcADPLLFrequencyParams(m, p, l.config);
+        if (!f.error.empty()) {
+            Fail(f.error);
+        }
+    } else {
+        const FrequencyParamsResult f = CalcFrequencyParams(m, p, l.config, l.poles);
+        if (!f.ok) {
+            Fail(f.error);
+        }
+    }
+    const auto entries = BodeEntries();
+    const std::optional<std::string>* typed[] = {&fMin, &fMax, &points};
+    for (std::size_t i = 0; i < entries.size() && i < std::size(typed); ++i) {
+        const DesignEntry& e = entries[i];
+        const std::string text = *typed[i] ? **typed[i] : std::string(p.ParamTexts[e.slot]);
+        if (StoreDesignEntry(p, e, text.c_str())) {
+            Fail(std::string(kFormatErrorCaption) + ": " + InvalidEntryMessage(EntryRow(e).entry) +
+                 " (" + e.editName + ": \"" + text + "\")");
+        }
+    }
+    BodeCalculator calc;
+    const BodeCalculator::Outcome o = calc.Calculate(true, p, m, l.config, l.poles);
+    if (o.entryError) {
+        Fail(std::string(kIllegalEntryCaption) + ": " + o.entryError->message);
+    }
+    if (!o.computed) {
+        Fail(o.error);
+    }
+    const BodeData& d = *calc.Data();
+    // The frequencies accumulated exactly as the computation stepped them.
+    std::vector<float> f(d.NumPoints);
+    float fk = d.DecadeStart;
+    for (std::uint32_t k = 0; k < d.NumPoints; ++k) {
+        f[k] = fk;
+        fk = fk * d.FreqFactor;
+    }
+    py::dict out;
+    out["f_hz"] = Array(f);
+    out["open_loop_db"] = Array(d.BodeOpenDb);
+    out["open_loop_deg"] = Array(d.BodeOpenPhase);
+    out["closed_loop_db"] = Array(d.BodeClosedDb);
+    out["closed_loop_deg"] = Array(d.BodeClosedPhase);
+    out["decade_start_hz"] = d.DecadeStart;
+    out["decade_end_hz"] = d.DecadeEnd;
+    out["decades"] = d.NumDecades;
+    out["db_top"] = d.DbTop;
+    out["db_bottom"] = d.DbBottom;
+    out["phase_top_deg"] = d.PhaseTop;
+    out["phase_bottom_deg"] = d.PhaseBottom;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// One simulation run. The engine is met only in RunEngine, so that a change of its interface
+// is a change here alone.
+
+struct EngineRun {
+    SimulOutcome outcome;
+    FloatVectorType trace;
+    double recordSpacing = 0.0;
+    RunMeasures measures;
+    TraceExtremes extremes;
+    double lockBand = 0.0;
+    bool filtered = false;
+    PLLParams params;  // the record as the run left it (the linear curve needs its set-up)
+};
+
+EngineRun RunEngine(PreparedRun& run, std::uint32_t seedState, const SimulProgress& progress) {
+    EngineRun r;
+    SimulEngine engine(&run.params);
+    engine.Noise().SetState(seedState);
+    r.outcome = engine.Run(run.config, run.options, {}, progress);
+    r.trace = engine.Trace();
+    r.recordSpacing = engine.RecordSpacing();
+    r.measures = engine.Measures();
+    r.extremes = engine.Extremes();
+    r.lockBand = engine.LockBand();
+    r.filtered = engine.Filtered();
+    r.params = run.params;
+    return r;
+}
+
+py::dict MeasuresDict(const RunMeasures& m, double lockBand) {
+    py::dict d;
+    d["measured"] = m.measured;
+    d["locked"] = m.locked;
+    d["lock_time_s"] = Figure(m.lockTime);
+    d["lock_band_deg"] = Figure(lockBand);
+    d["cycle_slips"] = m.cycleSlips;
+    d["final_frequency_error_hz"] = Figure(m.finalFrequencyError);
+    d["phase_error_rms_deg"] = Figure(m.phaseErrorRms);
+    return d;
+}
+
+// Ctrl-C while a run goes: looked at now and then with the interpreter's lock taken back.
+class InterruptWatch {
+  public:
+    bool Stopped() {
+        if (++calls_ % 64 != 0) {
+            return stopped_;
+        }
+        py::gil_scoped_acquire gil;
+        if (PyErr_CheckSignals() != 0) {
+            stopped_ = true;
+        }
+        return stopped_;
+    }
+    bool stopped() const { return stopped_; }
+
+  private:
+    std::uint64_t calls_ = 0;
+    std::atomic<bool> stopped_{false};
+};
+
+py::dict Simulate(const Record& r, bool fStep, bool phiStep, bool noise, bool noFilter,
+                  const std::string& time, std::uint32_t seed, std::optional<double> lockBand,
+                  bool linear) {
+    if (fStep && phiStep) {
+        Fail("f_step and phi_step exclude each other");
+    }
+    Loop l = CheckedLoop(r, RecordRules::ConfigurationAndDesign);
+    RunRequest request;
+    request.fStep = fStep;
+    request.phiStep = phiStep;
+    request.noise = noise;
+    request.noFilter = noFilter;
+    request.time = time;
+    if (lockBand) {
+        if (!(*lockBand > 0.0 && *lockBand <= 180.0)) {
+            Fail(
+                "lock_band: give the degrees either side of the settled phase error, a number "
+                "above 0 and at most 180");
+        }
+        request.lockBand = *lockBand;
+    }
+    PreparedRun run = PrepareRun(l.params, request);
+    if (run.stop) {
+        if (run.stop->kind == RunPrepStop::Time) {
+            Fail("time: \"" + time + "\" cannot be used as the simulated time");
+        }
+        Fail(SimulReadFailureText(run.params, run.stop->read));
+    }
+    InterruptWatch watch;
+    EngineRun e;
+    {
+        py::gil_scoped_release release;
+        e = RunEngine(run, seed, [&](std::uint64_t, std::uint64_t) { return !watch.Stopped(); });
+    }
+    if (watch.stopped()) {
+        throw py::error_already_set();
+    }
+    if (!e.outcome.ok()) {
+        Fail(e.outcome.refusal->caption + std::string(": ") + e.outcome.refusal->message);
+    }
+    if (!e.outcome.failure.empty()) {
+        Fail(std::string(kSimulFailedCaption) + ": " + e.outcome.failure);
+    }
+    const bool adpll = l.IsADPLL();
+    std::vector<double> t(e.trace.size());
+    std::vector<float> s1(e.trace.size()), s2(e.trace.size());
+    for (std::size_t i = 0; i < e.trace.size(); ++i) {
+        t[i] = static_cast<double>(i) * e.recordSpacing;
+        s1[i] = e.trace[i].first;
+        s2[i] = e.trace[i].second;
+    }
+    py::dict out;
+    out["t_s"] = Array(t);
+    out[adpll ? "theta_e_deg" : "ud_v"] = Array(s1);
+    out[adpll ? "delta_f2_hz" : "uf_v"] = Array(s2);
+    if (linear) {
+        const LinearTheoryTrace lin = LinearTheoryOfRun(e.params, l.config, run.options.phiStep,
+                                                        e.recordSpacing, e.trace.size());
+        if (!lin.failure.empty() || lin.values.size() != e.trace.size()) {
+            Fail("linear: " +
+                 (lin.failure.empty() ? std::string("no curve for every record") : lin.failure));
+        }
+        out[adpll ? "delta_f2_linear_hz" : "uf_linear_v"] = Array(lin.values);
+    }
+    const PLLParams& p = e.params;
+    py::dict f;
+    f["loop"] = adpll ? "ADPLL" : l.config.category == LoopCategory::LPLL ? "LPLL" : "DPLL";
+    f["stimulus"] = run.options.phiStep ? "phase step" : "frequency step";
+    if (run.options.phiStep) {
+        f["phase_step_deg"] = Figure(p.Simuldphi);
+    } else {
+        f["frequency_step_hz"] = Figure(p.Simuldf);
+    }
+    f["noise"] = run.options.addNoise;
+    f["filtered"] = e.filtered;
+    f["time_s"] = Figure(p.SimulT);
+    f["periods"] = std::max(p.SimulnPeriods, 0);
+    f["steps"] = p.SimulnSteps;
+    f["records"] = e.trace.size();
+    f["record_spacing_s"] = Figure(e.recordSpacing);
+    py::dict x1, x2;
+    x1["min"] = Figure(e.extremes.Trace1Min);
+    x1["max"] = Figure(e.extremes.Trace1Max);
+    x2["min"] = Figure(e.extremes.Trace2Min);
+    x2["max"] = Figure(e.extremes.Trace2Max);
+    f[adpll ? "theta_e_deg" : "ud_v"] = x1;
+    f[adpll ? "delta_f2_hz" : "uf_v"] = x2;
+    out["figures"] = f;
+    out["measures"] = MeasuresDict(e.measures, e.lockBand);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sweeps and Monte Carlo batches, on every core with the interpreter's lock released.
+
+struct BatchArgs {
+    std::vector<std::string> axes;
+    std::size_t runs = 1;
+    std::uint64_t seed = 1;
+    std::string measures;
+    int jobs = 0;
+    bool fStep = false, phiStep = false, noise = false, noFilter = false;
+    std::string time;
+};
+
+// The rows as a structured array (index, point, run, seed, the keys' values, the measures,
+// ok), and each point's summary as a dict.
+py::dict RunBatchRows(const Record& r, const BatchArgs& a, const char* command) {
+    if (a.fStep && a.phiStep) {
+        Fail(std::string(command) + ": f_step and phi_step exclude each other");
+    }
+    SweepPlan plan;
+    plan.base = r.params;
+    if (a.axes.size() > kGridMaxAxes) {
+        Fail(std::string(command) + ": at most " + std::to_string(kGridMaxAxes) + " keys");
+    }
+    for (const std::string& text : a.axes) {
+        GridAxisParse g = ParseGridAxis(text);
+        if (!g.axis) {
+            Fail(std::string(command) + ": " + g.error);
+        }
+        if (!IsSweepKey(g.axis->key)) {
+            Fail(std::string(command) + ": unknown key \"" + g.axis->key +
+                 "\"; the keys are those of `show` and f0, df, dphi, T, SNR, NoiseBW, nSamp");
+        }
+        for (const std::string& k : plan.keyNames) {
+            if (k == g.axis->key) {
+                Fail(std::string(command) + ": the key " + k + " is given twice");
+            }
+        }
+        plan.AddAxis(*g.axis);
+    }
+    BatchMeasureParse m = ParseBatchMeasures(
+        a.measures.empty() ? "lock-time,slips,freq-error,phase-rms,locked" : a.measures);
+    if (!m.error.empty()) {
+        Fail(std::string(command) + ": measures: " + m.error);
+    }
+    plan.measures = m.measures;
+    if (a.runs < 1 || a.runs > kGridMaxRuns) {
+        Fail(std::string(command) + ": runs must be a whole number from 1 to " +
+             std::to_string(kGridMaxRuns));
+    }
+    plan.runs = a.runs;
+    plan.seed = a.seed;
+    if (!a.time.empty()) {
+        if (auto e = CheckTimeText(plan.base, a.time)) {
+            Fail(std::string(command) + ": time: " + *e + " (\"" + a.time + "\")");
+        }
+    }
+    plan.fStep = a.fStep;
+    plan.phiStep = a.phiStep;
+    plan.noise = a.noise;
+    plan.noFilter = a.noFilter;
+    plan.time = a.time;
+    if (plan.TotalRuns() > kGridMaxRuns) {
+        Fail(std::string(command) + ": " + std::to_string(plan.TotalRuns()) + " runs; at most " +
+             std::to_string(kGridMaxRuns) + " are taken");
+    }
+    if (auto refused = FirstRefusedPoint(plan)) {
+        Fail(std::string(command) + ": " + *refused + "; nothing was run");
+    }
+
+    const std::size_t total = static_cast<std::size_t>(plan.TotalRuns());
+    std::vector<std::size_t> indices(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        indices[i] = i;
+    }
+    std::vector<BatchResult> results;
+    results.reserve(total);
+    SweepTally tally(plan);
+    std::atomic<bool> cancel{false};
+    bool interrupted = false;
+    BatchSettings settings;
+    settings.jobs = a.jobs;
+    settings.cancel = &cancel;
+    settings.progress = [&](std::size_t, std::size_t) {
+        py::gil_scoped_acquire gil;
+        if (PyErr_CheckSignals() != 0) {
+            interrupted = true;
+            cancel = true;
+        }
+    };
+    const auto make = [&](std::size_t index) { return MakeSweepRun(plan, index); };
+    const auto sink = [&](const BatchResult& res) {
+        results.push_back(res);
+        tally.Add(res);
+    };
+    {
+        py::gil_scoped_release release;
+        RunBatch(indices, make, sink, settings);
+    }
+    if (interrupted) {
+        throw py::error_already_set();
+    }
+
+    // The rows' fields: the grid's keys as numbers, the measures by their names.
+    py::list names, formats;
+    for (const char* n : {"index", "point", "run"}) {
+        names.append(n);
+        formats.append("<u8");
+    }
+    names.append("seed");
+    formats.append("<u4");
+    for (const std::string& k : plan.keyNames) {
+        names.append(k);
+        formats.append("<f8");
+    }
+    for (const BatchMeasure bm : plan.measures) {
+        names.append(BatchMeasureText(bm));
+        formats.append("<f8");
+    }
+    names.append("ok");
+    formats.append("?");
+    py::dict spec;
+    spec["names"] = names;
+    spec["formats"] = formats;
+    const py::dtype dtype = py::dtype::from_args(spec);
+    py::module_ np = py::module_::import("numpy");
+    py::array rows = np.attr("zeros")(results.size(), dtype);
+    // Filled column by column through NumPy's field views, each a plain typed array.
+    std::vector<std::uint64_t> index(results.size()), point(results.size()), run(results.size());
+    std::vector<std::uint32_t> seeds(results.size());
+    std::vector<std::vector<double>> keyValues(plan.keyNames.size(),
+                                               std::vector<double>(results.size()));
+    std::vector<std::vector<double>> measureValues(plan.measures.size(),
+                                                   std::vector<double>(results.size()));
+    std::vector<bool> ok(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const BatchResult& res = results[i];
+        const std::size_t pt = res.index / plan.runs;
+        index[i] = res.index;
+        point[i] = pt;
+        run[i] = res.index % plan.runs;
+        seeds[i] = RunSeedState(plan.seed, res.index);
+        const std::vector<double> v = plan.grid.PointValues(pt);
+        for (std::size_t j = 0; j < v.size(); ++j) {
+            keyValues[j][i] = v[j];
+        }
+        for (std::size_t k = 0; k < plan.measures.size(); ++k) {
+            measureValues[k][i] = BatchMeasureValue(res.measures, plan.measures[k]);
+        }
+        ok[i] = res.outcome.failure.empty();
+    }
+    rows[py::str("index")] = Array(index);
+    rows[py::str("point")] = Array(point);
+    rows[py::str("run")] = Array(run);
+    rows[py::str("seed")] = Array(seeds);
+    for (std::size_t j = 0; j < plan.keyNames.size(); ++j) {
+        rows[py::str(plan.keyNames[j])] = Array(keyValues[j]);
+    }
+    for (std::size_t k = 0; k < plan.measures.size(); ++k) {
+        rows[py::str(BatchMeasureText(plan.measures[k]))] = Array(measureValues[k]);
+    }
+    py::list okList;
+    for (const bool b : ok) {
+        okList.append(b);
+    }
+    rows[py::str("ok")] = np.attr("array")(okList, "?");
+
+    py::list summary;
+    for (const SweepPointSummary& p : tally.Points()) {
+        py::dict s;
+        s["point"] = p.point;
+        for (std::size_t j = 0; j < p.values.size(); ++j) {
+            s[py::str(plan.keyNames[j])] = p.values[j];
+        }
+        s["runs"] = p.runs;
+        s["failed"] = p.failed;
+        for (std::size_t k = 0; k < p.measures.size(); ++k) {
+            const MeasureSummary& ms = p.measures[k];
+            py::dict one;
+            one["count"] = ms.count;
+            one["mean"] = Figure(ms.mean);
+            one["sd"] = Figure(ms.sd);
+            one["p5"] = Figure(ms.p5);
+            one["p50"] = Figure(ms.p50);
+            one["p95"] = Figure(ms.p95);
+            s[py::str(BatchMeasureText(plan.measures[k]))] = one;
+        }
+        summary.append(s);
+    }
+    py::dict out;
+    out["rows"] = rows;
+    out["summary"] = summary;
+    return out;
+}
+
+}  // namespace
+}  // namespace pw::python
+
+PYBIND11_MODULE(_phasewright, m) {
+    using namespace pw::python;
+    m.doc() =
+        "Phasewright's core: PLL records, design, Bode data, transfer functions, "
+        "simulation and batch runs, with NumPy arrays in and out.";
+
+    ErrorType() = py::reinterpret_borrow<py::object>(PyErr_NewExceptionWithDoc(
+        "phasewright.Error", "A refusal of the program, carrying its message.", nullptr, nullptr));
+    m.attr("Error") = ErrorType();
+
+    py::class_<Record>(m, "Record", "A parameter record: the 101 items of a parameter file.")
+        .def(py::init(&Defaults), "A record of the defaults.")
+        .def("save", &Save, py::arg("path"),
+             "Saves the record as a parameter file (the previous file is kept on failure).")
+        .def("__getitem__", &GetItem, py::arg("key"), "The item's text, as `show` prints it.")
+        .def("get", &GetItem, py::arg("key"), "The item's text, as `show` prints it.")
+        .def(
+            "__setitem__",
+            [](Record& r, const std::string& key, const py::object& value) {
+                py::dict d;
+                d[py::str(key)] = value;
+                SetItems(r, d);
+            },
+            py::arg("key"), py::arg("value"), "Sets one item as `set KEY=VALUE` does.")
+        .def(
+            "set", [](Record& r, const py::kwargs& items) { return SetItems(r, items); },
+            "Sets items as `set KEY=VALUE ...` does: all of them or none. Returns what was "
+            "stored instead of a value given, by key.")
+        .def("set_items", &SetItems, py::arg("items"),
+             "The same as set(), the keys in a dict (for keys that are no Python names).")
+        .def_static("keys", &Keys, "The items' keys in file order.")
+        .def(
+            "copy", [](const Record& r) { return r; }, "An independent copy.")
+        .def("__copy__", [](const Record& r) { return r; })
+        .def("__deepcopy__", [](const Record& r, const py::object&) { return r; });
+
+    m.def("defaults", &Defaults, "A record of the defaults.");
+    m.def("load", &Load, py::arg("path"), "Loads a parameter file; a damaged file raises Error.");
+    m.def("keys", &Keys, "The items' keys in file order.");
+    m.def("design", &Design, py::arg("record"), py::arg("calc_filter") = false,
+          "The LPLL/DPLL design: without calc_filter the figures of the stored filter, with it "
+          "the filter designed for the stored f3db. A dict {'figures', 'acquisition'} under the "
+          "keys of `design --json`.");
+    m.def("transfer_functions", &TransferFunctions, py::arg("record"),
+          "F(s), G(s), H(s) of the designed loop: each a dict of 'num' and 'den' (coefficients "
+          "of s, highest power first), 'zeros', 'poles' and 'gain'.");
+    m.def("bode", &Bode, py::arg("record"), py::arg("fmin") = py::none(),
+          py::arg("fmax") = py::none(), py::arg("points") = py::none(),
+          "Bode data of the designed loop: float32 arrays f_hz, open_loop_db, open_loop_deg, "
+          "closed_loop_db, closed_loop_deg and the axis limits. fmin, fmax and points are "
+          "entry texts; by default the stored ones.");
+    m.def("simulate", &Simulate, py::arg("record"), py::arg("f_step") = false,
+          py::arg("phi_step") = false, py::arg("noise") = false, py::arg("no_filter") = false,
+          py::arg("time") = "", py::arg("seed") = 1u, py::arg("lock_band") = py::none(),
+          py::arg("linear") = false,
+          "One run: arrays t_s and the two signals (ud_v, uf_v; for the ADPLL theta_e_deg, "
+          "delta_f2_hz), with linear=True the linear-theory curve, and the dicts 'figures' and "
+          "'measures' of `simulate --json`. Ctrl-C stops it (KeyboardInterrupt).");
+    m.def(
+        "sweep",
+        [](const Record& r, std::vector<std::string> axes, std::size_t runs, std::uint64_t seed,
+           std::string measures, int jobs, bool fStep, bool phiStep, bool noise, bool noFilter,
+           std::string time) {
+            BatchArgs a{std::move(axes), runs,  seed,     std::move(measures), jobs, fStep,
+                        phiStep,         noise, noFilter, std::move(time)};
+            return RunBatchRows(r, a, "sweep");
+        },
+        py::arg("record"), py::arg("axes"), py::arg("runs") = 1, py::arg("seed") = 1,
+        py::arg("measures") = "", py::arg("jobs") = 0, py::arg("f_step") = false,
+        py::arg("phi_step") = false, py::arg("noise") = false, py::arg("no_filter") = false,
+        py::arg("time") = "",
+        "Runs over a grid of keys ('KEY=FROM:TO:COUNT[:log]', as `sweep` takes them) on every "
+        "core: {'rows': structured array, 'summary': list of dicts per point}. Ctrl-C stops it.");
+    m.def(
+        "montecarlo",
+        [](const Record& r, std::size_t runs, std::uint64_t seed, std::string measures, int jobs,
+           bool fStep, bool phiStep, bool noFilter, std::string time) {
+            BatchArgs a{{},      runs, seed,     std::move(measures), jobs, fStep,
+                        phiStep, true, noFilter, std::move(time)};
+            return RunBatchRows(r, a, "montecarlo");
+        },
+        py::arg("record"), py::arg("runs"), py::arg("seed") = 1, py::arg("measures") = "",
+        py::arg("jobs") = 0, py::arg("f_step") = false, py::arg("phi_step") = false,
+        py::arg("no_filter") = false, py::arg("time") = "",
+        "Noisy runs of the record, each from its own seed, on every core: {'rows', 'summary'} "
+        "as sweep() returns them. Ctrl-C stops it.");
+}
