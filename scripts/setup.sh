@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth x11-utils
   desktop-file-utils man-db strace file dpkg-dev lintian appstream
   locales
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-scipy python3-matplotlib
 )
 
 missing=()

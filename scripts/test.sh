@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; then builds the tests with
 # clang under AddressSanitizer and UndefinedBehaviorSanitizer (float-to-int overflow included)
-# and runs them once more, all but the screenshots. Any sanitizer finding fails its test.
+# and runs them once more, all but the screenshots and the Python module (an instrumented
+# extension would need the sanitizer runtime preloaded into the interpreter). The module's
+# pytest suite runs in the first pass, as the CTest test python_module. Any sanitizer finding fails its test.
 #   PW_SKIP_SANITIZE=1   only the first pass
 #   PW_WERROR=1          compiler warnings are errors (CI sets it)
 #   PW_JOBS=N            build jobs and tests run at once (default: one per core)
@@ -34,7 +36,7 @@ if [ "${PW_SKIP_SANITIZE:-0}" != "1" ]; then
   fi
   PW_BUILD_DIR="$san" PW_BUILD_TYPE=RelWithDebInfo \
     PW_CMAKE_ARGS="-DCMAKE_CXX_COMPILER=$cxx -DPHASEWRIGHT_SANITIZE=ON $werror
-      -DPHASEWRIGHT_BUILD_BENCH=OFF -DPHASEWRIGHT_BUILD_TOOLS=OFF" \
+      -DPHASEWRIGHT_BUILD_BENCH=OFF -DPHASEWRIGHT_BUILD_TOOLS=OFF -DPHASEWRIGHT_BUILD_PYTHON=OFF" \
     "$root/scripts/build.sh"
   phase "sanitizer build"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

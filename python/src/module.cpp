@@ -9,12 +9,17 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <complex>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -555,6 +560,52 @@ struct BatchArgs {
     std::string time;
 };
 
+// Runs the batch on its own thread while this one, the interpreter's, looks for Ctrl-C every
+// 50 ms: Python runs signal handlers only on its main thread, and the runner's progress
+// callback comes from any worker. A signal sets the runner's cancel flag; the runs stop at
+// their next progress check. Returns whether it was interrupted (the error is then set).
+bool RunBatchWatched(const std::vector<std::size_t>& indices, const BatchRunMaker& make,
+                     const BatchSink& sink, BatchSettings settings) {
+    std::atomic<bool> cancel{false};
+    settings.cancel = &cancel;
+    bool interrupted = false;
+    std::mutex m;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr failure;
+    {
+        py::gil_scoped_release release;
+        std::thread runner([&] {
+            try {
+                RunBatch(indices, make, sink, settings);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> guard(m);
+            done = true;
+            ended.notify_all();
+        });
+        std::unique_lock<std::mutex> lk(m);
+        while (!ended.wait_for(lk, std::chrono::milliseconds(50), [&] { return done; })) {
+            lk.unlock();
+            if (!interrupted) {
+                const py::gil_scoped_acquire gil;
+                if (PyErr_CheckSignals() != 0) {
+                    interrupted = true;
+                    cancel = true;
+                }
+            }
+            lk.lock();
+        }
+        lk.unlock();
+        runner.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return interrupted;
+}
+
 // The rows as a structured array (index, point, run, seed, the keys' values, the measures,
 // ok), and each point's summary as a dict.
 py::dict RunBatchRows(const Record& r, const BatchArgs& a, const char* command) {
@@ -620,27 +671,14 @@ py::dict RunBatchRows(const Record& r, const BatchArgs& a, const char* command) 
     std::vector<BatchResult> results;
     results.reserve(total);
     SweepTally tally(plan);
-    std::atomic<bool> cancel{false};
-    bool interrupted = false;
     BatchSettings settings;
     settings.jobs = a.jobs;
-    settings.cancel = &cancel;
-    settings.progress = [&](std::size_t, std::size_t) {
-        py::gil_scoped_acquire gil;
-        if (PyErr_CheckSignals() != 0) {
-            interrupted = true;
-            cancel = true;
-        }
-    };
     const auto make = [&](std::size_t index) { return MakeSweepRun(plan, index); };
     const auto sink = [&](const BatchResult& res) {
         results.push_back(res);
         tally.Add(res);
     };
-    {
-        py::gil_scoped_release release;
-        RunBatch(indices, make, sink, settings);
-    }
+    const bool interrupted = RunBatchWatched(indices, make, sink, settings);
     if (interrupted) {
         throw py::error_already_set();
     }

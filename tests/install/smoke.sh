@@ -50,6 +50,21 @@ grep -q '^f3db: 4055\.08 Hz$' "$work/design.out" || Fail "design: $(cat "$work/d
 grep -q '^T = .* records 101$' "$work/sim.out" || Fail "simulate: $(cat "$work/sim.out")"
 [ "$(wc -l <run.csv 2>/dev/null || echo 0)" -gt 101 ] || Fail "simulate wrote no CSV of 101 records"
 
+# The Python module, where it was installed: the system's Python imports it from this empty
+# folder (for a prefix other than /usr through PYTHONPATH) and designs the default loop.
+pydir="$prefix/lib/python3/dist-packages"
+if [ -d "$pydir/phasewright" ]; then
+  pypath=""
+  [ "$prefix" = /usr ] || pypath="$pydir"
+  f3db="$(PYTHONPATH="$pypath" /usr/bin/python3 -c 'import phasewright as pw
+print("%.2f" % pw.design(pw.defaults())["figures"]["f3db_hz"])' 2>&1)" ||
+    Fail "python3 -c 'import phasewright' failed: $f3db"
+  [ "$f3db" = 4055.08 ] || Fail "phasewright.design: f3db $f3db"
+  for f in __init__.pyi py.typed; do
+    [ -f "$pydir/phasewright/$f" ] || Fail "the Python package has no $f"
+  done
+fi
+
 # The version, as scripts ask for it: no display needed, the same from both programs.
 NoDisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
 version="$(NoDisplay "$cli" --version 2>&1)" || Fail "phasewright-cli --version failed: $version"
