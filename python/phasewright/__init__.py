@@ -15,7 +15,9 @@ Every refusal raises phasewright.Error with the program's own message.
 from ._phasewright import (  # noqa: F401
     Error,
     Record,
+    adpll,
     bode,
+    components,
     defaults,
     design,
     keys,
@@ -29,7 +31,9 @@ from ._phasewright import (  # noqa: F401
 __all__ = [
     "Error",
     "Record",
+    "adpll",
     "bode",
+    "components",
     "defaults",
     "design",
     "keys",

@@ -46,6 +46,14 @@ def design(record: Record, calc_filter: bool = False) -> dict[str, dict[str, Any
     (phase_margin_deg, crossover_hz, zeta, wn_rad_s, f3db_hz; with calc_filter also
     wanted_f3db_hz and the designed entries Ka, Tau1..Tau5, fs, zeta_entry as texts)."""
 
+def adpll(record: Record, calc_params: bool = False) -> dict[str, Any]:
+    """The ADPLL design: texts 'fH', 'f3db' as `adpll` prints them and numbers 'fh_hz',
+    'f3db_hz'; with calc_params also the texts 'M', 'K', 'N' computed for the stored fH."""
+
+def components(record: Record) -> dict[str, Any]:
+    """The loop filter's parts for the stored C1 (and C4): {'caption', 'values': {part:
+    {'computed': float, 'shown': str}}, 'c1_farads', 'c4_farads'}."""
+
 def transfer_functions(record: Record) -> dict[str, dict[str, Any]]:
     """F(s) (not for the ADPLL), G(s), H(s): each {'num', 'den'} (float64 coefficients of s,
     highest power first), 'zeros', 'poles' (complex128) and 'gain' (float)."""

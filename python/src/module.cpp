@@ -42,6 +42,7 @@
 #include "core/params/Convert.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTable.h"
+#include "core/schematic/Components.h"
 #include "core/sim/LinearOverlay.h"
 #include "core/sim/RunPreparation.h"
 #include "core/sim/SimulRun.h"
@@ -391,6 +392,92 @@ py::dict Bode(const Record& r, std::optional<std::string> fMin, std::optional<st
     out["phase_top_deg"] = d.PhaseTop;
     out["phase_bottom_deg"] = d.PhaseBottom;
     return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// The ADPLL's design: fH and f3db of the stored M, K and N; calc_params computes M, K and N
+// for the stored fH. The texts are the dialog's, as `adpll` prints them.
+
+py::dict Adpll(const Record& r, bool calcParams) {
+    Loop l = CheckedLoop(r, RecordRules::Configuration);
+    if (!l.IsADPLL()) {
+        Fail("The configured loop is not an ADPLL; its design is the design command");
+    }
+    ReadDesignEntries(l);
+    LoopModel m = LoadLoopModel(l.params, l.config);
+    py::dict d;
+    if (!calcParams) {
+        const ADPLLFrequencyResult f = CalcADPLLFrequencyParams(m, l.params, l.config);
+        if (!f.error.empty()) {
+            Fail(f.error);
+        }
+        d["fH"] = f.fHText;
+        d["f3db"] = f.f3dbText;
+        d["fh_hz"] = f.fH;
+        d["f3db_hz"] = f.f3db;
+        return d;
+    }
+    const ADPLLParamsResult f = CalcADPLLParams(m, l.params, l.config);
+    if (!f.ok) {
+        Fail(f.error);
+    }
+    d["M"] = f.MText;
+    d["K"] = f.KText;
+    d["N"] = f.NText;
+    d["fH"] = f.fHText;
+    d["f3db"] = f.f3dbText;
+    d["fh_hz"] = f.fH;
+    d["f3db_hz"] = f.f3db;
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------
+// Components: the filter's parts for the stored C1 (and C4), as the schematic window shows
+// them, under the keys of `components --json`.
+
+py::dict Components(const Record& r) {
+    Loop l = CheckedLoop(r, RecordRules::ConfigurationAndDesign);
+    if (l.IsADPLL()) {
+        Fail("An ADPLL has no loop filter schematic (its filter is the K counter)");
+    }
+    PLLParams& p = l.params;
+    const SchematicLayout layout = SchematicFor(l.config);
+    py::dict d;
+    d["caption"] = layout.caption;
+    if (!layout.section1) {
+        return d;
+    }
+    const auto entries = SchemaEntries(l.config);
+    for (const DesignEntry& e : entries) {
+        const std::string text(p.ParamTexts[e.slot]);
+        if (StoreDesignEntry(p, e, text.c_str())) {
+            Fail(std::string(kFormatErrorCaption) + ": " + InvalidEntryMessage(EntryRow(e).entry) +
+                 " (" + e.editName + ": \"" + text + "\")");
+        }
+    }
+    if (auto rule = CheckSchemaEntries(p, l.config, p.C1Unit, p.C4Unit)) {
+        Fail(std::string(kIllegalEntryCaption) + ": " + rule->message);
+    }
+    const float c1 = *CapacitorFarads(p.C1Val, p.C1Unit);
+    const float c4 = layout.section2 ? *CapacitorFarads(p.C4Val, p.C4Unit) : 0.0f;
+    const ComponentsResult c = CalculateComponents(p, l.config, l.poles, c1, c4);
+    if (auto unbuildable = UnbuildableComponentsMessage(c)) {
+        Fail(*unbuildable);
+    }
+    py::dict values;
+    for (const ComponentValue& v : c.values) {
+        py::dict one;
+        one["computed"] = Figure(v.value);
+        one["shown"] = v.text;
+        // "EditSchemaR1" and the like: the part's name.
+        values[py::str(std::string(ComponentFieldName(v.field)).substr(8, 2))] = one;
+    }
+    d["values"] = values;
+    d["c1_farads"] = Figure(c1);
+    if (layout.section2) {
+        d["c4_farads"] = Figure(c4);
+    }
+    return d;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -829,6 +916,13 @@ PYBIND11_MODULE(_phasewright, m) {
           "Bode data of the designed loop: float32 arrays f_hz, open_loop_db, open_loop_deg, "
           "closed_loop_db, closed_loop_deg and the axis limits. fmin, fmax and points are "
           "entry texts; by default the stored ones.");
+    m.def("adpll", &Adpll, py::arg("record"), py::arg("calc_params") = false,
+          "The ADPLL design: fH and f3db of the stored M, K and N (texts 'fH', 'f3db' as `adpll` "
+          "prints them, numbers 'fh_hz', 'f3db_hz'); calc_params also computes 'M', 'K', 'N' for "
+          "the stored fH.");
+    m.def("components", &Components, py::arg("record"),
+          "The loop filter's parts for the stored C1 (and C4): {'caption', 'values': {part: "
+          "{'computed', 'shown'}}, 'c1_farads', 'c4_farads'} as `components --json` has them.");
     m.def("simulate", &Simulate, py::arg("record"), py::arg("f_step") = false,
           py::arg("phi_step") = false, py::arg("noise") = false, py::arg("no_filter") = false,
           py::arg("time") = "", py::arg("seed") = 1u, py::arg("lock_band") = py::none(),

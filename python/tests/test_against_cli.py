@@ -158,3 +158,26 @@ def test_sweep_equals_sweep_json(cli_record, name):
     same_rows(got, want, ["Kd", "df"], ["lock-time", "locked"])
     assert got["rows"].dtype.names == ("index", "point", "run", "seed", "Kd", "df",
                                        "lock-time", "locked", "ok")
+
+
+@pytest.mark.parametrize("name", LDPLL)
+def test_components_equal_components_json(cli_record, name):
+    cli = cli_record(CONFIGS[name])
+    want = cli.json("components")
+    got = pw.components(pw.load(cli.file))
+    # The module gives the parts; the CLI goes on with the loop as built and tolerances.
+    assert list(want)[:len(got)] == list(got)
+    same_json(got, {k: want[k] for k in got})
+    assert got["values"], "a filter with no parts"
+
+
+@pytest.mark.parametrize("calc_params", [False, True], ids=["frequency", "calc-params"])
+@pytest.mark.parametrize("detector", ["EXOR", "JK"])
+def test_adpll_equals_adpll_lines(cli_record, detector, calc_params):
+    cli = cli_record(CONFIGS["adpll"] + [f"adpll-detector={detector}"])
+    out = cli.run("adpll", *(["--calc-params"] if calc_params else [])).stdout
+    want = {k: v.removesuffix(" Hz") for k, v in (l.split(": ", 1) for l in out.splitlines())}
+    got = pw.adpll(pw.load(cli.file), calc_params=calc_params)
+    assert {k: got[k] for k in want} == want
+    assert float(got["fH"]) == pytest.approx(float(got["fh_hz"]), abs=0.05)
+    assert float(got["f3db"]) == pytest.approx(float(got["f3db_hz"]), abs=0.05)
