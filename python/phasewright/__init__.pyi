@@ -68,6 +68,31 @@ def bode(
     closed_loop_deg, and the axis limits (decade_start_hz, decade_end_hz, decades, db_top,
     db_bottom, phase_top_deg, phase_bottom_deg)."""
 
+def noise(
+    record: Record,
+    *,
+    ref: Optional[float] = None,
+    vco_level: Optional[float] = None,
+    vco_offset: Optional[float] = None,
+    vco_corner: Optional[float] = None,
+    vco_floor: Optional[float] = None,
+    pd_floor: Optional[float] = None,
+    pd_fom: Optional[float] = None,
+    profile: Optional[str] = None,
+    fref: Optional[float] = None,
+    from_hz: Optional[float] = None,
+    to_hz: Optional[float] = None,
+    points: Optional[float] = None,
+    band: Optional[tuple[float, float]] = None,
+    temperature: Optional[float] = None,
+    opamp_noise: Optional[float] = None,
+    opamp_corner: Optional[float] = None,
+) -> dict[str, Any]:
+    """The phase-noise budget, arguments as `noise` takes its options: the dict of
+    `noise --json` (f_ref_hz, n, f_out_hz, band, total, loop_filter, contributors, dominant)
+    and 'curves': offset_hz and each source's and the total's dBc/Hz (float64 arrays, -inf
+    where a density is zero)."""
+
 def simulate(
     record: Record,
     f_step: bool = False,

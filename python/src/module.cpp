@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@
 #include "core/design/LoopModel.h"
 #include "core/design/RecordKeys.h"
 #include "core/design/TransferFunction.h"
+#include "core/noise/FilterNoise.h"
+#include "core/noise/NoiseBudget.h"
+#include "core/noise/NoiseProfile.h"
 #include "core/params/Convert.h"
 #include "core/params/ParamFile.h"
 #include "core/params/ParamTable.h"
@@ -431,6 +435,27 @@ py::dict Adpll(const Record& r, bool calcParams) {
     return d;
 }
 
+// The stored C1 (and C4) in farads, read and checked as the schematic window reads them;
+// nothing, and `why` the message, when they give no filter.
+std::optional<std::pair<float, float>> StoredCapacitors(PLLParams& p, const LoopConfig& c,
+                                                        std::string& why) {
+    for (const DesignEntry& e : SchemaEntries(c)) {
+        const std::string text(p.ParamTexts[e.slot]);
+        if (StoreDesignEntry(p, e, text.c_str())) {
+            why = std::string(kFormatErrorCaption) + ": " + InvalidEntryMessage(EntryRow(e).entry) +
+                  " (" + e.editName + ": \"" + text + "\")";
+            return std::nullopt;
+        }
+    }
+    if (auto rule = CheckSchemaEntries(p, c, p.C1Unit, p.C4Unit)) {
+        why = std::string(kIllegalEntryCaption) + ": " + rule->message;
+        return std::nullopt;
+    }
+    const float c1 = *CapacitorFarads(p.C1Val, p.C1Unit);
+    const float c4 = SchematicFor(c).section2 ? *CapacitorFarads(p.C4Val, p.C4Unit) : 0.0f;
+    return std::make_pair(c1, c4);
+}
+
 // ---------------------------------------------------------------------------------------
 // Components: the filter's parts for the stored C1 (and C4), as the schematic window shows
 // them, under the keys of `components --json`.
@@ -447,19 +472,13 @@ py::dict Components(const Record& r) {
     if (!layout.section1) {
         return d;
     }
-    const auto entries = SchemaEntries(l.config);
-    for (const DesignEntry& e : entries) {
-        const std::string text(p.ParamTexts[e.slot]);
-        if (StoreDesignEntry(p, e, text.c_str())) {
-            Fail(std::string(kFormatErrorCaption) + ": " + InvalidEntryMessage(EntryRow(e).entry) +
-                 " (" + e.editName + ": \"" + text + "\")");
-        }
+    std::string why;
+    const auto caps = StoredCapacitors(p, l.config, why);
+    if (!caps) {
+        Fail(why);
     }
-    if (auto rule = CheckSchemaEntries(p, l.config, p.C1Unit, p.C4Unit)) {
-        Fail(std::string(kIllegalEntryCaption) + ": " + rule->message);
-    }
-    const float c1 = *CapacitorFarads(p.C1Val, p.C1Unit);
-    const float c4 = layout.section2 ? *CapacitorFarads(p.C4Val, p.C4Unit) : 0.0f;
+    const float c1 = caps->first;
+    const float c4 = caps->second;
     const ComponentsResult c = CalculateComponents(p, l.config, l.poles, c1, c4);
     if (auto unbuildable = UnbuildableComponentsMessage(c)) {
         Fail(*unbuildable);
@@ -477,6 +496,259 @@ py::dict Components(const Record& r) {
     if (layout.section2) {
         d["c4_farads"] = Figure(c4);
     }
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------
+// The phase-noise budget: each source at the output, the total, and the integrated figures,
+// under the keys of `noise --json`, with the curves as arrays. Python's keyword arguments
+// stand for the command's options, and the messages name them.
+
+struct NoiseArgs {
+    std::optional<double> ref, vcoLevel, vcoOffset, vcoCorner, vcoFloor, pdFloor, pdFom;
+    std::optional<std::string> profile;  // a profile file's path
+    std::optional<double> fRef, from, to, points;
+    std::optional<std::pair<double, double>> band;
+    std::optional<double> temperature, opAmpNoise, opAmpCorner;
+};
+
+NoiseValue Given(const std::optional<double>& v) {
+    return v ? NoiseValue::Of(*v) : NoiseValue{};
+}
+
+const char* NoiseArgName(NoiseField f) {
+    switch (f) {
+        case NoiseField::FRef:
+            return "fref";
+        case NoiseField::From:
+            return "from_hz";
+        case NoiseField::To:
+            return "to_hz";
+        case NoiseField::Points:
+            return "points";
+        case NoiseField::BandFrom:
+        case NoiseField::BandTo:
+            return "band";
+        case NoiseField::Temperature:
+            return "temperature";
+        case NoiseField::OpAmpNoise:
+            return "opamp_noise";
+        case NoiseField::OpAmpCorner:
+            return "opamp_corner";
+        case NoiseField::Profile:
+            return "profile";
+        case NoiseField::Ref:
+            return "ref";
+        case NoiseField::VcoLevel:
+            return "vco_level";
+        case NoiseField::VcoOffset:
+            return "vco_offset";
+        case NoiseField::VcoCorner:
+            return "vco_corner";
+        case NoiseField::VcoFloor:
+            return "vco_floor";
+        case NoiseField::PdFloor:
+            return "pd_floor";
+        case NoiseField::PdFom:
+            return "pd_fom";
+        case NoiseField::Sources:
+            break;
+    }
+    return "";
+}
+
+std::string NoiseRefusalText(const NoiseRefusal& r, const std::string& profileError) {
+    const std::string arg = NoiseArgName(r.field);
+    switch (r.problem) {
+        case NoiseProblem::Unreadable:
+            return r.field == NoiseField::Profile ? profileError : arg + ": not a number";
+        case NoiseProblem::OutOfRange:
+            return arg + ": the level " + NoiseLevelRangeText();
+        case NoiseProblem::GivenTwice:
+            return arg + ": " + r.why;
+        case NoiseProblem::VcoIncomplete:
+            return "vco_level and vco_offset give the VCO together (vco_corner and vco_floor "
+                   "are optional)";
+        case NoiseProblem::DetectorTwoWays:
+            return "pd_floor and pd_fom: give the detector floor one way";
+        case NoiseProblem::NoSource:
+            return "no noise source: give ref, vco_level with vco_offset, pd_floor, pd_fom or "
+                   "profile";
+        case NoiseProblem::Rule:
+            break;
+    }
+    switch (r.field) {
+        case NoiseField::From:
+        case NoiseField::To:
+            return "from_hz/to_hz/points: " + r.why;
+        case NoiseField::Temperature:
+        case NoiseField::OpAmpNoise:
+        case NoiseField::OpAmpCorner:
+            return "temperature/opamp_noise/opamp_corner: " + r.why;
+        case NoiseField::VcoLevel:
+        case NoiseField::VcoOffset:
+        case NoiseField::VcoCorner:
+        case NoiseField::VcoFloor:
+            return r.why;
+        default:
+            return arg + ": " + r.why;
+    }
+}
+
+py::dict FiguresOf(const NoiseFigures& f) {
+    py::dict d;
+    d["phase_rms_deg"] = Figure(f.phaseRmsDeg);
+    d["jitter_rms_s"] = Figure(f.jitterRmsS);
+    d["residual_fm_hz"] = Figure(f.residualFmHz);
+    return d;
+}
+
+py::dict Noise(const Record& r, const NoiseArgs& a) {
+    Loop l = CheckedLoop(r, RecordRules::Configuration);
+    if (l.IsADPLL()) {
+        Fail(
+            "noise: the phase-noise budget needs an LPLL or a DPLL; the configured loop is an "
+            "ADPLL, whose counters have no continuous loop model");
+    }
+    ReadDesignEntries(l);
+    PLLParams& p = l.params;
+    LoopModel m = LoadLoopModel(p, l.config);
+    const FrequencyParamsResult fr = CalcFrequencyParams(m, p, l.config, l.poles);
+    if (!fr.ok) {
+        Fail(fr.error);
+    }
+    NoiseBudgetRequest q;
+    q.order = NoiseCheckOrder::GridFirst;
+    q.fRefHz = Given(a.fRef);
+    q.centreHz = static_cast<double>(p.LDPLLf0);
+    q.fromHz = Given(a.from);
+    q.toHz = Given(a.to);
+    q.points = Given(a.points);
+    if (a.band) {
+        q.bandFromHz = NoiseValue::Of(a.band->first);
+        q.bandToHz = NoiseValue::Of(a.band->second);
+    }
+    q.temperatureK = Given(a.temperature);
+    q.opAmpNv = Given(a.opAmpNoise);
+    q.opAmpCornerHz = Given(a.opAmpCorner);
+    std::string profileError;
+    if (a.profile) {
+        q.profileGiven = true;
+        std::ifstream in(*a.profile, std::ios::binary);
+        if (in) {
+            // A little more than the limit, so that the parser can say the file is too large.
+            std::string text(kNoiseMaxProfileBytes + 1, '\0');
+            in.read(text.data(), static_cast<std::streamsize>(text.size()));
+            text.resize(static_cast<std::size_t>(in.gcount()));
+            if (!in.bad()) {
+                q.profileText = text;
+            }
+        }
+        profileError = "profile: cannot read " + *a.profile;
+    }
+    q.refDbc = Given(a.ref);
+    q.vcoLevelDbc = Given(a.vcoLevel);
+    q.vcoOffsetHz = Given(a.vcoOffset);
+    q.vcoCornerHz = Given(a.vcoCorner);
+    q.vcoFloorDbc = Given(a.vcoFloor);
+    q.pdFloorDbc = Given(a.pdFloor);
+    q.pdFomDbc = Given(a.pdFom);
+    const NoiseSourcesResult made = MakeNoiseSources(q);
+    if (!made.sources) {
+        std::string text = NoiseRefusalText(made.refusal, profileError);
+        if (made.refusal.field == NoiseField::Profile &&
+            made.refusal.problem == NoiseProblem::Rule) {
+            text = "profile " + *a.profile + ": " + made.refusal.why;
+        }
+        Fail(text);
+    }
+    // The filter's own noise from the stored C1 (and C4), left out (and said why) when they
+    // give no built filter.
+    std::optional<FilterNetlist> netlist;
+    std::string note;
+    // The capacitors the filter was built from, when it was (kept apart from an optional,
+    // which GCC's flow analysis cannot follow through the branches below).
+    bool built = false;
+    float c1 = 0.0f;
+    float c4 = 0.0f;
+    const SchematicLayout layout = SchematicFor(l.config);
+    if (!layout.section1) {
+        note = "none (order 1 has no loop filter)";
+    } else {
+        std::string why;
+        const auto caps = StoredCapacitors(p, l.config, why);
+        if (!caps) {
+            note = "left out: the stored C1/C4 entries give no filter: " + why;
+        } else {
+            std::string reason;
+            netlist = FilterNoiseNetlistFromCapacitors(p, l.config, l.poles, caps->first,
+                                                       caps->second, reason);
+            if (!netlist) {
+                note = "left out: " + reason;
+            } else {
+                built = true;
+                c1 = caps->first;
+                c4 = caps->second;
+            }
+        }
+    }
+    const NoiseSources& src = *made.sources;
+    const NoiseBudget budget =
+        AnalyseNoiseBudget(m, l.config, l.poles, src, netlist ? &*netlist : nullptr);
+    const NoiseAnalysis& an = budget.analysis;
+    if (!an.ok) {
+        Fail("noise: " + an.error);
+    }
+    py::dict d;
+    d["f_ref_hz"] = Figure(src.fRefHz);
+    d["n"] = m.NEff;
+    d["f_out_hz"] = Figure(an.fOutHz);
+    py::dict band;
+    band["from_hz"] = Figure(src.band.fromHz);
+    band["to_hz"] = Figure(src.band.toHz);
+    d["band"] = band;
+    d["total"] = FiguresOf(an.figures);
+    py::dict lf;
+    const bool opAmp = budget.filterHasOpAmp;
+    lf["included"] = budget.filterIncluded;
+    lf["note"] = note.empty() ? py::object(py::none()) : py::object(py::str(note));
+    lf["temperature_k"] = Figure(src.filter.temperatureK);
+    lf["opamp_noise_nv_rthz"] = opAmp ? Figure(src.filter.opAmpNv) : py::none();
+    lf["opamp_corner_hz"] = opAmp ? Figure(src.filter.opAmpCornerHz) : py::none();
+    if (built) {
+        lf["c1_farads"] = Figure(c1);
+        if (layout.section2) {
+            lf["c4_farads"] = Figure(c4);
+        }
+    }
+    d["loop_filter"] = lf;
+    py::list contributors;
+    for (std::size_t i = 0; i < an.contributors.size(); ++i) {
+        py::dict one;
+        one["name"] = an.contributors[i].name;
+        for (const auto& [k, v] : FiguresOf(an.contributorFigures[i])) {
+            one[k] = v;
+        }
+        contributors.append(one);
+    }
+    d["contributors"] = contributors;
+    py::list dominant;
+    for (const NoiseDominance& x : an.dominance) {
+        py::dict one;
+        one["name"] = x.name;
+        one["from_hz"] = Figure(x.fromHz);
+        one["to_hz"] = Figure(x.toHz);
+        dominant.append(one);
+    }
+    d["dominant"] = dominant;
+    // The curves in dBc/Hz at the offsets; -inf where a density is zero.
+    py::dict curves;
+    curves["offset_hz"] = Array(an.offsetsHz);
+    for (const NoiseCurve& c : an.contributors) {
+        curves[py::str(c.name)] = Array(c.dbcHz);
+    }
+    curves["total"] = Array(an.total.dbcHz);
+    d["curves"] = curves;
     return d;
 }
 
@@ -923,6 +1195,34 @@ PYBIND11_MODULE(_phasewright, m) {
     m.def("components", &Components, py::arg("record"),
           "The loop filter's parts for the stored C1 (and C4): {'caption', 'values': {part: "
           "{'computed', 'shown'}}, 'c1_farads', 'c4_farads'} as `components --json` has them.");
+    m.def(
+        "noise",
+        [](const Record& r, std::optional<double> ref, std::optional<double> vcoLevel,
+           std::optional<double> vcoOffset, std::optional<double> vcoCorner,
+           std::optional<double> vcoFloor, std::optional<double> pdFloor,
+           std::optional<double> pdFom, std::optional<std::string> profile,
+           std::optional<double> fRef, std::optional<double> from, std::optional<double> to,
+           std::optional<double> points, std::optional<std::pair<double, double>> band,
+           std::optional<double> temperature, std::optional<double> opAmpNoise,
+           std::optional<double> opAmpCorner) {
+            const NoiseArgs a{ref,   vcoLevel,    vcoOffset,  vcoCorner,  vcoFloor, pdFloor,
+                              pdFom, profile,     fRef,       from,       to,       points,
+                              band,  temperature, opAmpNoise, opAmpCorner};
+            return Noise(r, a);
+        },
+        py::arg("record"), py::kw_only(), py::arg("ref") = py::none(),
+        py::arg("vco_level") = py::none(), py::arg("vco_offset") = py::none(),
+        py::arg("vco_corner") = py::none(), py::arg("vco_floor") = py::none(),
+        py::arg("pd_floor") = py::none(), py::arg("pd_fom") = py::none(),
+        py::arg("profile") = py::none(), py::arg("fref") = py::none(),
+        py::arg("from_hz") = py::none(), py::arg("to_hz") = py::none(),
+        py::arg("points") = py::none(), py::arg("band") = py::none(),
+        py::arg("temperature") = py::none(), py::arg("opamp_noise") = py::none(),
+        py::arg("opamp_corner") = py::none(),
+        "The phase-noise budget of the designed loop, the arguments as `noise` takes its "
+        "options (levels in dBc/Hz, frequencies in Hz, band=(f1, f2), profile a file's path): "
+        "the dict of `noise --json` and 'curves', the offsets and each source's and the "
+        "total's dBc/Hz as arrays.");
     m.def("simulate", &Simulate, py::arg("record"), py::arg("f_step") = false,
           py::arg("phi_step") = false, py::arg("noise") = false, py::arg("no_filter") = false,
           py::arg("time") = "", py::arg("seed") = 1u, py::arg("lock_band") = py::none(),

@@ -181,3 +181,37 @@ def test_adpll_equals_adpll_lines(cli_record, detector, calc_params):
     assert {k: got[k] for k in want} == want
     assert float(got["fH"]) == pytest.approx(float(got["fh_hz"]), abs=0.05)
     assert float(got["f3db"]) == pytest.approx(float(got["f3db_hz"]), abs=0.05)
+
+
+# Noise sources as the CLI's options and as the module's arguments.
+NOISE_SOURCES = {
+    "ref-vco-pd": (["--ref", "-140", "--vco-level", "-100", "--vco-offset", "10000",
+                    "--vco-corner", "1000", "--vco-floor", "-160", "--pd-floor", "-150"],
+                   dict(ref=-140, vco_level=-100, vco_offset=10000, vco_corner=1000,
+                        vco_floor=-160, pd_floor=-150)),
+    "vco-band-grid": (["--vco-level", "-90", "--vco-offset", "1e5", "--band", "100:1e6",
+                       "--from", "10", "--to", "1e7", "--points", "61"],
+                      dict(vco_level=-90, vco_offset=1e5, band=(100, 1e6), from_hz=10,
+                           to_hz=1e7, points=61)),
+    "pd-fom-fref-temperature": (["--pd-fom", "-220", "--fref", "1e6", "--temperature", "350",
+                                 "--opamp-noise", "5", "--opamp-corner", "100"],
+                                dict(pd_fom=-220, fref=1e6, temperature=350, opamp_noise=5,
+                                     opamp_corner=100)),
+}
+
+
+@pytest.mark.parametrize("sources", NOISE_SOURCES)
+@pytest.mark.parametrize("name", ["lpll-exor-passive-2nd", "lpll-active-pi", "dpll-pfd",
+                                  "lpll-3rd-order"])
+def test_noise_equals_noise_json_and_csv(cli_record, name, sources):
+    cli = cli_record(CONFIGS[name])
+    options, args = NOISE_SOURCES[sources]
+    want = cli.json("noise", *options)
+    got = pw.noise(pw.load(cli.file), **args)
+    curves = got.pop("curves")
+    same_json(got, want)
+    head, rows = read_csv(cli.run("noise", *options, "--csv").stdout)
+    assert list(curves) == head
+    # %g of the double both ways; an empty field where a density is zero.
+    for j, col in enumerate(head):
+        assert [f"{v:g}" if np.isfinite(v) else "" for v in curves[col]] == [r[j] for r in rows], col

@@ -20,6 +20,11 @@ REFUSALS = {
                                    lambda r: pw.design(r)),
     "adpll-has-no-transfer-function-design": (CONFIGS["adpll"], ["design", "--tf", "--json"],
                                               lambda r: pw.transfer_functions(r)),
+    "adpll-has-no-noise-budget": (CONFIGS["adpll"], ["noise", "--ref", "-140"],
+                                  lambda r: pw.noise(r, ref=-140)),
+    "adpll-has-no-components": (CONFIGS["adpll"], ["components", "--json"],
+                                lambda r: pw.components(r)),
+    "lpll-has-no-adpll-design": ([], ["adpll"], lambda r: pw.adpll(r)),
     "bode-fmin-not-a-number": ([], ["bode", "--fmin", "abc"],
                                lambda r: pw.bode(r, fmin="abc")),
     "bode-fmin-above-fmax": ([], ["bode", "--fmin", "1e6", "--fmax", "10"],
@@ -44,6 +49,23 @@ def test_refusals_carry_the_programs_message(cli_record, name):
     # Where Python names an option by its argument, the CLI says --option.
     message = str(e.value).replace(": measures: ", ": --measure: ")
     assert message and message in r.stderr, (message, r.stderr)
+
+
+# The budget's refusals name the module's arguments where the CLI names its options.
+NOISE_REFUSALS = {
+    "no-source": ({}, "no noise source: give ref, vco_level with vco_offset, pd_floor"),
+    "vco-without-offset": ({"vco_level": -100}, "vco_level and vco_offset give the VCO"),
+    "detector-two-ways": ({"pd_floor": -150, "pd_fom": -220}, "pd_floor and pd_fom"),
+    "level-out-of-range": ({"ref": 400}, "ref: the level must lie between"),
+    "band-backwards": ({"ref": -140, "band": (10, 5)}, "band: the band must end above its start"),
+}
+
+
+@pytest.mark.parametrize("name", NOISE_REFUSALS)
+def test_noise_refusals_name_the_arguments(name):
+    args, text = NOISE_REFUSALS[name]
+    with pytest.raises(pw.Error, match=text):
+        pw.noise(pw.defaults(), **args)
 
 
 SET_REFUSALS = {
