@@ -23,9 +23,8 @@ out = sys.argv[1] if len(sys.argv) > 1 else "python-example.png"
 # %% 1. A second-order LPLL with a passive lead-lag filter, designed for f3db = 5 kHz.
 rec = pw.defaults()
 rec.set(category="LPLL", order="2", filter="passive-lead-lag")
-designed = pw.design(rec, calc_filter=True)["figures"]
-# Keep the designed entries, as the dialog's "Done" would.
-rec.set(Tau1=designed["Tau1"], Tau2=designed["Tau2"])
+# store=True keeps the designed entries in the record, as the dialog's "Done" would.
+pw.design(rec, calc_filter=True, store=True)
 figures = pw.design(rec)["figures"]
 print(f"f3db {figures['f3db_hz']:.1f} Hz, phase margin {figures['phase_margin_deg']:.1f} deg, "
       f"zeta {figures['zeta']:.3f}")

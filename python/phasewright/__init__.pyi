@@ -41,10 +41,14 @@ def load(path: _Path) -> Record:
 def keys() -> list[str]:
     """The items' keys in file order."""
 
-def design(record: Record, calc_filter: bool = False) -> dict[str, dict[str, Any]]:
+def design(
+    record: Record, calc_filter: bool = False, store: bool = False
+) -> dict[str, dict[str, Any]]:
     """The LPLL/DPLL design: {'figures', 'acquisition'} under the keys of `design --json`
     (phase_margin_deg, crossover_hz, zeta, wn_rad_s, f3db_hz; with calc_filter also
-    wanted_f3db_hz and the designed entries Ka, Tau1..Tau5, fs, zeta_entry as texts)."""
+    wanted_f3db_hz and the designed entries Ka, Tau1..Tau5, fs, zeta_entry as texts). With
+    store (and calc_filter) the designed entries are kept in the record, as
+    `design --calc-filter --save` keeps them in the file."""
 
 def adpll(record: Record, calc_params: bool = False) -> dict[str, Any]:
     """The ADPLL design: texts 'fH', 'f3db' as `adpll` prints them and numbers 'fh_hz',

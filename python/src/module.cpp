@@ -35,6 +35,7 @@
 #include "core/design/Acquisition.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/DesignChecks.h"
+#include "core/design/FilterConstants.h"
 #include "core/design/FilterDesign.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
@@ -257,8 +258,11 @@ Loop DesignLoop(const Record& r) {
     return l;
 }
 
-py::dict Design(const Record& r, bool calcFilter) {
+py::dict Design(Record& r, bool calcFilter, bool store) {
     Loop l = DesignLoop(r);
+    if (store && !calcFilter) {
+        Fail("store keeps a filter design: use it with calc_filter");
+    }
     if (calcFilter && l.config.order == 1) {
         Fail("A first-order loop has no loop filter to design");
     }
@@ -305,6 +309,15 @@ py::dict Design(const Record& r, bool calcFilter) {
     figures["zeta_entry"] = f.texts.zeta;
     out["figures"] = figures;
     out["acquisition"] = AcquisitionDict(acq);
+    if (store) {
+        // "Done": the entries as they now stand are read and checked, then kept.
+        StorePoleChoiceFlags(l.params, l.poles);
+        if (StoreFilterEntryTexts(l.params, f.texts)) {
+            Fail("The designed entries could not be stored; the record is unchanged");
+        }
+        ReadDesignEntries(l);
+        r.params = l.params;
+    }
     return out;
 }
 
@@ -1177,9 +1190,11 @@ PYBIND11_MODULE(_phasewright, m) {
     m.def("load", &Load, py::arg("path"), "Loads a parameter file; a damaged file raises Error.");
     m.def("keys", &Keys, "The items' keys in file order.");
     m.def("design", &Design, py::arg("record"), py::arg("calc_filter") = false,
+          py::arg("store") = false,
           "The LPLL/DPLL design: without calc_filter the figures of the stored filter, with it "
           "the filter designed for the stored f3db. A dict {'figures', 'acquisition'} under the "
-          "keys of `design --json`.");
+          "keys of `design --json`. With store (and calc_filter) the designed entries are kept in "
+          "the record, as `design --calc-filter --save` keeps them in the file.");
     m.def("transfer_functions", &TransferFunctions, py::arg("record"),
           "F(s), G(s), H(s) of the designed loop: each a dict of 'num' and 'den' (coefficients "
           "of s, highest power first), 'zeros', 'poles' and 'gain'.");

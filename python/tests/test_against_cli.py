@@ -215,3 +215,17 @@ def test_noise_equals_noise_json_and_csv(cli_record, name, sources):
     # %g of the double both ways; an empty field where a density is zero.
     for j, col in enumerate(head):
         assert [f"{v:g}" if np.isfinite(v) else "" for v in curves[col]] == [r[j] for r in rows], col
+
+
+@pytest.mark.parametrize("name", LDPLL)
+def test_design_store_keeps_what_design_save_keeps(cli_record, name, tmp_path):
+    cli = cli_record(CONFIGS[name])
+    rec = pw.load(cli.file)
+    before = cli.file.read_bytes()
+    cli.run("design", "--calc-filter", "--save")
+    assert cli.file.read_bytes() != before, "the design changed nothing to compare"
+    pw.design(rec, calc_filter=True, store=True)
+    rec.save(tmp_path / "STORED.TXT")
+    assert (tmp_path / "STORED.TXT").read_bytes() == cli.file.read_bytes()
+    # And the figures of the stored design are the CLI's on its saved file.
+    same_json(pw.design(rec), cli.json("design"))
