@@ -50,9 +50,10 @@ def design(
     store (and calc_filter) the designed entries are kept in the record, as
     `design --calc-filter --save` keeps them in the file."""
 
-def adpll(record: Record, calc_params: bool = False) -> dict[str, Any]:
+def adpll(record: Record, calc_params: bool = False, store: bool = False) -> dict[str, Any]:
     """The ADPLL design: texts 'fH', 'f3db' as `adpll` prints them and numbers 'fh_hz',
-    'f3db_hz'; with calc_params also the texts 'M', 'K', 'N' computed for the stored fH."""
+    'f3db_hz'; with calc_params also the texts 'M', 'K', 'N' computed for the stored fH, and
+    with store those kept in the record as `adpll --calc-params --save` keeps them."""
 
 def components(record: Record) -> dict[str, Any]:
     """The loop filter's parts for the stored C1 (and C4): {'caption', 'values': {part:

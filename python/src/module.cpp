@@ -415,10 +415,13 @@ py::dict Bode(const Record& r, std::optional<std::string> fMin, std::optional<st
 // The ADPLL's design: fH and f3db of the stored M, K and N; calc_params computes M, K and N
 // for the stored fH. The texts are the dialog's, as `adpll` prints them.
 
-py::dict Adpll(const Record& r, bool calcParams) {
+py::dict Adpll(Record& r, bool calcParams, bool store) {
     Loop l = CheckedLoop(r, RecordRules::Configuration);
     if (!l.IsADPLL()) {
         Fail("The configured loop is not an ADPLL; its design is the design command");
+    }
+    if (store && !calcParams) {
+        Fail("store keeps an ADPLL design: use it with calc_params");
     }
     ReadDesignEntries(l);
     LoopModel m = LoadLoopModel(l.params, l.config);
@@ -437,6 +440,12 @@ py::dict Adpll(const Record& r, bool calcParams) {
     const ADPLLParamsResult f = CalcADPLLParams(m, l.params, l.config);
     if (!f.ok) {
         Fail(f.error);
+    }
+    if (store) {
+        // "Done" reads the four entries as they now show.
+        StoreADPLLEntryTexts(l.params, f);
+        ReadDesignEntries(l);
+        r.params = l.params;
     }
     d["M"] = f.MText;
     d["K"] = f.KText;
@@ -1204,9 +1213,11 @@ PYBIND11_MODULE(_phasewright, m) {
           "closed_loop_db, closed_loop_deg and the axis limits. fmin, fmax and points are "
           "entry texts; by default the stored ones.");
     m.def("adpll", &Adpll, py::arg("record"), py::arg("calc_params") = false,
+          py::arg("store") = false,
           "The ADPLL design: fH and f3db of the stored M, K and N (texts 'fH', 'f3db' as `adpll` "
           "prints them, numbers 'fh_hz', 'f3db_hz'); calc_params also computes 'M', 'K', 'N' for "
-          "the stored fH.");
+          "the stored fH, and with store keeps them in the record as `adpll --calc-params --save` "
+          "keeps them in the file.");
     m.def("components", &Components, py::arg("record"),
           "The loop filter's parts for the stored C1 (and C4): {'caption', 'values': {part: "
           "{'computed', 'shown'}}, 'c1_farads', 'c4_farads'} as `components --json` has them.");

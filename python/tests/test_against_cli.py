@@ -229,3 +229,15 @@ def test_design_store_keeps_what_design_save_keeps(cli_record, name, tmp_path):
     assert (tmp_path / "STORED.TXT").read_bytes() == cli.file.read_bytes()
     # And the figures of the stored design are the CLI's on its saved file.
     same_json(pw.design(rec), cli.json("design"))
+
+
+@pytest.mark.parametrize("fh", ["20000", "1000"])
+def test_adpll_store_keeps_what_adpll_save_keeps(cli_record, fh, tmp_path):
+    cli = cli_record(CONFIGS["adpll"] + [f"fH={fh}"])
+    rec = pw.load(cli.file)
+    before = cli.file.read_bytes()
+    cli.run("adpll", "--calc-params", "--save")
+    assert cli.file.read_bytes() != before, "the design changed nothing to compare"
+    pw.adpll(rec, calc_params=True, store=True)
+    rec.save(tmp_path / "STORED.TXT")
+    assert (tmp_path / "STORED.TXT").read_bytes() == cli.file.read_bytes()
