@@ -1082,10 +1082,10 @@ py::dict RunBatchRows(const Record& r, const BatchArgs& a, const char* command) 
     }
     names.append("ok");
     formats.append("?");
-    py::dict spec;
-    spec["names"] = names;
-    spec["formats"] = formats;
-    const py::dtype dtype = py::dtype::from_args(spec);
+    py::dict fields;
+    fields["names"] = names;
+    fields["formats"] = formats;
+    const py::dtype dtype = py::dtype::from_args(fields);
     py::module_ np = py::module_::import("numpy");
     py::array rows = np.attr("zeros")(results.size(), dtype);
     // Filled column by column through NumPy's field views, each a plain typed array.

@@ -1,4 +1,4 @@
-"""The documented example runs headless and writes its picture; the Bode data agree with
+"""The worked example of docs/ runs headless and writes its picture; the Bode data agree with
 scipy.signal evaluating the exported coefficients (an independent evaluation)."""
 
 import os
