@@ -75,13 +75,15 @@ class ProgressBar {
 
 void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
     sub.add_option("--measure", a.measures,
-                   "Measures, comma-separated: " + BatchMeasureList() + " (default all)");
+                   "Measures, comma-separated: " + BatchMeasureList() +
+                       " (default all); their columns and JSON keys carry the unit: lock_time_s, "
+                       "cycle_slips, final_frequency_error_hz, phase_error_rms_deg, locked");
     sub.add_option("--seed", a.seed,
                    "Seed of the runs' noise generators, 0..2^64-1 (default 1); run i starts "
                    "from the state in its seed column");
     sub.add_option("--shard", a.shard,
                    "Run only shard K of N (K/N): the runs i with i mod N = K - 1, each with its "
-                   "global index and seed");
+                   "global index and seed; `summary` summarises the shards' rows");
     sub.add_option("--jobs", a.jobs,
                    "Threads (default 0: every core). The runs at once may hold at most 2 GiB "
                    "of memory together: the default takes fewer threads to fit, a --jobs that "
