@@ -155,6 +155,9 @@ phasewright-cli simulate --lock-band 5 --json"
   "A sweep of the frequency step, and a Monte Carlo batch with its summary:"
   "phasewright-cli sweep df=0:20000:41 --measure lock-time,freq-error > lock.csv
 phasewright-cli montecarlo --runs 1000 --seed 7 --summary mc.csv > runs.csv"
+  "A batch in three shards, run apart, and the summary of their rows:"
+  "phasewright-cli sweep df=0:20000:41 --runs 10 --noise --shard 1/3 > part1.csv
+phasewright-cli summary part1.csv part2.csv part3.csv > summary.csv"
   "Work on another parameter file:"
   "phasewright-cli --params other.txt show"
 )

@@ -7,9 +7,10 @@
 // shared mutably between runs and each result equals a single run of the same inputs.
 //
 // Results reach the sink in the order of the run list, one at a time, as soon as every run
-// before them has ended (a small reorder buffer). A cancel stops the runs in progress through
-// the engine's progress callback; the sink then has had a whole prefix of the list and
-// nothing after it.
+// before them has ended (a reorder buffer of a few runs per thread: the runs start in list
+// order, and none starts far past the oldest not yet handed on). A cancel stops the runs in
+// progress through the engine's progress callback; the sink then has had a whole prefix of the list
+// and nothing after it.
 
 #include <atomic>
 #include <cstddef>

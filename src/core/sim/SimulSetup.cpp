@@ -114,6 +114,8 @@ bool WalksHalfTurns(const LoopConfig& c) {
     return pd == kPDMul || pd == kPDExor;
 }
 
+}  // namespace
+
 std::string FormatBytes(double bytes) {
     const double gib = bytes / (1024.0 * 1024.0 * 1024.0);
     if (gib >= 1.0) {
@@ -121,8 +123,6 @@ std::string FormatBytes(double bytes) {
     }
     return FormatGeneral(bytes / (1024.0 * 1024.0), 3) + " MiB";
 }
-
-}  // namespace
 
 std::optional<SimulRefusal> CheckSimulEntries(const PLLParams& p, bool isADPLL) {
     const float f0 = p.Simulf0;

@@ -127,6 +127,8 @@ struct SimulSize {
     double samples = 0;  // LPLL, DPLL: samples of the run
 };
 SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const SimulOptions& o);
+// A size in memory as the refusals say it: "1.5 GiB", "300 MiB".
+std::string FormatBytes(double bytes);
 
 // LPLL, DPLL: the highest frequency the oscillator can reach (Hz; the VCO's own frequency,
 // before a prescaler), from f0 (times N with the prescaler), K0 and the control swing
