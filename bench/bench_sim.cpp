@@ -57,7 +57,7 @@ void BM_SampledLoop(benchmark::State& state) {
         engine.InitDetector();
         state.ResumeTiming();
         engine.RunLoop();
-        total += p.SimulnSteps;
+        total += engine.Setup().steps;
         benchmark::DoNotOptimize(engine.Trace().data());
     }
     state.counters["steps/s"] =
@@ -87,8 +87,8 @@ void BM_AdpllEvents(benchmark::State& state) {
         engine.InitDetector();
         state.ResumeTiming();
         engine.RunLoop();
-        const double ratio = p.Simulf0 / p.Simulf1;
-        events += p.SimulnSteps * (p.M * ratio + 2.0 * p.ADPLLN * ratio + 2.0);
+        const double ratio = p.Simulf0 / engine.Setup().f1;
+        events += engine.Setup().steps * (p.M * ratio + 2.0 * p.ADPLLN * ratio + 2.0);
     }
     state.counters["events/s"] = benchmark::Counter(events, benchmark::Counter::kIsRate);
 }
@@ -115,9 +115,9 @@ void BM_WholeRun(benchmark::State& state) {
                          engine.RefTable().capacity() * sizeof(float) +
                          engine.NoiseRaw().capacity() * sizeof(float) +
                          engine.RefSamples().capacity() * sizeof(float);
-    state.counters["steps"] = p.SimulnSteps;
+    state.counters["steps"] = engine.Setup().steps;
     state.counters["MiB"] = bytes / (1024.0 * 1024.0);
-    state.counters["bytes/step"] = bytes / p.SimulnSteps;
+    state.counters["bytes/step"] = bytes / engine.Setup().steps;
 }
 BENCHMARK(BM_WholeRun)
     ->ArgNames({"pd", "noise"})

@@ -223,8 +223,8 @@ Json RunJson(const PLLParams& p, const LoopConfig& config, const SimulOptions& o
     f["noise"] = o.addNoise;
     f["filtered"] = engine.Filtered();
     f["time_s"] = FiniteOrNull(p.SimulT);
-    f["periods"] = std::max(p.SimulnPeriods, 0);
-    f["steps"] = p.SimulnSteps;
+    f["periods"] = std::max(engine.Setup().periods, 0);
+    f["steps"] = engine.Setup().steps;
     f["records"] = engine.Trace().size();
     f["record_spacing_s"] = FiniteOrNull(engine.RecordSpacing());
     const char* name1 = adpll ? "theta_e_deg" : "ud_v";
@@ -318,8 +318,8 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     const char* unit2 = adpll ? "Hz" : "V";
     const double spacing = engine.RecordSpacing();
     const std::size_t perPeriod =
-        static_cast<std::size_t>(std::max(1.0, std::round((1.0 / p.Simulf1) / spacing)));
-    const std::size_t periods = static_cast<std::size_t>(std::max(p.SimulnPeriods, 0));
+        static_cast<std::size_t>(std::max(1.0, std::round((1.0 / engine.Setup().f1) / spacing)));
+    const std::size_t periods = static_cast<std::size_t>(std::max(engine.Setup().periods, 0));
     const std::size_t lastPeriods =
         std::min<std::size_t>(periods, std::max<std::size_t>(10, periods / 10));
 
@@ -340,7 +340,7 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
                       : "frequency step " + std::string(p.ParamTexts[SlotSimuldf]) + " Hz")
         << (o.addNoise ? ", noise" : "") << (o.filter ? ", filtered" : "") << "\n";
     out << "T = " << p.ParamTexts[SlotSimulT] << " s, periods " << periods << ", steps "
-        << p.SimulnSteps << ", records " << trace.size() << "\n";
+        << engine.Setup().steps << ", records " << trace.size() << "\n";
     out << name1 << ": min " << Num(e.Trace1Min) << " " << unit1 << ", max " << Num(e.Trace1Max)
         << " " << unit1 << "\n";
     out << name2 << ": min " << Num(e.Trace2Min) << " " << unit2 << ", max " << Num(e.Trace2Max)
@@ -361,7 +361,8 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     PrintMeasures(out, engine);
 
     if (a.protocol) {
-        for (const std::string& line : ProtocolLines(p, !o.phiStep, o.addNoise, ProtocolNow())) {
+        for (const std::string& line :
+             ProtocolLines(p, engine.Setup().types, !o.phiStep, o.addNoise, ProtocolNow())) {
             out << PlainLines(line) << "\n";
         }
         for (const std::string& line :

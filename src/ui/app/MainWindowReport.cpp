@@ -136,12 +136,12 @@ void MainWindow::DesignReport1Click() {
         const std::shared_ptr<const SignalDisplay> shown(display, [](const SignalDisplay*) {});
         content.simulation = SignalReportPicture(shown, axisFont);
         content.protocol.clear();
+        const SimulEngine& engine = simulation_->Engine();
         for (const std::string& line :
-             ProtocolLines(params_, simulation_->rbSimulfstep->isChecked(),
+             ProtocolLines(params_, engine.Setup().types, simulation_->rbSimulfstep->isChecked(),
                            simulation_->cbSimulAddNoise->isChecked(), ProtocolNow()))
             for (const std::string& l : ReportLines(line))
                 content.protocol.push_back(l);
-        const SimulEngine& engine = simulation_->Engine();
         for (const std::string& line :
              ProtocolMeasureLines(engine.Measures(), engine.LockBand(), engine.Options().addNoise))
             content.protocol.push_back(line);

@@ -383,8 +383,8 @@ void SimulationPanel::CreateDisplay() {
     const QRect& r = plotRect_;
     SimulEngine& engine = Engine();
     display_ = std::make_unique<SignalDisplay>(
-        &p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, r.left(), r.top(), r.right(),
-        r.bottom(), &engine.Trace(), engine.RecordSpacing(), services_.printer);
+        &p, engine.Setup(), e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, r.left(), r.top(),
+        r.right(), r.bottom(), &engine.Trace(), engine.RecordSpacing(), services_.printer);
     if (p.SimulZoomFact != 1) {
         const QSignalBlocker block(&timeScrollBar_);
         timeScrollBar_.setMinimum(0);
@@ -950,8 +950,8 @@ void SimulationPanel::ShowLinearTheory() {
         return;
     const bool on = cbSimulLinear->isChecked();
     if (on && !display_->HasLinearTheory()) {
-        // The record the run left (its Simulf1, USupMid and steps) and the engine's own loop:
-        // the curve is of the run on screen, not of what the entries say now.
+        // The record the run read and the engine's own loop: the curve is of the run on
+        // screen, not of what the entries say now.
         SimulEngine& engine = Engine();
         LinearTheoryTrace lin =
             LinearTheoryOfRun(services_.params, engine.Config(), engine.Options().phiStep,
