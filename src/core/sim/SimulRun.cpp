@@ -93,6 +93,15 @@ bool TraceExtremes::WidenFinite(const FloatVector* from, const FloatVector* to) 
     // x - x is 0 for a finite x and NaN for an infinity or a NaN; the sum stays 0 while all are.
     __m128 zero = _mm_setzero_ps();
     std::size_t i = 0;
+    // Four records a turn: the second pair goes into the lanes after the first, so each lane
+    // still takes its records in order.
+    for (; i + 4 <= count; i += 4) {
+        const __m128 v = _mm_loadu_ps(f + 2 * i);
+        const __m128 w = _mm_loadu_ps(f + 2 * i + 4);
+        lo = _mm_min_ps(w, _mm_min_ps(v, lo));
+        hi = _mm_max_ps(w, _mm_max_ps(v, hi));
+        zero = _mm_add_ps(zero, _mm_add_ps(_mm_sub_ps(v, v), _mm_sub_ps(w, w)));
+    }
     for (; i + 2 <= count; i += 2) {
         const __m128 v = _mm_loadu_ps(f + 2 * i);
         lo = _mm_min_ps(v, lo);
