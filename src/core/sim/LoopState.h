@@ -49,7 +49,8 @@ struct RunSetup {
     double lockBand = 0.0;     // degrees either side of the settled phase error (LockMeter.h)
 };
 
-// LFMinRatio when no sampling ratio can represent the section (a time constant of 0).
+// FilterSimplification::minRatio when no sampling ratio can represent the section (a time
+// constant of 0).
 inline constexpr std::int32_t kLFMinRatioUnbounded = -1;
 
 struct FilterSimplification {

@@ -121,7 +121,7 @@ struct SimulOptions {
 // half-turn of a sample, so their steps count the half-turns of a sample that makes more than
 // one).
 struct SimulSize {
-    double periods = 0;  // floor(SimulT * Simulf1), before any conversion
+    double periods = 0;  // floor(T * f1), before any conversion
     double bytes = 0;
     double events = 0;
     double samples = 0;  // LPLL, DPLL: samples of the run
