@@ -506,7 +506,9 @@ namespace {
 //
 // The loop's chunks, guards and reports stay outside, and nothing in here calls out of it, so
 // that the signals, the averages and the lock meter's tally live in registers from one sample
-// to the next, as they would in a loop written out by hand for one set of models.
+// to the next, as they would in a loop written out by hand for one set of models. `bypass` and
+// `filter` are fixed for a run and cost no test per sample as template arguments; the trace is
+// written through `out` alone, so its stores cannot be taken to change what the models read.
 template <bool bypass, bool filter, class PDT, class LFT, class OSCT>
 [[gnu::noinline]] FloatVector* RunPeriods(PDT& pd, LFT* lf, OSCT& osc, std::uint32_t nSamp,
                                           std::uint32_t from, std::uint32_t to,
@@ -552,7 +554,6 @@ template <bool bypass, bool filter, class PDT, class LFT, class OSCT>
             meter.Flush(t);
         }
     }
-
     signals = s;
     averages = a;
     tally = t;
