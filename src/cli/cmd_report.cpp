@@ -129,8 +129,9 @@ std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored) {
     }
     const TraceExtremes e = part.engine->Extremes();
     part.display = std::make_shared<SignalDisplay>(
-        &p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, 0, 0, kSimulationWidth - 1,
-        kSimulationHeight - 1, &part.engine->Trace(), part.engine->RecordSpacing());
+        &p, part.engine->Setup(), e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, 0, 0,
+        kSimulationWidth - 1, kSimulationHeight - 1, &part.engine->Trace(),
+        part.engine->RecordSpacing());
     part.display->ScaleY();
     part.display->ScaleX(0);
     part.summary.push_back(std::string(o.phiStep ? "Phase step " : "Frequency step ") +
@@ -138,7 +139,8 @@ std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored) {
                                       : std::string(p.ParamTexts[SlotSimuldf]) + " Hz") +
                            (o.filter ? ", filtered" : "") + "; T = " + p.ParamTexts[SlotSimulT] +
                            " s, " + std::to_string(part.engine->Trace().size()) + " records");
-    for (const std::string& line : ProtocolLines(p, !o.phiStep, o.addNoise, ProtocolNow()))
+    for (const std::string& line :
+         ProtocolLines(p, part.engine->Setup().types, !o.phiStep, o.addNoise, ProtocolNow()))
         for (const std::string& l : ReportLines(line))
             part.protocol.push_back(l);
     // What the run measured, as the printed protocol and simulate --protocol carry it.

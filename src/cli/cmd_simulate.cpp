@@ -219,8 +219,8 @@ Json RunJson(const PLLParams& p, const LoopConfig& config, const SimulOptions& o
     f["noise"] = o.addNoise;
     f["filtered"] = engine.Filtered();
     f["time_s"] = FiniteOrNull(p.SimulT);
-    f["periods"] = std::max(p.SimulnPeriods, 0);
-    f["steps"] = p.SimulnSteps;
+    f["periods"] = std::max(engine.Setup().periods, 0);
+    f["steps"] = engine.Setup().steps;
     f["records"] = engine.Trace().size();
     f["record_spacing_s"] = FiniteOrNull(engine.RecordSpacing());
     const char* name1 = adpll ? "theta_e_deg" : "ud_v";
@@ -295,14 +295,14 @@ void PrintSummary(std::ostream& out, const PreparedRun& run, const SimulEngine& 
                       : "frequency step " + std::string(p.ParamTexts[SlotSimuldf]) + " Hz")
         << (o.addNoise ? ", noise" : "") << (o.filter ? ", filtered" : "") << "\n";
     out << "T = " << p.ParamTexts[SlotSimulT] << " s, periods "
-        << static_cast<std::size_t>(std::max(p.SimulnPeriods, 0)) << ", steps " << p.SimulnSteps
-        << ", records " << trace.size() << "\n";
+        << static_cast<std::size_t>(std::max(engine.Setup().periods, 0)) << ", steps "
+        << engine.Setup().steps << ", records " << trace.size() << "\n";
     out << name1 << ": min " << Num(e.Trace1Min) << " " << unit1 << ", max " << Num(e.Trace1Max)
         << " " << unit1 << "\n";
     out << name2 << ": min " << Num(e.Trace2Min) << " " << unit2 << ", max " << Num(e.Trace2Max)
         << " " << unit2 << "\n";
-    const TailMeans tail =
-        MeanOverLastPeriods(trace, engine.RecordSpacing(), p.Simulf1, p.SimulnPeriods);
+    const TailMeans tail = MeanOverLastPeriods(trace, engine.RecordSpacing(), engine.Setup().f1,
+                                               engine.Setup().periods);
     if (tail.periods > 0) {
         out << "mean over the last " << tail.periods << " periods: " << name1 << " "
             << Num(tail.signal1) << " " << unit1 << ", " << name2 << " " << Num(tail.signal2) << " "
@@ -315,7 +315,7 @@ void PrintSummary(std::ostream& out, const PreparedRun& run, const SimulEngine& 
 void PrintProtocol(std::ostream& out, const PreparedRun& run, const SimulEngine& engine) {
     const SimulOptions& o = run.options;
     for (const std::string& line :
-         ProtocolLines(run.params, !o.phiStep, o.addNoise, ProtocolNow())) {
+         ProtocolLines(run.params, engine.Setup().types, !o.phiStep, o.addNoise, ProtocolNow())) {
         out << PlainLines(line) << "\n";
     }
     for (const std::string& line :

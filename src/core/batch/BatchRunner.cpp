@@ -16,11 +16,9 @@ namespace pw {
 
 namespace {
 
-// A worker's engine and the record it works on: the engine and its models keep a pointer to
-// the record, so it lives beside them and each run assigns a fresh copy into it.
+// A worker's engine; each run points it at the run's own record, which it only reads.
 struct Worker {
-    PLLParams record;
-    SimulEngine engine{&record};
+    SimulEngine engine{nullptr};
 };
 
 }  // namespace
@@ -30,12 +28,14 @@ int BatchThreads(int jobs) {
 }
 
 BatchResult RunOne(SimulEngine& engine, const BatchRun& run, const SimulProgress& progress) {
-    *engine.Params() = run.params;
+    engine.SetRecord(&run.params);
     engine.Noise().SetState(run.seedState);
     SimulOptions o = run.options;
     BatchResult r;
     r.outcome = engine.Run(run.config, o, {}, progress);
     r.measures = engine.Measures();
+    // The run's record lives no longer than this call.
+    engine.SetRecord(nullptr);
     return r;
 }
 

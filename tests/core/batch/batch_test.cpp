@@ -221,8 +221,7 @@ Single RunAlone(const BatchRun& run) {
 }
 
 TEST(RunOne, AReusedEngineGivesEachRunAsAFreshEngineDoes) {
-    PLLParams record;
-    SimulEngine engine(&record);
+    SimulEngine engine(nullptr);  // RunOne points it at each run's record
     const BatchRun a = NoisyDpll(RunSeedState(3, 0));
     BatchRun b = NoisyDpll(RunSeedState(3, 1));
     b.params.Simuldf = 500.0f;
