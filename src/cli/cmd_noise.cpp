@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "cli/Cli.h"
+#include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/FilterCapacitors.h"
 #include "cli/JsonOutput.h"
@@ -50,7 +51,7 @@ struct Options {
     std::optional<std::string> temperature;
     std::optional<std::string> opAmpNoise;
     std::optional<std::string> opAmpCorner;
-    bool csv = false;
+    std::string csv;  // --csv FILE, "-" for stdout
     bool json = false;
 };
 
@@ -394,8 +395,8 @@ void PrintText(std::ostream& os, const Report& r) {
 }
 
 int Run(Context& ctx, const Options& o) {
-    if (o.csv && o.json) {
-        *ctx.err << "--csv and --json: choose one\n";
+    if (o.csv == kCsvStdout && o.json) {
+        *ctx.err << "--json and --csv -: choose one, or give --csv a file name\n";
         return kExitUsage;
     }
     std::optional<StoredRecord> stored = LoadCheckedRecord(ctx, RecordRules::Configuration);
@@ -437,12 +438,16 @@ int Run(Context& ctx, const Options& o) {
         return kExitUsage;
     }
     const Report report{p, c, m, *made.sources, *filter, budget};
+    if (!o.csv.empty() && !WriteCsvTarget(ctx, "--csv", o.csv, [&](std::ostream& os) {
+            WriteNoiseCsv(os, budget.analysis);
+            return true;
+        })) {
+        return kExitUsage;
+    }
     if (o.json)
         PrintJson(*ctx.out, report);
-    else if (o.csv)
-        WriteNoiseCsv(*ctx.out, budget.analysis);
     else
-        PrintText(*ctx.out, report);
+        PrintText(SummaryStream(ctx, o.csv), report);
     return kExitOk;
 }
 
@@ -483,7 +488,7 @@ const CommandRegistrar kNoise({
                        "leaves it out)");
         sub.add_option("--opamp-corner", o->opAmpCorner,
                        "Flicker corner of the op-amps' noise in Hz (default 0, none)");
-        sub.add_flag("--csv", o->csv, "The curves in dBc/Hz as comma-separated values");
+        AddCsvOption(sub, o->csv, "the curves in dBc/Hz");
         sub.add_flag("--json", o->json, "The figures as JSON");
         return [o](Context& ctx) { return Run(ctx, *o); };
     },

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/JsonOutput.h"
 #include "cli/StopSignals.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/Convert.h"
-#include "core/params/FileReplace.h"
 #include "core/params/NumberFormat.h"
 #include "core/params/ParamTable.h"
 #include "core/sim/LinearOverlay.h"
@@ -69,28 +69,25 @@ std::string Num(double v) {
     return buf;
 }
 
-// Writes the CSV through ReplaceFile: a failed write says why and leaves no empty or partial
-// file, nor a changed old one. `linear`, when given, is a fourth column of one value per record.
-bool WriteCsv(const std::string& file, const SimulEngine& engine, bool adpll, std::ostream& err,
+// Writes the CSV (a file, or stdout for "-"): a failed write says why and leaves no empty or
+// partial file, nor a changed old one. `linear`, when given, is a fourth column of one value per
+// record.
+bool WriteCsv(const Context& ctx, const std::string& target, const SimulEngine& engine, bool adpll,
               const std::vector<float>* linear = nullptr) {
-    const ReplaceResult r = ReplaceFile(file, [&](std::ostream& out) {
+    return WriteCsvTarget(ctx, "--csv", target, [&](std::ostream& out) {
         WriteTraceCsv(out, engine.Trace(), engine.RecordSpacing(), adpll, linear);
         return true;
     });
-    if (r.outcome != ReplaceOutcome::Replaced) {
-        err << file << ": cannot be written: " << r.error << "\n";
-        return false;
-    }
-    return true;
 }
 
 // The CSV of the run, with the linear-theory column when --linear asks for it. A curve that
 // cannot be computed is refused with the reason, and no file is written.
-bool WriteRunCsv(const SimulateArgs& a, const PLLParams& p, const LoopConfig& config,
-                 const SimulOptions& o, const SimulEngine& engine, std::ostream& err) {
+bool WriteRunCsv(const Context& ctx, const SimulateArgs& a, const PLLParams& p,
+                 const LoopConfig& config, const SimulOptions& o, const SimulEngine& engine) {
     const bool adpll = config.category == LoopCategory::ADPLL;
+    std::ostream& err = *ctx.err;
     if (!a.linear) {
-        return WriteCsv(a.csv, engine, adpll, err);
+        return WriteCsv(ctx, a.csv, engine, adpll);
     }
     const LinearTheoryTrace lin =
         LinearTheoryOfRun(p, config, o.phiStep, engine.RecordSpacing(), engine.Trace().size());
@@ -99,7 +96,7 @@ bool WriteRunCsv(const SimulateArgs& a, const PLLParams& p, const LoopConfig& co
             << "; " << a.csv << " not written\n";
         return false;
     }
-    return WriteCsv(a.csv, engine, adpll, err, &lin.values);
+    return WriteCsv(ctx, a.csv, engine, adpll, &lin.values);
 }
 
 // What the preparation of the run says, as the command has always said it: a --time text
@@ -349,18 +346,20 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     if (const int code = RunToEnd(ctx, run, engine); code != kExitOk) {
         return code;
     }
+    // With --csv - stdout is the CSV alone: the summary (or the JSON) goes to stderr.
+    std::ostream& summary = SummaryStream(ctx, a.csv);
     if (!a.json) {
-        PrintSummary(*ctx.out, run, engine);
-        PrintMeasures(*ctx.out, engine);
+        PrintSummary(summary, run, engine);
+        PrintMeasures(summary, engine);
         if (a.protocol) {
-            PrintProtocol(*ctx.out, run, engine);
+            PrintProtocol(summary, run, engine);
         }
     }
-    if (!a.csv.empty() && !WriteRunCsv(a, run.params, run.config, run.options, engine, *ctx.err)) {
+    if (!a.csv.empty() && !WriteRunCsv(ctx, a, run.params, run.config, run.options, engine)) {
         return kExitUsage;
     }
     if (a.json) {
-        WriteJson(*ctx.out, RunJson(run.params, run.config, run.options, engine));
+        WriteJson(summary, RunJson(run.params, run.config, run.options, engine));
     }
     return kExitOk;
 }
@@ -382,7 +381,7 @@ const CommandRegistrar kSimulate({
         fi->excludes(nf);
         sub.add_option("--time", a->time,
                        "Simulated time T in seconds (default: 4 / f3db of the designed loop)");
-        sub.add_option("--csv", a->csv, "Write time, signal 1 and signal 2 per record to FILE");
+        AddCsvOption(sub, a->csv, "time, signal 1 and signal 2 per record");
         sub.add_flag("--linear", a->linear,
                      "With --csv: add the linear-theory response of the loop to the run's "
                      "stimulus as a column (Uf_linear_V, or delta_f2_linear_Hz for the ADPLL)");

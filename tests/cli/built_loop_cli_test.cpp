@@ -191,5 +191,49 @@ TEST_F(BuiltLoopCliTest, PrintedCoefficientsGiveTheModelsResponse) {
     EXPECT_NE(v["as_built"]["F"]["num"], v["designed"]["F"]["num"]);  // E24 steps
 }
 
+// The netlist runs in a script: `components --spice f.cir && ngspice -b f.cir` exits 0 for every
+// filter, the values are the parts as chosen (10 nF is 1e-08, not a float's digits), and an
+// active filter's deck says that it inverts.
+struct SpiceScriptCase {
+    const char* name;
+    const char* setup;  // arguments of "set"
+    bool inverts;
+};
+
+void PrintTo(const SpiceScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpiceScriptTest : public CliTest, public ::testing::WithParamInterface<SpiceScriptCase> {};
+
+TEST_P(SpiceScriptTest, NgspiceBatchExitsZero) {
+    if (std::system("command -v ngspice > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ngspice is not installed";
+    const SpiceScriptCase& k = GetParam();
+    ASSERT_EQ(Run("init").exitCode, 0);
+    ASSERT_EQ(Run(std::string("set ") + k.setup).exitCode, 0);
+    const CliResult r = Run("components --c1 10 --c1-unit nF --spice f.cir");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string net = ReadFile(Path("f.cir"));
+    EXPECT_NE(net.find(" 1e-08\n"), std::string::npos) << net;
+    EXPECT_EQ(net.find("9.9999"), std::string::npos) << net;
+    EXPECT_EQ(net.find("inverts: V(Uf)/V(Ud) is -F(s)") != std::string::npos, k.inverts) << net;
+    const std::string cmd =
+        "cd '" + dir_.string() + "' && ngspice -b f.cir > ng.out 2>&1 < /dev/null";
+    const int status = std::system(cmd.c_str());
+    const std::string out = ReadFile(Path("ng.out"));
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("db(h)"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, SpiceScriptTest,
+    ::testing::Values(SpiceScriptCase{"PassiveLeadLag2", "order=2 filter=passive-lead-lag", false},
+                      SpiceScriptCase{"ActiveLeadLag2", "order=2 filter=active-lead-lag", true},
+                      SpiceScriptCase{"ActivePI3", "order=3 filter=active-pi", true},
+                      SpiceScriptCase{"ActivePI5", "order=5 filter=active-pi", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace pw

@@ -125,11 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"AdpllNegativeM", "category=ADPLL M=-3", "adpll", 2, {}, "M must be positive"},
         CliCase{"BodeDefaults",
                 "",
-                "bode --csv",
+                "bode --csv -",
                 0,
-                {"# range: 1000 Hz to 1E6 Hz, 3 decades, 151 points",
-                 "f_Hz,open_loop_dB,open_loop_deg,closed_loop_dB,closed_loop_deg"},
-                ""},
+                {"f_Hz,open_loop_dB,open_loop_deg,closed_loop_dB,closed_loop_deg"},
+                "range: 1000 Hz to 1E6 Hz, 3 decades, 151 points"},
         CliCase{"BodeWidensToDecades",
                 "",
                 "bode --fmin 2000 --fmax 1.1e6 --points 10",
@@ -223,7 +222,7 @@ TEST_F(CliTest, AdpllCalcParamsSaveThenFrequencyParams) {
 }
 
 TEST_F(CliTest, BodeCsvHasOneRowPerPoint) {
-    const CliResult r = Run("bode --csv");
+    const CliResult r = Run("bode --csv -");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream in(r.out);
     int rows = 0;
