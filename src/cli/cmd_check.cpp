@@ -20,6 +20,12 @@ const CommandRegistrar kCheck({
             PLLParams p = ZeroParams();
             const LoadResult r = LoadParams(p, true, ctx.paramsFile);
             const std::string file = ctx.paramsFile.string();
+            if (!r.readFile && !r.error && ctx.paramsNamed) {
+                // A mistyped --params must not pass for a good file.
+                *ctx.err << file << " does not exist; run \"phasewright-cli --params " << file
+                         << " init\" first to create it\n";
+                return kExitUsage;
+            }
             if (r.error) {
                 *ctx.out << file;
                 if (r.error->line > 0) {

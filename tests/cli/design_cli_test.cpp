@@ -51,8 +51,11 @@ TEST_P(DesignCliTest, PrintsWhatTheDialogShows) {
     }
     if (*t.errText) {
         EXPECT_NE(r.err.find(t.errText), std::string::npos) << r.err;
-    } else {
+    } else if (*t.setup) {
         EXPECT_EQ(r.err, "");
+    } else {
+        // Without a file the defaults are used, and said so.
+        EXPECT_EQ(r.err, "PARAMS.TXT does not exist: the default loop is used\n");
     }
 }
 

@@ -696,5 +696,72 @@ TEST_F(CliTest, FileWithTheUsersSeparatorLoadsThereAndIsSavedWithPoints) {
     EXPECT_EQ(Run("check").out, "ok\n");
 }
 
+// Which file a command reads, as a script meets it: a named file must exist (a mistyped name is
+// never the defaults with exit 0), the default one missing is said, the global options come
+// before or after the command, and a mistyped command is named with the one it resembles.
+struct ParamsFileCase {
+    const char* name;
+    bool withFile;  // P.TXT written by init first
+    const char* args;
+    int exitCode;
+    const char* outText;  // must appear on stdout ("" for nothing at all)
+    const char* errText;  // must appear on stderr ("" for nothing at all)
+};
+
+void PrintTo(const ParamsFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ParamsFileTest : public CliTest, public ::testing::WithParamInterface<ParamsFileCase> {};
+
+TEST_P(ParamsFileTest, ReadsTheNamedFileOrSaysWhy) {
+    const ParamsFileCase& k = GetParam();
+    if (k.withFile) {
+        ASSERT_EQ(Run("--params P.TXT init").exitCode, 0);
+        ASSERT_EQ(Run("--params P.TXT set f3db=2000").exitCode, 0);
+    }
+    const CliResult r = Run(k.args);
+    EXPECT_EQ(r.exitCode, k.exitCode) << r.out << r.err;
+    if (*k.outText)
+        EXPECT_NE(r.out.find(k.outText), std::string::npos) << r.out;
+    else
+        EXPECT_EQ(r.out, "");
+    if (*k.errText)
+        EXPECT_NE(r.err.find(k.errText), std::string::npos) << r.err;
+    else
+        EXPECT_EQ(r.err, "");
+    // Only init creates a file.
+    EXPECT_FALSE(std::filesystem::exists(Path("typo.TXT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParamsFileTest,
+    ::testing::Values(
+        ParamsFileCase{"MistypedFileBeforeTheCommand", false, "--params typo.TXT design", 2, "",
+                       "typo.TXT does not exist; run \"phasewright-cli --params typo.TXT init\""},
+        ParamsFileCase{"MistypedFileAfterTheCommand", false, "design --params typo.TXT", 2, "",
+                       "typo.TXT does not exist"},
+        ParamsFileCase{"MistypedFileOfShow", false, "show --params typo.TXT", 2, "",
+                       "typo.TXT does not exist"},
+        ParamsFileCase{"MistypedFileOfCheck", false, "check --params typo.TXT", 2, "",
+                       "typo.TXT does not exist"},
+        ParamsFileCase{"MistypedFileOfSet", false, "set Kd=1 --params typo.TXT", 2, "",
+                       "typo.TXT does not exist"},
+        ParamsFileCase{"FileAfterTheCommand", true, "design --params P.TXT --calc-filter", 0,
+                       "wanted 2000 Hz", ""},
+        ParamsFileCase{"FileBeforeTheCommand", true, "--params P.TXT show", 0, "f3db = 2000", ""},
+        ParamsFileCase{"DefaultFileMissing", false, "design", 0,
+                       "f3db: ", "PARAMS.TXT does not exist: the default loop is used"},
+        ParamsFileCase{"DefaultFileMissingCheck", false, "check", 0,
+                       "ok (PARAMS.TXT does not exist; the defaults are used)", ""},
+        ParamsFileCase{"MistypedCommand", false, "desing", 2, "",
+                       "\"desing\" is not a command; did you mean \"design\"?"},
+        ParamsFileCase{"MistypedCommandAfterParams", true, "--params P.TXT simulat", 2, "",
+                       "did you mean \"simulate\"?"},
+        ParamsFileCase{"UnknownCommand", false, "frobnicate", 2, "",
+                       "\"frobnicate\" is not a command\n"},
+        ParamsFileCase{"NoCommand", false, "--params P.TXT", 2, "", "A subcommand is required"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace pw
