@@ -102,7 +102,8 @@ bool WriteRunCsv(const Context& ctx, const SimulateArgs& a, const PLLParams& p,
 // What the preparation of the run says, as the command has always said it: a --time text
 // that is not a time or does not fit, the shortened text, a time that could not be proposed,
 // an entry that does not read. False when the run cannot start.
-bool ReportPreparation(const SimulateArgs& a, const PreparedRun& run, std::ostream& err) {
+bool ReportPreparation(const SimulateArgs& a, const PreparedRun& run, const std::string& storedT,
+                       std::ostream& err) {
     if (run.stop && run.stop->kind == RunPrepStop::Time) {
         const EntryTextFit& fit = run.stop->fit;
         if (fit.outcome == EntryTextFit::NotANumber) {
@@ -122,6 +123,17 @@ bool ReportPreparation(const SimulateArgs& a, const PreparedRun& run, std::ostre
     if (run.proposal && !run.proposal->ok) {
         err << "no simulated time proposed (" << run.proposal->error
             << "); using T = " << run.timeText << " s\n";
+    }
+    // The panel proposes T when it opens, over the stored one: the run does the same, and says
+    // so, so that a stored T is never passed over without a word.
+    if (run.proposal && run.proposal->ok) {
+        err << "T = " << run.timeText
+            << " s, 4 / f3db, proposed as the simulation panel does when it opens";
+        if (storedT != run.timeText) {
+            err << "; the stored T = " << storedT << " s is not used (--time " << storedT
+                << " runs it)";
+        }
+        err << "\n";
     }
     if (run.stop) {
         err << SimulReadFailureText(run.params, run.stop->read) << "\n";
@@ -336,7 +348,7 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         return kExitUsage;
     }
     PreparedRun run = PrepareRun(stored->params, *request);
-    if (!ReportPreparation(a, run, *ctx.err)) {
+    if (!ReportPreparation(a, run, stored->params.ParamTexts[SlotSimulT], *ctx.err)) {
         return kExitUsage;
     }
     SimulEngine engine(&run.params);
@@ -380,7 +392,8 @@ const CommandRegistrar kSimulate({
         auto* nf = sub.add_flag("--no-filter", a->noFilter, "Record every sample");
         fi->excludes(nf);
         sub.add_option("--time", a->time,
-                       "Simulated time T in seconds (default: 4 / f3db of the designed loop)");
+                       "Simulated time T in seconds (default: 4 / f3db of the designed loop, as "
+                       "the simulation panel proposes it, over the stored T; stderr says which)");
         AddCsvOption(sub, a->csv, "time, signal 1 and signal 2 per record");
         sub.add_flag("--linear", a->linear,
                      "With --csv: add the linear-theory response of the loop to the run's "
