@@ -135,20 +135,20 @@ void PrintAcquisition(Context& ctx, const AcquisitionEstimate& e) {
     *ctx.out << TerminalText(AcquisitionSummaryText(e));
 }
 
-Json FigureJson(const AcquisitionFigure& f) {
-    Json j;
-    j["value"] = f.applies && f.bounded ? FiniteOrNull(f.value) : Json();
-    if (!f.applies || !f.bounded) {
-        j["reason"] = (f.applies ? "unbounded: " : "not applicable: ") + f.reason;
+// An estimate that is not applicable, or unbounded, is null with the reason beside it.
+void PutFigure(Json& j, const std::string& key, const AcquisitionFigure& f) {
+    if (f.applies && f.bounded) {
+        SetFigure(j, key, f.value, "not a finite number");
+    } else {
+        SetNotApplicable(j, key, (f.applies ? "unbounded: " : "not applicable: ") + f.reason);
     }
-    return j;
 }
 
 Json AcquisitionJson(const AcquisitionEstimate& e) {
     Json j;
     j["estimated"] = e.ok;
     if (!e.ok) {
-        j["reason"] = e.error;
+        j["estimated_reason"] = e.error;
         return j;
     }
     j["second_order_approximation"] = e.secondOrderApproximation;
@@ -157,10 +157,10 @@ Json AcquisitionJson(const AcquisitionEstimate& e) {
     j["hold_range_up_hz"] = FiniteOrNull(e.holdUp);
     j["hold_range_down_hz"] = FiniteOrNull(e.holdDown);
     j["hold_range_set_by"] = e.holdLimit;
-    j["lock_in_range_hz"] = FigureJson(e.lockIn);
-    j["lock_in_time_s"] = FigureJson(e.lockInTime);
-    j["pull_in_range_hz"] = FigureJson(e.pullIn);
-    j["pull_in_time_s"] = FigureJson(e.pullInTime);
+    PutFigure(j, "lock_in_range_hz", e.lockIn);
+    PutFigure(j, "lock_in_time_s", e.lockInTime);
+    PutFigure(j, "pull_in_range_hz", e.pullIn);
+    PutFigure(j, "pull_in_time_s", e.pullInTime);
     j["offset_hz"] = FiniteOrNull(e.offset);
     j["offset_region"] = e.offsetRegion;
     return j;
@@ -170,7 +170,11 @@ Json FiguresJson(const LoopConfig& c, const LoopFigures& f) {
     Json j;
     j["phase_margin_deg"] = FiniteOrNull(f.phaseMargin);
     j["crossover_hz"] = FiniteOrNull(f.crossoverFreq);
-    j["zeta"] = c.order != 1 ? FiniteOrNull(f.zetaLoop) : Json();
+    if (c.order != 1) {
+        j["zeta"] = FiniteOrNull(f.zetaLoop);
+    } else {
+        SetNotApplicable(j, "zeta", "a first-order loop has no damping");
+    }
     j["wn_rad_s"] = FiniteOrNull(f.wn);
     return j;
 }

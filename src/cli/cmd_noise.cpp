@@ -305,10 +305,19 @@ Json LoopFilterJson(const Report& r) {
     const bool opAmp = r.budget.filterHasOpAmp;
     Json lf;
     lf["included"] = r.budget.filterIncluded;
-    lf["note"] = r.filter.note.empty() ? Json() : Json(r.filter.note);
+    // The note says why a filter is left out; a filter that is in needs none.
+    if (r.filter.note.empty())
+        SetNotApplicable(lf, "note", "nothing to note: the filter's noise is in the budget");
+    else
+        lf["note"] = r.filter.note;
     lf["temperature_k"] = FiniteOrNull(fs.temperatureK);
-    lf["opamp_noise_nv_rthz"] = opAmp ? FiniteOrNull(fs.opAmpNv) : Json();
-    lf["opamp_corner_hz"] = opAmp ? FiniteOrNull(fs.opAmpCornerHz) : Json();
+    if (opAmp) {
+        lf["opamp_noise_nv_rthz"] = FiniteOrNull(fs.opAmpNv);
+        lf["opamp_corner_hz"] = FiniteOrNull(fs.opAmpCornerHz);
+    } else {
+        SetNotApplicable(lf, "opamp_noise_nv_rthz", "the loop filter has no op-amp");
+        SetNotApplicable(lf, "opamp_corner_hz", "the loop filter has no op-amp");
+    }
     if (r.filter.capacitors) {
         lf["c1_farads"] = FiniteOrNull(r.filter.capacitors->c1);
         if (SchematicFor(r.c).section2)

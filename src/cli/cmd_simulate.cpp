@@ -202,13 +202,18 @@ void PrintMeasures(std::ostream& out, const SimulEngine& engine) {
 Json MeasuresJson(const SimulEngine& engine) {
     const RunMeasures& m = engine.Measures();
     Json j;
+    const char* notMeasured = "not measured";
     j["measured"] = m.measured;
     j["locked"] = m.locked;
-    j["lock_time_s"] = FiniteOrNull(m.lockTime);
+    SetFigure(j, "lock_time_s", m.lockTime,
+              !m.measured ? notMeasured : "the loop did not lock within the run");
     j["lock_band_deg"] = FiniteOrNull(engine.LockBand());
     j["cycle_slips"] = m.cycleSlips;
-    j["final_frequency_error_hz"] = FiniteOrNull(m.finalFrequencyError);
-    j["phase_error_rms_deg"] = FiniteOrNull(m.phaseErrorRms);
+    SetFigure(j, "final_frequency_error_hz", m.finalFrequencyError, notMeasured);
+    SetFigure(j, "phase_error_rms_deg", m.phaseErrorRms,
+              !engine.Options().addNoise ? "measured only with --noise"
+              : !m.locked                ? "not locked"
+                                         : notMeasured);
     return j;
 }
 
