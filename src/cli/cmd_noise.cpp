@@ -26,6 +26,7 @@
 #include "core/noise/NoiseCsv.h"
 #include "core/noise/NoiseProfile.h"
 #include "core/noise/PhaseNoise.h"
+#include "core/params/NumberFormat.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
 
@@ -55,9 +56,10 @@ struct Options {
     bool json = false;
 };
 
-// The numbers as the budget writes them.
+// The numbers of the lines: six significant digits in the one general form every command
+// prints (1E7, not 1e+07). The CSV keeps the budget's own form.
 std::string G(double v) {
-    return NoiseNumberText(v);
+    return FormatGeneral(v, 6);
 }
 
 // A numeric option as the request takes it: a text that is not a number is handed on unread,

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -63,10 +62,9 @@ std::string PlainLines(std::string s) {
     return out;
 }
 
+// Six significant digits in the one general form every command prints (1E-5, not 1e-05).
 std::string Num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
+    return FormatGeneral(v, 6);
 }
 
 // Writes the CSV (a file, or stdout for "-"): a failed write says why and leaves no empty or

@@ -102,7 +102,7 @@ TEST_F(NoiseCliTest, TextNamesEachContributorAndWhereItDominates) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("output carrier: 100000 Hz (N = 1, f_ref = 100000 Hz)"), std::string::npos)
         << r.out;
-    for (const char* word : {"\nref ", "\nvco ", "\ntotal ", "dominant (10 Hz to 1e+07 Hz):"})
+    for (const char* word : {"\nref ", "\nvco ", "\ntotal ", "dominant (10 Hz to 1E7 Hz):"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word << "\n" << r.out;
     const CliResult j = Run("noise --ref -150 --profile p.csv --points 201 --json");
     const auto dom = nlohmann::json::parse(j.out)["dominant"];
