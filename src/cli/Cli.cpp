@@ -43,7 +43,7 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 // command as typed. Empty when there is none.
 std::string TypedCommand(int argc, char** argv, const CLI::App& app) {
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+        std::string a = argv[i];
         if (a.rfind("--", 0) == 0 && a.find('=') == std::string::npos) {
             const CLI::Option* o = app.get_option_no_throw(a);
             if (o != nullptr && o->get_type_size() != 0)

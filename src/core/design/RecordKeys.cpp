@@ -25,7 +25,7 @@ bool IsCapacitorUnitSlot(ParamSlot slot) {
 
 // The name of a stored unit index ("3" -> "nF"); a text that is no index stays as it is.
 std::string CapacitorUnitText(const PLLParams& p, ParamSlot slot) {
-    const std::string text = p.ParamTexts[slot];
+    std::string text = p.ParamTexts[slot];
     for (std::size_t i = 0; i < kCapacitorUnits.size(); ++i) {
         if (text == std::to_string(i)) {
             return kCapacitorUnits[i];
