@@ -139,9 +139,9 @@ phasewright-cli set category=DPLL detector=PFD Kd=0.8
 phasewright-cli show"
   "Report the first problem of a damaged parameter file, or ok:"
   "phasewright-cli check"
-  "Design the filter for the stored f3db and keep the design; print the Bode data as CSV:"
+  "Design the filter for the stored f3db and keep the design; write the Bode data as CSV:"
   "phasewright-cli design --calc-filter --save
-phasewright-cli bode --csv > bode.csv"
+phasewright-cli bode --csv bode.csv"
   "The component values for C1 = 10 nF, and an ngspice netlist of the built filter with its
 AC test bench:"
   "phasewright-cli components --c1 10 --c1-unit nF

@@ -172,9 +172,13 @@ Json ValuesJson(const SchematicLayout& layout, const ChosenCapacitors& chosen,
                 const ComponentsResult& r) {
     Json j{{"caption", layout.caption}};
     Json values = Json::object();
-    for (const ComponentValue& v : r.values)
-        values[std::string(ComponentFieldName(v.field)).substr(8, 2)] =
-            Json{{"computed", FiniteOrNull(v.value)}, {"shown", v.text}};
+    for (const ComponentValue& v : r.values) {
+        // "R1" -> r1_ohm, "C2" -> c2_f: the part, and the unit of its computed value.
+        const std::string part = std::string(ComponentFieldName(v.field)).substr(8, 2);
+        const std::string key = std::string(1, static_cast<char>(part[0] + ('a' - 'A'))) +
+                                part.substr(1) + (part[0] == 'R' ? "_ohm" : "_f");
+        values[key] = Json{{"computed", FiniteOrNull(v.value)}, {"shown", v.text}};
+    }
     j["values"] = values;
     j["c1_farads"] = FiniteOrNull(chosen.c1);
     if (layout.section2)

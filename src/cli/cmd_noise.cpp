@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "cli/Cli.h"
+#include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/FilterCapacitors.h"
 #include "cli/JsonOutput.h"
@@ -25,6 +26,7 @@
 #include "core/noise/NoiseCsv.h"
 #include "core/noise/NoiseProfile.h"
 #include "core/noise/PhaseNoise.h"
+#include "core/params/NumberFormat.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
 
@@ -50,13 +52,14 @@ struct Options {
     std::optional<std::string> temperature;
     std::optional<std::string> opAmpNoise;
     std::optional<std::string> opAmpCorner;
-    bool csv = false;
+    std::string csv;  // --csv FILE, "-" for stdout
     bool json = false;
 };
 
-// The numbers as the budget writes them.
+// The numbers of the lines: six significant digits in the one general form every command
+// prints (1E7, not 1e+07). The CSV keeps the budget's own form.
 std::string G(double v) {
-    return NoiseNumberText(v);
+    return FormatGeneral(v, 6);
 }
 
 // A numeric option as the request takes it: a text that is not a number is handed on unread,
@@ -304,10 +307,19 @@ Json LoopFilterJson(const Report& r) {
     const bool opAmp = r.budget.filterHasOpAmp;
     Json lf;
     lf["included"] = r.budget.filterIncluded;
-    lf["note"] = r.filter.note.empty() ? Json() : Json(r.filter.note);
+    // The note says why a filter is left out; a filter that is in needs none.
+    if (r.filter.note.empty())
+        SetNotApplicable(lf, "note", "nothing to note: the filter's noise is in the budget");
+    else
+        lf["note"] = r.filter.note;
     lf["temperature_k"] = FiniteOrNull(fs.temperatureK);
-    lf["opamp_noise_nv_rthz"] = opAmp ? FiniteOrNull(fs.opAmpNv) : Json();
-    lf["opamp_corner_hz"] = opAmp ? FiniteOrNull(fs.opAmpCornerHz) : Json();
+    if (opAmp) {
+        lf["opamp_noise_nv_rthz"] = FiniteOrNull(fs.opAmpNv);
+        lf["opamp_corner_hz"] = FiniteOrNull(fs.opAmpCornerHz);
+    } else {
+        SetNotApplicable(lf, "opamp_noise_nv_rthz", "the loop filter has no op-amp");
+        SetNotApplicable(lf, "opamp_corner_hz", "the loop filter has no op-amp");
+    }
     if (r.filter.capacitors) {
         lf["c1_farads"] = FiniteOrNull(r.filter.capacitors->c1);
         if (SchematicFor(r.c).section2)
@@ -394,8 +406,8 @@ void PrintText(std::ostream& os, const Report& r) {
 }
 
 int Run(Context& ctx, const Options& o) {
-    if (o.csv && o.json) {
-        *ctx.err << "--csv and --json: choose one\n";
+    if (o.csv == kCsvStdout && o.json) {
+        *ctx.err << "--json and --csv -: choose one, or give --csv a file name\n";
         return kExitUsage;
     }
     std::optional<StoredRecord> stored = LoadCheckedRecord(ctx, RecordRules::Configuration);
@@ -437,12 +449,16 @@ int Run(Context& ctx, const Options& o) {
         return kExitUsage;
     }
     const Report report{p, c, m, *made.sources, *filter, budget};
+    if (!o.csv.empty() && !WriteCsvTarget(ctx, "--csv", o.csv, [&](std::ostream& os) {
+            WriteNoiseCsv(os, budget.analysis);
+            return true;
+        })) {
+        return kExitUsage;
+    }
     if (o.json)
         PrintJson(*ctx.out, report);
-    else if (o.csv)
-        WriteNoiseCsv(*ctx.out, budget.analysis);
     else
-        PrintText(*ctx.out, report);
+        PrintText(SummaryStream(ctx, o.csv), report);
     return kExitOk;
 }
 
@@ -483,7 +499,7 @@ const CommandRegistrar kNoise({
                        "leaves it out)");
         sub.add_option("--opamp-corner", o->opAmpCorner,
                        "Flicker corner of the op-amps' noise in Hz (default 0, none)");
-        sub.add_flag("--csv", o->csv, "The curves in dBc/Hz as comma-separated values");
+        AddCsvOption(sub, o->csv, "the curves in dBc/Hz");
         sub.add_flag("--json", o->json, "The figures as JSON");
         return [o](Context& ctx) { return Run(ctx, *o); };
     },

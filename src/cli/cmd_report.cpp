@@ -58,7 +58,10 @@ constexpr int kSimulationHeight = 460;
 // component values, the loop as built and the spread, with components' own options); its
 // errors go to the report's stderr. Nothing when it failed.
 std::optional<std::vector<std::string>> CommandLines(Context& ctx, std::vector<std::string> args) {
-    args.insert(args.begin(), {"phasewright-cli", "--params", ctx.paramsFile.string()});
+    // The same file, and the same rule for a missing one, as the report's own.
+    if (ctx.paramsNamed)
+        args.insert(args.begin(), {"--params", ctx.paramsFile.string()});
+    args.insert(args.begin(), "phasewright-cli");
     std::vector<char*> argv;
     argv.reserve(args.size());
     for (std::string& a : args)
