@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "core/bode/BodeCsv.h"
@@ -31,6 +32,7 @@ struct Options {
     std::optional<std::string> fMax;
     std::optional<std::string> points;
     bool csv = false;
+    bool json = false;
 };
 
 std::string G(float v) {
@@ -94,6 +96,15 @@ void PrintBodeTable(std::ostream& os, const BodeData& d) {
 }
 
 int Run(Context& ctx, const Options& o) {
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected) {
+        return cp.failed
+                   ? kExitUsage
+                   : RunChargePumpBode(ctx, cp.record, {o.fMin, o.fMax, o.points, o.csv, o.json});
+    }
+    if (o.json) {
+        *ctx.err << "--json is for the charge-pump loop (kind=chargepump); use --csv\n";
+        return kExitUsage;
+    }
     std::optional<StoredRecord> stored = LoadCheckedRecord(ctx, RecordRules::Configuration);
     if (!stored ||
         !ReadAndCheckDesignEntries(ctx, stored->params,
@@ -134,6 +145,7 @@ const CommandRegistrar kBode({
         sub.add_option("--fmax", o->fMax, "Upper frequency limit in Hz (fmax entry)");
         sub.add_option("--points", o->points, "Points per decade (Pts/Dec entry)");
         sub.add_flag("--csv", o->csv, "Comma-separated values, the limits as # lines");
+        sub.add_flag("--json", o->json, "The charge-pump loop's points as JSON");
         return [o](Context& ctx) { return Run(ctx, *o); };
     },
 });

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "core/design/LoopFlags.h"
 #include "core/design/RecordKeys.h"
@@ -11,7 +12,8 @@ namespace {
 
 const CommandRegistrar kShow({
     "show",
-    "List every persisted item of the parameter file, then the loop configuration in words",
+    "List every persisted item of the parameter file, then the loop configuration in words, "
+    "then the charge-pump loop's settings when its file beside the parameter file exists",
     [](CLI::App&) {
         return [](Context& ctx) {
             PLLParams p;
@@ -22,6 +24,9 @@ const CommandRegistrar kShow({
                 *ctx.out << item.name << " = " << item.get(p) << "\n";
             }
             *ctx.out << "configuration = " << DescribeConfiguration(p) << "\n";
+            if (ChooseChargePump(ctx).failed)
+                return kExitUsage;
+            ShowChargePumpItems(ctx);
             return kExitOk;
         };
     },
