@@ -11,6 +11,7 @@
 #include "core/chargepump/ChargePumpDesign.h"
 #include "core/chargepump/ChargePumpFigures.h"
 #include "core/chargepump/ChargePumpSpice.h"
+#include "core/chargepump/ChargePumpSummary.h"
 #include "core/design/DesignChecks.h"
 #include "core/noise/ChargePumpNoise.h"
 #include "core/noise/NoiseCsv.h"
@@ -42,27 +43,10 @@ std::optional<double> OptionNumber(Context& ctx, const std::optional<std::string
     return v;
 }
 
-std::string KindLine(const ChargePumpSettings& s) {
-    return "charge-pump PLL, passive filter of order " + std::to_string(s.order);
-}
+using PartRow = ChargePumpPartRow;
 
-// The parts of the order with their units, in the network's order.
-struct PartRow {
-    const char* name;
-    double value;
-    bool resistor;
-};
 std::vector<PartRow> PartRows(const ChargePumpParts& p) {
-    std::vector<PartRow> rows = {{"C1", p.c1, false}, {"R2", p.r2, true}, {"C2", p.c2, false}};
-    if (p.order >= 3) {
-        rows.push_back({"R3", p.r3, true});
-        rows.push_back({"C3", p.c3, false});
-    }
-    if (p.order >= 4) {
-        rows.push_back({"R4", p.r4, true});
-        rows.push_back({"C4", p.c4, false});
-    }
-    return rows;
+    return ChargePumpPartRows(p);
 }
 
 Json PartsJson(const ChargePumpParts& p) {
@@ -74,27 +58,7 @@ Json PartsJson(const ChargePumpParts& p) {
 
 void PrintParts(std::ostream& os, const ChargePumpParts& p, const std::string& indent) {
     for (const PartRow& r : PartRows(p))
-        os << indent << r.name << ": " << G(r.value) << (r.resistor ? " ohm" : " F") << "\n";
-}
-
-std::string LockText(const ChargePumpFigures& f) {
-    return f.lock.seconds ? G(*f.lock.seconds) + " s" : "none (" + f.lock.error + ")";
-}
-
-std::vector<std::string> FigureLines(const ChargePumpFigures& f, const ChargePumpSettings& s) {
-    std::vector<std::string> l;
-    l.push_back("fc: " + G(f.fcHz) + " Hz");
-    l.push_back("phase margin: " + G(f.phaseMarginDeg) + " deg");
-    l.push_back("f3db: " + G(f.f3dbHz) + " Hz");
-    l.push_back("peaking: " + G(f.peakingDb) + " dB at " + G(f.peakHz) + " Hz");
-    l.push_back("zero: " + G(f.zeroHz) + " Hz");
-    std::string poles = "filter poles:";
-    for (double h : f.filterPolesHz)
-        poles += " " + G(h) + " Hz";
-    l.push_back(poles);
-    l.push_back("lock time (" + G(s.lockJumpHz) + " Hz jump to within " + G(LockToleranceHz(s)) +
-                " Hz): " + LockText(f));
-    return l;
+        os << indent << ChargePumpPartLine(r) << "\n";
 }
 
 Json FiguresJson(const ChargePumpFigures& f) {
@@ -142,31 +106,6 @@ Json SettingsJson(const ChargePumpSettings& s) {
     return j;
 }
 
-std::vector<std::string> SettingLines(const ChargePumpRecord& r) {
-    const ChargePumpSettings& s = r.settings;
-    std::vector<std::string> l = {KindLine(s)};
-    l.push_back("Icp: " + G(s.icpA) + " A, Kvco: " + G(s.kvcoHzPerV) + " Hz/V, N: " + G(s.n) +
-                ", fPFD: " + G(s.fPfdHz) + " Hz (output " + G(OutputFrequencyHz(s)) + " Hz)");
-    l.push_back("tuning range: " + G(s.vMinV) + " V to " + G(s.vMaxV) + " V");
-    std::string t = "targets: fc " + G(s.fcHz) + " Hz, phase margin " + G(s.phaseMarginDeg) +
-                    " deg, gamma " + G(s.gamma);
-    if (s.order >= 3)
-        t += ", T31 " + G(s.t31);
-    if (s.order >= 4)
-        t += ", T43 " + G(s.t43);
-    l.push_back(t);
-    return l;
-}
-
-std::vector<std::string> ConstantLines(const ChargePumpTimeConstants& t) {
-    std::string l = "time constants: T1 " + G(t.t1) + " s, T2 " + G(t.t2) + " s";
-    if (t.order >= 3)
-        l += ", T3 " + G(t.t3) + " s";
-    if (t.order >= 4)
-        l += ", T4 " + G(t.t4) + " s";
-    return {l, "total capacitance A0: " + G(t.a0) + " F"};
-}
-
 Json ConstantsJson(const ChargePumpTimeConstants& t) {
     Json j;
     j["t1_s"] = FiniteOrNull(t.t1);
@@ -192,10 +131,6 @@ std::optional<ChargePumpDesign> Designed(Context& ctx, const ChargePumpRecord& r
         return std::nullopt;
     }
     return d;
-}
-
-const char* SeriesText(ESeries s) {
-    return s == ESeries::E12 ? "E12" : s == ESeries::E24 ? "E24" : "E96";
 }
 
 // The built parts and their figures, or the reason on err.
@@ -312,11 +247,11 @@ int RunChargePumpDesign(Context& ctx, const ChargePumpRecord& r, bool json) {
         WriteJson(*ctx.out, j);
         return kExitOk;
     }
-    PrintLines(*ctx.out, SettingLines(r));
-    PrintLines(*ctx.out, ConstantLines(d->constants));
+    PrintLines(*ctx.out, ChargePumpSettingLines(r));
+    PrintLines(*ctx.out, ChargePumpConstantLines(d->constants));
     *ctx.out << "parts:\n";
     PrintParts(*ctx.out, d->parts, "  ");
-    PrintLines(*ctx.out, FigureLines(d->figures, r.settings));
+    PrintLines(*ctx.out, ChargePumpFigureLines(d->figures, r.settings));
     return kExitOk;
 }
 
@@ -342,14 +277,14 @@ int RunChargePumpComponents(Context& ctx, const ChargePumpRecord& r,
     }
     if (q.writeSpice && !q.writeSpice(ChargePumpNetlistText(b->parts, r.settings, {})))
         return kExitUsage;
-    const std::string series = std::string("resistors ") + SeriesText(r.resistors) +
-                               ", capacitors " + SeriesText(r.capacitors);
+    const std::string series = std::string("resistors ") + ESeriesName(r.resistors) +
+                               ", capacitors " + ESeriesName(r.capacitors);
     if (q.json) {
         Json j;
         j["loop"] = "chargepump";
         j["order"] = r.settings.order;
-        j["resistor_series"] = SeriesText(r.resistors);
-        j["capacitor_series"] = SeriesText(r.capacitors);
+        j["resistor_series"] = ESeriesName(r.resistors);
+        j["capacitor_series"] = ESeriesName(r.capacitors);
         j["designed"] = {{"parts", PartsJson(d->parts)}, {"figures", FiguresJson(d->figures)}};
         j["as_built"] = {{"parts", PartsJson(b->parts)}, {"figures", FiguresJson(b->figures)}};
         if (spread) {
@@ -369,7 +304,7 @@ int RunChargePumpComponents(Context& ctx, const ChargePumpRecord& r,
         return kExitOk;
     }
     std::ostream& os = *ctx.out;
-    os << KindLine(r.settings) << "\n";
+    os << ChargePumpKindLine(r.settings) << "\n";
     os << std::left << std::setw(6) << "part" << std::right << std::setw(14) << "designed"
        << std::setw(14) << "built"
        << "  (" << series << ")\n";
@@ -380,7 +315,7 @@ int RunChargePumpComponents(Context& ctx, const ChargePumpRecord& r,
            << G(designed[i].value) << std::setw(14) << G(built[i].value)
            << (designed[i].resistor ? " ohm" : " F") << "\n";
     os << "the loop as built:\n";
-    for (const std::string& l : FigureLines(b->figures, r.settings))
+    for (const std::string& l : ChargePumpFigureLines(b->figures, r.settings))
         os << "  " << l << "\n";
     if (spread) {
         const ChargePumpToleranceSettings& t = *q.tolerance;
@@ -456,7 +391,7 @@ int RunChargePumpBode(Context& ctx, const ChargePumpRecord& r, const ChargePumpB
                << "\n";
         return kExitOk;
     }
-    os << KindLine(r.settings) << "\n";
+    os << ChargePumpKindLine(r.settings) << "\n";
     os << "range: " << G(b.decadeStartHz) << " Hz to " << G(b.decadeEndHz) << " Hz, " << n
        << " points\n";
     os << std::setw(14) << "f [Hz]" << std::setw(14) << "open [dB]" << std::setw(14) << "open [deg]"
@@ -589,7 +524,7 @@ int RunChargePumpNoise(Context& ctx, const ChargePumpRecord& r, const ChargePump
         WriteJson(os, j);
         return kExitOk;
     }
-    os << KindLine(r.settings) << ", output " << G(a.fOutHz) << " Hz\n";
+    os << ChargePumpKindLine(r.settings) << ", output " << G(a.fOutHz) << " Hz\n";
     os << "band: " << G(band.fromHz) << " Hz to " << G(band.toHz) << " Hz\n";
     os << std::left << std::setw(12) << "source" << std::right << std::setw(18) << "phase rms [deg]"
        << std::setw(18) << "jitter rms [s]" << std::setw(18) << "residual FM [Hz]"
@@ -621,19 +556,18 @@ ChargePumpReportText ChargePumpReportOf(const ChargePumpRecord& r) {
         return t;
     }
     const ChargePumpFigures built = FiguresOfParts(*rounded, r.settings);
-    t.configuration = SettingLines(r);
-    t.design = ConstantLines(d.constants);
+    t.configuration = ChargePumpSettingLines(r);
+    t.design = ChargePumpConstantLines(d.constants);
     for (const PartRow& p : PartRows(d.parts))
-        t.design.push_back(std::string(p.name) + ": " + G(p.value) + (p.resistor ? " ohm" : " F"));
-    for (const std::string& l : FigureLines(d.figures, r.settings))
+        t.design.push_back(ChargePumpPartLine(p));
+    for (const std::string& l : ChargePumpFigureLines(d.figures, r.settings))
         t.design.push_back(l);
-    t.components.push_back(std::string("built from resistors ") + SeriesText(r.resistors) +
-                           ", capacitors " + SeriesText(r.capacitors) + ":");
+    t.components.push_back(std::string("built from resistors ") + ESeriesName(r.resistors) +
+                           ", capacitors " + ESeriesName(r.capacitors) + ":");
     for (const PartRow& p : PartRows(*rounded))
-        t.components.push_back(std::string(p.name) + ": " + G(p.value) +
-                               (p.resistor ? " ohm" : " F"));
+        t.components.push_back(ChargePumpPartLine(p));
     if (built.ok) {
-        for (const std::string& l : FigureLines(built, r.settings))
+        for (const std::string& l : ChargePumpFigureLines(built, r.settings))
             t.components.push_back(l);
     } else {
         t.components.push_back("the loop as built gives no figures: " + built.error);

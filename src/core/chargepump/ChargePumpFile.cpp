@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/chargepump/ChargePumpChecks.h"
+#include "core/chargepump/ChargePumpSummary.h"
 #include "core/params/FileReplace.h"
 
 namespace pw {
@@ -52,21 +53,9 @@ std::optional<std::string> SetNumber(ChargePumpRecord& r, std::string_view t) {
     return std::nullopt;
 }
 
-const char* SeriesName(ESeries s) {
-    switch (s) {
-        case ESeries::E12:
-            return "E12";
-        case ESeries::E24:
-            return "E24";
-        case ESeries::E96:
-            return "E96";
-    }
-    return "E96";
-}
-
 std::optional<ESeries> ReadSeries(std::string_view t) {
     for (ESeries s : {ESeries::E12, ESeries::E24, ESeries::E96}) {
-        if (t == SeriesName(s))
+        if (t == ESeriesName(s))
             return s;
     }
     return std::nullopt;
@@ -74,7 +63,7 @@ std::optional<ESeries> ReadSeries(std::string_view t) {
 
 template <ESeries ChargePumpRecord::*m>
 std::string GetSeries(const ChargePumpRecord& r) {
-    return SeriesName(r.*m);
+    return ESeriesName(r.*m);
 }
 
 template <ESeries ChargePumpRecord::*m>
