@@ -556,6 +556,7 @@ ChargePumpReportText ChargePumpReportOf(const ChargePumpRecord& r) {
         return t;
     }
     const ChargePumpFigures built = FiguresOfParts(*rounded, r.settings);
+    t.built = *rounded;
     t.configuration = ChargePumpSettingLines(r);
     t.design = ChargePumpConstantLines(d.constants);
     for (const PartRow& p : PartRows(d.parts))

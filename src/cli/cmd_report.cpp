@@ -32,6 +32,7 @@
 #include "core/sim/RunPreparation.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
+#include "paint/ChargePumpPicture.h"
 #include "paint/DesignReport.h"
 #include "paint/ReportPictures.h"
 #include "paint/SignalDisplay.h"
@@ -281,6 +282,10 @@ int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record
         return kExitUsage;
     content.components = *components;
     EnsureGuiApplication();
+    std::string pictureError;
+    content.schematic = ChargePumpSchematicPicture(text.built, pictureError);
+    if (!pictureError.empty())
+        *ctx.err << "report: " << pictureError << "\n";
     int pages = 0;
     const QString error = WriteDesignReport(QFile::decodeName(o.file.c_str()), content, &pages);
     if (!error.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "core/chargepump/ChargePumpSummary.h"
 
+#include <iterator>
+
 #include "core/params/NumberFormat.h"
 
 namespace pw {
@@ -26,6 +28,36 @@ std::vector<ChargePumpPartRow> ChargePumpPartRows(const ChargePumpParts& p) {
 
 std::string ChargePumpKindLine(const ChargePumpSettings& s) {
     return "charge-pump PLL, passive filter of order " + std::to_string(s.order);
+}
+
+std::string ChargePumpValueText(double value, bool resistor) {
+    struct Prefix {
+        double scale;
+        const char* name;
+    };
+    static constexpr Prefix kPrefixes[] = {{1e9, "G"},  {1e6, "M"},   {1e3, "k"},
+                                           {1.0, ""},   {1e-3, "m"},  {1e-6, "u"},
+                                           {1e-9, "n"}, {1e-12, "p"}, {1e-15, "f"}};
+    const double a = value < 0 ? -value : value;
+    const Prefix* chosen = &kPrefixes[std::size(kPrefixes) - 1];
+    for (const Prefix& p : kPrefixes) {
+        // 999.96 and above would print as 1000 with four digits: it takes the next prefix.
+        if (a >= p.scale * 0.99995) {
+            chosen = &p;
+            break;
+        }
+    }
+    return FormatGeneral(value / chosen->scale, 4) + " " + chosen->name + (resistor ? "ohm" : "F");
+}
+
+std::string ChargePumpPartsCaption(const ChargePumpParts& p) {
+    std::string s;
+    for (const ChargePumpPartRow& r : ChargePumpPartRows(p)) {
+        if (!s.empty())
+            s += ", ";
+        s += std::string(r.name) + " = " + ChargePumpValueText(r.value, r.resistor);
+    }
+    return s;
 }
 
 std::string ChargePumpPartLine(const ChargePumpPartRow& r) {

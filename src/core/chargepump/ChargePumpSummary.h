@@ -22,6 +22,11 @@ std::vector<ChargePumpPartRow> ChargePumpPartRows(const ChargePumpParts& p);
 
 // "charge-pump PLL, passive filter of order 3"
 std::string ChargePumpKindLine(const ChargePumpSettings& s);
+// A part's value with an SI prefix and four significant digits: "17.83 nF", "133 ohm",
+// "1.2 kohm".
+std::string ChargePumpValueText(double value, bool resistor);
+// "C1 = 17.83 nF, R2 = 133 ohm, ..." for the parts of the order.
+std::string ChargePumpPartsCaption(const ChargePumpParts& p);
 // "C1: 1.78313E-8 F"
 std::string ChargePumpPartLine(const ChargePumpPartRow& r);
 // The plant, the tuning range and the targets.

@@ -4,8 +4,11 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,6 +17,8 @@
 #include "core/chargepump/ChargePumpDesign.h"
 #include "core/chargepump/ChargePumpSummary.h"
 #include "core/params/ParamFile.h"
+#include "paint/Canvas.h"
+#include "paint/ChargePumpPicture.h"
 #include "platform/Dialogs.h"
 #include "ui/common/Guard.h"
 
@@ -94,7 +99,15 @@ ChargePumpDialog::ChargePumpDialog(Dialogs& dialogs, std::filesystem::path param
     MemoChargePumpDesign->setObjectName("MemoChargePumpDesign");
     MemoChargePumpDesign->setReadOnly(true);
     MemoChargePumpDesign->setMinimumWidth(420);
-    columns->addWidget(MemoChargePumpDesign, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(MemoChargePumpDesign, 1);
+    ImageChargePumpSchematic = new QLabel(this);
+    ImageChargePumpSchematic->setObjectName("ImageChargePumpSchematic");
+    ImageChargePumpSchematic->setFixedSize(kChargePumpSchematicWidth / 2,
+                                           (kChargePumpSchematicHeight + 28) / 2);
+    ImageChargePumpSchematic->setScaledContents(true);
+    right->addWidget(ImageChargePumpSchematic);
+    columns->addLayout(right, 1);
     top->addLayout(columns);
 
     auto* buttons = new QHBoxLayout;
@@ -134,6 +147,7 @@ void ChargePumpDialog::Fill(const ChargePumpRecord& r) {
     cbChargePumpResistors->setCurrentText(ESeriesName(r.resistors));
     cbChargePumpCapacitors->setCurrentText(ESeriesName(r.capacitors));
     MemoChargePumpDesign->clear();
+    ImageChargePumpSchematic->clear();
 }
 
 void ChargePumpDialog::LoadChargePumpDialog() {
@@ -218,6 +232,19 @@ void ChargePumpDialog::ButtonChargePumpDesignClick() {
                         ", capacitors " + ESeriesName(r.capacitors) + ":");
         for (const ChargePumpPartRow& p : ChargePumpPartRows(*built))
             lines.push_back("  " + ChargePumpPartLine(p));
+        std::string error;
+        if (const auto picture = ChargePumpSchematicPicture(*built, error)) {
+            QImage image(picture->size, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                Canvas canvas(painter);
+                picture->paint(canvas);
+            }
+            ImageChargePumpSchematic->setPixmap(QPixmap::fromImage(image));
+        } else {
+            ImageChargePumpSchematic->setText(Text(error));
+        }
         const ChargePumpFigures f = FiguresOfParts(*built, r.settings);
         if (f.ok) {
             for (const std::string& l : ChargePumpFigureLines(f, r.settings))

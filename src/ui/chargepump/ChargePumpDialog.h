@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -49,6 +50,8 @@ class ChargePumpDialog : public QDialog {
     QComboBox* cbChargePumpResistors = nullptr;
     QComboBox* cbChargePumpCapacitors = nullptr;
     QPlainTextEdit* MemoChargePumpDesign = nullptr;
+    // The ladder of the order with the built parts' values, after "Design".
+    QLabel* ImageChargePumpSchematic = nullptr;
     QPushButton* ButtonChargePumpDesign = nullptr;
     QPushButton* ButtonChargePumpDone = nullptr;
     QPushButton* ButtonChargePumpCancel = nullptr;

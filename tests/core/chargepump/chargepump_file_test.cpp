@@ -7,6 +7,7 @@
 #include "CaseNames.h"
 #include "core/chargepump/ChargePumpChecks.h"
 #include "core/chargepump/ChargePumpFile.h"
+#include "core/chargepump/ChargePumpSummary.h"
 
 namespace pw {
 namespace {
@@ -158,6 +159,53 @@ TEST(ChargePumpFile, SavesBesideItsParameterFileAndLoadsMissingAsDefaults) {
     ASSERT_FALSE(back.problem);
     ExpectSame(back.record, Unusual());
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pw
+
+namespace pw {
+namespace {
+
+struct ValueCase {
+    const char* name;
+    double value;
+    bool resistor;
+    const char* text;
+};
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChargePumpValueTextTest : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ChargePumpValueTextTest, TakesThePrefixThatKeepsFourDigitsBelowAThousand) {
+    EXPECT_EQ(ChargePumpValueText(GetParam().value, GetParam().resistor), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChargePumpSummary, ChargePumpValueTextTest,
+    ::testing::Values(ValueCase{"Nanofarads", 1.78313e-8, false, "17.83 nF"},
+                      ValueCase{"PlainOhms", 133.0, true, "133 ohm"},
+                      ValueCase{"Kiloohms", 1200.0, true, "1.2 kohm"},
+                      ValueCase{"RoundsUpIntoTheNextPrefix", 999.97, true, "1 kohm"},
+                      ValueCase{"StaysBelowTheNextPrefix", 999.9, true, "999.9 ohm"},
+                      ValueCase{"HundredsOfNanofarads", 3.3e-7, false, "330 nF"},
+                      ValueCase{"Picofarads", 1e-12, false, "1 pF"},
+                      ValueCase{"Megaohms", 4.7e6, true, "4.7 Mohm"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChargePumpSummary, CaptionNamesThePartsOfTheOrderInTheNetworksOrder) {
+    ChargePumpParts p;
+    p.order = 3;
+    p.c1 = 18e-9;
+    p.r2 = 133;
+    p.c2 = 330e-9;
+    p.r3 = 237;
+    p.c3 = 10e-9;
+    p.r4 = 1;  // not of the order
+    EXPECT_EQ(ChargePumpPartsCaption(p),
+              "C1 = 18 nF, R2 = 133 ohm, C2 = 330 nF, R3 = 237 ohm, C3 = 10 nF");
 }
 
 }  // namespace

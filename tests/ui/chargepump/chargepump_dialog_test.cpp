@@ -7,8 +7,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -112,6 +114,8 @@ TEST_F(ChargePumpDialogTest, DesignShowsThePartsOfTheOrderAndTheFiguresAsBuilt) 
         EXPECT_TRUE(text.contains("built from resistors E96, capacitors E12"));
         EXPECT_EQ(text.contains("C3: "), std::string(order) >= "3") << order;
         EXPECT_EQ(text.contains("C4: "), std::string(order) == "4") << order;
+        // The ladder of the order is drawn with the built values.
+        EXPECT_FALSE(d.ImageChargePumpSchematic->pixmap().isNull()) << order;
     }
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(std::filesystem::exists(SideFile()));  // designing keeps nothing
