@@ -557,6 +557,7 @@ ChargePumpReportText ChargePumpReportOf(const ChargePumpRecord& r) {
     }
     const ChargePumpFigures built = FiguresOfParts(*rounded, r.settings);
     t.built = *rounded;
+    t.designed = d.parts;
     t.configuration = ChargePumpSettingLines(r);
     t.design = ChargePumpConstantLines(d.constants);
     for (const PartRow& p : PartRows(d.parts))

@@ -75,7 +75,8 @@ struct ChargePumpReportText {
     bool ok = false;
     std::string error;
     std::vector<std::string> configuration, design, components;
-    ChargePumpParts built;  // the parts as built, for the schematic
+    ChargePumpParts designed;  // for the Bode plot
+    ChargePumpParts built;     // the parts as built, for the schematic
 };
 ChargePumpReportText ChargePumpReportOf(const ChargePumpRecord& r);
 

@@ -286,6 +286,10 @@ int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record
     content.schematic = ChargePumpSchematicPicture(text.built, pictureError);
     if (!pictureError.empty())
         *ctx.err << "report: " << pictureError << "\n";
+    pictureError.clear();
+    content.bode = ChargePumpBodePicture(text.designed, record.settings, {}, pictureError);
+    if (!pictureError.empty())
+        *ctx.err << "report: " << pictureError << "\n";
     int pages = 0;
     const QString error = WriteDesignReport(QFile::decodeName(o.file.c_str()), content, &pages);
     if (!error.isEmpty()) {

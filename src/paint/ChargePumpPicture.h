@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+#include <cstdint>
+
+#include "core/bode/BodeData.h"
+#include "core/chargepump/ChargePumpBode.h"
 #include "core/chargepump/ChargePumpNetwork.h"
 #include "paint/Picture.h"
 
@@ -14,6 +18,19 @@ namespace pw {
 
 inline constexpr int kChargePumpSchematicWidth = 600;
 inline constexpr int kChargePumpSchematicHeight = 480;
+
+inline constexpr int kChargePumpBodeWidth = 760;
+inline constexpr int kChargePumpBodeHeight = 640;
+
+// The charge-pump loop's Bode data in the shape the Bode picture draws, with the axes every
+// loop's plot takes (SetBodeAxisLimits). Nothing for a computation that failed.
+std::optional<BodeData> ChargePumpBodeData(const ChargePumpBode& b, std::uint32_t pointsPerDecade);
+
+// The Bode picture of the parts' loop over the range; nothing, with `error` set, when it
+// cannot be computed.
+std::optional<Picture> ChargePumpBodePicture(const ChargePumpParts& parts,
+                                             const ChargePumpSettings& s,
+                                             const ChargePumpBodeRange& range, std::string& error);
 
 // The drawing's file name for the order ("ChargePump3.wmf").
 std::string ChargePumpDrawingFile(int order);
