@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/params/ParamFile.h"
@@ -39,6 +40,15 @@ const CommandRegistrar kCheck({
             if (auto broken = CheckRecordRules(p, LoopConfigFromFlags(p),
                                                RecordRules::ConfigurationAndDesign)) {
                 *ctx.out << file << ": " << RuleBreakText(p, *broken) << "\n";
+                return kExitCheckFailed;
+            }
+            // The charge-pump loop's settings beside it are checked too, when they exist.
+            const ChargePumpLoad cp = LoadChargePumpFile(ctx.paramsFile);
+            if (cp.problem) {
+                *ctx.out << ChargePumpFileOf(ctx.paramsFile).string();
+                if (cp.problem->line > 0)
+                    *ctx.out << ":" << cp.problem->line;
+                *ctx.out << ": " << cp.problem->message << "\n";
                 return kExitCheckFailed;
             }
             if (!r.readFile) {

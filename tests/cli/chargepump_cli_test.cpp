@@ -228,6 +228,11 @@ TEST_F(ChargePumpCli, DamagedFileIsReportedWithItsLineByEveryCommand) {
             << cmd << ": " << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("r.pdf")));
+    const CliResult check = Run("check");
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.out.find("PARAMS.TXT.chargepump:3: CPT31"), std::string::npos) << check.out;
+    WriteFile("PARAMS.TXT.chargepump", "kind=chargepump\nCPOrder=3\n");
+    EXPECT_EQ(Run("check").exitCode, 0);
 }
 
 TEST_F(ChargePumpCli, VoltageKindKeepsTheConfiguredLoopsOutput) {

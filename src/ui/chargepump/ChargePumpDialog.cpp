@@ -45,6 +45,22 @@ std::string Joined(const std::vector<std::string>& lines) {
     return s;
 }
 
+// The picture drawn into the label, or the reason it could not be.
+void ShowPicture(QLabel* label, const std::optional<Picture>& picture, const std::string& error) {
+    if (!picture) {
+        label->setText(Text(error));
+        return;
+    }
+    QImage image(picture->size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter);
+        picture->paint(canvas);
+    }
+    label->setPixmap(QPixmap::fromImage(image));
+}
+
 }  // namespace
 
 ChargePumpDialog::ChargePumpDialog(Dialogs& dialogs, std::filesystem::path paramsFile,
@@ -106,7 +122,14 @@ ChargePumpDialog::ChargePumpDialog(Dialogs& dialogs, std::filesystem::path param
     ImageChargePumpSchematic->setFixedSize(kChargePumpSchematicWidth / 2,
                                            (kChargePumpSchematicHeight + 28) / 2);
     ImageChargePumpSchematic->setScaledContents(true);
-    right->addWidget(ImageChargePumpSchematic);
+    ImageChargePumpBode = new QLabel(this);
+    ImageChargePumpBode->setObjectName("ImageChargePumpBode");
+    ImageChargePumpBode->setFixedSize(kChargePumpBodeWidth / 2, kChargePumpBodeHeight / 2);
+    ImageChargePumpBode->setScaledContents(true);
+    auto* pictures = new QHBoxLayout;
+    pictures->addWidget(ImageChargePumpSchematic);
+    pictures->addWidget(ImageChargePumpBode);
+    right->addLayout(pictures);
     columns->addLayout(right, 1);
     top->addLayout(columns);
 
@@ -148,6 +171,7 @@ void ChargePumpDialog::Fill(const ChargePumpRecord& r) {
     cbChargePumpCapacitors->setCurrentText(ESeriesName(r.capacitors));
     MemoChargePumpDesign->clear();
     ImageChargePumpSchematic->clear();
+    ImageChargePumpBode->clear();
 }
 
 void ChargePumpDialog::LoadChargePumpDialog() {
@@ -233,18 +257,10 @@ void ChargePumpDialog::ButtonChargePumpDesignClick() {
         for (const ChargePumpPartRow& p : ChargePumpPartRows(*built))
             lines.push_back("  " + ChargePumpPartLine(p));
         std::string error;
-        if (const auto picture = ChargePumpSchematicPicture(*built, error)) {
-            QImage image(picture->size, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            {
-                QPainter painter(&image);
-                Canvas canvas(painter);
-                picture->paint(canvas);
-            }
-            ImageChargePumpSchematic->setPixmap(QPixmap::fromImage(image));
-        } else {
-            ImageChargePumpSchematic->setText(Text(error));
-        }
+        ShowPicture(ImageChargePumpSchematic, ChargePumpSchematicPicture(*built, error), error);
+        error.clear();
+        ShowPicture(ImageChargePumpBode, ChargePumpBodePicture(d.parts, r.settings, {}, error),
+                    error);
         const ChargePumpFigures f = FiguresOfParts(*built, r.settings);
         if (f.ok) {
             for (const std::string& l : ChargePumpFigureLines(f, r.settings))

@@ -52,6 +52,8 @@ class ChargePumpDialog : public QDialog {
     QPlainTextEdit* MemoChargePumpDesign = nullptr;
     // The ladder of the order with the built parts' values, after "Design".
     QLabel* ImageChargePumpSchematic = nullptr;
+    // The designed loop's Bode plot, after "Design".
+    QLabel* ImageChargePumpBode = nullptr;
     QPushButton* ButtonChargePumpDesign = nullptr;
     QPushButton* ButtonChargePumpDone = nullptr;
     QPushButton* ButtonChargePumpCancel = nullptr;

@@ -116,6 +116,7 @@ TEST_F(ChargePumpDialogTest, DesignShowsThePartsOfTheOrderAndTheFiguresAsBuilt) 
         EXPECT_EQ(text.contains("C4: "), std::string(order) == "4") << order;
         // The ladder of the order is drawn with the built values.
         EXPECT_FALSE(d.ImageChargePumpSchematic->pixmap().isNull()) << order;
+        EXPECT_FALSE(d.ImageChargePumpBode->pixmap().isNull()) << order;
     }
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(std::filesystem::exists(SideFile()));  // designing keeps nothing
