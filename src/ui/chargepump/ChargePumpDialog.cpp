@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cctype>
+
 #include "core/chargepump/ChargePumpChecks.h"
 #include "core/chargepump/ChargePumpDesign.h"
 #include "core/chargepump/ChargePumpSummary.h"
@@ -66,15 +68,15 @@ void ShowPicture(QLabel* label, const std::optional<Picture>& picture, const std
 ChargePumpDialog::ChargePumpDialog(Dialogs& dialogs, std::filesystem::path paramsFile,
                                    QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), paramsFile_(std::move(paramsFile)) {
-    setObjectName("ChargePumpForm");
+    setObjectName("ChargePumpDialog");
     setWindowTitle(QString::fromLatin1(kCaption));
     setModal(true);
 
     auto* top = new QVBoxLayout(this);
-    cbChargePumpSelected = new QCheckBox(QStringLiteral("Work on the charge-pump PLL"), this);
-    cbChargePumpSelected->setObjectName("cbChargePumpSelected");
-    cbChargePumpSelected->setToolTip(Text(FindChargePumpItem("kind")->help));
-    top->addWidget(cbChargePumpSelected);
+    selectedCheck = new QCheckBox(QStringLiteral("Work on the charge-pump PLL"), this);
+    selectedCheck->setObjectName("selectedCheck");
+    selectedCheck->setToolTip(Text(FindChargePumpItem("kind")->help));
+    top->addWidget(selectedCheck);
 
     auto* columns = new QHBoxLayout;
     auto* form = new QFormLayout;
@@ -85,50 +87,53 @@ ChargePumpDialog::ChargePumpDialog(Dialogs& dialogs, std::filesystem::path param
         c->setToolTip(Text(FindChargePumpItem(key)->help));
         return c;
     };
-    cbChargePumpOrder = combo("cbChargePumpOrder", "CPOrder", {"2", "3", "4"});
-    cbChargePumpLockUnit = combo("cbChargePumpLockUnit", "CPLockTolUnit", {"Hz", "ppm"});
-    cbChargePumpResistors = combo("cbChargePumpResistors", "CPResistors", {"E12", "E24", "E96"});
-    cbChargePumpCapacitors = combo("cbChargePumpCapacitors", "CPCapacitors", {"E12", "E24", "E96"});
+    orderList = combo("orderList", "CPOrder", {"2", "3", "4"});
+    lockUnitList = combo("lockUnitList", "CPLockTolUnit", {"Hz", "ppm"});
+    resistorSeriesList = combo("resistorSeriesList", "CPResistors", {"E12", "E24", "E96"});
+    capacitorSeriesList = combo("capacitorSeriesList", "CPCapacitors", {"E12", "E24", "E96"});
     for (const ChargePumpItem& item : ChargePumpItems()) {
         const std::string key = item.key;
         QWidget* field = nullptr;
         if (IsTyped(key)) {
             auto* e = new QLineEdit(this);
-            e->setObjectName(Text("EditChargePump" + key.substr(2)));
+            // "CPPhaseMargin" -> "phaseMarginEdit"
+            std::string name = key.substr(2) + "Edit";
+            name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+            e->setObjectName(Text(name));
             e->setToolTip(Text(item.help));
             edits_[key] = e;
             field = e;
         } else if (key == "CPOrder") {
-            field = cbChargePumpOrder;
+            field = orderList;
         } else if (key == "CPLockTolUnit") {
-            field = cbChargePumpLockUnit;
+            field = lockUnitList;
         } else if (key == "CPResistors") {
-            field = cbChargePumpResistors;
+            field = resistorSeriesList;
         } else if (key == "CPCapacitors") {
-            field = cbChargePumpCapacitors;
+            field = capacitorSeriesList;
         }
         if (field != nullptr)
             form->addRow(Text(key.substr(2)), field);
     }
     columns->addLayout(form);
-    MemoChargePumpDesign = new QPlainTextEdit(this);
-    MemoChargePumpDesign->setObjectName("MemoChargePumpDesign");
-    MemoChargePumpDesign->setReadOnly(true);
-    MemoChargePumpDesign->setMinimumWidth(420);
+    designText = new QPlainTextEdit(this);
+    designText->setObjectName("designText");
+    designText->setReadOnly(true);
+    designText->setMinimumWidth(420);
     auto* right = new QVBoxLayout;
-    right->addWidget(MemoChargePumpDesign, 1);
-    ImageChargePumpSchematic = new QLabel(this);
-    ImageChargePumpSchematic->setObjectName("ImageChargePumpSchematic");
-    ImageChargePumpSchematic->setFixedSize(kChargePumpSchematicWidth / 2,
-                                           (kChargePumpSchematicHeight + 28) / 2);
-    ImageChargePumpSchematic->setScaledContents(true);
-    ImageChargePumpBode = new QLabel(this);
-    ImageChargePumpBode->setObjectName("ImageChargePumpBode");
-    ImageChargePumpBode->setFixedSize(kChargePumpBodeWidth / 2, kChargePumpBodeHeight / 2);
-    ImageChargePumpBode->setScaledContents(true);
+    right->addWidget(designText, 1);
+    schematicView = new QLabel(this);
+    schematicView->setObjectName("schematicView");
+    schematicView->setFixedSize(kChargePumpSchematicWidth / 2,
+                                (kChargePumpSchematicHeight + 28) / 2);
+    schematicView->setScaledContents(true);
+    bodeView = new QLabel(this);
+    bodeView->setObjectName("bodeView");
+    bodeView->setFixedSize(kChargePumpBodeWidth / 2, kChargePumpBodeHeight / 2);
+    bodeView->setScaledContents(true);
     auto* pictures = new QHBoxLayout;
-    pictures->addWidget(ImageChargePumpSchematic);
-    pictures->addWidget(ImageChargePumpBode);
+    pictures->addWidget(schematicView);
+    pictures->addWidget(bodeView);
     right->addLayout(pictures);
     columns->addLayout(right, 1);
     top->addLayout(columns);
@@ -140,18 +145,16 @@ ChargePumpDialog::ChargePumpDialog(Dialogs& dialogs, std::filesystem::path param
         buttons->addWidget(b);
         return b;
     };
-    ButtonChargePumpDesign = button("ButtonChargePumpDesign", "Design");
+    designButton = button("designButton", "Design");
     buttons->addStretch(1);
-    ButtonChargePumpDone = button("ButtonChargePumpDone", "Done");
-    ButtonChargePumpCancel = button("ButtonChargePumpCancel", "Cancel");
+    doneButton = button("doneButton", "Done");
+    cancelButton = button("cancelButton", "Cancel");
     top->addLayout(buttons);
 
-    connect(ButtonChargePumpDesign, &QPushButton::clicked, this,
-            Guarded(dialogs_, [this] { ButtonChargePumpDesignClick(); }));
-    connect(ButtonChargePumpDone, &QPushButton::clicked, this,
-            Guarded(dialogs_, [this] { ButtonChargePumpDoneClick(); }));
-    connect(ButtonChargePumpCancel, &QPushButton::clicked, this, &QDialog::reject);
-    LoadChargePumpDialog();
+    connect(designButton, &QPushButton::clicked, this, Guarded(dialogs_, [this] { DesignLoop(); }));
+    connect(doneButton, &QPushButton::clicked, this, Guarded(dialogs_, [this] { KeepSettings(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    LoadSettings();
 }
 
 QLineEdit* ChargePumpDialog::Edit(const std::string& key) const {
@@ -160,21 +163,21 @@ QLineEdit* ChargePumpDialog::Edit(const std::string& key) const {
 }
 
 void ChargePumpDialog::Fill(const ChargePumpRecord& r) {
-    cbChargePumpSelected->setChecked(r.selected);
+    selectedCheck->setChecked(r.selected);
     for (const ChargePumpItem& item : ChargePumpItems()) {
         if (QLineEdit* e = Edit(item.key))
             e->setText(Text(item.get(r)));
     }
-    cbChargePumpOrder->setCurrentText(Text(FindChargePumpItem("CPOrder")->get(r)));
-    cbChargePumpLockUnit->setCurrentText(Text(FindChargePumpItem("CPLockTolUnit")->get(r)));
-    cbChargePumpResistors->setCurrentText(ESeriesName(r.resistors));
-    cbChargePumpCapacitors->setCurrentText(ESeriesName(r.capacitors));
-    MemoChargePumpDesign->clear();
-    ImageChargePumpSchematic->clear();
-    ImageChargePumpBode->clear();
+    orderList->setCurrentText(Text(FindChargePumpItem("CPOrder")->get(r)));
+    lockUnitList->setCurrentText(Text(FindChargePumpItem("CPLockTolUnit")->get(r)));
+    resistorSeriesList->setCurrentText(ESeriesName(r.resistors));
+    capacitorSeriesList->setCurrentText(ESeriesName(r.capacitors));
+    designText->clear();
+    schematicView->clear();
+    bodeView->clear();
 }
 
-void ChargePumpDialog::LoadChargePumpDialog() {
+void ChargePumpDialog::LoadSettings() {
     const ChargePumpLoad load = LoadChargePumpFile(paramsFile_);
     if (load.problem) {
         const std::filesystem::path file = ChargePumpFileOf(paramsFile_);
@@ -201,7 +204,7 @@ void ChargePumpDialog::Refuse(const std::string& message, QWidget* focus) {
         focus->setFocus();
 }
 
-bool ChargePumpDialog::ReadChargePumpEntries(ChargePumpRecord& r) {
+bool ChargePumpDialog::ReadEntries(ChargePumpRecord& r) {
     r = DefaultChargePumpRecord();
     const auto set = [&](const std::string& key, const QString& text) {
         const ChargePumpItem* item = FindChargePumpItem(key);
@@ -212,35 +215,35 @@ bool ChargePumpDialog::ReadChargePumpEntries(ChargePumpRecord& r) {
         }
         return true;
     };
-    if (!set("kind", cbChargePumpSelected->isChecked() ? QStringLiteral("chargepump")
-                                                       : QStringLiteral("voltage")))
+    if (!set("kind",
+             selectedCheck->isChecked() ? QStringLiteral("chargepump") : QStringLiteral("voltage")))
         return false;
     for (const ChargePumpItem& item : ChargePumpItems()) {
         if (QLineEdit* e = Edit(item.key); e != nullptr && !set(item.key, e->text()))
             return false;
     }
-    if (!set("CPOrder", cbChargePumpOrder->currentText()) ||
-        !set("CPLockTolUnit", cbChargePumpLockUnit->currentText()) ||
-        !set("CPResistors", cbChargePumpResistors->currentText()) ||
-        !set("CPCapacitors", cbChargePumpCapacitors->currentText()))
+    if (!set("CPOrder", orderList->currentText()) ||
+        !set("CPLockTolUnit", lockUnitList->currentText()) ||
+        !set("CPResistors", resistorSeriesList->currentText()) ||
+        !set("CPCapacitors", capacitorSeriesList->currentText()))
         return false;
     if (auto rule = CheckChargePumpSettings(r.settings)) {
         QWidget* focus = Edit(rule->key);
         if (std::string(rule->key) == "CPOrder")
-            focus = cbChargePumpOrder;
+            focus = orderList;
         Refuse(rule->message, focus);
         return false;
     }
     return true;
 }
 
-void ChargePumpDialog::ButtonChargePumpDesignClick() {
+void ChargePumpDialog::DesignLoop() {
     ChargePumpRecord r;
-    if (!ReadChargePumpEntries(r))
+    if (!ReadEntries(r))
         return;
     const ChargePumpDesign d = DesignChargePump(r.settings);
     if (!d.ok) {
-        MemoChargePumpDesign->setPlainText(Text("No design: " + d.error));
+        designText->setPlainText(Text("No design: " + d.error));
         return;
     }
     std::vector<std::string> lines = ChargePumpSettingLines(r);
@@ -257,10 +260,9 @@ void ChargePumpDialog::ButtonChargePumpDesignClick() {
         for (const ChargePumpPartRow& p : ChargePumpPartRows(*built))
             lines.push_back("  " + ChargePumpPartLine(p));
         std::string error;
-        ShowPicture(ImageChargePumpSchematic, ChargePumpSchematicPicture(*built, error), error);
+        ShowPicture(schematicView, ChargePumpSchematicPicture(*built, error), error);
         error.clear();
-        ShowPicture(ImageChargePumpBode, ChargePumpBodePicture(d.parts, r.settings, {}, error),
-                    error);
+        ShowPicture(bodeView, ChargePumpBodePicture(d.parts, r.settings, {}, error), error);
         const ChargePumpFigures f = FiguresOfParts(*built, r.settings);
         if (f.ok) {
             for (const std::string& l : ChargePumpFigureLines(f, r.settings))
@@ -269,12 +271,12 @@ void ChargePumpDialog::ButtonChargePumpDesignClick() {
             lines.push_back("  the loop as built gives no figures: " + f.error);
         }
     }
-    MemoChargePumpDesign->setPlainText(Text(Joined(lines)));
+    designText->setPlainText(Text(Joined(lines)));
 }
 
-void ChargePumpDialog::ButtonChargePumpDoneClick() {
+void ChargePumpDialog::KeepSettings() {
     ChargePumpRecord r;
-    if (!ReadChargePumpEntries(r))
+    if (!ReadEntries(r))
         return;
     if (auto e = SaveChargePumpFile(r, paramsFile_)) {
         dialogs_.MessageBox(Text(*e), QString::fromLatin1(kCaption));

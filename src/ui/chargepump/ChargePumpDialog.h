@@ -33,30 +33,30 @@ class ChargePumpDialog : public QDialog {
 
     // Fills the controls from the file; a damaged file is reported, kept aside and replaced by
     // the defaults in the controls.
-    void LoadChargePumpDialog();
+    void LoadSettings();
     // Reads every control into `r`; false (with the message shown and the entry focused) when a
     // text does not read or a rule is broken.
-    bool ReadChargePumpEntries(ChargePumpRecord& r);
+    bool ReadEntries(ChargePumpRecord& r);
 
-    void ButtonChargePumpDesignClick();
-    void ButtonChargePumpDoneClick();
+    void DesignLoop();
+    void KeepSettings();
 
     // The edit of an item by its key ("CPIcp"); nullptr for items that are not typed.
     QLineEdit* Edit(const std::string& key) const;
 
-    QCheckBox* cbChargePumpSelected = nullptr;
-    QComboBox* cbChargePumpOrder = nullptr;
-    QComboBox* cbChargePumpLockUnit = nullptr;
-    QComboBox* cbChargePumpResistors = nullptr;
-    QComboBox* cbChargePumpCapacitors = nullptr;
-    QPlainTextEdit* MemoChargePumpDesign = nullptr;
+    QCheckBox* selectedCheck = nullptr;
+    QComboBox* orderList = nullptr;
+    QComboBox* lockUnitList = nullptr;
+    QComboBox* resistorSeriesList = nullptr;
+    QComboBox* capacitorSeriesList = nullptr;
+    QPlainTextEdit* designText = nullptr;
     // The ladder of the order with the built parts' values, after "Design".
-    QLabel* ImageChargePumpSchematic = nullptr;
+    QLabel* schematicView = nullptr;
     // The designed loop's Bode plot, after "Design".
-    QLabel* ImageChargePumpBode = nullptr;
-    QPushButton* ButtonChargePumpDesign = nullptr;
-    QPushButton* ButtonChargePumpDone = nullptr;
-    QPushButton* ButtonChargePumpCancel = nullptr;
+    QLabel* bodeView = nullptr;
+    QPushButton* designButton = nullptr;
+    QPushButton* doneButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
   private:
     void Fill(const ChargePumpRecord& r);

@@ -51,15 +51,15 @@ class ChargePumpDialogTest : public MainWindowFixture {
 TEST_F(ChargePumpDialogTest, DoneKeepsWhatWasTypedAndTheMenuOpensItAgainWithIt) {
     OpenFromMenu([](ChargePumpDialog& d) {
         // Without a file: the worked design's plant, the voltage loop selected.
-        EXPECT_FALSE(d.cbChargePumpSelected->isChecked());
+        EXPECT_FALSE(d.selectedCheck->isChecked());
         EXPECT_EQ(d.Edit("CPIcp")->text(), "0.005");
-        EXPECT_EQ(d.cbChargePumpOrder->currentText(), "3");
+        EXPECT_EQ(d.orderList->currentText(), "3");
         EXPECT_FALSE(d.Edit("CPIcp")->toolTip().isEmpty());
-        d.cbChargePumpSelected->setChecked(true);
+        d.selectedCheck->setChecked(true);
         d.Edit("CPN")->setText("400");
-        d.cbChargePumpOrder->setCurrentText("4");
-        d.cbChargePumpResistors->setCurrentText("E24");
-        d.ButtonChargePumpDone->click();
+        d.orderList->setCurrentText("4");
+        d.resistorSeriesList->setCurrentText("E24");
+        d.doneButton->click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
     });
     EXPECT_TRUE(dialogs.messages.empty());
@@ -73,9 +73,9 @@ TEST_F(ChargePumpDialogTest, DoneKeepsWhatWasTypedAndTheMenuOpensItAgainWithIt) 
     EXPECT_EQ(load.record.settings.icpA, 5e-3);
 
     OpenFromMenu([](ChargePumpDialog& d) {
-        EXPECT_TRUE(d.cbChargePumpSelected->isChecked());
+        EXPECT_TRUE(d.selectedCheck->isChecked());
         EXPECT_EQ(d.Edit("CPN")->text(), "400");
-        EXPECT_EQ(d.cbChargePumpOrder->currentText(), "4");
+        EXPECT_EQ(d.orderList->currentText(), "4");
     });
 }
 
@@ -91,10 +91,10 @@ TEST_F(ChargePumpDialogTest, BrokenRulesAreRefusedWithTheEntryFocusedAndNothingK
                           Case{"CPfc", "2e5", "fc must be positive and at most a tenth of fPFD"},
                           Case{"CPN", "12.5", "N must be a whole number from 1 to 16777216"},
                           Case{"CPKvco", "20M", "Kvco: expected a number"}}) {
-        d.LoadChargePumpDialog();
+        d.LoadSettings();
         const std::size_t before = dialogs.messages.size();
         d.Edit(c.key)->setText(QString::fromLatin1(c.text));
-        d.ButtonChargePumpDone->click();
+        d.doneButton->click();
         ASSERT_EQ(dialogs.messages.size(), before + 1) << c.key;
         EXPECT_TRUE(dialogs.LastMessage().text.startsWith(QString::fromLatin1(c.says)))
             << dialogs.LastMessage().text.toStdString();
@@ -107,16 +107,16 @@ TEST_F(ChargePumpDialogTest, BrokenRulesAreRefusedWithTheEntryFocusedAndNothingK
 TEST_F(ChargePumpDialogTest, DesignShowsThePartsOfTheOrderAndTheFiguresAsBuilt) {
     ChargePumpDialog d(dialogs, ParamsPath());
     for (const char* order : {"2", "3", "4"}) {
-        d.cbChargePumpOrder->setCurrentText(QString::fromLatin1(order));
-        d.ButtonChargePumpDesign->click();
-        const QString text = d.MemoChargePumpDesign->toPlainText();
+        d.orderList->setCurrentText(QString::fromLatin1(order));
+        d.designButton->click();
+        const QString text = d.designText->toPlainText();
         EXPECT_TRUE(text.contains("phase margin: 50 deg")) << text.toStdString();
         EXPECT_TRUE(text.contains("built from resistors E96, capacitors E12"));
         EXPECT_EQ(text.contains("C3: "), std::string(order) >= "3") << order;
         EXPECT_EQ(text.contains("C4: "), std::string(order) == "4") << order;
         // The ladder of the order is drawn with the built values.
-        EXPECT_FALSE(d.ImageChargePumpSchematic->pixmap().isNull()) << order;
-        EXPECT_FALSE(d.ImageChargePumpBode->pixmap().isNull()) << order;
+        EXPECT_FALSE(d.schematicView->pixmap().isNull()) << order;
+        EXPECT_FALSE(d.bodeView->pixmap().isNull()) << order;
     }
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(std::filesystem::exists(SideFile()));  // designing keeps nothing
@@ -133,7 +133,7 @@ TEST_F(ChargePumpDialogTest, DamagedFileIsReportedWithItsLineAndKeptAside) {
     std::stringstream s;
     s << kept.rdbuf();
     EXPECT_EQ(s.str(), "kind=chargepump\nCPOrder=7\n");
-    EXPECT_FALSE(d.cbChargePumpSelected->isChecked());  // the defaults are shown
+    EXPECT_FALSE(d.selectedCheck->isChecked());  // the defaults are shown
 }
 
 }  // namespace
