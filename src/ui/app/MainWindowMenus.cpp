@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "core/chargepump/ChargePumpFile.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/OptionsPanel.h"
 #include "ui/app/ToolGlyphs.h"
@@ -153,6 +154,13 @@ void MainWindow::ChargePump1Click() {
 }
 
 void MainWindow::PLLDesign1Click() {
+    // The loop the program works on may be the charge-pump PLL, whose design is its own dialog;
+    // a damaged settings file is reported there too.
+    if (const ChargePumpLoad cp = LoadChargePumpFile(paramsFile_);
+        cp.exists && (cp.problem || cp.record.selected)) {
+        ChargePump1Click();
+        return;
+    }
     LeaveStartLogo();
     clientArea->update();
     OpenDesignDialog();

@@ -34,6 +34,15 @@ class ChargePumpDialogTest : public MainWindowFixture {
         s << in.rdbuf();
         return s.str();
     }
+    // Whether the menu item shows the charge-pump dialog (checked while it is up: the dialog
+    // lives only as long as it is shown).
+    bool ShowsChargePumpDialog(const char* item) {
+        bool shown = false;
+        onModal = [&](QDialog& d) { shown = shown || qobject_cast<ChargePumpDialog*>(&d); };
+        window->findChild<QAction*>(item)->trigger();
+        onModal = nullptr;
+        return shown;
+    }
     // Opens the dialog from the menu and runs `script` on it while it is "shown".
     void OpenFromMenu(const std::function<void(ChargePumpDialog&)>& script) {
         onModal = [&](QDialog& d) {
@@ -72,11 +81,22 @@ TEST_F(ChargePumpDialogTest, DoneKeepsWhatWasTypedAndTheMenuOpensItAgainWithIt) 
     EXPECT_EQ(load.record.resistors, ESeries::E24);
     EXPECT_EQ(load.record.settings.icpA, 5e-3);
 
+    // Selected, it is what "PLL Design" opens.
+    EXPECT_TRUE(ShowsChargePumpDialog("PLLDesign1"));
+
     OpenFromMenu([](ChargePumpDialog& d) {
         EXPECT_TRUE(d.selectedCheck->isChecked());
         EXPECT_EQ(d.Edit("CPN")->text(), "400");
         EXPECT_EQ(d.orderList->currentText(), "4");
     });
+}
+
+TEST_F(ChargePumpDialogTest, PllDesignOpensTheFilterDesignWhileTheVoltageLoopIsSelected) {
+    modalShows.clear();
+    EXPECT_FALSE(ShowsChargePumpDialog("PLLDesign1"));
+    EXPECT_FALSE(modalShows.empty());  // the filter design dialog was shown
+    ASSERT_FALSE(SaveChargePumpFile(DefaultChargePumpRecord(), ParamsPath()));  // kind=voltage
+    EXPECT_FALSE(ShowsChargePumpDialog("PLLDesign1"));
 }
 
 TEST_F(ChargePumpDialogTest, BrokenRulesAreRefusedWithTheEntryFocusedAndNothingKept) {
