@@ -120,6 +120,7 @@ ChargePumpDialog::ChargePumpDialog(Dialogs& dialogs, std::filesystem::path param
     designText->setObjectName("designText");
     designText->setReadOnly(true);
     designText->setMinimumWidth(420);
+    designText->setMinimumHeight(200);
     auto* right = new QVBoxLayout;
     right->addWidget(designText, 1);
     schematicView = new QLabel(this);
