@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
@@ -127,6 +128,11 @@ Json BodeJson(const BodeData& d) {
 }
 
 int Run(Context& ctx, const Options& o) {
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected) {
+        return cp.failed
+                   ? kExitUsage
+                   : RunChargePumpBode(ctx, cp.record, {o.fMin, o.fMax, o.points, o.csv, o.json});
+    }
     if (o.json && o.csv == kCsvStdout) {
         *ctx.err << "--json and --csv -: choose one, or give --csv a file name\n";
         return kExitUsage;

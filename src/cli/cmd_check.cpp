@@ -10,6 +10,7 @@
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/JsonOutput.h"
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
 #include "core/params/ParamFile.h"
@@ -24,6 +25,7 @@ struct CheckFindings {
     std::vector<ParamProblem> warnings;
     std::optional<ParamProblem> error;  // the file does not load
     std::string ruleBreak;              // it loads, but a value breaks a rule
+    std::string chargePumpProblem;      // the charge-pump loop's file beside it does not load
 };
 
 void PrintFindings(std::ostream& out, const CheckFindings& f) {
@@ -44,6 +46,8 @@ void PrintFindings(std::ostream& out, const CheckFindings& f) {
     }
     if (!f.ruleBreak.empty()) {
         out << f.file << ": " << f.ruleBreak << "\n";
+    } else if (!f.chargePumpProblem.empty()) {
+        out << f.chargePumpProblem << "\n";
     } else if (!f.readFile) {
         out << "ok (" << f.file << " does not exist; the defaults are used)\n";
     } else {
@@ -65,7 +69,7 @@ Json ProblemJson(const ParamProblem& p) {
 
 Json FindingsJson(const CheckFindings& f) {
     Json j;
-    j["ok"] = !f.error && f.ruleBreak.empty();
+    j["ok"] = !f.error && f.ruleBreak.empty() && f.chargePumpProblem.empty();
     j["file"] = f.file;
     j["file_exists"] = f.readFile || f.error.has_value();
     Json warnings = Json::array();
@@ -78,6 +82,9 @@ Json FindingsJson(const CheckFindings& f) {
     } else if (!f.ruleBreak.empty()) {
         j["problem"] = Json{{"message", f.ruleBreak}};
         SetNotApplicable(j["problem"], "line", "a rule over the values, not a line's text");
+    } else if (!f.chargePumpProblem.empty()) {
+        j["problem"] = Json{{"message", f.chargePumpProblem}};
+        SetNotApplicable(j["problem"], "line", "the line is named in the message");
     } else {
         SetNotApplicable(
             j, "problem",
@@ -115,13 +122,23 @@ const CommandRegistrar kCheck({
                                                    RecordRules::ConfigurationAndDesign)) {
                     f.ruleBreak = RuleBreakText(p, *broken);
                 }
+                // The charge-pump loop's settings beside it are checked too, when they exist.
+                const ChargePumpLoad cp = LoadChargePumpFile(ctx.paramsFile);
+                if (f.ruleBreak.empty() && cp.problem) {
+                    f.chargePumpProblem = ChargePumpFileOf(ctx.paramsFile).string();
+                    if (cp.problem->line > 0)
+                        f.chargePumpProblem += ":" + std::to_string(cp.problem->line);
+                    f.chargePumpProblem += ": " + cp.problem->message;
+                }
             }
             if (*json) {
                 WriteJson(*ctx.out, FindingsJson(f));
             } else {
                 PrintFindings(*ctx.out, f);
             }
-            return f.error || !f.ruleBreak.empty() ? kExitCheckFailed : kExitOk;
+            return f.error || !f.ruleBreak.empty() || !f.chargePumpProblem.empty()
+                       ? kExitCheckFailed
+                       : kExitOk;
         };
     },
 });

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "cli/BuiltLoopOutput.h"
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/FilterCapacitors.h"
@@ -194,7 +195,32 @@ bool RefuseADPLL(Context& ctx, const StoredRecord& r) {
     return true;
 }
 
+// The charge-pump loop's components: its parts designed and built, the spread and the netlist.
+int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record) {
+    if (!RefuseVoltageOption(ctx, o.capacitors.AnyGiven(), "--c1, --c4 and their units"))
+        return kExitUsage;
+    ToleranceSettings tol;
+    if (!ReadToleranceOptions(ctx, o, tol))
+        return kExitUsage;
+    ChargePumpComponentsRequest q;
+    q.json = o.json;
+    if (o.tolerance)
+        q.tolerance = ChargePumpToleranceSettings{tol.resistorPercent, tol.capacitorPercent,
+                                                  tol.draws, tol.seed};
+    if (o.spice)
+        q.writeSpice = [&](const std::string& text) {
+            if (!WriteSpiceFile(ctx, *o.spice, text))
+                return false;
+            if (!o.json)
+                *ctx.out << "SPICE netlist written to " << *o.spice << "\n";
+            return true;
+        };
+    return RunChargePumpComponents(ctx, record, q);
+}
+
 int Run(Context& ctx, const Options& o) {
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected)
+        return cp.failed ? kExitUsage : RunChargePump(ctx, o, cp.record);
     std::optional<StoredRecord> stored =
         LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign,
                           [&](const StoredRecord& r) { return RefuseADPLL(ctx, r); });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/BuiltLoopOutput.h"
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/JsonOutput.h"
@@ -344,6 +345,13 @@ int RunFilterParams(Context& ctx, const Options& o, StoredRecord& stored, LoopMo
 }
 
 int Run(Context& ctx, const Options& o) {
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected) {
+        if (cp.failed || !RefuseVoltageOption(ctx, o.calcFilter, "--calc-filter") ||
+            !RefuseVoltageOption(ctx, o.save, "--save") ||
+            !RefuseVoltageOption(ctx, o.tf.tf, "--tf"))
+            return kExitUsage;
+        return RunChargePumpDesign(ctx, cp.record, o.json);
+    }
     std::optional<StoredRecord> stored =
         LoadCheckedRecord(ctx, RecordRules::Configuration,
                           [&](const StoredRecord& r) { return CheckDesignOptions(ctx, o, r); });

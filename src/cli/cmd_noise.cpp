@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
@@ -54,7 +55,37 @@ struct Options {
     std::optional<std::string> opAmpCorner;
     std::string csv;  // --csv FILE, "-" for stdout
     bool json = false;
+    std::optional<std::string> pdFlicker;  // the charge-pump loop's detector flicker term
 };
+
+// The charge-pump loop's budget: its own sources (the pump's two figures of merit, the reference,
+// the VCO, the filter's resistors); the options of the voltage loops' detector and filter are not
+// its.
+int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record) {
+    if (!RefuseVoltageOption(ctx, o.pdFloor.has_value(), "--pd-floor") ||
+        !RefuseVoltageOption(ctx, o.profile.has_value(), "--profile") ||
+        !RefuseVoltageOption(ctx, o.fRef.has_value(), "--fref") ||
+        !RefuseVoltageOption(ctx, o.capacitors.AnyGiven(), "--c1, --c4 and their units") ||
+        !RefuseVoltageOption(ctx, o.opAmpNoise.has_value(), "--opamp-noise") ||
+        !RefuseVoltageOption(ctx, o.opAmpCorner.has_value(), "--opamp-corner"))
+        return kExitUsage;
+    ChargePumpNoiseRequest q;
+    q.ref = o.ref;
+    q.vcoLevel = o.vcoLevel;
+    q.vcoOffset = o.vcoOffset;
+    q.vcoCorner = o.vcoCorner;
+    q.vcoFloor = o.vcoFloor;
+    q.pdFom = o.pdFom;
+    q.pdFlicker = o.pdFlicker;
+    q.from = o.from;
+    q.to = o.to;
+    q.points = o.points;
+    q.band = o.band;
+    q.temperature = o.temperature;
+    q.csv = o.csv;
+    q.json = o.json;
+    return RunChargePumpNoise(ctx, record, q);
+}
 
 // The numbers of the lines: six significant digits in the one general form every command
 // prints (1E7, not 1e+07). The CSV keeps the budget's own form.
@@ -406,6 +437,12 @@ void PrintText(std::ostream& os, const Report& r) {
 }
 
 int Run(Context& ctx, const Options& o) {
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected)
+        return cp.failed ? kExitUsage : RunChargePump(ctx, o, cp.record);
+    if (o.pdFlicker) {
+        *ctx.err << "--pd-flicker is for the charge-pump loop (kind=chargepump)\n";
+        return kExitUsage;
+    }
     if (o.csv == kCsvStdout && o.json) {
         *ctx.err << "--json and --csv -: choose one, or give --csv a file name\n";
         return kExitUsage;
@@ -501,6 +538,9 @@ const CommandRegistrar kNoise({
                        "Flicker corner of the op-amps' noise in Hz (default 0, none)");
         AddCsvOption(sub, o->csv, "the curves in dBc/Hz");
         sub.add_flag("--json", o->json, "The figures as JSON");
+        sub.add_option("--pd-flicker", o->pdFlicker,
+                       "Charge-pump loop: the pump's flicker figure of merit L_1/f, dBc/Hz at "
+                       "1 Hz offset and 1 Hz carrier (default -260)");
         return [o](Context& ctx) { return Run(ctx, *o); };
     },
 });

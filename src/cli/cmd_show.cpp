@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "cli/JsonOutput.h"
 #include "core/design/LoopFlags.h"
@@ -42,7 +43,8 @@ Json ShowJson(const PLLParams& p) {
 
 const CommandRegistrar kShow({
     "show",
-    "List every persisted item of the parameter file, then the loop configuration in words",
+    "List every persisted item of the parameter file, then the loop configuration in words, "
+    "then the charge-pump loop's settings when its file beside the parameter file exists",
     [](CLI::App& sub) {
         auto json = std::make_shared<bool>(false);
         sub.add_flag("--json", *json,
@@ -53,6 +55,9 @@ const CommandRegistrar kShow({
             if (!ctx.Load(p)) {
                 return kExitUsage;
             }
+            if (ChooseChargePump(ctx).failed) {
+                return kExitUsage;
+            }
             if (*json) {
                 WriteJson(*ctx.out, ShowJson(p));
                 return kExitOk;
@@ -61,6 +66,7 @@ const CommandRegistrar kShow({
                 *ctx.out << item.name << " = " << item.get(p) << "\n";
             }
             *ctx.out << "configuration = " << DescribeConfiguration(p) << "\n";
+            ShowChargePumpItems(ctx);
             return kExitOk;
         };
     },
