@@ -114,7 +114,8 @@ TEST_P(ChargePumpOrder, BodeCrossesZeroDecibelsAtFcWithTheMargin) {
     EXPECT_EQ(j["points"].size(), 31u);
     const CliResult csv = Run("bode --csv --points 5");
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
-    EXPECT_EQ(csv.out.rfind("f_Hz,open_loop_dB,open_loop_deg,closed_loop_dB,closed_loop_deg\n", 0), 0u)
+    EXPECT_EQ(csv.out.rfind("f_Hz,open_loop_dB,open_loop_deg,closed_loop_dB,closed_loop_deg\n", 0),
+              0u)
         << csv.out;
 }
 
