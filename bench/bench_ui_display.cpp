@@ -15,8 +15,8 @@
 #include <random>
 
 #include "core/params/PLLParams.h"
+#include "core/sim/LoopState.h"
 #include "core/sim/SimulRun.h"
-#include "core/sim/SimulTypeCodes.h"
 #include "paint/Canvas.h"
 #include "paint/SignalDisplay.h"
 #include "platform/Printer.h"
@@ -33,6 +33,7 @@ constexpr int kPlotHeight = 384;
 // settling loop with detector ripple and noise.
 struct LongRun {
     PLLParams p = ZeroParams();
+    RunSetup setup;  // what the engine would tell of such a run
     FloatVectorType trace;
     TraceExtremes e;
     double spacing = 0;
@@ -41,13 +42,15 @@ struct LongRun {
         ApplyDefaults(p);
         p.USupP = 5.0f;
         p.USupN = 0.0f;
-        p.USupMid = 2.5f;
-        p.Simulf0 = p.Simulf1 = 100000.0f;
+        p.Simulf0 = 100000.0f;
         p.SimulnSamp = 64;
-        p.SimulLoopType = kLoopLPLL;
         p.SimulZoomFact = 1;
-        p.SimulnSteps = static_cast<std::uint32_t>(records - 1);
-        spacing = 1.0 / (64.0 * p.Simulf1);
+        setup.types.loop = LoopCategory::LPLL;
+        setup.supplyMid = 2.5f;
+        setup.f1 = 100000.0f;
+        setup.nSamp = 64;
+        setup.steps = static_cast<std::uint32_t>(records - 1);
+        spacing = 1.0 / (64.0 * setup.f1);
         std::mt19937 rng(3);
         std::normal_distribution<float> noise(0.0f, 0.05f);
         trace.resize(records);
@@ -67,7 +70,7 @@ void Repaint(benchmark::State& state, std::size_t records, std::uint32_t zoom, b
     LongRun run(records);
     run.p.SimulZoomFact = zoom;
     Printer printer;
-    SignalDisplay display(&run.p, run.e.Trace1Min, run.e.Trace1Max, run.e.Trace2Min,
+    SignalDisplay display(&run.p, run.setup, run.e.Trace1Min, run.e.Trace1Max, run.e.Trace2Min,
                           run.e.Trace2Max, 0, 0, kPlotWidth, kPlotHeight, &run.trace, run.spacing,
                           printer);
     display.ScaleY();

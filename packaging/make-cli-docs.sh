@@ -139,9 +139,9 @@ phasewright-cli set category=DPLL detector=PFD Kd=0.8
 phasewright-cli show"
   "Report the first problem of a damaged parameter file, or ok:"
   "phasewright-cli check"
-  "Design the filter for the stored f3db and keep the design; print the Bode data as CSV:"
+  "Design the filter for the stored f3db and keep the design; write the Bode data as CSV:"
   "phasewright-cli design --calc-filter --save
-phasewright-cli bode --csv > bode.csv"
+phasewright-cli bode --csv bode.csv"
   "The component values for C1 = 10 nF, and an ngspice netlist of the built filter with its
 AC test bench:"
   "phasewright-cli components --c1 10 --c1-unit nF
@@ -155,6 +155,9 @@ phasewright-cli simulate --lock-band 5 --json"
   "A sweep of the frequency step, and a Monte Carlo batch with its summary:"
   "phasewright-cli sweep df=0:20000:41 --measure lock-time,freq-error > lock.csv
 phasewright-cli montecarlo --runs 1000 --seed 7 --summary mc.csv > runs.csv"
+  "A batch in three shards, run apart, and the summary of their rows:"
+  "phasewright-cli sweep df=0:20000:41 --runs 10 --noise --shard 1/3 > part1.csv
+phasewright-cli summary part1.csv part2.csv part3.csv > summary.csv"
   "Work on another parameter file:"
   "phasewright-cli --params other.txt show"
 )

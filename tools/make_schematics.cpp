@@ -1,5 +1,6 @@
-// Writes the ten loop-filter drawings (placeable Windows metafiles) that the schematic window
-// shows. Run it as `make_schematics <folder>`; the files it writes are committed in data/.
+// Writes the ten loop-filter drawings and the charge-pump loop's three ladders (placeable Windows
+// metafiles) that the schematic window shows. Run it as `make_schematics <folder>`; the files it
+// writes are committed in data/.
 //
 // Every drawing is a plain circuit diagram in the textbook manner: the detector output Ud enters
 // on the left, the filter output Uf leaves on the right, resistors are boxes, capacitors a pair of
@@ -292,6 +293,24 @@ class Schematic {
         }
     }
 
+    // An ideal current source on the vertical wire from y1 (top) to y2 at x: a circle with an
+    // arrow pointing up (the current it drives into the top node), named on its left.
+    static constexpr int kSourceRadius = 120;
+    void CurrentSourceV(int x, int y1, int y2, const std::string& name) {
+        const int m = (y1 + y2) / 2;
+        Wire({{x, y1}, {x, m - kSourceRadius}});
+        Wire({{x, m + kSourceRadius}, {x, y2}});
+        w_.Select(whiteBrush_);
+        w_.Ellipse(x - kSourceRadius, m - kSourceRadius, x + kSourceRadius + 1,
+                   m + kSourceRadius + 1);
+        w_.Select(hollowBrush_);
+        Wire({{x, m + 70}, {x, m - 70}});
+        Wire({{x - 36, m - 26}, {x, m - 70}});
+        Wire({{x + 36, m - 26}, {x, m - 70}});
+        const int half = static_cast<int>(name.size()) * kTextHeight * 3 / 10;
+        Text(x - kSourceRadius - 30 - half, m - kTextHeight / 2 - 8, name, kTaCenter);
+    }
+
     // A resistor on the horizontal wire from x1 to x2 at height y, named above its box.
     void ResistorH(int x1, int x2, int y, const std::string& name) {
         const int m = (x1 + x2) / 2;
@@ -577,6 +596,39 @@ void PassiveLeadLag(Schematic& s, bool secondOrder) {
     s.Ground(xA, yNext + 360);
 }
 
+// The charge-pump loop's passive ladder of order 2, 3 or 4: the pump as a current source Icp
+// into the pump node; C1 and R2 + C2 from there to ground; then R3 in series with C3 to ground,
+// and R4 with C4, to the tuning input Vtune.
+void ChargePumpLadder(Schematic& s, int order) {
+    const int y = 300;
+    const int yGround = y + 860;
+    s.CurrentSourceV(0, y, yGround, "Icp");
+    s.Ground(0, yGround);
+    const int xC1 = 420, xR2 = 820;
+    s.Wire({{0, y}, {xR2, y}});
+    s.Dot(xC1, y);
+    s.CapacitorV(xC1, y, yGround, "C1");
+    s.Ground(xC1, yGround);
+    s.ResistorV(xR2, y, y + 470, "R2");
+    s.CapacitorV(xR2, y + 470, yGround, "C2");
+    s.Ground(xR2, yGround);
+    int xNode = xR2;
+    const char* series[] = {"R3", "R4"};
+    const char* shunt[] = {"C3", "C4"};
+    for (int k = 0; k + 2 < order; ++k) {
+        s.Dot(xNode, y);
+        const int xNext = xNode + 620;
+        s.ResistorH(xNode, xNext, y, series[k]);
+        s.CapacitorV(xNext, y, yGround, shunt[k]);
+        s.Ground(xNext, yGround);
+        xNode = xNext;
+    }
+    s.Dot(xNode, y);
+    const int xTerm = xNode + 420;
+    s.Wire({{xNode, y}, {xTerm - kTerminal, y}});
+    s.Terminal(xTerm, y, "Vtune", false);
+}
+
 std::vector<Part> ActiveInput(bool leadLag) {
     if (leadLag)
         return {{Part::R, "R1", ""}, {Part::C, "C1", ""}};
@@ -601,7 +653,7 @@ void Active(Schematic& s, bool leadLag, bool secondOrder, bool secondSection) {
 
 struct Drawing {
     const char* file;
-    enum { Passive, ActiveLL, ActivePI } type;
+    enum { Passive, ActiveLL, ActivePI, ChargePump } type;
     bool secondOrder;    // R2 with a capacitor across it
     bool secondSection;  // followed by the Sallen-Key section
 };
@@ -617,6 +669,10 @@ constexpr Drawing kDrawings[] = {
     {"ActivePI3.wmf", Drawing::ActivePI, false, true},
     {"ActiveLL4.wmf", Drawing::ActiveLL, true, true},
     {"ActivePI4.wmf", Drawing::ActivePI, true, true},
+    // The charge-pump loop's ladders: the order is 2 + secondOrder + secondSection.
+    {"ChargePump2.wmf", Drawing::ChargePump, false, false},
+    {"ChargePump3.wmf", Drawing::ChargePump, true, false},
+    {"ChargePump4.wmf", Drawing::ChargePump, true, true},
 };
 
 }  // namespace
@@ -626,7 +682,9 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const Drawing& d : kDrawings) {
         Schematic s;
-        if (d.type == Drawing::Passive) {
+        if (d.type == Drawing::ChargePump) {
+            ChargePumpLadder(s, 2 + int(d.secondOrder) + int(d.secondSection));
+        } else if (d.type == Drawing::Passive) {
             PassiveLeadLag(s, d.secondOrder);
         } else {
             Active(s, d.type == Drawing::ActiveLL, d.secondOrder, d.secondSection);

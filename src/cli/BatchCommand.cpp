@@ -1,17 +1,22 @@
 #include "cli/BatchCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "cli/JsonOutput.h"
 #include "cli/StopSignals.h"
 #include "core/batch/BatchRunner.h"
 #include "core/batch/Grid.h"
@@ -23,12 +28,15 @@
 #include "core/batch/SweepSummary.h"
 #include "core/params/Convert.h"
 #include "core/params/FileReplace.h"
+#include "core/sim/SimulSetup.h"
 
 namespace pw::cli {
 
 namespace {
 
-// done/total, runs per second and the time left, over one line of the terminal.
+// done/total, runs per second and the time left, over one line of the terminal; redrawn at
+// most four times a second (a batch of short runs would otherwise spend its time drawing), and
+// at the last run.
 class ProgressBar {
   public:
     explicit ProgressBar(bool shown) : shown_(shown), start_(Clock::now()) {}
@@ -36,7 +44,13 @@ class ProgressBar {
         if (!shown_) {
             return;
         }
-        const double s = std::chrono::duration<double>(Clock::now() - start_).count();
+        const Clock::time_point now = Clock::now();
+        if (done != total && drawn_ && now - lastDraw_ < std::chrono::milliseconds(250)) {
+            return;
+        }
+        drawn_ = true;
+        lastDraw_ = now;
+        const double s = std::chrono::duration<double>(now - start_).count();
         const double rate = s > 0.0 ? static_cast<double>(done) / s : 0.0;
         const double left = rate > 0.0 ? static_cast<double>(total - done) / rate : 0.0;
         std::fprintf(stderr, "\r%zu/%zu runs, %.1f runs/s, %.0f s left   ", done, total, rate,
@@ -52,21 +66,28 @@ class ProgressBar {
   private:
     using Clock = std::chrono::steady_clock;
     bool shown_;
+    bool drawn_ = false;
     Clock::time_point start_;
+    Clock::time_point lastDraw_;
 };
 
 }  // namespace
 
 void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
     sub.add_option("--measure", a.measures,
-                   "Measures, comma-separated: " + BatchMeasureList() + " (default all)");
+                   "Measures, comma-separated: " + BatchMeasureList() +
+                       " (default all); their columns and JSON keys carry the unit: lock_time_s, "
+                       "cycle_slips, final_frequency_error_hz, phase_error_rms_deg, locked");
     sub.add_option("--seed", a.seed,
                    "Seed of the runs' noise generators, 0..2^64-1 (default 1); run i starts "
                    "from the state in its seed column");
     sub.add_option("--shard", a.shard,
                    "Run only shard K of N (K/N): the runs i with i mod N = K - 1, each with its "
-                   "global index and seed");
-    sub.add_option("--jobs", a.jobs, "Threads (default 0: every core)");
+                   "global index and seed; `summary` summarises the shards' rows");
+    sub.add_option("--jobs", a.jobs,
+                   "Threads (default 0: every core). The runs at once may hold at most 2 GiB "
+                   "of memory together: the default takes fewer threads to fit, a --jobs that "
+                   "does not fit is refused with the figure");
     auto* f = sub.add_flag("--f-step", a.fStep, "Frequency step of df (default: as stored)");
     auto* ph = sub.add_flag("--phi-step", a.phiStep, "Phase step of dphi");
     f->excludes(ph);
@@ -75,8 +96,12 @@ void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
                    "Simulated time T in seconds (default: 4 / f3db of each point's loop)");
     sub.add_option("--summary", a.summary,
                    "Write the summary per point (count, mean, sd, percentiles 5/50/95, the "
-                   "fraction locked) to FILE as CSV");
-    sub.add_flag("--json", a.json, "Print the rows and the summary as JSON instead of CSV");
+                   "fraction locked) to FILE as CSV; the path is checked before anything runs "
+                   "and the file replaced safely at the end. `summary` makes the same from the "
+                   "rows of the shards");
+    sub.add_flag("--json", a.json,
+                 "Print the rows and the summary as JSON instead of CSV, the rows as they "
+                 "end");
 }
 
 namespace {
@@ -163,67 +188,202 @@ bool ReadRunOptions(std::ostream& err, const BatchArgs& a, const char* command, 
 }
 
 // The size of the batch, and every point checked before anything runs: a refused point refuses
-// the whole batch.
-bool CheckBatch(std::ostream& err, const char* command, const SweepPlan& plan) {
+// the whole batch. The threads are then held to the memory budget by the largest run.
+bool CheckBatch(std::ostream& err, const char* command, const SweepPlan& plan,
+                BatchSettings& settings) {
     if (plan.TotalRuns() > kGridMaxRuns) {
         err << command << ": " << plan.grid.PointCount() << " points of " << plan.runs
             << " runs are " << plan.TotalRuns() << " runs; at most " << kGridMaxRuns
             << " are taken\n";
         return false;
     }
-    if (auto refused = FirstRefusedPoint(plan)) {
-        err << command << ": " << *refused << "; nothing was run\n";
+    const PointSurvey survey = SurveyPoints(plan);
+    if (survey.refusal) {
+        err << command << ": " << *survey.refusal << "; nothing was run\n";
         return false;
     }
+    const double each = survey.largestRunBytes;
+    const double fit = each > 0.0 ? std::max(1.0, std::floor(kBatchMemoryBudget / each)) : 4096.0;
+    const int threads = BatchThreads(settings.jobs);
+    if (static_cast<double>(threads) <= fit) {
+        settings.jobs = threads;
+        return true;
+    }
+    if (settings.jobs > 0) {
+        err << command << ": --jobs " << settings.jobs << ": " << settings.jobs
+            << " runs at once would hold " << FormatBytes(each * settings.jobs) << " ("
+            << FormatBytes(each) << " each), and a batch may hold at most "
+            << FormatBytes(kBatchMemoryBudget) << "; --jobs " << static_cast<int>(fit)
+            << " fits; nothing was run\n";
+        return false;
+    }
+    settings.jobs = static_cast<int>(fit);
     return true;
 }
 
+// Why the summary cannot be written to `file`, checked before the batch so that a batch of
+// hours does not end in a refusal: a folder, the parameter file itself (the same file by
+// device and inode, whatever the name), a file or folder this process may not write. A full
+// disk can only show when it is written; that is said then.
+std::optional<std::string> SummaryTargetProblem(const std::filesystem::path& file,
+                                                const std::filesystem::path& paramsFile) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return std::string("is a folder; give a file name");
+        }
+        struct stat ps {};
+        if (::stat(paramsFile.c_str(), &ps) == 0 && ps.st_dev == st.st_dev &&
+            ps.st_ino == st.st_ino) {
+            return std::string("is the parameter file; give another file name");
+        }
+        if (::access(file.c_str(), W_OK) != 0) {
+            return std::string(std::strerror(errno));
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return std::nullopt;  // a device or a pipe is written in place
+        }
+        // The safe replace refuses a read-only file even where this process could write it.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            return std::string(std::strerror(EACCES)) + " (the file is read-only)";
+        }
+    } else if (errno != ENOENT) {
+        return std::string(std::strerror(errno));
+    }
+    // The new file is made beside it, in its folder.
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    struct stat fs {};
+    if (::stat(folder.c_str(), &fs) != 0) {
+        return std::string(std::strerror(errno));
+    }
+    if (!S_ISDIR(fs.st_mode)) {
+        return std::string(std::strerror(ENOTDIR));
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return std::string(std::strerror(errno));
+    }
+    return std::nullopt;
+}
+
+// A grid value as the number its stored text reads back as.
+double GridNumber(double v) {
+    return std::strtod(GridValueText(v).c_str(), nullptr);
+}
+
 // A row of --json: index = point * runs + run, the run's global number, which also seeds it.
+// The figures as their CSV texts give them; slips a whole number, locked true or false.
 Json RowJson(const SweepPlan& plan, const BatchResult& r) {
     const std::size_t point = r.index / plan.runs;
     const std::vector<double> v = plan.grid.PointValues(point);
+    const bool failed = !r.outcome.failure.empty();
     Json row = Json::object();
     row["index"] = r.index;
     row["point"] = point;
     row["run"] = r.index % plan.runs;
     row["seed"] = RunSeedState(plan.seed, r.index);
     for (std::size_t j = 0; j < v.size(); ++j) {
-        row[plan.keyNames[j]] = GridValueText(v[j]);
+        row[plan.keyNames[j]] = GridNumber(v[j]);
     }
     for (const BatchMeasure m : plan.measures) {
-        row[BatchMeasureText(m)] = FiniteOrNull(BatchMeasureValue(r.measures, m));
+        const std::string key = BatchMeasureColumn(m);
+        const double x = RowFigure(BatchMeasureValue(r.measures, m));
+        if (!std::isfinite(x)) {
+            row[key] = nullptr;
+            row[key + "_reason"] = BatchMeasureGap(r.measures, m, failed, plan.noise);
+        } else if (m == BatchMeasure::Locked) {
+            row[key] = x != 0.0;
+        } else if (m == BatchMeasure::Slips) {
+            row[key] = static_cast<std::int64_t>(x);
+        } else {
+            row[key] = x;
+        }
     }
-    row["status"] = r.outcome.failure.empty() ? "ok" : "failed";
+    row["status"] = failed ? "failed" : "ok";
     return row;
 }
 
-Json SummaryJson(const SweepPlan& plan, const std::vector<SweepPointSummary>& points) {
-    Json summary = Json::array();
-    for (const SweepPointSummary& p : points) {
-        Json s = Json::object();
-        s["point"] = p.point;
-        for (std::size_t j = 0; j < p.values.size(); ++j) {
-            s[plan.keyNames[j]] = GridValueText(p.values[j]);
-        }
-        s["runs"] = p.runs;
-        s["failed"] = p.failed;
-        for (std::size_t k = 0; k < p.measures.size(); ++k) {
-            const MeasureSummary& ms = p.measures[k];
-            Json one = Json::object();
-            one["count"] = ms.count;
-            one["mean"] = FiniteOrNull(ms.mean);
-            one["sd"] = FiniteOrNull(ms.sd);
-            one["p5"] = FiniteOrNull(ms.p5);
-            one["p50"] = FiniteOrNull(ms.p50);
-            one["p95"] = FiniteOrNull(ms.p95);
-            s[BatchMeasureText(plan.measures[k])] = std::move(one);
-        }
-        summary.push_back(std::move(s));
+}  // namespace
+
+Json PointSummaryJson(const SweepLayout& layout, const SweepPointSummary& p) {
+    Json s = Json::object();
+    s["point"] = p.point;
+    for (std::size_t j = 0; j < p.values.size() && j < layout.keyNames.size(); ++j) {
+        s[layout.keyNames[j]] = GridNumber(p.values[j]);
     }
-    return summary;
+    s["runs"] = p.runs;
+    s["failed"] = p.failed;
+    for (std::size_t k = 0; k < p.measures.size() && k < layout.measures.size(); ++k) {
+        const MeasureSummary& ms = p.measures[k];
+        Json one = Json::object();
+        one["count"] = ms.count;
+        const std::pair<const char*, double> figures[] = {
+            {"mean", ms.mean}, {"sd", ms.sd}, {"p5", ms.p5}, {"p50", ms.p50}, {"p95", ms.p95}};
+        for (const auto& [name, x] : figures) {
+            // Rounded as the summary's CSV writes it, so that both say the same.
+            const std::string text = SweepCsvNumber(x);
+            if (text.empty()) {
+                one[name] = nullptr;
+                one[std::string(name) + "_reason"] =
+                    ms.count == 0 ? "no run measured it" : "a single value";
+            } else {
+                one[name] = std::strtod(text.c_str(), nullptr);
+            }
+        }
+        s[BatchMeasureColumn(layout.measures[k])] = std::move(one);
+    }
+    return s;
 }
 
-}  // namespace
+void JsonObjectStream::Key(const char* key) {
+    out_ << (firstMember_ ? "{\n  " : ",\n  ") << Json(key).dump() << ": ";
+    firstMember_ = false;
+}
+
+void JsonObjectStream::Member(const char* key, const Json& value) {
+    Key(key);
+    // Nested values indented one level, as the whole object's dump lays them out.
+    std::string text = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3)) {
+        text.insert(at + 1, "  ");
+    }
+    out_ << text;
+}
+
+void JsonObjectStream::BeginArray(const char* key) {
+    Key(key);
+    out_ << "[";
+    firstItem_ = true;
+}
+
+std::string JsonObjectStream::ItemText(const Json& item) {
+    std::string text = "    " + item.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 5)) {
+        text.insert(at + 1, "    ");
+    }
+    return text;
+}
+
+void JsonObjectStream::Item(const Json& item) {
+    ItemLaidOut(ItemText(item));
+}
+
+void JsonObjectStream::ItemLaidOut(const std::string& text) {
+    out_ << (firstItem_ ? "\n" : ",\n") << text;
+    firstItem_ = false;
+}
+
+void JsonObjectStream::ItemsWritten() {
+    firstItem_ = false;
+}
+
+void JsonObjectStream::EndArray() {
+    out_ << (firstItem_ ? "]" : "\n  ]");
+}
+
+void JsonObjectStream::End() {
+    out_ << (firstMember_ ? "{}\n" : "\n}\n");
+}
 
 int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     std::ostream& err = *ctx.err;
@@ -234,18 +394,43 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     BatchSettings settings;
     Shard shard;
     if (!ReadAxes(err, a, command, plan) ||
-        !ReadRunOptions(err, a, command, plan, settings, shard) ||
-        !CheckBatch(err, command, plan)) {
+        !ReadRunOptions(err, a, command, plan, settings, shard)) {
+        return kExitUsage;
+    }
+    if (!a.summary.empty()) {
+        if (auto problem = SummaryTargetProblem(a.summary, ctx.paramsFile)) {
+            err << command << ": --summary " << a.summary << ": " << *problem
+                << "; nothing was run\n";
+            return kExitUsage;
+        }
+    }
+    if (!CheckBatch(err, command, plan, settings)) {
         return kExitUsage;
     }
 
+    // Rows go out as they end; the summary is built only when asked for, point by point as
+    // the rows come in order, its lines put aside until the rows are through.
     std::ostream& out = *ctx.out;
-    if (!a.json) {
+    const SweepLayout layout = LayoutOf(plan);
+    JsonObjectStream json(out);
+    TextSpool summaryCsv, summaryJson;
+    const bool summarised = a.json || !a.summary.empty();
+    SweepTally tally(plan.measures.size(), [&](const SweepPointSummary& p) {
+        if (!a.summary.empty()) {
+            summaryCsv.Append(SweepSummaryCsvLine(p));
+        }
+        if (a.json) {
+            // With the separator the layout puts before each item.
+            summaryJson.Append((summaryJson.empty() ? "\n" : ",\n") +
+                               JsonObjectStream::ItemText(PointSummaryJson(layout, p)));
+        }
+    });
+    if (a.json) {
+        json.BeginArray("rows");
+    } else {
         out << SweepCsvHeader(plan);
-        out.flush();
     }
-    Json rows = Json::array();
-    SweepTally tally(plan);
+    out.flush();
     const std::vector<std::size_t> indices =
         ShardIndices(shard, static_cast<std::size_t>(plan.TotalRuns()));
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
@@ -254,13 +439,15 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     const auto make = [&](std::size_t index) { return MakeSweepRun(plan, index); };
     const auto sink = [&](const BatchResult& r) {
         if (a.json) {
-            rows.push_back(RowJson(plan, r));
+            json.Item(RowJson(plan, r));
         } else {
             // A whole row at a time, flushed: a stop leaves only whole rows behind.
             out << SweepCsvRow(plan, r);
-            out.flush();
         }
-        tally.Add(r);
+        out.flush();
+        if (summarised) {
+            tally.Add(plan, r);
+        }
     };
     BatchEnd end;
     {
@@ -268,20 +455,35 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
         end = RunBatch(indices, make, sink, settings);
     }
     bar.End();
+    tally.Finish();
 
-    // The summary of each point that had runs here.
-    const std::vector<SweepPointSummary> points = tally.Points();
     if (a.json) {
-        Json j = Json::object();
-        j["rows"] = std::move(rows);
-        j["summary"] = SummaryJson(plan, points);
-        j["cancelled"] = end.cancelled;
-        WriteJson(out, j);
+        json.EndArray();
+        json.BeginArray("summary");
+        if (!summaryJson.empty()) {
+            json.ItemsWritten();
+            if (!summaryJson.CopyTo(out)) {
+                err << command
+                    << ": the summary could not be read back from its temporary "
+                       "file\n";
+                return kExitUsage;
+            }
+        }
+        json.EndArray();
+        json.Member("cancelled", end.cancelled);
+        json.End();
+        out.flush();
     }
-    if (!a.summary.empty() &&
-        WriteSweepSummary(a.summary, plan, points).outcome != ReplaceOutcome::Replaced) {
-        err << a.summary << ": cannot be written\n";
-        return kExitUsage;
+    if (!a.summary.empty()) {
+        const ReplaceResult w =
+            WriteSweepSummary(a.summary, SweepSummaryCsvHeader(layout), summaryCsv);
+        if (w.outcome != ReplaceOutcome::Replaced) {
+            err << command << ": --summary " << a.summary << ": cannot be written: "
+                << (w.error.empty() ? "the summary could not be read back from its temporary file"
+                                    : w.error)
+                << "\n";
+            return kExitUsage;
+        }
     }
     if (end.cancelled) {
         err << command << ": cancelled after " << end.delivered << " of " << indices.size()

@@ -176,9 +176,9 @@ Json AsBuiltJson(const AsBuiltReport& r) {
     }
     const BuiltParts& p = r.parts;
     Json parts = Json::object();
-    const std::pair<const char*, double> named[] = {{"R1", p.R1}, {"R2", p.R2}, {"R4", p.R4},
-                                                    {"R5", p.R5}, {"C1", p.C1}, {"C2", p.C2},
-                                                    {"C3", p.C3}, {"C4", p.C4}, {"C5", p.C5}};
+    const std::pair<const char*, double> named[] = {
+        {"r1_ohm", p.R1}, {"r2_ohm", p.R2}, {"r4_ohm", p.R4}, {"r5_ohm", p.R5}, {"c1_f", p.C1},
+        {"c2_f", p.C2},   {"c3_f", p.C3},   {"c4_f", p.C4},   {"c5_f", p.C5}};
     for (const auto& [name, v] : named) {
         if (v > 0.0)
             parts[name] = FiniteOrNull(v);
@@ -219,8 +219,8 @@ Json ToleranceJson(const ToleranceSettings& s, const ToleranceResult& t) {
                 {"parts", t.parts},
                 {"corners", t.corners},
                 {"percentiles", "nearest rank"},
-                {"f3db", SpreadJson(t.f3db)},
-                {"phase_margin", SpreadJson(t.phaseMargin)},
+                {"f3db_hz", SpreadJson(t.f3db)},
+                {"phase_margin_deg", SpreadJson(t.phaseMargin)},
                 {"zeta", SpreadJson(t.zeta)}};
 }
 
@@ -243,10 +243,11 @@ void PrintTransferFunctions(std::ostream& os, const LoopTransferFunctions& t,
 
 Json TransferFunctionsJson(const LoopTransferFunctions& t) {
     Json j = Json::object();
+    // F(s), G(s) and H(s) of the printed lines.
     if (t.F)
-        j["F"] = RationalJson(*t.F);
-    j["G"] = RationalJson(t.G);
-    j["H"] = RationalJson(t.H);
+        j["filter_f"] = RationalJson(*t.F);
+    j["open_loop_g"] = RationalJson(t.G);
+    j["closed_loop_h"] = RationalJson(t.H);
     return j;
 }
 

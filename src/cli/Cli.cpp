@@ -14,6 +14,66 @@ std::vector<CommandInfo>& Registry() {
     static std::vector<CommandInfo> commands;
     return commands;
 }
+
+// What to run to create the parameter file that is missing.
+std::string MissingFileText(const std::filesystem::path& file, bool named) {
+    const std::string init = named ? "phasewright-cli --params " + file.string() + " init"
+                                   : std::string("phasewright-cli init");
+    return file.string() + " does not exist; run \"" + init + "\" first to create it";
+}
+
+// The distance of two words in single-letter edits (Levenshtein).
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// The first word of the command line that is neither an option nor an option's value: the
+// command as typed. Empty when there is none.
+std::string TypedCommand(int argc, char** argv, const CLI::App& app) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) == 0 && a.find('=') == std::string::npos) {
+            const CLI::Option* o = app.get_option_no_throw(a);
+            if (o != nullptr && o->get_type_size() != 0)
+                ++i;  // its value
+            continue;
+        }
+        if (!a.empty() && a[0] == '-')
+            continue;
+        return a;
+    }
+    return {};
+}
+
+// A word that is not a command, with the command it was most likely meant to be.
+std::string UnknownCommandText(const std::string& typed, const std::vector<CommandInfo>& commands) {
+    std::string text = "\"" + typed + "\" is not a command";
+    std::size_t best = 3;  // more edits than two: no suggestion
+    std::string suggestion;
+    for (const CommandInfo& c : commands) {
+        const std::size_t d = c.name.rfind(typed, 0) == 0 ? 0 : EditDistance(typed, c.name);
+        if (d < best) {
+            best = d;
+            suggestion = c.name;
+        }
+    }
+    if (!suggestion.empty())
+        text += "; did you mean \"" + suggestion + "\"?";
+    return text;
+}
+
 }  // namespace
 
 void RegisterCommand(CommandInfo info) {
@@ -23,6 +83,15 @@ void RegisterCommand(CommandInfo info) {
 bool Context::Load(PLLParams& p) const {
     p = ZeroParams();
     const LoadResult r = LoadParams(p, true, paramsFile);
+    if (!r.readFile && !r.error) {
+        // A named file that is missing is most likely mistyped: its defaults would pass for
+        // the loop asked about. Without --params the defaults are what the program starts with.
+        if (paramsNamed) {
+            *err << MissingFileText(paramsFile, true) << "\n";
+            return false;
+        }
+        *err << paramsFile.string() << " does not exist: the default loop is used\n";
+    }
     for (const ParamProblem& w : r.warnings) {
         *err << paramsFile.string() << ":" << w.line << ": warning: " << w.message << "\n";
     }
@@ -41,11 +110,7 @@ bool Context::Save(const PLLParams& p) const {
     std::error_code ec;
     if (!std::filesystem::exists(paramsFile, ec) && !ec) {
         // Only init creates a parameter file; the others change one that is there.
-        const std::string init = paramsFile == kParamsFileName
-                                     ? std::string("phasewright-cli init")
-                                     : "phasewright-cli --params " + paramsFile.string() + " init";
-        *err << paramsFile.string() << " does not exist; run \"" << init
-             << "\" first to create it\n";
+        *err << MissingFileText(paramsFile, paramsFile != kParamsFileName) << "\n";
         return false;
     }
     return SaveNew(p);
@@ -65,11 +130,17 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         "Works on the parameter file PARAMS.TXT that the Phasewright program uses.",
         "phasewright-cli"};
     app.require_subcommand(1);
+    // The global options are taken after the command too (`design --params P.TXT`): what a
+    // command does not know goes on to the program's own options.
+    app.fallthrough();
     Context ctx;
     ctx.out = &out;
     ctx.err = &err;
     std::string paramsFile = kParamsFileName;
-    app.add_option("--params", paramsFile, "Parameter file (default ./PARAMS.TXT)");
+    CLI::Option* paramsOption = app.add_option(
+        "--params", paramsFile,
+        "Parameter file (default ./PARAMS.TXT; a file named here must exist, except for init), "
+        "before or after the command");
     app.set_version_flag("--version", "phasewright-cli " PHASEWRIGHT_VERSION,
                          "Print the version and exit");
 
@@ -105,11 +176,19 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
             out << app.help();
             return kExitOk;
         }
-        err << e.what() << "\n";
+        const bool commandParsed = std::any_of(runners.begin(), runners.end(),
+                                               [](const auto& r) { return r.first->parsed(); });
+        const std::string typed = TypedCommand(argc, argv, app);
+        if (!commandParsed && !typed.empty()) {
+            err << UnknownCommandText(typed, commands) << "\n";
+        } else {
+            err << e.what() << "\n";
+        }
         err << "Run with --help for more information.\n";
         return kExitUsage;
     }
     ctx.paramsFile = paramsFile;
+    ctx.paramsNamed = paramsOption->count() > 0;
     for (auto& [sub, run] : runners) {
         if (sub->parsed()) {
             try {

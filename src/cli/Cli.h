@@ -22,11 +22,13 @@ inline constexpr int kExitUsage = 2;        // wrong usage, invalid input, a fai
 // What a command can reach: the parameter file and the streams.
 struct Context {
     std::filesystem::path paramsFile;  // --params, default ./PARAMS.TXT
+    bool paramsNamed = false;          // --params was given: the file must exist
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
 
     // Loads the record as the program does at start-up: the file if it exists, else the
-    // defaults. A damaged file is reported on err and makes the call return false.
+    // defaults (said on err). A damaged file, and a file named with --params that does not
+    // exist, are reported on err and make the call return false.
     bool Load(PLLParams& p) const;
     // Saves the record safely; reports a failure on err and returns false. Only an existing
     // file is replaced: a mistyped --params would otherwise become a new file of defaults.

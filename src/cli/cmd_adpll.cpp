@@ -8,6 +8,7 @@
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
+#include "cli/JsonOutput.h"
 #include "core/design/ADPLLDesign.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/LoopConfig.h"
@@ -20,6 +21,7 @@ namespace {
 struct Options {
     bool calcParams = false;
     bool save = false;
+    bool json = false;
 };
 
 int Run(Context& ctx, const Options& o) {
@@ -28,6 +30,10 @@ int Run(Context& ctx, const Options& o) {
             if (!r.IsADPLL()) {
                 *ctx.err
                     << "The configured loop is not an ADPLL; its design is the design command\n";
+                return false;
+            }
+            if (o.json && o.save) {
+                *ctx.err << "--json prints a design; it does not go with --save\n";
                 return false;
             }
             if (o.save && !o.calcParams) {
@@ -52,6 +58,11 @@ int Run(Context& ctx, const Options& o) {
             *ctx.err << r.error << "\n";
             return kExitUsage;
         }
+        if (o.json) {
+            WriteJson(*ctx.out,
+                      Json{{"fh_hz", FiniteOrNull(r.fH)}, {"f3db_hz", FiniteOrNull(r.f3db)}});
+            return kExitOk;
+        }
         *ctx.out << "fH: " << r.fHText << " Hz\n"
                  << "f3db: " << r.f3dbText << " Hz\n";
         return kExitOk;
@@ -61,6 +72,14 @@ int Run(Context& ctx, const Options& o) {
     if (!r.ok) {
         *ctx.err << r.error << "\n";
         return kExitUsage;
+    }
+    if (o.json) {
+        WriteJson(*ctx.out, Json{{"m", r.M},
+                                 {"k", r.K},
+                                 {"n", r.N},
+                                 {"fh_hz", FiniteOrNull(r.fH)},
+                                 {"f3db_hz", FiniteOrNull(r.f3db)}});
+        return kExitOk;
     }
     *ctx.out << "M: " << r.MText << "\n"
              << "K: " << r.KText << "\n"
@@ -85,6 +104,9 @@ const CommandRegistrar kAdpll({
                      "Compute M, K and N for the wanted fH (Calc ADPLL params)");
         sub.add_flag("--save", o->save,
                      "With --calc-params: store the new entries in the parameter file");
+        sub.add_flag("--json", o->json,
+                     "Print fH and f3db (with --calc-params also M, K and N) as one JSON object "
+                     "(not with --save)");
         return [o](Context& ctx) { return Run(ctx, *o); };
     },
 });

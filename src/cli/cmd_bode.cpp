@@ -11,8 +11,11 @@
 #include <string>
 #include <variant>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
+#include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
+#include "cli/JsonOutput.h"
 #include "core/bode/BodeCsv.h"
 #include "core/bode/BodeData.h"
 #include "core/design/ADPLLDesign.h"
@@ -30,7 +33,8 @@ struct Options {
     std::optional<std::string> fMin;
     std::optional<std::string> fMax;
     std::optional<std::string> points;
-    bool csv = false;
+    std::string csv;  // --csv FILE, "-" for stdout; empty: the table
+    bool json = false;
 };
 
 std::string G(float v) {
@@ -71,14 +75,19 @@ bool StoreBodeEntries(Context& ctx, const Options& o, PLLParams& p) {
     return true;
 }
 
-// The axis limits and the points as a table.
-void PrintBodeTable(std::ostream& os, const BodeData& d) {
+// The range and the axis limits, the lines above the table (and beside a CSV).
+void PrintBodeLimits(std::ostream& os, const BodeData& d) {
     const std::string range = G(d.DecadeStart) + " Hz to " + G(d.DecadeEnd) + " Hz, " +
                               std::to_string(d.NumDecades) + " decades, " +
                               std::to_string(d.NumPoints) + " points";
     const std::string mag = G(d.DbTop) + " dB to " + G(d.DbBottom) + " dB";
     const std::string phase = G(d.PhaseTop) + " deg to " + G(d.PhaseBottom) + " deg";
     os << "range: " << range << "\nmagnitude axis: " << mag << "\nphase axis: " << phase << "\n";
+}
+
+// The axis limits and the points as a table.
+void PrintBodeTable(std::ostream& os, const BodeData& d) {
+    PrintBodeLimits(os, d);
     os << std::setw(14) << "f [Hz]" << std::setw(14) << "open [dB]" << std::setw(14) << "open [deg]"
        << std::setw(14) << "closed [dB]" << std::setw(14) << "closed [deg]"
        << "\n";
@@ -93,7 +102,41 @@ void PrintBodeTable(std::ostream& os, const BodeData& d) {
     }
 }
 
+// --json: the limits and every point, the same points as the CSV's rows.
+Json BodeJson(const BodeData& d) {
+    Json j;
+    j["f_start_hz"] = FiniteOrNull(d.DecadeStart);
+    j["f_end_hz"] = FiniteOrNull(d.DecadeEnd);
+    j["decades"] = d.NumDecades;
+    j["points_total"] = d.NumPoints;
+    j["magnitude_top_db"] = FiniteOrNull(d.DbTop);
+    j["magnitude_bottom_db"] = FiniteOrNull(d.DbBottom);
+    j["phase_top_deg"] = FiniteOrNull(d.PhaseTop);
+    j["phase_bottom_deg"] = FiniteOrNull(d.PhaseBottom);
+    Json points = Json::array();
+    float f = d.DecadeStart;
+    for (std::uint32_t k = 0; k < d.NumPoints; ++k) {
+        points.push_back(Json{{"f_hz", FiniteOrNull(f)},
+                              {"open_loop_db", FiniteOrNull(d.BodeOpenDb[k])},
+                              {"open_loop_deg", FiniteOrNull(d.BodeOpenPhase[k])},
+                              {"closed_loop_db", FiniteOrNull(d.BodeClosedDb[k])},
+                              {"closed_loop_deg", FiniteOrNull(d.BodeClosedPhase[k])}});
+        f = f * d.FreqFactor;
+    }
+    j["points"] = std::move(points);
+    return j;
+}
+
 int Run(Context& ctx, const Options& o) {
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected) {
+        return cp.failed
+                   ? kExitUsage
+                   : RunChargePumpBode(ctx, cp.record, {o.fMin, o.fMax, o.points, o.csv, o.json});
+    }
+    if (o.json && o.csv == kCsvStdout) {
+        *ctx.err << "--json and --csv -: choose one, or give --csv a file name\n";
+        return kExitUsage;
+    }
     std::optional<StoredRecord> stored = LoadCheckedRecord(ctx, RecordRules::Configuration);
     if (!stored ||
         !ReadAndCheckDesignEntries(ctx, stored->params,
@@ -115,11 +158,23 @@ int Run(Context& ctx, const Options& o) {
         *ctx.err << out.error << "\n";
         return kExitUsage;
     }
-    if (o.csv) {
-        // The same text the windows export.
-        WriteBodeCsv(*ctx.out, *calc.Data());
-    } else {
-        PrintBodeTable(*ctx.out, *calc.Data());
+    const BodeData& d = *calc.Data();
+    if (!o.csv.empty()) {
+        // The same text the window exports; the limits are the lines beside it.
+        if (!WriteCsvTarget(ctx, "--csv", o.csv, [&](std::ostream& os) {
+                WriteBodeCsv(os, d);
+                return true;
+            })) {
+            return kExitUsage;
+        }
+        if (!o.json) {
+            PrintBodeLimits(SummaryStream(ctx, o.csv), d);
+        }
+    }
+    if (o.json) {
+        WriteJson(*ctx.out, BodeJson(d));
+    } else if (o.csv.empty()) {
+        PrintBodeTable(*ctx.out, d);
     }
     return kExitOk;
 }
@@ -133,7 +188,11 @@ const CommandRegistrar kBode({
         sub.add_option("--fmin", o->fMin, "Lower frequency limit in Hz (fmin entry)");
         sub.add_option("--fmax", o->fMax, "Upper frequency limit in Hz (fmax entry)");
         sub.add_option("--points", o->points, "Points per decade (Pts/Dec entry)");
-        sub.add_flag("--csv", o->csv, "Comma-separated values, the limits as # lines");
+        AddCsvOption(sub, o->csv,
+                     "the points (f_Hz, open- and closed-loop dB and deg; the limits are the "
+                     "lines printed beside, or --json)");
+        sub.add_flag("--json", o->json,
+                     "Print the range, the axis limits and the points as one JSON object");
         return [o](Context& ctx) { return Run(ctx, *o); };
     },
 });

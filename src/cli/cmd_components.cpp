@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "cli/BuiltLoopOutput.h"
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/FilterCapacitors.h"
@@ -172,9 +173,13 @@ Json ValuesJson(const SchematicLayout& layout, const ChosenCapacitors& chosen,
                 const ComponentsResult& r) {
     Json j{{"caption", layout.caption}};
     Json values = Json::object();
-    for (const ComponentValue& v : r.values)
-        values[std::string(ComponentFieldName(v.field)).substr(8, 2)] =
-            Json{{"computed", FiniteOrNull(v.value)}, {"shown", v.text}};
+    for (const ComponentValue& v : r.values) {
+        // "R1" -> r1_ohm, "C2" -> c2_f: the part, and the unit of its computed value.
+        const std::string part = std::string(ComponentFieldName(v.field)).substr(8, 2);
+        const std::string key = std::string(1, static_cast<char>(part[0] + ('a' - 'A'))) +
+                                part.substr(1) + (part[0] == 'R' ? "_ohm" : "_f");
+        values[key] = Json{{"computed", FiniteOrNull(v.value)}, {"shown", v.text}};
+    }
     j["values"] = values;
     j["c1_farads"] = FiniteOrNull(chosen.c1);
     if (layout.section2)
@@ -190,7 +195,32 @@ bool RefuseADPLL(Context& ctx, const StoredRecord& r) {
     return true;
 }
 
+// The charge-pump loop's components: its parts designed and built, the spread and the netlist.
+int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record) {
+    if (!RefuseVoltageOption(ctx, o.capacitors.AnyGiven(), "--c1, --c4 and their units"))
+        return kExitUsage;
+    ToleranceSettings tol;
+    if (!ReadToleranceOptions(ctx, o, tol))
+        return kExitUsage;
+    ChargePumpComponentsRequest q;
+    q.json = o.json;
+    if (o.tolerance)
+        q.tolerance = ChargePumpToleranceSettings{tol.resistorPercent, tol.capacitorPercent,
+                                                  tol.draws, tol.seed};
+    if (o.spice)
+        q.writeSpice = [&](const std::string& text) {
+            if (!WriteSpiceFile(ctx, *o.spice, text))
+                return false;
+            if (!o.json)
+                *ctx.out << "SPICE netlist written to " << *o.spice << "\n";
+            return true;
+        };
+    return RunChargePumpComponents(ctx, record, q);
+}
+
 int Run(Context& ctx, const Options& o) {
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected)
+        return cp.failed ? kExitUsage : RunChargePump(ctx, o, cp.record);
     std::optional<StoredRecord> stored =
         LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign,
                           [&](const StoredRecord& r) { return RefuseADPLL(ctx, r); });

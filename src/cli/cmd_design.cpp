@@ -2,12 +2,16 @@
 // options it runs "Calc frequency params"; --calc-filter runs "Calc filter params" and --save
 // then stores the entries as "Done" would.
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/BuiltLoopOutput.h"
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/JsonOutput.h"
@@ -132,20 +136,20 @@ void PrintAcquisition(Context& ctx, const AcquisitionEstimate& e) {
     *ctx.out << TerminalText(AcquisitionSummaryText(e));
 }
 
-Json FigureJson(const AcquisitionFigure& f) {
-    Json j;
-    j["value"] = f.applies && f.bounded ? FiniteOrNull(f.value) : Json();
-    if (!f.applies || !f.bounded) {
-        j["reason"] = (f.applies ? "unbounded: " : "not applicable: ") + f.reason;
+// An estimate that is not applicable, or unbounded, is null with the reason beside it.
+void PutFigure(Json& j, const std::string& key, const AcquisitionFigure& f) {
+    if (f.applies && f.bounded) {
+        SetFigure(j, key, f.value, "not a finite number");
+    } else {
+        SetNotApplicable(j, key, (f.applies ? "unbounded: " : "not applicable: ") + f.reason);
     }
-    return j;
 }
 
 Json AcquisitionJson(const AcquisitionEstimate& e) {
     Json j;
     j["estimated"] = e.ok;
     if (!e.ok) {
-        j["reason"] = e.error;
+        j["estimated_reason"] = e.error;
         return j;
     }
     j["second_order_approximation"] = e.secondOrderApproximation;
@@ -154,10 +158,10 @@ Json AcquisitionJson(const AcquisitionEstimate& e) {
     j["hold_range_up_hz"] = FiniteOrNull(e.holdUp);
     j["hold_range_down_hz"] = FiniteOrNull(e.holdDown);
     j["hold_range_set_by"] = e.holdLimit;
-    j["lock_in_range_hz"] = FigureJson(e.lockIn);
-    j["lock_in_time_s"] = FigureJson(e.lockInTime);
-    j["pull_in_range_hz"] = FigureJson(e.pullIn);
-    j["pull_in_time_s"] = FigureJson(e.pullInTime);
+    PutFigure(j, "lock_in_range_hz", e.lockIn);
+    PutFigure(j, "lock_in_time_s", e.lockInTime);
+    PutFigure(j, "pull_in_range_hz", e.pullIn);
+    PutFigure(j, "pull_in_time_s", e.pullInTime);
     j["offset_hz"] = FiniteOrNull(e.offset);
     j["offset_region"] = e.offsetRegion;
     return j;
@@ -167,7 +171,11 @@ Json FiguresJson(const LoopConfig& c, const LoopFigures& f) {
     Json j;
     j["phase_margin_deg"] = FiniteOrNull(f.phaseMargin);
     j["crossover_hz"] = FiniteOrNull(f.crossoverFreq);
-    j["zeta"] = c.order != 1 ? FiniteOrNull(f.zetaLoop) : Json();
+    if (c.order != 1) {
+        j["zeta"] = FiniteOrNull(f.zetaLoop);
+    } else {
+        SetNotApplicable(j, "zeta", "a first-order loop has no damping");
+    }
     j["wn_rad_s"] = FiniteOrNull(f.wn);
     return j;
 }
@@ -226,38 +234,83 @@ int RunFrequencyParams(Context& ctx, const Options& o, StoredRecord& stored, Loo
     return kExitOk;
 }
 
-Json FilterDesignJson(const LoopConfig& c, const FilterParamsResult& r,
-                      const AcquisitionEstimate& acq) {
+// One constant of the filter design as the command prints it: the dialog's entry text, its
+// value in the record, and whether the configured loop uses it (the dialog shows only those).
+struct DesignedConstant {
+    const char* label;  // the line's label
+    const char* key;    // the --json key, with the unit
+    const std::string* text;
+    float value;
+};
+
+// The constants the configured loop uses, in the dialog's order: Ka of the active lead-lag
+// filter, Tau1 and Tau2, Tau3 at orders 3 and 5, and at orders 4 and 5 the second section:
+// Tau4 and Tau5 for real poles, fs and zeta for complex ones.
+std::vector<DesignedConstant> UsedConstants(const LoopConfig& c, PoleChoice poles,
+                                            const PLLParams& p, const FilterEntryTexts& t) {
+    std::vector<DesignedConstant> v;
+    if (c.filter == LoopFilterType::ActiveLL && c.order >= 2)
+        v.push_back({"Ka", "ka", &t.Ka, p.Ka});
+    v.push_back({"Tau1", "tau1_s", &t.Tau1, p.Tau1});
+    v.push_back({"Tau2", "tau2_s", &t.Tau2, p.Tau2});
+    if (c.order == 3 || c.order == 5)
+        v.push_back({"Tau3", "tau3_s", &t.Tau3, p.Tau3});
+    if (c.order >= 4 && poles == PoleChoice::Real) {
+        v.push_back({"Tau4", "tau4_s", &t.Tau4, p.Tau4});
+        v.push_back({"Tau5", "tau5_s", &t.Tau5, p.Tau5});
+    }
+    if (c.order >= 4 && poles == PoleChoice::Complex) {
+        v.push_back({"fs (second section)", "second_section_fs_hz", &t.fs, p.fs});
+        v.push_back({"zeta (second section)", "second_section_zeta", &t.zeta, p.zeta});
+    }
+    return v;
+}
+
+// The entry's fixed text keeps nine decimals: a time constant below a nanosecond (a wanted
+// f3db the loop cannot follow) would show as 0.000000000. Such a value is printed in exponent
+// form instead.
+bool TextLosesValue(const DesignedConstant& k) {
+    const double shown = std::strtod(k.text->c_str(), nullptr);
+    const double v = k.value;
+    return std::isfinite(v) && v != 0.0 && std::fabs(shown - v) > 0.01 * std::fabs(v);
+}
+
+std::string ConstantText(const DesignedConstant& k) {
+    return TextLosesValue(k) ? FormatGeneral(k.value, 6) : *k.text;
+}
+
+Json FilterDesignJson(const LoopConfig& c, PoleChoice poles, const PLLParams& p,
+                      const FilterParamsResult& r, const AcquisitionEstimate& acq) {
     Json j;
     j["figures"] = FiguresJson(c, r.figures);
     j["figures"]["f3db_hz"] = FiniteOrNull(r.achievedF3db);
     j["figures"]["wanted_f3db_hz"] = FiniteOrNull(r.target);
-    j["figures"]["Ka"] = r.texts.Ka;
-    j["figures"]["Tau1"] = r.texts.Tau1;
-    j["figures"]["Tau2"] = r.texts.Tau2;
-    j["figures"]["Tau3"] = r.texts.Tau3;
-    j["figures"]["Tau4"] = r.texts.Tau4;
-    j["figures"]["Tau5"] = r.texts.Tau5;
-    j["figures"]["fs"] = r.texts.fs;
-    j["figures"]["zeta_entry"] = r.texts.zeta;
+    j["figures"]["designs"] = r.designs;
+    Json constants = Json::object();
+    for (const DesignedConstant& k : UsedConstants(c, poles, p, r.texts))
+        constants[k.key] = FiniteOrNull(k.value);
+    j["filter"] = std::move(constants);
     j["acquisition"] = AcquisitionJson(acq);
     return j;
 }
 
-void PrintFilterDesign(Context& ctx, const LoopConfig& c, const FilterParamsResult& r,
-                       const AcquisitionEstimate& acq) {
-    *ctx.out << "Ka: " << r.texts.Ka << "\n"
-             << "Tau1: " << r.texts.Tau1 << "\n"
-             << "Tau2: " << r.texts.Tau2 << "\n"
-             << "Tau3: " << r.texts.Tau3 << "\n"
-             << "Tau4: " << r.texts.Tau4 << "\n"
-             << "Tau5: " << r.texts.Tau5 << "\n"
-             << "fs: " << r.texts.fs << "\n"
-             << "zeta: " << r.texts.zeta << "\n"
-             << "f3db: " << FormatGeneral(r.achievedF3db, 6) << " Hz (wanted "
+void PrintFilterDesign(Context& ctx, const LoopConfig& c, PoleChoice poles, const PLLParams& p,
+                       const FilterParamsResult& r, const AcquisitionEstimate& acq) {
+    bool lost = false;
+    for (const DesignedConstant& k : UsedConstants(c, poles, p, r.texts)) {
+        *ctx.out << k.label << ": " << ConstantText(k) << "\n";
+        lost = lost || TextLosesValue(k);
+    }
+    *ctx.out << "f3db: " << FormatGeneral(r.achievedF3db, 6) << " Hz (wanted "
              << FormatGeneral(r.target, 6) << " Hz, " << r.designs << " designs)\n";
     PrintFigures(ctx, c, r.figures);
     PrintAcquisition(ctx, acq);
+    if (lost) {
+        *ctx.err << "warning: the wanted f3db of " << FormatGeneral(r.target, 6)
+                 << " Hz needs time constants shorter than the dialog's entries show (nine "
+                    "decimals); they are printed in exponent form. A loop with f0 = "
+                 << FormatGeneral(p.LDPLLf0, 6) << " Hz cannot follow so wide a bandwidth.\n";
+    }
 }
 
 // "Calc filter params" for the wanted f3db, and with --save what "Done" then keeps.
@@ -275,10 +328,10 @@ int RunFilterParams(Context& ctx, const Options& o, StoredRecord& stored, LoopMo
     }
     const AcquisitionEstimate acq = EstimateAcquisition(p, c, m, StoredFrequencyStep(p, false));
     if (o.json) {
-        WriteJson(*ctx.out, FilterDesignJson(c, r, acq));
+        WriteJson(*ctx.out, FilterDesignJson(c, stored.poles, p, r, acq));
         return kExitOk;
     }
-    PrintFilterDesign(ctx, c, r, acq);
+    PrintFilterDesign(ctx, c, stored.poles, p, r, acq);
     if (!o.save) {
         return kExitOk;
     }
@@ -292,6 +345,13 @@ int RunFilterParams(Context& ctx, const Options& o, StoredRecord& stored, LoopMo
 }
 
 int Run(Context& ctx, const Options& o) {
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected) {
+        if (cp.failed || !RefuseVoltageOption(ctx, o.calcFilter, "--calc-filter") ||
+            !RefuseVoltageOption(ctx, o.save, "--save") ||
+            !RefuseVoltageOption(ctx, o.tf.tf, "--tf"))
+            return kExitUsage;
+        return RunChargePumpDesign(ctx, cp.record, o.json);
+    }
     std::optional<StoredRecord> stored =
         LoadCheckedRecord(ctx, RecordRules::Configuration,
                           [&](const StoredRecord& r) { return CheckDesignOptions(ctx, o, r); });

@@ -12,7 +12,9 @@
 #include <string>
 #include <utility>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
+#include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/FilterCapacitors.h"
 #include "cli/JsonOutput.h"
@@ -25,6 +27,7 @@
 #include "core/noise/NoiseCsv.h"
 #include "core/noise/NoiseProfile.h"
 #include "core/noise/PhaseNoise.h"
+#include "core/params/NumberFormat.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
 
@@ -50,13 +53,44 @@ struct Options {
     std::optional<std::string> temperature;
     std::optional<std::string> opAmpNoise;
     std::optional<std::string> opAmpCorner;
-    bool csv = false;
+    std::string csv;  // --csv FILE, "-" for stdout
     bool json = false;
+    std::optional<std::string> pdFlicker;  // the charge-pump loop's detector flicker term
 };
 
-// The numbers as the budget writes them.
+// The charge-pump loop's budget: its own sources (the pump's two figures of merit, the reference,
+// the VCO, the filter's resistors); the options of the voltage loops' detector and filter are not
+// its.
+int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record) {
+    if (!RefuseVoltageOption(ctx, o.pdFloor.has_value(), "--pd-floor") ||
+        !RefuseVoltageOption(ctx, o.profile.has_value(), "--profile") ||
+        !RefuseVoltageOption(ctx, o.fRef.has_value(), "--fref") ||
+        !RefuseVoltageOption(ctx, o.capacitors.AnyGiven(), "--c1, --c4 and their units") ||
+        !RefuseVoltageOption(ctx, o.opAmpNoise.has_value(), "--opamp-noise") ||
+        !RefuseVoltageOption(ctx, o.opAmpCorner.has_value(), "--opamp-corner"))
+        return kExitUsage;
+    ChargePumpNoiseRequest q;
+    q.ref = o.ref;
+    q.vcoLevel = o.vcoLevel;
+    q.vcoOffset = o.vcoOffset;
+    q.vcoCorner = o.vcoCorner;
+    q.vcoFloor = o.vcoFloor;
+    q.pdFom = o.pdFom;
+    q.pdFlicker = o.pdFlicker;
+    q.from = o.from;
+    q.to = o.to;
+    q.points = o.points;
+    q.band = o.band;
+    q.temperature = o.temperature;
+    q.csv = o.csv;
+    q.json = o.json;
+    return RunChargePumpNoise(ctx, record, q);
+}
+
+// The numbers of the lines: six significant digits in the one general form every command
+// prints (1E7, not 1e+07). The CSV keeps the budget's own form.
 std::string G(double v) {
-    return NoiseNumberText(v);
+    return FormatGeneral(v, 6);
 }
 
 // A numeric option as the request takes it: a text that is not a number is handed on unread,
@@ -304,10 +338,19 @@ Json LoopFilterJson(const Report& r) {
     const bool opAmp = r.budget.filterHasOpAmp;
     Json lf;
     lf["included"] = r.budget.filterIncluded;
-    lf["note"] = r.filter.note.empty() ? Json() : Json(r.filter.note);
+    // The note says why a filter is left out; a filter that is in needs none.
+    if (r.filter.note.empty())
+        SetNotApplicable(lf, "note", "nothing to note: the filter's noise is in the budget");
+    else
+        lf["note"] = r.filter.note;
     lf["temperature_k"] = FiniteOrNull(fs.temperatureK);
-    lf["opamp_noise_nv_rthz"] = opAmp ? FiniteOrNull(fs.opAmpNv) : Json();
-    lf["opamp_corner_hz"] = opAmp ? FiniteOrNull(fs.opAmpCornerHz) : Json();
+    if (opAmp) {
+        lf["opamp_noise_nv_rthz"] = FiniteOrNull(fs.opAmpNv);
+        lf["opamp_corner_hz"] = FiniteOrNull(fs.opAmpCornerHz);
+    } else {
+        SetNotApplicable(lf, "opamp_noise_nv_rthz", "the loop filter has no op-amp");
+        SetNotApplicable(lf, "opamp_corner_hz", "the loop filter has no op-amp");
+    }
     if (r.filter.capacitors) {
         lf["c1_farads"] = FiniteOrNull(r.filter.capacitors->c1);
         if (SchematicFor(r.c).section2)
@@ -394,8 +437,14 @@ void PrintText(std::ostream& os, const Report& r) {
 }
 
 int Run(Context& ctx, const Options& o) {
-    if (o.csv && o.json) {
-        *ctx.err << "--csv and --json: choose one\n";
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected)
+        return cp.failed ? kExitUsage : RunChargePump(ctx, o, cp.record);
+    if (o.pdFlicker) {
+        *ctx.err << "--pd-flicker is for the charge-pump loop (kind=chargepump)\n";
+        return kExitUsage;
+    }
+    if (o.csv == kCsvStdout && o.json) {
+        *ctx.err << "--json and --csv -: choose one, or give --csv a file name\n";
         return kExitUsage;
     }
     std::optional<StoredRecord> stored = LoadCheckedRecord(ctx, RecordRules::Configuration);
@@ -437,12 +486,16 @@ int Run(Context& ctx, const Options& o) {
         return kExitUsage;
     }
     const Report report{p, c, m, *made.sources, *filter, budget};
+    if (!o.csv.empty() && !WriteCsvTarget(ctx, "--csv", o.csv, [&](std::ostream& os) {
+            WriteNoiseCsv(os, budget.analysis);
+            return true;
+        })) {
+        return kExitUsage;
+    }
     if (o.json)
         PrintJson(*ctx.out, report);
-    else if (o.csv)
-        WriteNoiseCsv(*ctx.out, budget.analysis);
     else
-        PrintText(*ctx.out, report);
+        PrintText(SummaryStream(ctx, o.csv), report);
     return kExitOk;
 }
 
@@ -483,8 +536,11 @@ const CommandRegistrar kNoise({
                        "leaves it out)");
         sub.add_option("--opamp-corner", o->opAmpCorner,
                        "Flicker corner of the op-amps' noise in Hz (default 0, none)");
-        sub.add_flag("--csv", o->csv, "The curves in dBc/Hz as comma-separated values");
+        AddCsvOption(sub, o->csv, "the curves in dBc/Hz");
         sub.add_flag("--json", o->json, "The figures as JSON");
+        sub.add_option("--pd-flicker", o->pdFlicker,
+                       "Charge-pump loop: the pump's flicker figure of merit L_1/f, dBc/Hz at "
+                       "1 Hz offset and 1 Hz carrier (default -260)");
         return [o](Context& ctx) { return Run(ctx, *o); };
     },
 });

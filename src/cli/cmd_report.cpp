@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "core/design/Acquisition.h"
@@ -31,6 +32,7 @@
 #include "core/sim/RunPreparation.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
+#include "paint/ChargePumpPicture.h"
 #include "paint/DesignReport.h"
 #include "paint/ReportPictures.h"
 #include "paint/SignalDisplay.h"
@@ -58,7 +60,10 @@ constexpr int kSimulationHeight = 460;
 // component values, the loop as built and the spread, with components' own options); its
 // errors go to the report's stderr. Nothing when it failed.
 std::optional<std::vector<std::string>> CommandLines(Context& ctx, std::vector<std::string> args) {
-    args.insert(args.begin(), {"phasewright-cli", "--params", ctx.paramsFile.string()});
+    // The same file, and the same rule for a missing one, as the report's own.
+    if (ctx.paramsNamed)
+        args.insert(args.begin(), {"--params", ctx.paramsFile.string()});
+    args.insert(args.begin(), "phasewright-cli");
     std::vector<char*> argv;
     argv.reserve(args.size());
     for (std::string& a : args)
@@ -129,8 +134,9 @@ std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored) {
     }
     const TraceExtremes e = part.engine->Extremes();
     part.display = std::make_shared<SignalDisplay>(
-        &p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, 0, 0, kSimulationWidth - 1,
-        kSimulationHeight - 1, &part.engine->Trace(), part.engine->RecordSpacing());
+        &p, part.engine->Setup(), e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, 0, 0,
+        kSimulationWidth - 1, kSimulationHeight - 1, &part.engine->Trace(),
+        part.engine->RecordSpacing());
     part.display->ScaleY();
     part.display->ScaleX(0);
     part.summary.push_back(std::string(o.phiStep ? "Phase step " : "Frequency step ") +
@@ -138,7 +144,8 @@ std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored) {
                                       : std::string(p.ParamTexts[SlotSimuldf]) + " Hz") +
                            (o.filter ? ", filtered" : "") + "; T = " + p.ParamTexts[SlotSimulT] +
                            " s, " + std::to_string(part.engine->Trace().size()) + " records");
-    for (const std::string& line : ProtocolLines(p, !o.phiStep, o.addNoise, ProtocolNow()))
+    for (const std::string& line :
+         ProtocolLines(p, part.engine->Setup().types, !o.phiStep, o.addNoise, ProtocolNow()))
         for (const std::string& l : ReportLines(line))
             part.protocol.push_back(l);
     // What the run measured, as the printed protocol and simulate --protocol carry it.
@@ -248,9 +255,62 @@ std::optional<SimulationPart> AddSimulationSections(Context& ctx, const StoredRe
     return run;
 }
 
+// The charge-pump loop's report: its settings, design and figures, and what `components` prints
+// of it (the parts as built and the spread, with the same options).
+int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record) {
+    if (o.c1 || o.c1Unit || o.c4 || o.c4Unit) {
+        *ctx.err << "--c1 and --c4 are not for the charge-pump loop (kind=chargepump)\n";
+        return kExitUsage;
+    }
+    const ChargePumpReportText text = ChargePumpReportOf(record);
+    if (!text.ok) {
+        *ctx.err << text.error << "\n";
+        return kExitUsage;
+    }
+    DesignReportContent content;
+    content.title = "Phasewright design report";
+    content.subtitle = "Parameters: " + ChargePumpFileOf(ctx.paramsFile).string() + "; " +
+                       ProtocolDateLine(ProtocolNow());
+    content.configuration = text.configuration;
+    content.design = text.design;
+    std::vector<std::string> args{"components"};
+    const std::pair<const char*, const std::optional<std::string>*> passed[] = {
+        {"--tolerance", &o.tolerance}, {"--draws", &o.draws}, {"--seed", &o.seed}};
+    for (const auto& [name, value] : passed) {
+        if (*value) {
+            args.push_back(name);
+            args.push_back(**value);
+        }
+    }
+    const auto components = CommandLines(ctx, args);
+    if (!components)
+        return kExitUsage;
+    content.components = *components;
+    EnsureGuiApplication();
+    std::string pictureError;
+    content.schematic = ChargePumpSchematicPicture(text.built, pictureError);
+    if (!pictureError.empty())
+        *ctx.err << "report: " << pictureError << "\n";
+    pictureError.clear();
+    content.bode = ChargePumpBodePicture(text.designed, record.settings, {}, pictureError);
+    if (!pictureError.empty())
+        *ctx.err << "report: " << pictureError << "\n";
+    int pages = 0;
+    const QString error = WriteDesignReport(QFile::decodeName(o.file.c_str()), content, &pages);
+    if (!error.isEmpty()) {
+        *ctx.err << "The report could not be written to " << o.file << ": " << error.toStdString()
+                 << "\n";
+        return kExitUsage;
+    }
+    *ctx.out << "Design report written to " << o.file << " (" << pages << " pages)\n";
+    return kExitOk;
+}
+
 int Run(Context& ctx, const Options& o) {
     if (!CheckTarget(ctx, o.file))
         return kExitUsage;
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected)
+        return cp.failed ? kExitUsage : RunChargePump(ctx, o, cp.record);
     const std::optional<StoredRecord> stored =
         LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign);
     if (!stored)

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
@@ -32,7 +33,17 @@ void ReportRefusal(Context& ctx, const PLLParams& p, const std::vector<std::stri
     }
 }
 
-int RunSet(Context& ctx, const std::vector<std::string>& assignments) {
+int RunSet(Context& ctx, const std::vector<std::string>& all) {
+    // The charge-pump loop's keys go to its own file beside the parameter file; they are
+    // checked before anything is saved, and saved after the parameter file.
+    std::vector<std::string> assignments;
+    std::vector<std::string> chargePump;
+    for (const std::string& a : all)
+        (IsChargePumpKey(a) ? chargePump : assignments).push_back(a);
+    if (!chargePump.empty() && !AssignChargePumpItems(ctx, chargePump, false))
+        return kExitUsage;
+    if (assignments.empty())
+        return AssignChargePumpItems(ctx, chargePump, true) ? kExitOk : kExitUsage;
     PLLParams p;
     if (!ctx.Load(p)) {
         return kExitUsage;
@@ -45,6 +56,8 @@ int RunSet(Context& ctx, const std::vector<std::string>& assignments) {
     if (!ctx.Save(p)) {
         return kExitUsage;
     }
+    if (!chargePump.empty() && !AssignChargePumpItems(ctx, chargePump, true))
+        return kExitUsage;
     // What was kept otherwise than typed is said once it is kept.
     if (r.filterSwitched) {
         *ctx.err << "order " << LoopConfigFromFlags(p).order
@@ -63,7 +76,11 @@ const CommandRegistrar kSet({
     "order=1..5, detector=" +
         FlagGroupChoices("detector") + ", adpll-detector=" + FlagGroupChoices("adpll-detector") +
         ", filter=passive-lead-lag|active-lead-lag|active-pi, oscillator=VCO|VCO+scaler, "
-        "poles=real|complex, stimulus=f-step|phi-step",
+        "poles=real|complex, stimulus=f-step|phi-step; the charge-pump loop's keys (kept beside "
+        "the parameter file, "
+        "see show): kind=chargepump|voltage, CPIcp, CPKvco, CPN, CPfPFD, CPVmin, CPVmax, "
+        "CPOrder, CPfc, CPPhaseMargin, CPGamma, CPT31, CPT43, CPLockJump, CPLockTol, "
+        "CPLockTolUnit=Hz|ppm, CPResistors=E12|E24|E96, CPCapacitors",
     [](CLI::App& sub) {
         auto assignments = std::make_shared<std::vector<std::string>>();
         sub.add_option("assignments", *assignments, "KEY=VALUE pairs")->required();

@@ -4,20 +4,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/JsonOutput.h"
 #include "cli/StopSignals.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/Convert.h"
-#include "core/params/FileReplace.h"
 #include "core/params/NumberFormat.h"
 #include "core/params/ParamTable.h"
 #include "core/sim/LinearOverlay.h"
@@ -63,34 +62,30 @@ std::string PlainLines(std::string s) {
     return out;
 }
 
+// Six significant digits in the one general form every command prints (1E-5, not 1e-05).
 std::string Num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
+    return FormatGeneral(v, 6);
 }
 
-// Writes the CSV through ReplaceFile: a failed write says why and leaves no empty or partial
-// file, nor a changed old one. `linear`, when given, is a fourth column of one value per record.
-bool WriteCsv(const std::string& file, const SimulEngine& engine, bool adpll, std::ostream& err,
+// Writes the CSV (a file, or stdout for "-"): a failed write says why and leaves no empty or
+// partial file, nor a changed old one. `linear`, when given, is a fourth column of one value per
+// record.
+bool WriteCsv(const Context& ctx, const std::string& target, const SimulEngine& engine, bool adpll,
               const std::vector<float>* linear = nullptr) {
-    const ReplaceResult r = ReplaceFile(file, [&](std::ostream& out) {
+    return WriteCsvTarget(ctx, "--csv", target, [&](std::ostream& out) {
         WriteTraceCsv(out, engine.Trace(), engine.RecordSpacing(), adpll, linear);
         return true;
     });
-    if (r.outcome != ReplaceOutcome::Replaced) {
-        err << file << ": cannot be written: " << r.error << "\n";
-        return false;
-    }
-    return true;
 }
 
 // The CSV of the run, with the linear-theory column when --linear asks for it. A curve that
 // cannot be computed is refused with the reason, and no file is written.
-bool WriteRunCsv(const SimulateArgs& a, const PLLParams& p, const LoopConfig& config,
-                 const SimulOptions& o, const SimulEngine& engine, std::ostream& err) {
+bool WriteRunCsv(const Context& ctx, const SimulateArgs& a, const PLLParams& p,
+                 const LoopConfig& config, const SimulOptions& o, const SimulEngine& engine) {
     const bool adpll = config.category == LoopCategory::ADPLL;
+    std::ostream& err = *ctx.err;
     if (!a.linear) {
-        return WriteCsv(a.csv, engine, adpll, err);
+        return WriteCsv(ctx, a.csv, engine, adpll);
     }
     const LinearTheoryTrace lin =
         LinearTheoryOfRun(p, config, o.phiStep, engine.RecordSpacing(), engine.Trace().size());
@@ -99,13 +94,14 @@ bool WriteRunCsv(const SimulateArgs& a, const PLLParams& p, const LoopConfig& co
             << "; " << a.csv << " not written\n";
         return false;
     }
-    return WriteCsv(a.csv, engine, adpll, err, &lin.values);
+    return WriteCsv(ctx, a.csv, engine, adpll, &lin.values);
 }
 
 // What the preparation of the run says, as the command has always said it: a --time text
 // that is not a time or does not fit, the shortened text, a time that could not be proposed,
 // an entry that does not read. False when the run cannot start.
-bool ReportPreparation(const SimulateArgs& a, const PreparedRun& run, std::ostream& err) {
+bool ReportPreparation(const SimulateArgs& a, const PreparedRun& run, const std::string& storedT,
+                       std::ostream& err) {
     if (run.stop && run.stop->kind == RunPrepStop::Time) {
         const EntryTextFit& fit = run.stop->fit;
         if (fit.outcome == EntryTextFit::NotANumber) {
@@ -125,6 +121,17 @@ bool ReportPreparation(const SimulateArgs& a, const PreparedRun& run, std::ostre
     if (run.proposal && !run.proposal->ok) {
         err << "no simulated time proposed (" << run.proposal->error
             << "); using T = " << run.timeText << " s\n";
+    }
+    // The panel proposes T when it opens, over the stored one: the run does the same, and says
+    // so, so that a stored T is never passed over without a word.
+    if (run.proposal && run.proposal->ok) {
+        err << "T = " << run.timeText
+            << " s, 4 / f3db, proposed as the simulation panel does when it opens";
+        if (storedT != run.timeText) {
+            err << "; the stored T = " << storedT << " s is not used (--time " << storedT
+                << " runs it)";
+        }
+        err << "\n";
     }
     if (run.stop) {
         err << SimulReadFailureText(run.params, run.stop->read) << "\n";
@@ -193,13 +200,18 @@ void PrintMeasures(std::ostream& out, const SimulEngine& engine) {
 Json MeasuresJson(const SimulEngine& engine) {
     const RunMeasures& m = engine.Measures();
     Json j;
+    const char* notMeasured = "not measured";
     j["measured"] = m.measured;
     j["locked"] = m.locked;
-    j["lock_time_s"] = FiniteOrNull(m.lockTime);
+    SetFigure(j, "lock_time_s", m.lockTime,
+              !m.measured ? notMeasured : "the loop did not lock within the run");
     j["lock_band_deg"] = FiniteOrNull(engine.LockBand());
     j["cycle_slips"] = m.cycleSlips;
-    j["final_frequency_error_hz"] = FiniteOrNull(m.finalFrequencyError);
-    j["phase_error_rms_deg"] = FiniteOrNull(m.phaseErrorRms);
+    SetFigure(j, "final_frequency_error_hz", m.finalFrequencyError, notMeasured);
+    SetFigure(j, "phase_error_rms_deg", m.phaseErrorRms,
+              !engine.Options().addNoise ? "measured only with --noise"
+              : !m.locked                ? "not locked"
+                                         : notMeasured);
     return j;
 }
 
@@ -219,8 +231,8 @@ Json RunJson(const PLLParams& p, const LoopConfig& config, const SimulOptions& o
     f["noise"] = o.addNoise;
     f["filtered"] = engine.Filtered();
     f["time_s"] = FiniteOrNull(p.SimulT);
-    f["periods"] = std::max(p.SimulnPeriods, 0);
-    f["steps"] = p.SimulnSteps;
+    f["periods"] = std::max(engine.Setup().periods, 0);
+    f["steps"] = engine.Setup().steps;
     f["records"] = engine.Trace().size();
     f["record_spacing_s"] = FiniteOrNull(engine.RecordSpacing());
     const char* name1 = adpll ? "theta_e_deg" : "ud_v";
@@ -295,14 +307,14 @@ void PrintSummary(std::ostream& out, const PreparedRun& run, const SimulEngine& 
                       : "frequency step " + std::string(p.ParamTexts[SlotSimuldf]) + " Hz")
         << (o.addNoise ? ", noise" : "") << (o.filter ? ", filtered" : "") << "\n";
     out << "T = " << p.ParamTexts[SlotSimulT] << " s, periods "
-        << static_cast<std::size_t>(std::max(p.SimulnPeriods, 0)) << ", steps " << p.SimulnSteps
-        << ", records " << trace.size() << "\n";
+        << static_cast<std::size_t>(std::max(engine.Setup().periods, 0)) << ", steps "
+        << engine.Setup().steps << ", records " << trace.size() << "\n";
     out << name1 << ": min " << Num(e.Trace1Min) << " " << unit1 << ", max " << Num(e.Trace1Max)
         << " " << unit1 << "\n";
     out << name2 << ": min " << Num(e.Trace2Min) << " " << unit2 << ", max " << Num(e.Trace2Max)
         << " " << unit2 << "\n";
-    const TailMeans tail =
-        MeanOverLastPeriods(trace, engine.RecordSpacing(), p.Simulf1, p.SimulnPeriods);
+    const TailMeans tail = MeanOverLastPeriods(trace, engine.RecordSpacing(), engine.Setup().f1,
+                                               engine.Setup().periods);
     if (tail.periods > 0) {
         out << "mean over the last " << tail.periods << " periods: " << name1 << " "
             << Num(tail.signal1) << " " << unit1 << ", " << name2 << " " << Num(tail.signal2) << " "
@@ -315,7 +327,7 @@ void PrintSummary(std::ostream& out, const PreparedRun& run, const SimulEngine& 
 void PrintProtocol(std::ostream& out, const PreparedRun& run, const SimulEngine& engine) {
     const SimulOptions& o = run.options;
     for (const std::string& line :
-         ProtocolLines(run.params, !o.phiStep, o.addNoise, ProtocolNow())) {
+         ProtocolLines(run.params, engine.Setup().types, !o.phiStep, o.addNoise, ProtocolNow())) {
         out << PlainLines(line) << "\n";
     }
     for (const std::string& line :
@@ -339,7 +351,7 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         return kExitUsage;
     }
     PreparedRun run = PrepareRun(stored->params, *request);
-    if (!ReportPreparation(a, run, *ctx.err)) {
+    if (!ReportPreparation(a, run, stored->params.ParamTexts[SlotSimulT], *ctx.err)) {
         return kExitUsage;
     }
     SimulEngine engine(&run.params);
@@ -349,18 +361,20 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     if (const int code = RunToEnd(ctx, run, engine); code != kExitOk) {
         return code;
     }
+    // With --csv - stdout is the CSV alone: the summary (or the JSON) goes to stderr.
+    std::ostream& summary = SummaryStream(ctx, a.csv);
     if (!a.json) {
-        PrintSummary(*ctx.out, run, engine);
-        PrintMeasures(*ctx.out, engine);
+        PrintSummary(summary, run, engine);
+        PrintMeasures(summary, engine);
         if (a.protocol) {
-            PrintProtocol(*ctx.out, run, engine);
+            PrintProtocol(summary, run, engine);
         }
     }
-    if (!a.csv.empty() && !WriteRunCsv(a, run.params, run.config, run.options, engine, *ctx.err)) {
+    if (!a.csv.empty() && !WriteRunCsv(ctx, a, run.params, run.config, run.options, engine)) {
         return kExitUsage;
     }
     if (a.json) {
-        WriteJson(*ctx.out, RunJson(run.params, run.config, run.options, engine));
+        WriteJson(summary, RunJson(run.params, run.config, run.options, engine));
     }
     return kExitOk;
 }
@@ -381,8 +395,9 @@ const CommandRegistrar kSimulate({
         auto* nf = sub.add_flag("--no-filter", a->noFilter, "Record every sample");
         fi->excludes(nf);
         sub.add_option("--time", a->time,
-                       "Simulated time T in seconds (default: 4 / f3db of the designed loop)");
-        sub.add_option("--csv", a->csv, "Write time, signal 1 and signal 2 per record to FILE");
+                       "Simulated time T in seconds (default: 4 / f3db of the designed loop, as "
+                       "the simulation panel proposes it, over the stored T; stderr says which)");
+        AddCsvOption(sub, a->csv, "time, signal 1 and signal 2 per record");
         sub.add_flag("--linear", a->linear,
                      "With --csv: add the linear-theory response of the loop to the run's "
                      "stimulus as a column (Uf_linear_V, or delta_f2_linear_Hz for the ADPLL)");

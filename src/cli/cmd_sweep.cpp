@@ -12,7 +12,8 @@ const CommandRegistrar kSweep({
     "sweep",
     "Run the stored configuration over a grid of one or two keys (KEY=FROM:TO:COUNT[:log]; "
     "record keys as `set` takes them, and f0, df, dphi, T, SNR, NoiseBW, nSamp); print one "
-    "CSV row per run with the measures",
+    "CSV row per run with the measures as it ends (a header row, then numbers, the status "
+    "last), and with --summary or --json the summary per point",
     [](CLI::App& sub) {
         auto a = std::make_shared<BatchArgs>();
         sub.add_option("axes", a->axes, "KEY=FROM:TO:COUNT[:log], one or two")->required();

@@ -114,33 +114,37 @@ float LastValueWhere(float inside, float outside, const Pred& pred) {
 
 }  // namespace
 
-SignalDisplay::SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
-                             float trace2Max, int left, int top, int right, int bottom,
-                             const FloatVectorType* trace, double recordSpacing, Printer& printer)
+SignalDisplay::SignalDisplay(PLLParams* params, const RunSetup& setup, float trace1Min,
+                             float trace1Max, float trace2Min, float trace2Max, int left, int top,
+                             int right, int bottom, const FloatVectorType* trace,
+                             double recordSpacing, Printer& printer)
     : params_(params),
       run_(*params),
+      setup_(setup),
       trace_(trace),
       recordSpacing_(recordSpacing),
       extremes_{trace1Min, trace1Max, trace2Min, trace2Max},
       screenRect_{left, top, right, bottom},
       printer_(&printer) {}
 
-SignalDisplay::SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
-                             float trace2Max, int left, int top, int right, int bottom,
-                             const FloatVectorType* trace, double recordSpacing)
+SignalDisplay::SignalDisplay(PLLParams* params, const RunSetup& setup, float trace1Min,
+                             float trace1Max, float trace2Min, float trace2Max, int left, int top,
+                             int right, int bottom, const FloatVectorType* trace,
+                             double recordSpacing)
     : params_(params),
       run_(*params),
+      setup_(setup),
       trace_(trace),
       recordSpacing_(recordSpacing),
       extremes_{trace1Min, trace1Max, trace2Min, trace2Max},
       screenRect_{left, top, right, bottom} {}
 
 void SignalDisplay::ScaleX(int scrollPos) {
-    pw::ScaleX(axes_, run_, scrollPos);
+    pw::ScaleX(axes_, run_, setup_, scrollPos);
 }
 
 void SignalDisplay::ScaleY() {
-    pw::ScaleY(axes_, run_, extremes_);
+    pw::ScaleY(axes_, run_, setup_, extremes_);
 }
 
 void SignalDisplay::SetZoom(int zoom) {
@@ -152,11 +156,11 @@ int SignalDisplay::Zoom() const {
 }
 
 void SignalDisplay::ScaleXAt(float scrollPos) {
-    pw::ScaleXAt(axes_, run_, scrollPos);
+    pw::ScaleXAt(axes_, run_, setup_, scrollPos);
 }
 
 float SignalDisplay::Duration() const {
-    return TimeAxisDuration(run_);
+    return TimeAxisDuration(setup_);
 }
 
 void SignalDisplay::PaintMarks(Canvas& canvas, const CursorMarks& marks) const {
@@ -209,7 +213,7 @@ void SignalDisplay::PaintMarks(Canvas& canvas, const CursorMarks& marks) const {
 }
 
 bool SignalDisplay::EmptyRun() const {
-    return !trace_ || trace_->size() <= 1 || run_.SimulnSteps == 0;
+    return !trace_ || trace_->size() <= 1 || setup_.steps == 0;
 }
 
 void SignalDisplay::Paint(Canvas& canvas, const DisplayStyle& style) const {
@@ -315,13 +319,13 @@ void SignalDisplay::PaintPicture(Canvas& canvas, const DisplayStyle& style) cons
 }
 
 void SignalDisplay::WriteCsv(std::ostream& out) const {
-    WriteTraceCsv(out, *trace_, recordSpacing_, run_.SimulLoopType == kLoopADPLL);
+    WriteTraceCsv(out, *trace_, recordSpacing_, setup_.types.loop == LoopCategory::ADPLL);
 }
 
 void SignalDisplay::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget target,
                               const DisplayStyle& style) const {
     const PLLParams& p = *params_;
-    const bool adpll = run_.SimulLoopType == kLoopADPLL;
+    const bool adpll = setup_.types.loop == LoopCategory::ADPLL;
     const bool printing = target == PlotTarget::Printer;
 
     canvas.SetFont(style.axisFont);

@@ -66,13 +66,14 @@ inline const QColor kMarkerColor{255, 0, 255};
 class SignalDisplay {
   public:
     // `trace` must outlive the display (the simulation state keeps it until the next run, which
-    // replaces the display first). `recordSpacing` is the time between two records in seconds.
-    SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
-                  float trace2Max, int left, int top, int right, int bottom,
+    // replaces the display first). `setup` is what the engine tells of the run (its loop,
+    // steps and reference frequency); `recordSpacing` the time between two records in seconds.
+    SignalDisplay(PLLParams* params, const RunSetup& setup, float trace1Min, float trace1Max,
+                  float trace2Min, float trace2Max, int left, int top, int right, int bottom,
                   const FloatVectorType* trace, double recordSpacing, Printer& printer);
     // A display that is only painted (a report's picture): it has no printer to print on.
-    SignalDisplay(PLLParams* params, float trace1Min, float trace1Max, float trace2Min,
-                  float trace2Max, int left, int top, int right, int bottom,
+    SignalDisplay(PLLParams* params, const RunSetup& setup, float trace1Min, float trace1Max,
+                  float trace2Min, float trace2Max, int left, int top, int right, int bottom,
                   const FloatVectorType* trace, double recordSpacing);
 
     void ScaleX(int scrollPos);
@@ -164,7 +165,8 @@ class SignalDisplay {
                             const std::vector<int>& tops) const;
 
     PLLParams* params_;  // live: colours and pen widths as the options panel leaves them
-    PLLParams run_;      // the run's values the axes are scaled from
+    PLLParams run_;      // the record's values the axes are scaled from (zoom, supply)
+    RunSetup setup_;     // the run's
     const FloatVectorType* trace_;
     double recordSpacing_;
     TraceExtremes extremes_;

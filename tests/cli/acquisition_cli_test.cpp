@@ -87,8 +87,8 @@ TEST_F(AcquisitionCli, AnUnboundedPullInIsAWordAndNullInJson) {
     const CliResult r = Run("design --json");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const nlohmann::json j = nlohmann::json::parse(r.out);
-    EXPECT_TRUE(j["acquisition"]["pull_in_range_hz"]["value"].is_null());
-    EXPECT_NE(j["acquisition"]["pull_in_range_hz"]["reason"].get<std::string>().find("unbounded"),
+    EXPECT_TRUE(j["acquisition"]["pull_in_range_hz"].is_null());
+    EXPECT_NE(j["acquisition"]["pull_in_range_hz_reason"].get<std::string>().find("unbounded"),
               std::string::npos);
     EXPECT_GT(j["acquisition"]["hold_range_up_hz"].get<double>(), 0.0);
     EXPECT_TRUE(j["figures"].contains("phase_margin_deg"));

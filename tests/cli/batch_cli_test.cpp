@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -57,7 +58,7 @@ TEST_F(BatchCli, SweepRowsEqualTheRunsOfEachPointAlone) {
     ASSERT_EQ(grid.exitCode, 0) << grid.err;
     const std::vector<std::string> rows = Lines(grid.out);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], "index,point,run,seed,df,freq-error,locked,status");
+    EXPECT_EQ(rows[0], "index,point,run,seed,df,final_frequency_error_hz,locked,status");
     const char* values[] = {"50", "150", "250", "350"};
     std::set<std::string> errors;
     for (int i = 0; i < 4; ++i) {
@@ -98,7 +99,7 @@ TEST_F(BatchCli, TwoKeysMakeTheFirstTheOuterAxis) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> rows = Lines(r.out);
     ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[0], "index,point,run,seed,df,SNR,freq-error,status");
+    EXPECT_EQ(rows[0], "index,point,run,seed,df,SNR,final_frequency_error_hz,status");
     const char* want[][2] = {{"100", "1"}, {"100", "10"}, {"100", "100"},
                              {"200", "1"}, {"200", "10"}, {"200", "100"}};
     for (int i = 0; i < 6; ++i) {
@@ -135,25 +136,50 @@ TEST_F(BatchCli, MonteCarloIsReproducibleFromItsSeedWhateverTheJobs) {
     const std::vector<std::string> s = Lines(ReadFile(Path("s1.csv")));
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0],
-              "point,runs,failed,freq-error_count,freq-error_mean,freq-error_sd,"
-              "freq-error_p5,freq-error_p50,freq-error_p95");
+              "point,runs,failed,final_frequency_error_hz_count,final_frequency_error_hz_mean,"
+              "final_frequency_error_hz_sd,final_frequency_error_hz_p5,"
+              "final_frequency_error_hz_p50,final_frequency_error_hz_p95");
     EXPECT_EQ(Fields(s[1])[1], "6");
 }
 
-// A summary that cannot be written is said and ends the command with 2; the rows have been
-// printed, and whatever stood at the path stays.
-TEST_F(BatchCli, ASummaryThatCannotBeWrittenIsSaid) {
+// A summary that cannot be written is refused before anything runs, in the system's words, and
+// whatever stood at the path stays.
+TEST_F(BatchCli, ASummaryThatCannotBeWrittenIsRefusedBeforeAnyRun) {
     std::filesystem::create_directory(Path("folder"));
-    for (const char* target : {"no-such-folder/s.csv", "folder"}) {
-        SCOPED_TRACE(target);
+    WriteFile("kept.csv", "kept\n");
+    std::filesystem::permissions(Path("kept.csv"), std::filesystem::perms::owner_read);
+    std::filesystem::create_symlink("PARAMS.TXT", Path("params-link"));
+    const std::string params = ReadFile(Path("PARAMS.TXT"));
+    const struct {
+        const char* target;
+        const char* reason;
+    } cases[] = {
+        {"no-such-folder/s.csv", "No such file or directory"},
+        {"folder", "is a folder"},
+        {"kept.csv", "Permission denied"},
+        {"PARAMS.TXT", "is the parameter file"},
+        {"params-link", "is the parameter file"},
+        {"./PARAMS.TXT", "is the parameter file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
         const CliResult r =
-            Run(std::string("sweep df=100:200:2 --time 0.002 --jobs 1 --summary ") + target);
+            Run(std::string("sweep df=100:200:2 --time 0.002 --jobs 1 --summary ") + c.target);
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_EQ(r.err, std::string(target) + ": cannot be written\n");
-        EXPECT_EQ(Lines(r.out).size(), 3u) << r.out;
+        const std::string said = std::string("sweep: --summary ") + c.target + ": " + c.reason;
+        EXPECT_EQ(r.err.substr(0, said.size()), said) << r.err;
+        EXPECT_NE(r.err.find("; nothing was run\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
     }
     EXPECT_TRUE(std::filesystem::is_directory(Path("folder")));
     EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
+    EXPECT_EQ(ReadFile(Path("kept.csv")), "kept\n");
+    EXPECT_EQ(ReadFile(Path("PARAMS.TXT")), params);
+    // A full device shows only when written: after the rows, with the system's reason.
+    const CliResult full = Run("sweep df=100:200:2 --time 0.002 --jobs 1 --summary /dev/full");
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_EQ(full.err, "sweep: --summary /dev/full: cannot be written: No space left on device\n");
+    EXPECT_EQ(Lines(full.out).size(), 3u) << full.out;
 }
 
 TEST_F(BatchCli, ShardsMergeToTheWholeBatch) {
@@ -177,21 +203,145 @@ TEST_F(BatchCli, ShardsMergeToTheWholeBatch) {
     EXPECT_EQ(want.size(), 8u);
 }
 
+// The rows and the summary as JSON: snake_case keys with the unit, the grid's values as
+// numbers, slips whole numbers, locked true or false, null beside a "_reason" for a figure a
+// run did not measure, and the layout WriteJson gives a whole value.
 TEST_F(BatchCli, JsonHoldsTheRowsAndTheSummaryWithNullsForWhatWasNotMeasured) {
     const CliResult r = Run("montecarlo --runs 3 --time 0.004 --json");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const nlohmann::json j = nlohmann::json::parse(r.out);
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(r.out);
+    EXPECT_EQ(j.dump(2) + "\n", r.out);
     ASSERT_EQ(j["rows"].size(), 3u);
     EXPECT_EQ(j["rows"][2]["index"], 2);
-    EXPECT_TRUE(j["rows"][0]["freq-error"].is_number());
-    for (const char* m : {"lock-time", "slips", "phase-rms", "locked"}) {
-        ASSERT_TRUE(j["rows"][0].contains(m)) << m;
-        EXPECT_TRUE(j["rows"][0][m].is_null() || j["rows"][0][m].is_number()) << m;
+    const nlohmann::ordered_json& row = j["rows"][0];
+    EXPECT_TRUE(row["final_frequency_error_hz"].is_number_float());
+    EXPECT_TRUE(row["cycle_slips"].is_number_integer());
+    EXPECT_TRUE(row["locked"].is_boolean());
+    EXPECT_TRUE(row["seed"].is_number_integer());
+    EXPECT_EQ(row["status"], "ok");
+    for (const char* m : {"lock_time_s", "phase_error_rms_deg"}) {
+        ASSERT_TRUE(row.contains(m)) << m;
+        if (row[m].is_null()) {
+            EXPECT_TRUE(row[std::string(m) + "_reason"].is_string()) << m;
+        } else {
+            EXPECT_TRUE(row[m].is_number()) << m;
+        }
     }
     ASSERT_EQ(j["summary"].size(), 1u);
     EXPECT_EQ(j["summary"][0]["runs"], 3);
+    EXPECT_EQ(j["summary"][0]["locked"]["count"], 3);
     EXPECT_EQ(j["cancelled"], false);
     EXPECT_EQ(r.out.find("nan"), std::string::npos);
+
+    // Every key of a sweep's rows and summary is snake_case, its grid values numbers.
+    const CliResult s =
+        Run("sweep Kd=0.5:2:2 --runs 2 --noise --time 0.002 --measure phase-rms,lock-time --json");
+    ASSERT_EQ(s.exitCode, 0) << s.err;
+    const nlohmann::ordered_json k = nlohmann::ordered_json::parse(s.out);
+    EXPECT_EQ(k.dump(2) + "\n", s.out);
+    ASSERT_EQ(k["rows"].size(), 4u);
+    EXPECT_EQ(k["rows"][3]["Kd"], 2.0);
+    EXPECT_EQ(k["summary"][1]["Kd"], 2.0);
+    const std::function<void(const nlohmann::ordered_json&)> snake =
+        [&](const nlohmann::ordered_json& v) {
+            if (v.is_array()) {
+                for (const auto& e : v) {
+                    snake(e);
+                }
+            } else if (v.is_object()) {
+                for (const auto& [key, value] : v.items()) {
+                    EXPECT_TRUE(key == "Kd" ||
+                                key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") ==
+                                    std::string::npos)
+                        << key;
+                    snake(value);
+                }
+            }
+        };
+    snake(k);
+    // No rows (an empty shard) is an empty array, still one JSON value.
+    const CliResult none = Run("montecarlo --runs 2 --shard 3/3 --time 0.002 --json");
+    ASSERT_EQ(none.exitCode, 0) << none.err;
+    const nlohmann::ordered_json n = nlohmann::ordered_json::parse(none.out);
+    EXPECT_EQ(n.dump(2) + "\n", none.out);
+    EXPECT_TRUE(n["rows"].empty());
+    EXPECT_TRUE(n["summary"].empty());
+}
+
+// The rows as a plain CSV reader takes them (csv.reader, numpy.genfromtxt with names=True):
+// one header row, then the same number of fields in every row, numbers or empty, and the
+// status as the last column of each.
+TEST_F(BatchCli, RowsAreOneHeaderThenNumbersWithTheStatusLast) {
+    const CliResult r = Run("sweep Kd=0.5:2:2 SNR=10:30:2 --noise --runs 2 --time 0.002");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> rows = Lines(r.out);
+    ASSERT_EQ(rows.size(), 9u);
+    const std::vector<std::string> header = Fields(rows[0]);
+    EXPECT_EQ(rows[0],
+              "index,point,run,seed,Kd,SNR,lock_time_s,cycle_slips,final_frequency_error_hz,"
+              "phase_error_rms_deg,locked,status");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> f = Fields(rows[i]);
+        ASSERT_EQ(f.size(), header.size()) << rows[i];
+        for (std::size_t c = 0; c + 1 < f.size(); ++c) {
+            if (f[c].empty()) {
+                continue;  // a figure the run did not measure
+            }
+            std::size_t used = 0;
+            EXPECT_NO_THROW((void)std::stod(f[c], &used)) << header[c] << " " << rows[i];
+            EXPECT_EQ(used, f[c].size()) << header[c] << " " << rows[i];
+        }
+        EXPECT_TRUE(f.back() == "ok" || f.back() == "failed") << rows[i];
+        EXPECT_TRUE(f[10] == "0" || f[10] == "1") << rows[i];
+    }
+}
+
+// Shards run apart, summarised by `summary` from their rows in any order: the whole batch's
+// --summary byte for byte, and its --json summary too.
+TEST_F(BatchCli, TheSummaryOfTheShardsRowsIsTheWholeBatchsSummary) {
+    const std::string args = "sweep Kd=0.5:2:3 SNR=10:30:2 --noise --runs 3 --time 0.003";
+    const CliResult whole = Run(args + " --summary whole.csv");
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string shard = std::to_string(k) + "/3";
+        const CliResult part = Run(args + " --jobs 2 --shard " + shard);
+        ASSERT_EQ(part.exitCode, 0) << part.err;
+        WriteFile("shard" + std::to_string(k) + ".csv", part.out);
+    }
+    const CliResult merged = Run("summary shard3.csv shard1.csv shard2.csv");
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_EQ(merged.out, ReadFile(Path("whole.csv")));
+    EXPECT_EQ(Lines(merged.out).size(), 7u);
+    // The shards printed one after another into one stream.
+    WriteFile("joined.csv", ReadFile(Path("shard2.csv")) + ReadFile(Path("shard1.csv")) +
+                                ReadFile(Path("shard3.csv")));
+    const CliResult joined = Run("summary - < joined.csv");
+    EXPECT_EQ(joined.out, ReadFile(Path("whole.csv"))) << joined.err;
+
+    const CliResult wholeJson = Run(args + " --json");
+    const CliResult mergedJson = Run("summary shard1.csv shard2.csv shard3.csv --json");
+    ASSERT_EQ(mergedJson.exitCode, 0) << mergedJson.err;
+    const nlohmann::ordered_json w = nlohmann::ordered_json::parse(wholeJson.out);
+    const nlohmann::ordered_json m = nlohmann::ordered_json::parse(mergedJson.out);
+    EXPECT_EQ(m["summary"], w["summary"]);
+    EXPECT_EQ(m["runs"], 18);
+
+    // A shard missing or given twice is named, and nothing is printed.
+    const CliResult missing = Run("summary shard1.csv shard3.csv");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "summary: 6 of the runs 0..17 are missing: index 1, 4, 7, 10, 13, 16\n");
+    const CliResult twice = Run("summary shard1.csv shard2.csv shard3.csv shard2.csv");
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_EQ(twice.out, "");
+    EXPECT_NE(twice.err.find("index 1, 4, 7, 10, 13, 16 are given twice"), std::string::npos)
+        << twice.err;
+    const CliResult other = Run("summary shard1.csv whole.csv");
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_NE(other.err.find("whole.csv: the header"), std::string::npos) << other.err;
+    const CliResult unread = Run("summary shard1.csv nothing.csv");
+    EXPECT_EQ(unread.exitCode, 2);
+    EXPECT_EQ(unread.err, "summary: nothing.csv: cannot be read\n");
 }
 
 struct BadCase {
@@ -240,6 +390,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "--time: Invalid floating format"},
         BadCase{"RefusedSnr", "sweep SNR=1:1000:2 --noise",
                 "point 1 (SNR=1000) is refused: Illegal Entry: SNR"},
+        BadCase{"JobsPastTheMemory", "sweep Kd=0.5:2:2 --time 250 --jobs 8",
+                "a batch may hold at most 2 GiB; --jobs "},
+        BadCase{"SummaryTotalLetters", "summary a.csv --total x", "--total"},
         BadCase{"SimulateNegativeSeed", "simulate --seed -3", "--seed"},
         BadCase{"SimulateSeedOverflow", "simulate --seed 4294967296", "--seed"},
         BadCase{"SimulateEmptySeed", "simulate --seed ''", "--seed"}),

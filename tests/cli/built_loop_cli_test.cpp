@@ -83,7 +83,7 @@ TEST_F(BuiltLoopCliTest, BuiltF3dbIsTheBuiltCircuits) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const cli::Json j = cli::Json::parse(r.out);
     const auto& parts = j["as_built"]["parts"];
-    const double r1 = parts["R1"], r2 = parts["R2"], c1 = parts["C1"];
+    const double r1 = parts["r1_ohm"], r2 = parts["r2_ohm"], c1 = parts["c1_f"];
     EXPECT_EQ(r1, 51000.0);  // the E24 steps the window shows
     EXPECT_EQ(r2, 5100.0);
     PLLParams p = ZeroParams();
@@ -122,8 +122,9 @@ TEST_F(BuiltLoopCliTest, MonteCarloIsReproducibleFromItsSeed) {
     const cli::Json ja = cli::Json::parse(a.out), jo = cli::Json::parse(other.out);
     EXPECT_EQ(ja["tolerance"]["draws"], 200);
     EXPECT_EQ(ja["tolerance"]["corners"], 8);  // R1, R2, C1
-    EXPECT_NE(ja["tolerance"]["phase_margin"]["median"], jo["tolerance"]["phase_margin"]["median"]);
-    const auto& pm = ja["tolerance"]["phase_margin"];
+    EXPECT_NE(ja["tolerance"]["phase_margin_deg"]["median"],
+              jo["tolerance"]["phase_margin_deg"]["median"]);
+    const auto& pm = ja["tolerance"]["phase_margin_deg"];
     EXPECT_LE(pm["min"], pm["median"]);
     EXPECT_LE(pm["median"], pm["max"]);
 }
@@ -186,10 +187,54 @@ TEST_F(BuiltLoopCliTest, PrintedCoefficientsGiveTheModelsResponse) {
     const CliResult j = Run("design --tf --as-built --json");
     ASSERT_EQ(j.exitCode, 0) << j.err;
     const cli::Json v = cli::Json::parse(j.out);
-    EXPECT_EQ(v["designed"]["G"]["num"].size(), lists["G_num"].size());
-    EXPECT_TRUE(v["as_built"]["H"]["poles"].is_array());
-    EXPECT_NE(v["as_built"]["F"]["num"], v["designed"]["F"]["num"]);  // E24 steps
+    EXPECT_EQ(v["designed"]["open_loop_g"]["num"].size(), lists["G_num"].size());
+    EXPECT_TRUE(v["as_built"]["closed_loop_h"]["poles"].is_array());
+    EXPECT_NE(v["as_built"]["filter_f"]["num"], v["designed"]["filter_f"]["num"]);  // E24 steps
 }
+
+// The netlist runs in a script: `components --spice f.cir && ngspice -b f.cir` exits 0 for every
+// filter, the values are the parts as chosen (10 nF is 1e-08, not a float's digits), and an
+// active filter's deck says that it inverts.
+struct SpiceScriptCase {
+    const char* name;
+    const char* setup;  // arguments of "set"
+    bool inverts;
+};
+
+void PrintTo(const SpiceScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpiceScriptTest : public CliTest, public ::testing::WithParamInterface<SpiceScriptCase> {};
+
+TEST_P(SpiceScriptTest, NgspiceBatchExitsZero) {
+    if (std::system("command -v ngspice > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ngspice is not installed";
+    const SpiceScriptCase& k = GetParam();
+    ASSERT_EQ(Run("init").exitCode, 0);
+    ASSERT_EQ(Run(std::string("set ") + k.setup).exitCode, 0);
+    const CliResult r = Run("components --c1 10 --c1-unit nF --spice f.cir");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string net = ReadFile(Path("f.cir"));
+    EXPECT_NE(net.find(" 1e-08\n"), std::string::npos) << net;
+    EXPECT_EQ(net.find("9.9999"), std::string::npos) << net;
+    EXPECT_EQ(net.find("inverts: V(Uf)/V(Ud) is -F(s)") != std::string::npos, k.inverts) << net;
+    const std::string cmd =
+        "cd '" + dir_.string() + "' && ngspice -b f.cir > ng.out 2>&1 < /dev/null";
+    const int status = std::system(cmd.c_str());
+    const std::string out = ReadFile(Path("ng.out"));
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("db(h)"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, SpiceScriptTest,
+    ::testing::Values(SpiceScriptCase{"PassiveLeadLag2", "order=2 filter=passive-lead-lag", false},
+                      SpiceScriptCase{"ActiveLeadLag2", "order=2 filter=active-lead-lag", true},
+                      SpiceScriptCase{"ActivePI3", "order=3 filter=active-pi", true},
+                      SpiceScriptCase{"ActivePI5", "order=5 filter=active-pi", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pw

@@ -51,8 +51,11 @@ TEST_P(DesignCliTest, PrintsWhatTheDialogShows) {
     }
     if (*t.errText) {
         EXPECT_NE(r.err.find(t.errText), std::string::npos) << r.err;
-    } else {
+    } else if (*t.setup) {
         EXPECT_EQ(r.err, "");
+    } else {
+        // Without a file the defaults are used, and said so.
+        EXPECT_EQ(r.err, "PARAMS.TXT does not exist: the default loop is used\n");
     }
 }
 
@@ -69,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "design --calc-filter",
                 0,
-                {"Ka: 1.00", "Tau1: 0.000515000", "Tau2: 0.000125000", "zeta: 0.707",
-                 "phase margin (deg): 76.5", "damp fact (zeta): 0.944"},
+                {"Tau1: 0.000515000", "Tau2: 0.000125000", "phase margin (deg): 76.5",
+                 "damp fact (zeta): 0.944"},
                 ""},
         CliCase{"FirstOrderHasNoDamping", "order=1", "design", 0, {"phase margin (deg): 90.0"}, ""},
         CliCase{"FirstOrderHasNoFilterToDesign",
@@ -125,11 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"AdpllNegativeM", "category=ADPLL M=-3", "adpll", 2, {}, "M must be positive"},
         CliCase{"BodeDefaults",
                 "",
-                "bode --csv",
+                "bode --csv -",
                 0,
-                {"# range: 1000 Hz to 1E6 Hz, 3 decades, 151 points",
-                 "f_Hz,open_loop_dB,open_loop_deg,closed_loop_dB,closed_loop_deg"},
-                ""},
+                {"f_Hz,open_loop_dB,open_loop_deg,closed_loop_dB,closed_loop_deg"},
+                "range: 1000 Hz to 1E6 Hz, 3 decades, 151 points"},
         CliCase{"BodeWidensToDecades",
                 "",
                 "bode --fmin 2000 --fmax 1.1e6 --points 10",
@@ -223,7 +225,7 @@ TEST_F(CliTest, AdpllCalcParamsSaveThenFrequencyParams) {
 }
 
 TEST_F(CliTest, BodeCsvHasOneRowPerPoint) {
-    const CliResult r = Run("bode --csv");
+    const CliResult r = Run("bode --csv -");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream in(r.out);
     int rows = 0;
@@ -247,6 +249,68 @@ TEST_F(CliTest, DesignCommandsAreListedInHelp) {
         EXPECT_NE(r.out.find(c), std::string::npos) << c;
     }
 }
+
+// design --calc-filter prints the constants the configured loop uses, as the dialog shows them,
+// and none other: a script reading "zeta:" never takes the unused second section's for the
+// loop's damping. A constant too small for the entry's nine decimals is printed in exponent
+// form, with a warning.
+struct DesignedLinesCase {
+    const char* name;
+    const char* setup;
+    std::vector<const char*> labels;  // the labels of the lines above "f3db:", in order
+    const char* exponentLine;         // a line that must appear ("" for none)
+    bool warns;
+};
+
+void PrintTo(const DesignedLinesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DesignedLinesTest : public CliTest,
+                          public ::testing::WithParamInterface<DesignedLinesCase> {};
+
+TEST_P(DesignedLinesTest, NameOnlyWhatTheLoopUses) {
+    const DesignedLinesCase& k = GetParam();
+    ASSERT_EQ(Run("init").exitCode, 0);
+    ASSERT_EQ(Run(std::string("set ") + k.setup).exitCode, 0);
+    const CliResult r = Run("design --calc-filter");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> labels;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line) && line.rfind("f3db:", 0) != 0;)
+        labels.push_back(line.substr(0, line.find(": ")));
+    EXPECT_EQ(labels, std::vector<std::string>(k.labels.begin(), k.labels.end())) << r.out;
+    if (*k.exponentLine) {
+        EXPECT_TRUE(HasLine(r.out, k.exponentLine)) << r.out;
+    }
+    EXPECT_EQ(r.out.find("0.000000000"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("exponent form") != std::string::npos, k.warns) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, DesignedLinesTest,
+    ::testing::Values(
+        DesignedLinesCase{"PassiveOrder2", "order=2", {"Tau1", "Tau2"}, "", false},
+        DesignedLinesCase{
+            "ActiveLeadLag2", "order=2 filter=active-lead-lag", {"Ka", "Tau1", "Tau2"}, "", false},
+        DesignedLinesCase{
+            "ActivePI3", "order=3 filter=active-pi", {"Tau1", "Tau2", "Tau3"}, "", false},
+        DesignedLinesCase{"ActivePI4Complex",
+                          "order=4 filter=active-pi poles=complex",
+                          {"Tau1", "Tau2", "fs (second section)", "zeta (second section)"},
+                          "zeta (second section): 0.707",
+                          false},
+        DesignedLinesCase{"ActivePI5Real",
+                          "order=5 filter=active-pi poles=real",
+                          {"Tau1", "Tau2", "Tau3", "Tau4", "Tau5"},
+                          "",
+                          false},
+        DesignedLinesCase{"BandwidthBeyondTheLoop",
+                          "order=2 filter=active-pi f3db=1e9",
+                          {"Tau1", "Tau2"},
+                          "Tau1: 1.76029E-14",
+                          true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pw

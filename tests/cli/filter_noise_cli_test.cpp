@@ -99,7 +99,7 @@ TEST_P(PassiveFilterNoiseCli, ResistorsReachTheOutputThroughTheVcoGainAndTheErro
     ASSERT_EQ(parts.exitCode, 0) << parts.err;
     const double r1 = PartOhms(parts.out, "R1");
     const double r2 = PartOhms(parts.out, "R2");
-    const CliResult r = Run(std::string("noise --ref -150 --from 1 --to 1e7 --points 36 --csv ") +
+    const CliResult r = Run(std::string("noise --ref -150 --from 1 --to 1e7 --points 36 --csv - ") +
                             k.capacitor + " " + k.noiseOptions);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto rows = CsvRows(r.out);
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PassiveFilterNoiseCli,
 // leaves the op-amps out.
 TEST_F(FilterNoiseCliTest, OpAmpAndTemperatureScaleTheirOwnContributorsOnly) {
     ASSERT_EQ(Run("set order=4 filter=active-pi").exitCode, 0);
-    const std::string base = "noise --ref -150 --points 7 --csv ";
+    const std::string base = "noise --ref -150 --points 7 --csv - ";
     const CliResult a = Run(base);
     const CliResult b = Run(base + "--opamp-noise 20 --temperature 580");
     const CliResult none = Run(base + "--opamp-noise 0");
@@ -196,7 +196,7 @@ TEST_F(FilterNoiseCliTest, JsonCarriesTheFilterAndTheTotalIsThePowerSum) {
 // says why the filter is missing.
 TEST_F(FilterNoiseCliTest, WithoutABuiltFilterTheOtherSourcesRemainAndTheReasonIsShown) {
     ASSERT_EQ(Run("set order=1").exitCode, 0);
-    CliResult r = Run("noise --ref -140 --points 5 --csv");
+    CliResult r = Run("noise --ref -140 --points 5 --csv -");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(CsvRows(r.out)[0], (std::vector<std::string>{"offset_hz", "ref", "total"}));
     r = Run("noise --ref -140 --points 5");

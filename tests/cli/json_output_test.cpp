@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -23,8 +24,17 @@ TEST(JsonOutput, NonFiniteFiguresBecomeNull) {
     EXPECT_TRUE(back["none"].is_null());
     EXPECT_DOUBLE_EQ(back["value"].get<double>(), 2.5e-3);
     EXPECT_EQ(out.str().back(), '\n');
-    // Keys keep the order the command wrote them in.
+    // Keys keep the order the command wrote them in; a null has its reason right after it,
+    // and a reason the command gave is kept.
     EXPECT_EQ(back.begin().key(), "nan");
+    EXPECT_EQ(std::next(back.begin()).key(), "nan_reason");
+    EXPECT_FALSE(back.contains("value_reason"));
+    Json given;
+    SetFigure(given, "lock_time_s", std::numeric_limits<double>::quiet_NaN(), "not locked");
+    std::ostringstream out2;
+    WriteJson(out2, given);
+    EXPECT_EQ(Json::parse(out2.str())["lock_time_s_reason"], "not locked");
+    EXPECT_EQ(Json::parse(out2.str()).size(), 2u);
 }
 
 TEST(JsonOutput, StrayBytesInTextsDoNotAbort) {

@@ -46,7 +46,7 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
 TEST_F(NoiseCliTest, CsvCurvesFollowTheClosedLoopOfAFirstOrderLoop) {
     const CliResult r =
         Run("noise --ref -140 --vco-level -100 --vco-offset 1e6 --from 10 "
-            "--to 1e7 --points 61 --csv");
+            "--to 1e7 --points 61 --csv -");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto rows = CsvRows(r.out);
     ASSERT_EQ(rows.size(), 62u);
@@ -83,7 +83,7 @@ TEST_F(NoiseCliTest, JsonFiguresEqualTheClosedFormOfTheBand) {
 
 TEST_F(NoiseCliTest, DividerRaisesTheInBandReferenceByTwentyLogN) {
     ASSERT_EQ(Run("set oscillator=VCO+scaler N=100").exitCode, 0);
-    const CliResult r = Run("noise --ref -150 --from 1 --to 10 --points 2 --csv");
+    const CliResult r = Run("noise --ref -150 --from 1 --to 10 --points 2 --csv -");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto rows = CsvRows(r.out);
     ASSERT_EQ(rows.size(), 3u);
@@ -102,7 +102,7 @@ TEST_F(NoiseCliTest, TextNamesEachContributorAndWhereItDominates) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("output carrier: 100000 Hz (N = 1, f_ref = 100000 Hz)"), std::string::npos)
         << r.out;
-    for (const char* word : {"\nref ", "\nvco ", "\ntotal ", "dominant (10 Hz to 1e+07 Hz):"})
+    for (const char* word : {"\nref ", "\nvco ", "\ntotal ", "dominant (10 Hz to 1E7 Hz):"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word << "\n" << r.out;
     const CliResult j = Run("noise --ref -150 --profile p.csv --points 201 --json");
     const auto dom = nlohmann::json::parse(j.out)["dominant"];
@@ -114,8 +114,8 @@ TEST_F(NoiseCliTest, TextNamesEachContributorAndWhereItDominates) {
 
 TEST_F(NoiseCliTest, DetectorFigureOfMeritAddsTheComparisonFrequency) {
     // -200 + 10 log10(1e5) = -150 at the detector input: the same as --pd-floor -150.
-    const CliResult a = Run("noise --pd-fom -200 --csv --points 5");
-    const CliResult b = Run("noise --pd-floor -150 --csv --points 5");
+    const CliResult a = Run("noise --pd-fom -200 --csv - --points 5");
+    const CliResult b = Run("noise --pd-floor -150 --csv - --points 5");
     ASSERT_EQ(a.exitCode, 0) << a.err;
     ASSERT_EQ(b.exitCode, 0) << b.err;
     EXPECT_EQ(a.out, b.out);

@@ -52,9 +52,9 @@ TEST_F(CliTest, ShowListsItemsAndConfiguration) {
     auto r = Run("show");  // no file: the defaults
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* line :
-         {"Simulfstep = 1\n", "FiltDesignComplexPoles = 1\n", "Simulf0 = 100000\n",
-          "slot9 = 5000\n", "slot20 = 10000\n", "fH = 10000\n", "M = 64\n", "ItemColor[1] = 255\n",
-          "CustomColors[15] = 15790320\n", "AxisFontName = Arial\n", "PrinterFontStyle[3] = 0\n",
+         {"Simulfstep = 1\n", "FiltDesignComplexPoles = 1\n", "Simulf0 = 100000\n", "C1Unit = nF\n",
+          "fH = 10000\n", "M = 64\n", "ItemColor[1] = 255\n", "CustomColors[15] = 15790320\n",
+          "AxisFontName = Arial\n", "PrinterFontStyle[3] = 0\n",
           "configuration = LPLL with multiplier phase detector, order 2, passive lead-lag "
           "filter, VCO\n"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
@@ -76,7 +76,7 @@ TEST_F(CliTest, SetChangesAndShowReflects) {
     EXPECT_NE(r.out.find("FiltDesignRealPoles = 1\n"), std::string::npos);
     EXPECT_NE(r.out.find("FiltDesignComplexPoles = 0\n"), std::string::npos);
     EXPECT_NE(r.out.find("Simulphistep = 1\n"), std::string::npos);
-    EXPECT_NE(r.out.find("C1Unit = 2\n"), std::string::npos);
+    EXPECT_NE(r.out.find("C1Unit = uF\n"), std::string::npos);
     EXPECT_NE(r.out.find("AxisFontName = MS Sans Serif\n"), std::string::npos);
     EXPECT_NE(r.out.find("configuration = ADPLL with JK-flipflop"), std::string::npos);
     EXPECT_EQ(Run("check").out, "ok\n");
@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedSet{"order=6", "unknown value \"6\" for order"},
         RefusedSet{"Nonsense=1", "unknown key"}, RefusedSet{"slot9=1", "kept as loaded"},
         RefusedSet{"PenWidth[2]=1", "unknown key"}, RefusedSet{"Kd", "expected KEY=VALUE"},
+        RefusedSet{"C1Unit=kF", "\"kF\" is not a unit: one of F, mF, uF, nF, pF"},
         RefusedSet{"Kd=0.000000000000000000012345678912",
                    "shortest text of this one, 12345679e-27, "
                    "has 12"},
@@ -304,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Kd: stored as 12345679e4 (a value holds at most 11 characters)"},
                       LongNumberCase{"UnsignedLeadingZeros", "M=0000000000064", "M = 64",
                                      "M: stored as 64 (a value holds at most 11 characters)"},
-                      LongNumberCase{"SignedWithBlanks", "'C1Unit=      2     '", "C1Unit = 2",
+                      LongNumberCase{"SignedWithBlanks", "'C1Unit=      2     '", "C1Unit = uF",
                                      "C1Unit: stored as 2 (a value holds at most 11 characters)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -694,6 +695,102 @@ TEST_F(CliTest, FileWithTheUsersSeparatorLoadsThereAndIsSavedWithPoints) {
     EXPECT_EQ(lines[line - 1], "2.5e-4\r");
     const test::ScopedLocale plain("C");
     EXPECT_EQ(Run("check").out, "ok\n");
+}
+
+// Which file a command reads, as a script meets it: a named file must exist (a mistyped name is
+// never the defaults with exit 0), the default one missing is said, the global options come
+// before or after the command, and a mistyped command is named with the one it resembles.
+struct ParamsFileCase {
+    const char* name;
+    bool withFile;  // P.TXT written by init first
+    const char* args;
+    int exitCode;
+    const char* outText;  // must appear on stdout ("" for nothing at all)
+    const char* errText;  // must appear on stderr ("" for nothing at all)
+};
+
+void PrintTo(const ParamsFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ParamsFileTest : public CliTest, public ::testing::WithParamInterface<ParamsFileCase> {};
+
+TEST_P(ParamsFileTest, ReadsTheNamedFileOrSaysWhy) {
+    const ParamsFileCase& k = GetParam();
+    if (k.withFile) {
+        ASSERT_EQ(Run("--params P.TXT init").exitCode, 0);
+        ASSERT_EQ(Run("--params P.TXT set f3db=2000").exitCode, 0);
+    }
+    const CliResult r = Run(k.args);
+    EXPECT_EQ(r.exitCode, k.exitCode) << r.out << r.err;
+    if (*k.outText)
+        EXPECT_NE(r.out.find(k.outText), std::string::npos) << r.out;
+    else
+        EXPECT_EQ(r.out, "");
+    if (*k.errText)
+        EXPECT_NE(r.err.find(k.errText), std::string::npos) << r.err;
+    else
+        EXPECT_EQ(r.err, "");
+    // Only init creates a file.
+    EXPECT_FALSE(std::filesystem::exists(Path("typo.TXT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParamsFileTest,
+    ::testing::Values(
+        ParamsFileCase{"MistypedFileBeforeTheCommand", false, "--params typo.TXT design", 2, "",
+                       "typo.TXT does not exist; run \"phasewright-cli --params typo.TXT init\""},
+        ParamsFileCase{"MistypedFileAfterTheCommand", false, "design --params typo.TXT", 2, "",
+                       "typo.TXT does not exist"},
+        ParamsFileCase{"MistypedFileOfShow", false, "show --params typo.TXT", 2, "",
+                       "typo.TXT does not exist"},
+        ParamsFileCase{"MistypedFileOfCheck", false, "check --params typo.TXT", 2, "",
+                       "typo.TXT does not exist"},
+        ParamsFileCase{"MistypedFileOfSet", false, "set Kd=1 --params typo.TXT", 2, "",
+                       "typo.TXT does not exist"},
+        ParamsFileCase{"FileAfterTheCommand", true, "design --params P.TXT --calc-filter", 0,
+                       "wanted 2000 Hz", ""},
+        ParamsFileCase{"FileBeforeTheCommand", true, "--params P.TXT show", 0, "f3db = 2000", ""},
+        ParamsFileCase{"DefaultFileMissing", false, "design", 0,
+                       "f3db: ", "PARAMS.TXT does not exist: the default loop is used"},
+        ParamsFileCase{"DefaultFileMissingCheck", false, "check", 0,
+                       "ok (PARAMS.TXT does not exist; the defaults are used)", ""},
+        ParamsFileCase{"MistypedCommand", false, "desing", 2, "",
+                       "\"desing\" is not a command; did you mean \"design\"?"},
+        ParamsFileCase{"MistypedCommandAfterParams", true, "--params P.TXT simulat", 2, "",
+                       "did you mean \"simulate\"?"},
+        ParamsFileCase{"UnknownCommand", false, "frobnicate", 2, "",
+                       "\"frobnicate\" is not a command\n"},
+        ParamsFileCase{"NoCommand", false, "--params P.TXT", 2, "", "A subcommand is required"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A capacitor's unit is typed and shown by its name; the file keeps the unit list's index, and
+// the index is still taken. show names no slot that only keeps a loaded text.
+TEST_F(CliTest, CapacitorUnitsAreTypedAndShownByName) {
+    ASSERT_EQ(Run("init").exitCode, 0);
+    struct Unit {
+        const char* typed;
+        const char* shown;
+        const char* stored;  // the line of the file
+    };
+    for (const Unit& u : {Unit{"pF", "pF", "4"}, Unit{"\u00b5F", "uF", "2"}, Unit{"1", "mF", "1"},
+                          Unit{"nF", "nF", "3"}}) {
+        const CliResult r = Run(std::string("set C1Unit=") + u.typed + " C4Unit=" + u.typed);
+        ASSERT_EQ(r.exitCode, 0) << u.typed << ": " << r.err;
+        const std::string shown = Run("show").out;
+        EXPECT_NE(shown.find(std::string("C1Unit = ") + u.shown + "\n"), std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find(std::string("C4Unit = ") + u.shown + "\n"), std::string::npos);
+        PLLParams p = ZeroParams();
+        ASSERT_FALSE(LoadParams(p, true, Path("PARAMS.TXT")).error);
+        EXPECT_EQ(std::string(p.ParamTexts[SlotC1Unit]), u.stored) << u.typed;
+        EXPECT_EQ(std::string(p.ParamTexts[SlotC4Unit]), u.stored) << u.typed;
+        for (const char* internal : {"slot9 ", "slot20 ", "slot32 "})
+            EXPECT_EQ(shown.find(internal), std::string::npos) << internal;
+    }
+    // The components take the unit as set.
+    ASSERT_EQ(Run("set C1Val=10 C1Unit=nF").exitCode, 0);
+    EXPECT_NE(Run("components").out.find("C1: 10 nF\n"), std::string::npos);
 }
 
 }  // namespace

@@ -405,5 +405,31 @@ TEST_F(SimulateCli, LinearColumnWithJson) {
     EXPECT_EQ(lines[0], "t_s,Ud_V,Uf_V,Uf_linear_V");
 }
 
+// A stored T is never passed over without a word: the run takes the panel's proposal (4 / f3db)
+// as the panel does when it opens, and says on stderr which T it used and that the stored one
+// was not; --time runs the stored value. With --csv - the CSV is all of stdout.
+TEST_F(SimulateCli, StoredTimeIsNamedWhenTheProposalIsUsed) {
+    Set("SimulT=0.002");
+    CliResult r = Run("simulate");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("T = 0.000986000 s,"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("T = 0.000986000 s, 4 / f3db, proposed as the simulation panel does"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("the stored T = 0.002 s is not used (--time 0.002 runs it)"),
+              std::string::npos)
+        << r.err;
+    r = Run("simulate --time 0.002");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("T = 0.002 s,"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    r = Run("simulate --time 0.002 --csv -");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("t_s,Ud_V,Uf_V\n", 0), 0u) << r.out.substr(0, 200);
+    EXPECT_NE(r.err.find("T = 0.002 s,"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("-")));
+}
+
 }  // namespace
 }  // namespace pw::test

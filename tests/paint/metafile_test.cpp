@@ -163,6 +163,8 @@ struct DrawingCase {
     // The designators of the filter: C1 and the values the schematic window shows for it, plus
     // C4 where a second section follows.
     std::set<std::string> designators;
+    // The texts beside the designators: the terminals (and the charge pump's source).
+    std::set<std::string> terminals = {"Ud", "Uf"};
 };
 
 const DrawingCase kDrawings[] = {
@@ -176,6 +178,9 @@ const DrawingCase kDrawings[] = {
     {"ActivePI3.wmf", {"R1", "R2", "C1", "R4", "R5", "C4", "C5"}},
     {"ActiveLL4.wmf", {"R1", "R2", "C1", "C2", "C3", "R4", "R5", "C4", "C5"}},
     {"ActivePI4.wmf", {"R1", "R2", "C1", "C2", "R4", "R5", "C4", "C5"}},
+    {"ChargePump2.wmf", {"C1", "R2", "C2"}, {"Icp", "Vtune"}},
+    {"ChargePump3.wmf", {"C1", "R2", "C2", "R3", "C3"}, {"Icp", "Vtune"}},
+    {"ChargePump4.wmf", {"C1", "R2", "C2", "R3", "C3", "R4", "C4"}, {"Icp", "Vtune"}},
 };
 
 void PrintTo(const DrawingCase& c, std::ostream* os) {
@@ -210,8 +215,7 @@ TEST_P(DrawingTest, NamesExactlyTheFiltersComponentsAndTheTerminals) {
             texts.insert(t->text);
     }
     std::set<std::string> expected = GetParam().designators;
-    expected.insert("Ud");
-    expected.insert("Uf");
+    expected.insert(GetParam().terminals.begin(), GetParam().terminals.end());
     EXPECT_EQ(texts, expected);
 }
 

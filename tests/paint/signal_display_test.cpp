@@ -28,9 +28,11 @@ const QColor kCurve2(0, 0, 255);
 const QColor kBackground(255, 255, 200);
 const QColor kGrid(0, 160, 0);
 
-// A run's record as the display reads it, with distinct colours for everything it draws.
+// A run's record and what the engine tells of the run, as the display reads them, with
+// distinct colours for everything it draws.
 struct Trial {
     PLLParams p = ZeroParams();
+    RunSetup setup;
     FloatVectorType trace;
     double spacing = 0;
 
@@ -43,19 +45,20 @@ struct Trial {
         p.ItemColor[ItemGrid] = RefFromColor(kGrid);
         p.USupP = 5.0f;
         p.USupN = 0.0f;
-        p.USupMid = 2.5f;
         p.Simulf0 = 100000.0f;
-        p.Simulf1 = 100000.0f;
         p.SimulnSamp = adpll ? 1 : 4;
-        p.SimulLoopType = adpll ? 3 : 1;
         p.SimulZoomFact = 1;
-        spacing = 1.0 / (static_cast<double>(p.SimulnSamp) * p.Simulf1);
+        setup.supplyMid = 2.5f;
+        setup.f1 = 100000.0f;
+        setup.nSamp = p.SimulnSamp;
+        setup.types.loop = adpll ? LoopCategory::ADPLL : LoopCategory::LPLL;
+        spacing = 1.0 / (static_cast<double>(p.SimulnSamp) * setup.f1);
     }
 
     // Fills the trace and sets the step count the loop would have left.
     void Record(const FloatVectorType& t) {
         trace = t;
-        p.SimulnSteps = static_cast<std::uint32_t>(t.size() - 1);
+        setup.steps = static_cast<std::uint32_t>(t.size() - 1);
     }
 
     TraceExtremes Extremes() const {
@@ -70,7 +73,7 @@ struct Trial {
 class Picture {
   public:
     explicit Picture(Trial& run, int scrollPos = 0)
-        : display_(&run.p, run.Extremes().Trace1Min, run.Extremes().Trace1Max,
+        : display_(&run.p, run.setup, run.Extremes().Trace1Min, run.Extremes().Trace1Max,
                    run.Extremes().Trace2Min, run.Extremes().Trace2Max, 51, 80, 460, 464, &run.trace,
                    run.spacing) {
         display_.ScaleY();

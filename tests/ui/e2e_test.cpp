@@ -131,8 +131,8 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done)
         << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
     EXPECT_TRUE(panel->ResultsValid());
-    EXPECT_EQ(mainWindow->Params().SimulPDType, 3);
-    EXPECT_EQ(mainWindow->Params().SimulLFType, 3);
+    EXPECT_EQ(panel->Engine().Setup().types.pd, PDModel::JK);
+    EXPECT_EQ(panel->Engine().Setup().types.lf, LFModel::ActivePI);
     EXPECT_FALSE(panel->cbSimulFilter->isChecked()) << "16 samples cannot be averaged";
     const std::size_t periods = static_cast<std::size_t>(std::floor(proposedT * 50000.0));
     EXPECT_NEAR(static_cast<double>(panel->Engine().Trace().size()), 16.0 * periods + 1, 16.0);
@@ -201,7 +201,7 @@ TEST_F(EndToEnd, ConfigureDesignPlotSimulatePrintQuitAndRestart) {
     Click(mainWindow->simulationArea, "ButtonSimulRun");
     restartedPanel->WaitForRunEnd();
     EXPECT_EQ(restartedPanel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
-    EXPECT_EQ(mainWindow->Params().SimulPDType, 3);
+    EXPECT_EQ(restartedPanel->Engine().Setup().types.pd, PDModel::JK);
 }
 
 }  // namespace

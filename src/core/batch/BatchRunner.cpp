@@ -1,12 +1,13 @@
 #include "core/batch/BatchRunner.h"
 
 #include <tbb/blocked_range.h>
-#include <tbb/enumerable_thread_specific.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,11 +16,9 @@ namespace pw {
 
 namespace {
 
-// A worker's engine and the record it works on: the engine and its models keep a pointer to
-// the record, so it lives beside them and each run assigns a fresh copy into it.
+// A worker's engine; each run points it at the run's own record, which it only reads.
 struct Worker {
-    PLLParams record;
-    SimulEngine engine{&record};
+    SimulEngine engine{nullptr};
 };
 
 }  // namespace
@@ -29,12 +28,14 @@ int BatchThreads(int jobs) {
 }
 
 BatchResult RunOne(SimulEngine& engine, const BatchRun& run, const SimulProgress& progress) {
-    *engine.Params() = run.params;
+    engine.SetRecord(&run.params);
     engine.Noise().SetState(run.seedState);
     SimulOptions o = run.options;
     BatchResult r;
     r.outcome = engine.Run(run.config, o, {}, progress);
     r.measures = engine.Measures();
+    // The run's record lives no longer than this call.
+    engine.SetRecord(nullptr);
     return r;
 }
 
@@ -45,52 +46,77 @@ BatchEnd RunBatch(const std::vector<std::size_t>& indices, const BatchRunMaker& 
     const auto cancelled = [&] {
         return settings.cancel != nullptr && settings.cancel->load(std::memory_order_relaxed);
     };
+    const std::size_t threads =
+        std::max<std::size_t>(1, std::min<std::size_t>(BatchThreads(settings.jobs), n));
+    // A run starts at most this far past the oldest one not yet handed on: the ended runs
+    // wait in the reorder buffer for those before them, and one slow run would otherwise let
+    // the buffer grow by every run the other threads end meanwhile.
+    const std::size_t window = 4 * threads + 16;
     std::mutex lock;
+    std::condition_variable handedOn;
     std::map<std::size_t, BatchResult> waiting;  // ended, but a run before them has not
     std::size_t next = 0;                        // the position the sink takes next
-    bool stopped = false;                        // a run before `next` was cancelled
+    std::size_t taken = 0;                       // the positions the workers have taken
+    bool stopped = false;                        // a run was cancelled: nothing more is taken
 
-    tbb::enumerable_thread_specific<std::unique_ptr<Worker>> workers;
-    tbb::task_group_context group;
-    tbb::task_arena arena(BatchThreads(settings.jobs));
-    arena.execute([&] {
-        tbb::parallel_for(
-            tbb::blocked_range<std::size_t>(0, n, 1),
-            [&](const tbb::blocked_range<std::size_t>& range) {
-                std::unique_ptr<Worker>& w = workers.local();
-                if (!w) {
-                    w = std::make_unique<Worker>();
+    // Each worker takes the next position of the list in turn, so the runs go in list order
+    // and the buffer holds at most about one run per thread.
+    const auto work = [&] {
+        const auto w = std::make_unique<Worker>();
+        for (;;) {
+            std::size_t pos = 0;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                // Woken by the sink's progress; the timeout sees a cancel while nothing moves.
+                while (!stopped && taken < n && taken >= next + window && !cancelled()) {
+                    handedOn.wait_for(guard, std::chrono::milliseconds(50));
                 }
-                for (std::size_t pos = range.begin(); pos != range.end(); ++pos) {
-                    if (cancelled()) {
-                        group.cancel_group_execution();
-                        return;
-                    }
-                    BatchResult r =
-                        RunOne(w->engine, make(indices[pos]),
-                               [&](std::uint64_t, std::uint64_t) { return !cancelled(); });
-                    r.position = pos;
-                    r.index = indices[pos];
-                    const std::lock_guard<std::mutex> guard(lock);
-                    if (r.outcome.cancelled) {
-                        stopped = true;
-                    }
-                    if (stopped) {
-                        continue;
-                    }
-                    waiting.emplace(pos, std::move(r));
-                    // Hand on the complete prefix; a cancelled run ends it for good.
-                    while (!waiting.empty() && waiting.begin()->first == next) {
-                        sink(waiting.begin()->second);
-                        waiting.erase(waiting.begin());
-                        ++next;
-                        if (settings.progress) {
-                            settings.progress(next, n);
-                        }
-                    }
+                if (cancelled()) {
+                    stopped = true;
+                    handedOn.notify_all();
+                }
+                if (stopped || taken >= n) {
+                    return;
+                }
+                pos = taken++;
+            }
+            BatchResult r = RunOne(w->engine, make(indices[pos]),
+                                   [&](std::uint64_t, std::uint64_t) { return !cancelled(); });
+            r.position = pos;
+            r.index = indices[pos];
+            const std::lock_guard<std::mutex> guard(lock);
+            if (r.outcome.cancelled) {
+                stopped = true;
+            }
+            if (stopped) {
+                handedOn.notify_all();
+                return;
+            }
+            waiting.emplace(pos, std::move(r));
+            // Hand on the complete prefix; a cancelled run ends it for good.
+            while (!waiting.empty() && waiting.begin()->first == next) {
+                sink(waiting.begin()->second);
+                waiting.erase(waiting.begin());
+                ++next;
+                if (settings.progress) {
+                    settings.progress(next, n);
+                }
+            }
+            handedOn.notify_all();
+        }
+    };
+
+    tbb::task_arena arena(static_cast<int>(threads));
+    arena.execute([&] {
+        // One worker per task, each on a thread of its own.
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, threads, 1),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                    work();
                 }
             },
-            tbb::simple_partitioner(), group);
+            tbb::simple_partitioner());
     });
     end.delivered = next;
     end.cancelled = next < n;

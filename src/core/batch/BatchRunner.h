@@ -3,13 +3,15 @@
 // Independent simulation runs spread over the machine's cores. Each run is a value: a copy of
 // the record, the configuration, the switches and the noise generator's start state go in;
 // the outcome and the measures come out. A worker thread keeps one engine (the models and the
-// arrays are heavy) and gives it a fresh copy of the record for every run, so nothing is
-// shared mutably between runs and each result equals a single run of the same inputs.
+// arrays are heavy) and points it at each run's record in turn; the engine only reads the
+// record and keeps its working state to itself, so nothing is shared mutably between runs
+// and each result equals a single run of the same inputs.
 //
 // Results reach the sink in the order of the run list, one at a time, as soon as every run
-// before them has ended (a small reorder buffer). A cancel stops the runs in progress through
-// the engine's progress callback; the sink then has had a whole prefix of the list and
-// nothing after it.
+// before them has ended (a reorder buffer of a few runs per thread: the runs start in list
+// order, and none starts far past the oldest not yet handed on). A cancel stops the runs in
+// progress through the engine's progress callback; the sink then has had a whole prefix of the list
+// and nothing after it.
 
 #include <atomic>
 #include <cstddef>
@@ -26,7 +28,7 @@
 namespace pw {
 
 struct BatchRun {
-    PLLParams params;  // read and checked as `simulate` reads them; the run works on a copy
+    PLLParams params;  // read and checked as `simulate` reads them; the run only reads it
     LoopConfig config;
     SimulOptions options;
     std::uint32_t seedState = NoiseGenerator::kFirstState;
@@ -60,8 +62,8 @@ struct BatchEnd {
 BatchEnd RunBatch(const std::vector<std::size_t>& indices, const BatchRunMaker& make,
                   const BatchSink& sink, const BatchSettings& settings = {});
 
-// One run of a batch on the engine given, as a worker does it: the record copied into the
-// engine's own, the generator set to the start state.
+// One run of a batch on the engine given, as a worker does it: the engine pointed at the
+// run's record for the run, the generator set to the start state.
 BatchResult RunOne(SimulEngine& engine, const BatchRun& run, const SimulProgress& progress = {});
 
 // The threads a batch uses for `jobs` (0: every core).

@@ -13,6 +13,24 @@ const char* BatchMeasureText(BatchMeasure m) {
     return "";
 }
 
+const char* BatchMeasureColumn(BatchMeasure m) {
+    for (const BatchMeasureName& n : kBatchMeasures) {
+        if (n.measure == m) {
+            return n.column;
+        }
+    }
+    return "";
+}
+
+std::optional<BatchMeasure> BatchMeasureOfColumn(std::string_view column) {
+    for (const BatchMeasureName& n : kBatchMeasures) {
+        if (column == n.column) {
+            return n.measure;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string BatchMeasureList() {
     std::string s;
     for (const BatchMeasureName& n : kBatchMeasures) {
@@ -68,6 +86,28 @@ double BatchMeasureValue(const RunMeasures& r, BatchMeasure m) {
             return r.measured ? (r.locked ? 1.0 : 0.0) : kNaN;
     }
     return kNaN;
+}
+
+}  // namespace pw
+
+namespace pw {
+
+const char* BatchMeasureGap(const RunMeasures& r, BatchMeasure m, bool failed, bool noise) {
+    if (!r.measured) {
+        return failed ? "the run failed" : "the run did not end";
+    }
+    switch (m) {
+        case BatchMeasure::LockTime:
+            return "not locked";
+        case BatchMeasure::PhaseRms:
+            return noise ? "not locked" : "measured with noise only";
+        case BatchMeasure::FreqError:
+            return "not measured";
+        case BatchMeasure::Slips:
+        case BatchMeasure::Locked:
+            break;
+    }
+    return "not measured";
 }
 
 }  // namespace pw

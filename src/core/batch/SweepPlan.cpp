@@ -1,5 +1,6 @@
 #include "core/batch/SweepPlan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -143,10 +144,17 @@ BatchRun MakeSweepRun(const SweepPlan& plan, std::size_t index) {
 }
 
 std::optional<std::string> FirstRefusedPoint(const SweepPlan& plan) {
+    return SurveyPoints(plan).refusal;
+}
+
+PointSurvey SurveyPoints(const SweepPlan& plan) {
+    PointSurvey survey;
     const std::size_t points = plan.grid.PointCount();
     for (std::size_t i = 0; i < points; ++i) {
         const PointRun pr = MakePoint(plan, i);
         if (pr.refusal.empty()) {
+            const SimulSize size = EstimateSimulSize(pr.run.params, pr.run.config, pr.run.options);
+            survey.largestRunBytes = std::max(survey.largestRunBytes, size.bytes);
             continue;
         }
         std::string text = "point " + std::to_string(i);
@@ -155,9 +163,10 @@ std::optional<std::string> FirstRefusedPoint(const SweepPlan& plan) {
             text += (j == 0 ? " (" : ", ") + plan.keyNames[j] + "=" + GridValueText(v[j]);
         }
         text += v.empty() ? "" : ")";
-        return text + " is refused: " + pr.refusal;
+        survey.refusal = text + " is refused: " + pr.refusal;
+        return survey;
     }
-    return std::nullopt;
+    return survey;
 }
 
 std::string SweepCsvNumber(double v) {
@@ -175,7 +184,7 @@ std::string SweepCsvHeader(const SweepPlan& plan) {
         line += "," + k;
     }
     for (const BatchMeasure bm : plan.measures) {
-        line += std::string(",") + BatchMeasureText(bm);
+        line += std::string(",") + BatchMeasureColumn(bm);
     }
     return line + ",status\n";
 }

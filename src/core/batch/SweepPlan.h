@@ -79,7 +79,17 @@ BatchRun MakeSweepRun(const SweepPlan& plan, std::size_t index);
 // first refused one, nothing when all pass.
 std::optional<std::string> FirstRefusedPoint(const SweepPlan& plan);
 
-// The rows as CSV: index = point * runs + run, the run's global number, which also seeds it.
+// The same pass over the points, which also finds the memory the largest run takes, so that a
+// batch can bound the runs it holds at once.
+struct PointSurvey {
+    std::optional<std::string> refusal;  // as FirstRefusedPoint says it
+    double largestRunBytes = 0.0;        // the most any point's run allocates
+};
+PointSurvey SurveyPoints(const SweepPlan& plan);
+
+// The rows as CSV: index = point * runs + run, the run's global number, which also seeds it;
+// one header row of names (the measures' with their units), then figures only, and the status
+// (ok or failed) as the last column of every row.
 std::string SweepCsvHeader(const SweepPlan& plan);
 std::string SweepCsvRow(const SweepPlan& plan, const BatchResult& r);
 // A figure as the rows write it: %.9g, empty when it is not finite.

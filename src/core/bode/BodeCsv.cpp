@@ -14,10 +14,7 @@ std::string G(float v) {
 }  // namespace
 
 void WriteBodeCsv(std::ostream& out, const BodeData& d) {
-    out << "# range: " << G(d.DecadeStart) << " Hz to " << G(d.DecadeEnd) << " Hz, " << d.NumDecades
-        << " decades, " << d.NumPoints << " points\n";
-    out << "# magnitude axis: " << G(d.DbTop) << " dB to " << G(d.DbBottom) << " dB\n";
-    out << "# phase axis: " << G(d.PhaseTop) << " deg to " << G(d.PhaseBottom) << " deg\n";
+    // The header is the first line: a plain CSV reader takes the first line as the names.
     out << kBodeCsvHeader << "\n";
     // The frequencies are accumulated exactly as the computation did, so each row's frequency
     // is the one its response was evaluated at.

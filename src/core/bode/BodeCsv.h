@@ -1,8 +1,9 @@
 #pragma once
 
-// The Bode points as comma-separated values: the range and axis limits as "#" lines, then one
-// row per point with the frequency, the open loop's magnitude and phase and the closed loop's,
-// as the window plots them. The same text the command line's `bode --csv` prints.
+// The Bode points as comma-separated values: one header row with the units, then one row per
+// point with the frequency, the open loop's magnitude and phase and the closed loop's, as the
+// window plots them (no comment lines: the axis limits are the command line's --json). The
+// same text the command line's `bode --csv` writes.
 
 #include <iosfwd>
 

@@ -218,6 +218,50 @@ float DecadeAbove(float f) {
     return PowerOfTenAtOrAbove(f);
 }
 
+void SetBodeAxisLimits(BodeData& d, const std::array<float, 4>& phases,
+                       const std::array<double, 4>& mags, bool wide) {
+    d.PhaseMax = *std::max_element(phases.begin(), phases.end());
+    d.PhaseMin = *std::min_element(phases.begin(), phases.end());
+    d.PhaseTop = NinetyAtOrAbove(d.PhaseMax);
+    d.PhaseBottom = NinetyAtOrBelow(d.PhaseMin);
+    // A phase that ends on a multiple of 90 degrees would be drawn on the frame (the ADPLL's
+    // open loop is -90 degrees at every frequency): that side gets one more step of room. A
+    // pane whose limits coincide so gets a step on either side.
+    if (d.PhaseMax == d.PhaseTop) {
+        d.PhaseTop += 90.0f;
+    }
+    if (d.PhaseMin == d.PhaseBottom) {
+        d.PhaseBottom -= 90.0f;
+    }
+    const double magMax = *std::max_element(mags.begin(), mags.end());
+    const double magMin = *std::min_element(mags.begin(), mags.end());
+    d.MagMax = static_cast<float>(magMax);
+    d.MagMin = static_cast<float>(magMin);
+    if (!wide) {
+        d.MagTop = PowerOfTenAtOrAbove(d.MagMax);
+        d.MagBottom = PowerOfTenAtOrBelow(d.MagMin);
+        // A pane without a span gets one step on either side, so it still has a scale.
+        if (d.MagTop == d.MagBottom) {
+            d.MagTop *= 10.0f;
+            d.MagBottom *= 0.1f;
+        }
+        d.DbTop = 10.0f * std::log10(d.MagTop);
+        d.DbBottom = 10.0f * std::log10(d.MagBottom);
+    } else {
+        // An end beyond the float range: the decades of the dB axis from the exponents.
+        double top = std::ceil(std::log10(magMax));
+        double bottom = std::floor(std::log10(magMin));
+        if (top == bottom) {
+            top += 1.0;
+            bottom -= 1.0;
+        }
+        d.MagTop = static_cast<float>(std::pow(10.0, top));
+        d.MagBottom = static_cast<float>(std::pow(10.0, bottom));
+        d.DbTop = static_cast<float>(10.0 * top);
+        d.DbBottom = static_cast<float>(10.0 * bottom);
+    }
+}
+
 BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice poles,
                             const BodeRange& range) {
     BodeComputation out;
@@ -264,50 +308,9 @@ BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice 
             return out;
         }
     }
-    const std::array<float, 4> phases = {start.openDeg, end.openDeg, start.closedDeg,
-                                         end.closedDeg};
-    d.PhaseMax = *std::max_element(phases.begin(), phases.end());
-    d.PhaseMin = *std::min_element(phases.begin(), phases.end());
-    d.PhaseTop = NinetyAtOrAbove(d.PhaseMax);
-    d.PhaseBottom = NinetyAtOrBelow(d.PhaseMin);
-    // A phase that ends on a multiple of 90 degrees would be drawn on the frame (the ADPLL's
-    // open loop is -90 degrees at every frequency): that side gets one more step of room. A
-    // pane whose limits coincide so gets a step on either side.
-    if (d.PhaseMax == d.PhaseTop) {
-        d.PhaseTop += 90.0f;
-    }
-    if (d.PhaseMin == d.PhaseBottom) {
-        d.PhaseBottom -= 90.0f;
-    }
-    const std::array<double, 4> mags = {start.openMag2, end.openMag2, start.closedMag2,
-                                        end.closedMag2};
-    const double magMax = *std::max_element(mags.begin(), mags.end());
-    const double magMin = *std::min_element(mags.begin(), mags.end());
-    d.MagMax = static_cast<float>(magMax);
-    d.MagMin = static_cast<float>(magMin);
-    if (!start.wide && !end.wide) {
-        d.MagTop = PowerOfTenAtOrAbove(d.MagMax);
-        d.MagBottom = PowerOfTenAtOrBelow(d.MagMin);
-        // A pane without a span gets one step on either side, so it still has a scale.
-        if (d.MagTop == d.MagBottom) {
-            d.MagTop *= 10.0f;
-            d.MagBottom *= 0.1f;
-        }
-        d.DbTop = 10.0f * std::log10(d.MagTop);
-        d.DbBottom = 10.0f * std::log10(d.MagBottom);
-    } else {
-        // An end beyond the float range: the decades of the dB axis from the exponents.
-        double top = std::ceil(std::log10(magMax));
-        double bottom = std::floor(std::log10(magMin));
-        if (top == bottom) {
-            top += 1.0;
-            bottom -= 1.0;
-        }
-        d.MagTop = static_cast<float>(std::pow(10.0, top));
-        d.MagBottom = static_cast<float>(std::pow(10.0, bottom));
-        d.DbTop = static_cast<float>(10.0 * top);
-        d.DbBottom = static_cast<float>(10.0 * bottom);
-    }
+    SetBodeAxisLimits(d, {start.openDeg, end.openDeg, start.closedDeg, end.closedDeg},
+                      {start.openMag2, end.openMag2, start.closedMag2, end.closedMag2},
+                      start.wide || end.wide);
     d.LogDecadeStart = std::log10(d.DecadeStart);
     d.LogDecadeEnd = std::log10(d.DecadeEnd);
     d.FreqFactor = static_cast<float>(std::pow(10.0, 1.0 / range.pointsPerDecade));

@@ -4,6 +4,7 @@
 // axis limits and the five response vectors, plus the grid lines and labels as data. The
 // window only maps these to pixels and draws them.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -88,6 +89,14 @@ struct BodeComputation {
     std::string error;  // too many points, or a range that is not positive and finite
     BodeData data;
 };
+
+// The axis limits from the end points' phases (open, closed at both ends, degrees) and squared
+// magnitudes: the phase pane on multiples of 90 degrees, the magnitude pane on decades of the
+// squared magnitude, each with room where an end lies on its limit or the pane has no span.
+// `wide`: an end's squared magnitude lies beyond the float range. Every Bode computation takes
+// its axes from here, so all loops' plots have the same axes for the same ends.
+void SetBodeAxisLimits(BodeData& d, const std::array<float, 4>& phases,
+                       const std::array<double, 4>& mags, bool wide);
 
 // Steps 2 to 12 of the computation on a valid range. A magnitude pane whose limits coincide is
 // widened by a decade on each side; a phase limit that an end point lies on is moved 90

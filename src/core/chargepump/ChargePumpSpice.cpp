@@ -55,6 +55,8 @@ std::string ChargePumpNetlistText(const ChargePumpParts& p, const ChargePumpSett
     // The open loop: s = j 2 pi f; j() multiplies by the imaginary unit.
     t += "let g = vt*" + Number(kvcoRad) + "/(" + Number(s.n) + "*j(2*pi*real(frequency)))\n";
     t += "print db(vt) ph(vt) db(g) ph(g)\n";
+    // Without quit, ngspice -b ends the control block with exit code 1 and a script stops.
+    t += "quit\n";
     t += ".endc\n";
     t += ".end\n";
     return t;

@@ -16,17 +16,17 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // with the enum's value.
 constexpr std::array<DetectorRow, 6> kRows = {{
     {C::LPLL, nullptr, nullptr, " with multiplier phase detector", "PD type: Multiplier\r\n",
-     "PD = Multiplier\r\n", kPDMul, 0.0f, false},
+     "PD = Multiplier\r\n", PDModel::Multiplier, 0.0f, false},
     {C::DPLL, "EXOR", &P::ConfigDPLLExor, " with EXOR phase detector", "PD type: Exor\r\n",
-     "PD = EXOR\r\n", kPDExor, kPi, false},
+     "PD = EXOR\r\n", PDModel::Exor, kPi, false},
     {C::DPLL, "JK", &P::ConfigDPLLJK, " with JK-flipflop phase detector",
-     "PD type: JK-Flipflop\r\n", "PD = JK-Flipflop\r\n", kPDJK, 2.0f * kPi, false},
+     "PD type: JK-Flipflop\r\n", "PD = JK-Flipflop\r\n", PDModel::JK, 2.0f * kPi, false},
     {C::DPLL, "PFD", &P::ConfigDPLLPFD, " with phase-frequency detector", "PD type: PFD\r\n",
-     "PD = Phase-Frequency Detector\r\n", kPDPFD, 4.0f * kPi, true},
+     "PD = Phase-Frequency Detector\r\n", PDModel::PFD, 4.0f * kPi, true},
     {C::ADPLL, "EXOR", &P::ConfigADPLLExor, " with EXOR phase detector", "PD type: Exor\r\n",
-     "PD = EXOR\r\n", kPDExor, kPi, false},
+     "PD = EXOR\r\n", PDModel::Exor, kPi, false},
     {C::ADPLL, "JK", &P::ConfigADPLLJK, " with JK-flipflop phase detector",
-     "PD type: JK-Flipflop\r\n", "PD = JK-Flipflop\r\n", kPDJK, 2.0f * kPi, false},
+     "PD type: JK-Flipflop\r\n", "PD = JK-Flipflop\r\n", PDModel::JK, 2.0f * kPi, false},
 }};
 
 struct Group {
@@ -97,13 +97,28 @@ const DetectorRow& DetectorOf(const LoopConfig& c) {
     return DetectorRows(C::LPLL)[0];
 }
 
-const DetectorRow& DetectorOfSimulCode(std::int32_t code) {
+const DetectorRow& DetectorOfModel(PDModel model) {
     for (const DetectorRow& d : kRows) {
-        if (d.simulCode == code) {
+        if (d.simulModel == model) {
             return d;
         }
     }
     return DetectorOf(DPLLDetector::PFD);
 }
+
+// Every model has a row, so the fallback above is never taken.
+constexpr bool EveryModelHasARow() {
+    for (PDModel m : {PDModel::Multiplier, PDModel::Exor, PDModel::JK, PDModel::PFD}) {
+        bool found = false;
+        for (const DetectorRow& d : kRows) {
+            found = found || d.simulModel == m;
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryModelHasARow(), "each detector model is some row's");
 
 }  // namespace pw

@@ -15,13 +15,9 @@
 
 namespace pw {
 
-// The codes a run stores in SimulPDType (with the other type codes in core/sim/SimulTypeCodes.h).
-// They are part of the stored record, so the values are fixed. The ADPLL's EXOR and JK
-// flip-flop store the DPLL's codes.
-inline constexpr std::int32_t kPDMul = 1;
-inline constexpr std::int32_t kPDExor = 2;
-inline constexpr std::int32_t kPDJK = 3;
-inline constexpr std::int32_t kPDPFD = 4;
+// The detector model a simulation runs for a row: the LPLL's multiplier and the DPLL's three
+// detectors; the ADPLL's EXOR and JK flip-flop run the DPLL's models in their event mode.
+enum class PDModel { Multiplier, Exor, JK, PFD };
 
 struct DetectorRow {
     LoopCategory category;  // the loop that uses it
@@ -32,7 +28,7 @@ struct DetectorRow {
     const char* description;   // DescribeConfiguration: " with EXOR phase detector"
     const char* summaryLine;   // the configuration memo: "PD type: Exor\r\n"
     const char* protocolLine;  // the simulation protocol: "PD = EXOR\r\n"
-    std::int32_t simulCode;    // SimulPDType: kPDMul ... kPDPFD
+    PDModel simulModel;        // the model a run steps
     // What the gain is divided by: KdEff = (PDSatP - PDSatN) / gainDivisor in the DPLL, and
     // f3db = M*f0 / (K*N*gainDivisor) in the ADPLL. 0 for the multiplier, whose Kd is entered.
     float gainDivisor;
@@ -53,8 +49,8 @@ const DetectorRow& DetectorOf(ADPLLDetector detector);
 // the DPLL, c.adpllDetector for the ADPLL.
 const DetectorRow& DetectorOf(const LoopConfig& c);
 
-// The first row that stores `code` (the DPLL's and the ADPLL's EXOR share one, as do their JK
-// flip-flops). A code no row stores, as a damaged record may hold, gives the PFD's row.
-const DetectorRow& DetectorOfSimulCode(std::int32_t code);
+// The first row whose detector runs `model` (the DPLL's and the ADPLL's EXOR share one, as do
+// their JK flip-flops).
+const DetectorRow& DetectorOfModel(PDModel model);
 
 }  // namespace pw

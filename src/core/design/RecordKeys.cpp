@@ -7,6 +7,7 @@
 
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopFlags.h"
+#include "core/params/CapacitorUnits.h"
 #include "core/params/Convert.h"
 #include "core/params/ParamTable.h"
 
@@ -16,6 +17,34 @@ namespace {
 
 std::string Indexed(const char* name, int i) {
     return std::string(name) + "[" + std::to_string(i) + "]";
+}
+
+bool IsCapacitorUnitSlot(ParamSlot slot) {
+    return slot == SlotC1Unit || slot == SlotC4Unit;
+}
+
+// The name of a stored unit index ("3" -> "nF"); a text that is no index stays as it is.
+std::string CapacitorUnitText(const PLLParams& p, ParamSlot slot) {
+    std::string text = p.ParamTexts[slot];
+    for (std::size_t i = 0; i < kCapacitorUnits.size(); ++i) {
+        if (text == std::to_string(i)) {
+            return kCapacitorUnits[i];
+        }
+    }
+    return text;
+}
+
+// The index text of a unit name, "nF" -> "3" ("µF" is "uF"); nothing for another text.
+std::optional<std::string> CapacitorUnitIndexText(std::string_view name) {
+    if (name == "\u00b5F" || name == "\u03bcF") {
+        name = "uF";
+    }
+    for (std::size_t i = 0; i < kCapacitorUnits.size(); ++i) {
+        if (name == kCapacitorUnits[i]) {
+            return std::to_string(i);
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<PersistedItem> BuildItems() {
@@ -30,6 +59,15 @@ std::vector<PersistedItem> BuildItems() {
     };
     for (ParamSlot slot : SlotFileOrder()) {
         const ParamSlotRow& row = ParamSlotRowOf(slot);
+        if (row.entry == SlotEntry::None) {
+            // The texts kept as loaded have no meaning to show, nor can they be set.
+            continue;
+        }
+        if (IsCapacitorUnitSlot(slot)) {
+            items.push_back(
+                {row.key, [slot](const PLLParams& p) { return CapacitorUnitText(p, slot); }});
+            continue;
+        }
         if (row.entry == SlotEntry::Unsigned) {
             // An unsigned value may differ from its text ("-1" is stored as 4294967295).
             auto member = std::get<std::uint32_t PLLParams::*>(row.member);
@@ -48,7 +86,6 @@ std::vector<PersistedItem> BuildItems() {
         }
         items.push_back({row.key, textOf(slot)});
     }
-    items.push_back({ParamSlotRowOf(SlotUnused32).key, textOf(SlotUnused32)});
     for (int i = 0; i < kItemColorCount; ++i) {
         items.push_back({Indexed("ItemColor", i), [i](const PLLParams& p) {
                              return std::to_string(static_cast<std::uint32_t>(p.ItemColor[i]));
@@ -188,9 +225,24 @@ std::optional<std::string> SetItem(PLLParams& p, std::string_view key, std::stri
         if (row->entry == SlotEntry::None) {
             return "\"" + std::string(key) + "\" is kept as loaded and cannot be set";
         }
+        // A unit is typed by its name (nF) or by its index in the unit list (3).
+        const std::optional<std::string> unitIndex =
+            IsCapacitorUnitSlot(row->slot) ? CapacitorUnitIndexText(value) : std::nullopt;
+        if (unitIndex) {
+            value = *unitIndex;
+        }
         const EntryTextFit fit = StoreTypedText(p, *row, value, TypedTextStore::WithValue);
         switch (fit.outcome) {
             case EntryTextFit::NotANumber:
+                if (IsCapacitorUnitSlot(row->slot)) {
+                    std::string names;
+                    for (const char* u : kCapacitorUnits) {
+                        names += names.empty() ? u : std::string(", ") + u;
+                    }
+                    return "\"" + ShownText(value) + "\" is not a unit: one of " + names +
+                           " (or its index, 0 to " + std::to_string(kCapacitorUnits.size() - 1) +
+                           ")";
+                }
                 return InvalidEntryMessage(row->entry);
             case EntryTextFit::TooLong:
                 return "\"" + ShownText(value) +

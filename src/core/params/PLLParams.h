@@ -2,8 +2,8 @@
 
 // The one parameter record of the program. Everything the user sets up lives here: the
 // radio-button flags, the typed texts (which are what PARAMS.TXT stores), the numbers parsed
-// from them, the simulation's working values and the display preferences. The main window owns
-// the only instance; dialogs and models hold a pointer to it.
+// from them and the display preferences. The main window owns the only instance; dialogs hold
+// a pointer to it, and a simulation run only reads it.
 
 #include <cstdint>
 
@@ -120,7 +120,6 @@ struct PLLParams {
     float Tau5;
     float fs;
     float zeta;
-    float TauP;
     float Ka;
     float LFSatP;
     float LFSatN;
@@ -144,60 +143,16 @@ struct PLLParams {
     float ADPLLf3db;
     float fH;
 
-    // Simulation panel values and the working values the simulation set-up, loop, models
-    // and display exchange. None of these is persisted.
+    // The simulation panel's values, read from its entries. A run reads them and keeps its
+    // own working state (core/sim/LoopState.h); none of these is persisted.
     float Simulf0;
     float Simuldf;
-    float SimuldphiRad;
     float Simuldphi;
     std::uint32_t SimulnSamp;
     float SimulT;
-    float Simulf1;
-    std::uint32_t SimulnSteps;
-    // The oscillator phase is unbounded; held in double so that late in a long run a sample's
-    // phase advance keeps its fraction.
-    double Theta2Start;
-    double Theta2End;
-    float PFDUpTime;
-    float PFDDownTime;
-    float Ud;
-    float UdPrev;
-    float Uf;
-    float UfPrev;
-    float USupMid;
-    float SimulTs;
-    std::uint32_t SimulStepNo;
-    float SampleTStart;
-    float SampleTEnd;
-    std::uint8_t LFWarning;
-    std::uint8_t LFBypass;
-    std::int32_t LFMinRatio;
-    float LFTau1Used;
-    float LFTau2Used;
-    std::uint8_t KCarry;
-    std::uint8_t KBorrow;
     float SimulSNR;
-    float SimulSNRLin;
     float SimulNoiseBW;
-    std::int32_t SimulnPeriods;
     std::uint32_t SimulZoomFact;
-    std::uint32_t RefEdgeIndex;
-    float TNextKClock;
-    float TNextIDClock;
-    float TNextRefEdge;
-    std::int32_t RefLevel;
-    std::int32_t DCOLevel;
-    std::int32_t PDState;
-    std::uint8_t RefEdgeFlag;
-    std::uint8_t DCOEdgeFlag;
-    // Edge times counted from the start of the run; double for the same reason.
-    double TDCOEdgePrev;
-    double TDCOEdge;
-    std::int32_t DCOEdgeSeen;
-    std::int32_t SimulLoopType;
-    std::int32_t SimulPDType;
-    std::int32_t SimulLFType;
-    std::int32_t SimulOSCType;
 
     // Display preferences.
     ColorRef ItemColor[kItemColorCount];

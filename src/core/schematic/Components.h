@@ -14,12 +14,10 @@
 
 #include "core/design/DesignChecks.h"
 #include "core/design/LoopConfig.h"
+#include "core/params/CapacitorUnits.h"
 #include "core/params/PLLParams.h"
 
 namespace pw {
-
-// The items of both unit lists, in index order; index i scales by 10^(-3*i).
-inline constexpr std::array<const char*, 5> kCapacitorUnits = {"F", "mF", "uF", "nF", "pF"};
 
 // The unit list index of a unit name ("nF" -> 3), or nothing.
 std::optional<int> CapacitorUnitIndex(const char* name);

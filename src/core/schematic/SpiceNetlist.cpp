@@ -1,15 +1,21 @@
 #include "core/schematic/SpiceNetlist.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace pw {
 
 namespace {
 
+// A part's value as chosen: its E24 step, or C1 (C4) as typed. The values come through float
+// arithmetic (10 nF is 9.99999994e-09 as a float), so they are rounded to the six digits a float
+// holds before they are written: 10 nF prints as 1e-08, 130 kohm as 130000.
 std::string Number(double v) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    std::snprintf(buf, sizeof buf, "%.9g", std::strtod(buf, nullptr));
     return buf;
 }
 
@@ -61,6 +67,13 @@ std::string SpiceNetlistText(const FilterNetlist& n, const std::string& caption,
     t += "* to see a real amplifier.\n";
     t += "*\n";
     t += "* Test bench: VIN drives Ud with an AC amplitude of 1 V; the sweep prints V(Uf)/V(Ud).\n";
+    const bool active = std::any_of(n.elements.begin(), n.elements.end(), [](const NetElement& e) {
+        return e.kind == NetElementKind::OpAmp;
+    });
+    if (active) {
+        // The op-amp filters are inverting stages: their phase is 180 deg from F(s).
+        t += "* This active filter inverts: V(Uf)/V(Ud) is -F(s), its phase 180 deg from F.\n";
+    }
     t += "\n";
     t += "VIN " + Node(n, n.ud) + " 0 DC 0 AC 1\n";
     for (const NetElement& e : n.elements) {
@@ -85,6 +98,8 @@ std::string SpiceNetlistText(const FilterNetlist& n, const std::string& caption,
     t += "run\n";
     t += "let h = v(" + Node(n, n.uf) + ")/v(" + Node(n, n.ud) + ")\n";
     t += "print db(h) ph(h)\n";
+    // Without quit, ngspice -b ends the control block with exit code 1 and a script stops.
+    t += "quit\n";
     t += ".endc\n";
     t += ".end\n";
     return t;

@@ -5,6 +5,7 @@
 #include "core/design/LinearResponse.h"
 #include "core/design/LoopModel.h"
 #include "core/design/TransferFunction.h"
+#include "core/sim/SimulSetup.h"
 
 namespace pw {
 
@@ -34,7 +35,7 @@ LinearTheoryTrace LinearTheoryOfRun(const PLLParams& p, const LoopConfig& c, boo
         }
         const double n = static_cast<double>(EffectiveN(p, c));
         scale = n * drive / static_cast<double>(p.K0);
-        rest = static_cast<double>(p.USupMid);
+        rest = static_cast<double>(SupplyMid(p));
     }
     out.values.resize(r.values.size());
     for (std::size_t k = 0; k < r.values.size(); ++k) {

@@ -28,8 +28,8 @@ struct LinearTheoryTrace {
     std::string failure;        // not empty: no curve, and why
 };
 
-// p is the record as the run left it (Simulf1, USupMid and the step entries set by the run's
-// set-up); phiStep says which stimulus the run had.
+// p is the record the run read (the step entries, the supply whose middle the signals rest
+// at); phiStep says which stimulus the run had.
 LinearTheoryTrace LinearTheoryOfRun(const PLLParams& p, const LoopConfig& c, bool phiStep,
                                     double recordSpacing, std::size_t count);
 

@@ -8,21 +8,19 @@
 
 #include "core/params/Convert.h"
 
-#include "core/sim/SimulTypeCodes.h"
-
 namespace pw {
 
-double DefaultLockBand(std::int32_t pdType) {
-    switch (pdType) {
-        case kPDJK:
+double DefaultLockBand(PDModel pd) {
+    switch (pd) {
+        case PDModel::JK:
             return 18.0;
-        case kPDPFD:
+        case PDModel::PFD:
             return 36.0;
-        case kPDMul:
-        case kPDExor:
-        default:
-            return 9.0;
+        case PDModel::Multiplier:
+        case PDModel::Exor:
+            break;
     }
+    return 9.0;
 }
 
 bool LockBandAcceptable(double degrees) {
@@ -62,35 +60,6 @@ LockMeter::Tally LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPer
     used_ = 0;
     Open(tally_, start);
     return tally_;
-}
-
-void LockMeter::Open(Tally& t, double ref) const {
-    t.ref = ref;
-    t.min = std::numeric_limits<double>::infinity();
-    t.max = -std::numeric_limits<double>::infinity();
-    t.last = ref;
-    t.sum = 0.0;
-    t.sumSq = 0.0;
-    t.filled = 0;
-    t.size = blockSteps_;
-}
-
-void LockMeter::Flush(Tally& t) {
-    if (t.filled == 0) {
-        return;
-    }
-    // A NaN compares false and would leave the extremes alone; the sums carry it.
-    if (used_ < blocks_.size()) {
-        Block& b = blocks_[used_++];
-        b.first = t.ref;
-        b.min = t.min;
-        b.max = t.max;
-        b.last = t.last;
-        b.sum = t.sum;
-        b.sumSq = t.sumSq;
-        b.count = t.filled;
-    }
-    Open(t, t.last);
 }
 
 RunMeasures LockMeter::Finish(double band, bool noise) const {

@@ -8,10 +8,12 @@
 // afterwards and the per-step cost is a few compares and adds.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/design/Detectors.h"
 #include "core/sim/RunMeasures.h"
 
 namespace pw {
@@ -19,9 +21,8 @@ namespace pw {
 // Degrees either side of the settled phase error within which a loop counts as in lock, when
 // the user gives none: a tenth of the half-width of the detector's linear range (the
 // multiplier and the EXOR +-90 deg, the JK flip-flop +-180 deg, the PFD +-360 deg), so that
-// "in lock" means the same distance from the slip boundary for every detector. pdType is the
-// run's SimulPDType code.
-double DefaultLockBand(std::int32_t pdType);
+// "in lock" means the same distance from the slip boundary for every detector.
+double DefaultLockBand(PDModel pd);
 
 // A band the user typed: a finite number above 0 and at most 180 degrees (a wider band would
 // take a slip for lock).
@@ -71,8 +72,25 @@ class LockMeter {
                 double start);
 
     // Stores the block (full, or the last one part-filled at the end of the run) and makes t
-    // ready for the next.
-    void Flush(Tally& t);
+    // ready for the next. Defined here, so that a loop that keeps its tally in registers
+    // calls nothing when a block fills.
+    void Flush(Tally& t) {
+        if (t.filled == 0) {
+            return;
+        }
+        // A NaN compares false and would leave the extremes alone; the sums carry it.
+        if (used_ < blocks_.size()) {
+            Block& b = blocks_[used_++];
+            b.first = t.ref;
+            b.min = t.min;
+            b.max = t.max;
+            b.last = t.last;
+            b.sum = t.sum;
+            b.sumSq = t.sumSq;
+            b.count = t.filled;
+        }
+        Open(t, t.last);
+    }
 
     // The values one at a time, for callers that keep no tally of their own.
     void Add(double e) {
@@ -91,7 +109,16 @@ class LockMeter {
     double BlockSeconds() const { return static_cast<double>(blockSteps_) * stepSeconds_; }
 
   private:
-    void Open(Tally& t, double ref) const;
+    void Open(Tally& t, double ref) const {
+        t.ref = ref;
+        t.min = std::numeric_limits<double>::infinity();
+        t.max = -std::numeric_limits<double>::infinity();
+        t.last = ref;
+        t.sum = 0.0;
+        t.sumSq = 0.0;
+        t.filled = 0;
+        t.size = blockSteps_;
+    }
 
     struct Block {
         double first = 0.0;  // the value before the block; the sums are relative to it

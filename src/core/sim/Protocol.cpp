@@ -5,7 +5,6 @@
 
 #include "core/design/Detectors.h"
 #include "core/params/NumberFormat.h"
-#include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
 
@@ -27,47 +26,44 @@ std::string ProtocolDateLine(const ProtocolDateTime& t) {
            "  " + std::to_string(t.hour) + ":" + std::to_string(t.minute) + "\r\n";
 }
 
-std::vector<std::string> ProtocolLines(const PLLParams& p, bool fStep, bool addNoise,
-                                       const ProtocolDateTime& when) {
+std::vector<std::string> ProtocolLines(const PLLParams& p, const SimulTypes& models, bool fStep,
+                                       bool addNoise, const ProtocolDateTime& when) {
     std::vector<std::string> lines;
-    switch (p.SimulLoopType) {
-        case kLoopLPLL:
+    switch (models.loop) {
+        case LoopCategory::LPLL:
             lines.emplace_back("LPLL Simulation\n\r");
             break;
-        case kLoopDPLL:
+        case LoopCategory::DPLL:
             lines.emplace_back("DPLL Simulation\n\r");
             break;
-        case kLoopADPLL:
-        default:
+        case LoopCategory::ADPLL:
             lines.emplace_back("ADPLL Simulation\n\r");
             break;
     }
     lines.push_back(ProtocolDateLine(when));
-    lines.emplace_back(DetectorOfSimulCode(p.SimulPDType).protocolLine);
-    switch (p.SimulLFType) {
-        case kLFPassiveLL:
+    lines.emplace_back(DetectorOfModel(models.pd).protocolLine);
+    switch (models.lf) {
+        case LFModel::PassiveLL:
             lines.emplace_back("LF = passive lag\r\n");
             break;
-        case kLFActiveLL:
+        case LFModel::ActiveLL:
             lines.emplace_back("LF = active lag\r\n");
             break;
-        case kLFActivePI:
+        case LFModel::ActivePI:
             lines.emplace_back("LF = active PI\r\n");
             break;
-        case kLFKCounter:
-        default:
+        case LFModel::KCounter:
             lines.emplace_back("LF = K-Counter\r\n");
             break;
     }
-    switch (p.SimulOSCType) {
-        case kOscVCO:
+    switch (models.osc) {
+        case OscModel::VCO:
             lines.emplace_back("OSC = VCO\r\n");
             break;
-        case kOscVCOScaler:
+        case OscModel::VCOScaler:
             lines.emplace_back("OSC = VCO + prescaler\r\n");
             break;
-        case kOscIDCounter:
-        default:
+        case OscModel::IDCounter:
             lines.emplace_back("OSC = I/D-Counter\r\n");
             break;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/params/PLLParams.h"
+#include "core/sim/LoopState.h"
 #include "core/sim/RunMeasures.h"
 #include "core/sim/SignalAxes.h"
 
@@ -21,9 +22,10 @@ ProtocolDateTime ProtocolNow();
 std::string ProtocolDateLine(const ProtocolDateTime& t);
 
 // The text lines in order: loop type, date, detector, filter, oscillator, centre frequency,
-// stimulus, noise (one or two lines). Reads the type codes and slots 0, 1, 2, 6, 7.
-std::vector<std::string> ProtocolLines(const PLLParams& p, bool fStep, bool addNoise,
-                                       const ProtocolDateTime& when);
+// stimulus, noise (one or two lines). The models are the run's (SimulEngine::Setup().types);
+// the texts are the record's slots 0, 1, 2, 6, 7.
+std::vector<std::string> ProtocolLines(const PLLParams& p, const SimulTypes& models, bool fStep,
+                                       bool addNoise, const ProtocolDateTime& when);
 
 // The lines of what the run measured, printed after the lines above: "Lock time = 0.000312 s
 // (band +-9 deg)" or "Not locked (band +-9 deg)", "Cycle slips = 2", "Final frequency error =

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/sim/SimulRun.h"
 #include "core/sim/models/PLLPD.h"
 
 namespace pw {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/params/NumberFormat.h"
-#include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
 
@@ -114,23 +113,23 @@ std::string UnitPrefix(int exp) {
     }
 }
 
-float TimeAxisDuration(const PLLParams& p) {
-    const bool adpll = p.SimulLoopType == kLoopADPLL;
-    const float perSecond = adpll ? p.Simulf1 : p.Simulf1 * static_cast<float>(p.SimulnSamp);
-    float D = static_cast<float>(p.SimulnSteps) / perSecond;
-    if (p.SimulnSteps == 0) {
+float TimeAxisDuration(const RunSetup& r) {
+    const bool adpll = r.types.loop == LoopCategory::ADPLL;
+    const float perSecond = adpll ? r.f1 : r.f1 * static_cast<float>(r.nSamp);
+    float D = static_cast<float>(r.steps) / perSecond;
+    if (r.steps == 0) {
         // A run shorter than one reference period: show that period.
-        D = 1.0f / p.Simulf1;
+        D = 1.0f / r.f1;
     }
     return D;
 }
 
-void ScaleX(SignalAxes& a, const PLLParams& p, int scrollPos) {
-    ScaleXAt(a, p, static_cast<float>(std::clamp(scrollPos, 0, 100)));
+void ScaleX(SignalAxes& a, const PLLParams& p, const RunSetup& r, int scrollPos) {
+    ScaleXAt(a, p, r, static_cast<float>(std::clamp(scrollPos, 0, 100)));
 }
 
-void ScaleXAt(SignalAxes& a, const PLLParams& p, float scrollPos) {
-    const float D = TimeAxisDuration(p);
+void ScaleXAt(SignalAxes& a, const PLLParams& p, const RunSetup& r, float scrollPos) {
+    const float D = TimeAxisDuration(r);
     const int zoom = static_cast<int>(std::clamp<std::uint32_t>(p.SimulZoomFact, 1, 16));
     // A position that is not a number starts the window at the run's start.
     const float pos = std::isnan(scrollPos) ? 0.0f : std::clamp(scrollPos, 0.0f, 100.0f);
@@ -141,8 +140,8 @@ void ScaleXAt(SignalAxes& a, const PLLParams& p, float scrollPos) {
     a.XExp = x.exp;
 }
 
-void ScaleY(SignalAxes& a, const PLLParams& p, const TraceExtremes& e) {
-    if (p.SimulLoopType == kLoopADPLL) {
+void ScaleY(SignalAxes& a, const PLLParams& p, const RunSetup& r, const TraceExtremes& e) {
+    if (r.types.loop == LoopCategory::ADPLL) {
         const float lo = e.Trace2Min;
         const float hi = (e.Trace2Max == e.Trace2Min) ? lo + 1.0f : e.Trace2Max;
         const NiceAxisResult y2 = NiceAxis(lo, hi, 1, 1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/params/PLLParams.h"
+#include "core/sim/LoopState.h"
 #include "core/sim/SimulRun.h"
 
 namespace pw {
@@ -44,19 +45,19 @@ struct SignalAxes {
     int Y2Exp = 0;
 };
 
-// The time axis from SimulnSteps, Simulf1, SimulnSamp, SimulLoopType and SimulZoomFact, the
-// window chosen by the scroll position (0..100). A run without steps (shorter than one
-// reference period) gets the time axis of one reference period so that the display can still
-// be drawn.
-void ScaleX(SignalAxes& a, const PLLParams& p, int scrollPos);
+// The time axis from the run's steps, reference frequency, samples per period and loop (r)
+// and the record's SimulZoomFact, the window chosen by the scroll position (0..100). A run
+// without steps (shorter than one reference period) gets the time axis of one reference
+// period so that the display can still be drawn.
+void ScaleX(SignalAxes& a, const PLLParams& p, const RunSetup& r, int scrollPos);
 // The same at a position between whole steps, 0..100 (held there; NaN is 0).
-void ScaleXAt(SignalAxes& a, const PLLParams& p, float scrollPos);
+void ScaleXAt(SignalAxes& a, const PLLParams& p, const RunSetup& r, float scrollPos);
 // The seconds the time axis spans unzoomed, before rounding to whole ticks: the run's
 // recorded time (one reference period for a run without steps).
-float TimeAxisDuration(const PLLParams& p);
+float TimeAxisDuration(const RunSetup& r);
 // The value axes from the extremes (ADPLL: fixed phase axis and a frequency axis, one common
-// voltage axis otherwise, limited to the supply).
-void ScaleY(SignalAxes& a, const PLLParams& p, const TraceExtremes& e);
+// voltage axis otherwise, limited to the record's supply).
+void ScaleY(SignalAxes& a, const PLLParams& p, const RunSetup& r, const TraceExtremes& e);
 
 // ---- Positions in a plot rectangle ----
 

@@ -1,13 +1,18 @@
 #include "core/sim/SimulRun.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/params/NumberFormat.h"
 #include "core/sim/Reference.h"
-#include "core/sim/SimulTypeCodes.h"
 #include "core/sim/models/PLLLF.h"
 #include "core/sim/models/PLLOsc.h"
 #include "core/sim/models/PLLPD.h"
@@ -16,11 +21,14 @@ namespace pw {
 
 namespace {
 
+// The model of a slot, made on first use; it is pointed at the record of the run being set up
+// (an engine may run one record after another).
 template <class T>
-T& Slot(std::unique_ptr<T>& slot, PLLParams* params) {
+T& Slot(std::unique_ptr<T>& slot, const PLLParams* params, const RunSetup* setup) {
     if (!slot) {
-        slot = std::make_unique<T>(params);
+        slot = std::make_unique<T>(params, setup);
     }
+    slot->Params = params;
     return *slot;
 }
 
@@ -61,7 +69,78 @@ bool AllFinite(const FloatVector* from, const FloatVector* to) {
     return bad == 0;
 }
 
+// Widens ex by the records in [from, to), one after the other.
+void WidenBy(TraceExtremes& ex, const FloatVector* from, const FloatVector* to) {
+    for (const FloatVector* v = from; v != to; ++v) {
+        ex.Widen(*v);
+    }
+}
+
 }  // namespace
+
+// Each lane of the vectors takes its records in order as Widen does (minps and maxps pick as
+// std::min and std::max do); where two lanes end on equal values of different bits (+0 and
+// -0) the records are taken one by one, as only their order tells which of the two Widen keeps.
+bool TraceExtremes::WidenFinite(const FloatVector* from, const FloatVector* to) {
+    TraceExtremes& ex = *this;
+#if defined(__SSE2__)
+    static_assert(sizeof(FloatVector) == 2 * sizeof(float), "a record is two floats");
+    const std::size_t count = static_cast<std::size_t>(to - from);
+    const float* f = reinterpret_cast<const float*>(from);
+    // Lanes 0 and 2 hold first values, 1 and 3 second values: two records per vector.
+    __m128 lo = _mm_setr_ps(ex.Trace1Min, ex.Trace2Min, ex.Trace1Min, ex.Trace2Min);
+    __m128 hi = _mm_setr_ps(ex.Trace1Max, ex.Trace2Max, ex.Trace1Max, ex.Trace2Max);
+    // x - x is 0 for a finite x and NaN for an infinity or a NaN; the sum stays 0 while all are.
+    __m128 zero = _mm_setzero_ps();
+    std::size_t i = 0;
+    // Four records a turn: the second pair goes into the lanes after the first, so each lane
+    // still takes its records in order.
+    for (; i + 4 <= count; i += 4) {
+        const __m128 v = _mm_loadu_ps(f + 2 * i);
+        const __m128 w = _mm_loadu_ps(f + 2 * i + 4);
+        lo = _mm_min_ps(w, _mm_min_ps(v, lo));
+        hi = _mm_max_ps(w, _mm_max_ps(v, hi));
+        zero = _mm_add_ps(zero, _mm_add_ps(_mm_sub_ps(v, v), _mm_sub_ps(w, w)));
+    }
+    for (; i + 2 <= count; i += 2) {
+        const __m128 v = _mm_loadu_ps(f + 2 * i);
+        lo = _mm_min_ps(v, lo);
+        hi = _mm_max_ps(v, hi);
+        zero = _mm_add_ps(zero, _mm_sub_ps(v, v));
+    }
+    alignas(16) float l[4];
+    alignas(16) float h[4];
+    alignas(16) float z[4];
+    _mm_store_ps(l, lo);
+    _mm_store_ps(h, hi);
+    _mm_store_ps(z, zero);
+    bool finite = z[0] == 0.0f && z[1] == 0.0f && z[2] == 0.0f && z[3] == 0.0f;
+    const auto sameBits = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
+    const bool ties =
+        (l[0] == l[2] && !sameBits(l[0], l[2])) || (l[1] == l[3] && !sameBits(l[1], l[3])) ||
+        (h[0] == h[2] && !sameBits(h[0], h[2])) || (h[1] == h[3] && !sameBits(h[1], h[3]));
+    if (ties) {
+        WidenBy(ex, from, to);
+    } else {
+        ex.Trace1Min = std::min(l[0], l[2]);
+        ex.Trace2Min = std::min(l[1], l[3]);
+        ex.Trace1Max = std::max(h[0], h[2]);
+        ex.Trace2Max = std::max(h[1], h[3]);
+        if (i < count) {
+            ex.Widen(from[i]);
+        }
+    }
+    if (i < count) {
+        finite = finite && std::isfinite(from[i].first) && std::isfinite(from[i].second);
+    }
+    return finite;
+#else
+    WidenBy(ex, from, to);
+    return AllFinite(from, to);
+#endif
+}
 
 float PhaseErrorDegrees(float theta) {
     // std::remainder is exact, and an error already inside the range is left alone, so no
@@ -73,15 +152,15 @@ float PhaseErrorDegrees(float theta) {
     return r == -180.0f ? 180.0f : r;
 }
 
-SimulEngine::SimulEngine(PLLParams* params) : params_(params) {}
+SimulEngine::SimulEngine(const PLLParams* record) : params_(record) {}
 SimulEngine::~SimulEngine() = default;
 
 double SimulEngine::RecordSpacing() const {
-    const PLLParams& P = *params_;
-    if (P.SimulLoopType == kLoopADPLL || Filtered()) {
-        return 1.0 / P.Simulf1;
+    const RunSetup& r = loop_.run;
+    if (r.types.loop == LoopCategory::ADPLL || Filtered()) {
+        return 1.0 / r.f1;
     }
-    return 1.0 / (static_cast<double>(P.SimulnSamp) * P.Simulf1);
+    return 1.0 / (static_cast<double>(r.nSamp) * r.f1);
 }
 
 SimulOutcome SimulEngine::Run(const LoopConfig& c, SimulOptions& o,
@@ -101,9 +180,9 @@ SimulOutcome SimulEngine::Run(const LoopConfig& c, SimulOptions& o,
     SimulStageEnd end = GenerateReference(progress);
     if (end.completed()) {
         InitDetector();
-        if (params_->LFWarning) {
+        if (loop_.filter.warned) {
             outcome.warned = true;
-            outcome.warningText = SamplingRatioWarningText(*params_);
+            outcome.warningText = SamplingRatioWarningText(loop_.filter);
             if (onWarning) {
                 onWarning(outcome.warningText, kSimulWarningCaption);
             }
@@ -116,41 +195,41 @@ SimulOutcome SimulEngine::Run(const LoopConfig& c, SimulOptions& o,
 }
 
 void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
-    PLLParams& P = *params_;
     config_ = c;
-    const SimulTypes t = SimulTypesFromConfig(c);
-    P.SimulLoopType = t.loop;
-    P.SimulPDType = t.pd;
-    P.SimulLFType = t.lf;
-    P.SimulOSCType = t.osc;
+    // Every run starts from a fresh state; nothing of an earlier run carries over.
+    loop_ = LoopState{};
+    loop_.run.types = SimulTypesFromConfig(c);
+    loop_.run.nSamp = params_->SimulnSamp;
 
-    SetUpStimulus(t, o);
-    // The models initialise from the stimulus (Simulf1), so they come after it.
-    SetUpLoopFilter(t);
-    SetUpOscillator(t);
-    const float theta = SetUpDetector(t);
+    SetUpStimulus(o);
+    // The models initialise from the stimulus (f1), so they come after it.
+    SetUpLoopFilter();
+    SetUpOscillator();
+    const float theta = SetUpDetector();
     SetUpStartState(theta, o.phiStep);
+    loop_.run.lockBand = LockBandOf(o);
 }
 
-void SimulEngine::SetUpStimulus(const SimulTypes& t, SimulOptions& o) {
-    PLLParams& P = *params_;
-    const bool adpll = t.loop == kLoopADPLL;
-    P.USupMid = (P.USupP + P.USupN) * 0.5f;
+void SimulEngine::SetUpStimulus(SimulOptions& o) {
+    const PLLParams& P = *params_;
+    RunSetup& r = loop_.run;
+    const bool adpll = r.types.loop == LoopCategory::ADPLL;
+    r.supplyMid = SupplyMid(P);
     // The ADPLL records a phase error and a frequency offset, both 0 at rest.
-    const float start = adpll ? 0.0f : P.USupMid;
+    const float start = adpll ? 0.0f : r.supplyMid;
     extremes_ = {start, start, start, start};
 
     if (o.phiStep) {
-        P.Simulf1 = P.Simulf0;
-        P.SimuldphiRad = P.Simuldphi * kPiPrime / 180.0f;
+        r.f1 = P.Simulf0;
+        r.dphiRad = P.Simuldphi * kPiPrime / 180.0f;
     } else {
-        P.Simulf1 = P.Simulf0 + P.Simuldf;
+        r.f1 = P.Simulf0 + P.Simuldf;
     }
 
     // The K counter's first clock half a clock period into the run.
     if (adpll) {
-        P.TNextKClock = P.Simulf1 / (2.0f * static_cast<float>(P.M) * P.Simulf0);
-        P.TNextIDClock = 0.0f;
+        loop_.events.TNextKClock = r.f1 / (2.0f * static_cast<float>(P.M) * P.Simulf0);
+        loop_.events.TNextIDClock = 0.0f;
     }
 
     // Averaging needs exactly four samples per period.
@@ -160,89 +239,113 @@ void SimulEngine::SetUpStimulus(const SimulTypes& t, SimulOptions& o) {
     options_ = o;
 }
 
-void SimulEngine::SetUpLoopFilter(const SimulTypes& t) {
-    switch (t.lf) {
-        case kLFPassiveLL:
-            Slot(lfPassive_, params_).Init();
+void SimulEngine::SetUpLoopFilter() {
+    const RunSetup* s = &loop_.run;
+    switch (loop_.run.types.lf) {
+        case LFModel::PassiveLL:
+            loop_.filter = Slot(lfPassive_, params_, s).Init();
             break;
-        case kLFActiveLL:
-            Slot(lfActive_, params_).Init();
+        case LFModel::ActiveLL:
+            loop_.filter = Slot(lfActive_, params_, s).Init();
             break;
-        case kLFActivePI:
-            Slot(lfPI_, params_).Init();
+        case LFModel::ActivePI:
+            loop_.filter = Slot(lfPI_, params_, s).Init();
             break;
-        case kLFKCounter:
-        default:
-            Slot(lfK_, params_).Init();
+        case LFModel::KCounter:
+            loop_.filter = Slot(lfK_, params_, s).Init();
             break;
     }
 }
 
-void SimulEngine::SetUpOscillator(const SimulTypes& t) {
-    PLLParams& P = *params_;
-    if (t.loop == kLoopADPLL) {
-        Slot(oscID_, params_).Init();
-        P.RefEdgeFlag = 0;
-        P.DCOEdgeFlag = 0;
-        // The DCO edge before the run, from which the first frequency offset is measured.
-        const float lead = (t.pd == kPDExor) ? 0.75f : 0.5f;
-        P.TDCOEdgePrev = 1.0f - lead * P.Simulf1 / P.Simulf0;
-    } else if (t.osc == kOscVCO) {
-        Slot(oscVCO_, params_);
-    } else {
-        Slot(oscVCON_, params_);
+void SimulEngine::SetUpOscillator() {
+    const PLLParams& P = *params_;
+    const RunSetup* s = &loop_.run;
+    switch (loop_.run.types.osc) {
+        case OscModel::IDCounter: {
+            EventSignals& e = loop_.events;
+            Slot(oscID_, params_, s).Init(e);
+            e.RefEdgeFlag = false;
+            e.DCOEdgeFlag = false;
+            // The DCO edge before the run, from which the first frequency offset is measured.
+            const float lead = (s->types.pd == PDModel::Exor) ? 0.75f : 0.5f;
+            e.TDCOEdgePrev = 1.0f - lead * s->f1 / P.Simulf0;
+            break;
+        }
+        case OscModel::VCO:
+            Slot(oscVCO_, params_, s).Init();
+            break;
+        case OscModel::VCOScaler:
+            Slot(oscVCON_, params_, s).Init();
+            break;
     }
 }
 
-float SimulEngine::SetUpDetector(const SimulTypes& t) {
+float SimulEngine::SetUpDetector() {
+    const RunSetup* s = &loop_.run;
     // The oscillator starts at the detector's phase in lock.
-    switch (t.pd) {
-        case kPDMul:
-            Slot(pdMul_, params_);
+    switch (s->types.pd) {
+        case PDModel::Multiplier:
+            Slot(pdMul_, params_, s);
             return kPiPrime / 2.0f;
-        case kPDExor:
-            Slot(pdExor_, params_);
+        case PDModel::Exor:
+            Slot(pdExor_, params_, s);
             return -kPiPrime / 2.0f;
-        case kPDJK:
-            Slot(pdJK_, params_);
+        case PDModel::JK:
+            Slot(pdJK_, params_, s);
             return kPiPrime;
-        case kPDPFD:
-        default:
-            Slot(pdPFD_, params_);
-            return 0.0f;
+        case PDModel::PFD:
+            break;
     }
+    Slot(pdPFD_, params_, s);
+    return 0.0f;
 }
 
 void SimulEngine::SetUpStartState(float theta, bool phiStep) {
-    PLLParams& P = *params_;
-    P.Ud = P.UdPrev = P.Uf = P.UfPrev = P.USupMid;
-    udAvg_ = ufAvg_ = P.USupMid;
+    const PLLParams& P = *params_;
+    const RunSetup& r = loop_.run;
+    SampledSignals& s = loop_.sampled;
+    s.Ud = s.UdPrev = s.Uf = s.UfPrev = r.supplyMid;
+    SampleAverages& a = loop_.averages;
+    a.ud = a.uf = r.supplyMid;
     for (int i = 0; i < 4; ++i) {
-        udDelay_[i] = ufDelay_[i] = P.USupMid;
+        a.udDelay[i] = a.ufDelay[i] = r.supplyMid;
     }
 
     // A phase step of the reference is the oscillator starting that much behind it; the
     // start phase is kept non-negative.
     if (phiStep) {
-        theta -= P.SimuldphiRad;
+        theta -= r.dphiRad;
     }
     if (theta < 0.0f) {
         theta += 2.0f * kPiPrime;
     }
-    P.Theta2Start = theta;
+    s.Theta2Start = theta;
 
     // The first sample runs at the centre frequency.
-    P.Theta2End =
-        P.Theta2Start + static_cast<double>(2.0f * kPiPrime * P.Simulf0 /
-                                            (static_cast<float>(P.SimulnSamp) * P.Simulf1));
+    s.Theta2End = s.Theta2Start + static_cast<double>(2.0f * kPiPrime * P.Simulf0 /
+                                                      (static_cast<float>(P.SimulnSamp) * r.f1));
+}
+
+double SimulEngine::LockBandOf(const SimulOptions& o) const {
+    if (LockBandAcceptable(o.lockBand)) {
+        return o.lockBand;
+    }
+    const PDModel pd = loop_.run.types.pd;
+    // The ADPLL's DCO edges fall on the I/D counter's clock, a 2N-th of a period, and jitter
+    // by a clock or so in lock: the band takes that in.
+    if (loop_.run.types.loop == LoopCategory::ADPLL && params_->ADPLLN > 0) {
+        return std::max(DefaultLockBand(pd), 360.0 / static_cast<double>(params_->ADPLLN));
+    }
+    return DefaultLockBand(pd);
 }
 
 SimulStageEnd SimulEngine::GenerateReference(const SimulProgress& progress) {
-    PLLParams& P = *params_;
-    const bool adpll = P.SimulLoopType == kLoopADPLL;
-    const bool lpll = P.SimulLoopType == kLoopLPLL;
-    const std::int32_t nP = static_cast<std::int32_t>(std::floor(P.SimulT * P.Simulf1));
-    P.SimulnPeriods = nP;
+    const PLLParams& P = *params_;
+    RunSetup& r = loop_.run;
+    const bool adpll = r.types.loop == LoopCategory::ADPLL;
+    const bool lpll = r.types.loop == LoopCategory::LPLL;
+    const std::int32_t nP = static_cast<std::int32_t>(std::floor(P.SimulT * r.f1));
+    r.periods = nP;
     const std::size_t np = static_cast<std::size_t>(std::max(nP, 0));
     workDone_ = 0;
     workTotal_ = static_cast<std::uint64_t>(np) * (adpll ? 1u : P.SimulnSamp) +
@@ -266,11 +369,12 @@ SimulStageEnd SimulEngine::GenerateReference(const SimulProgress& progress) {
         }
     }
     if (adpll) {
-        P.RefLevel =
+        EventSignals& e = loop_.events;
+        e.RefLevel =
             BuildRefEdges(refEdges_, refTable_.data(), np, static_cast<double>(P.Simuldphi) / 360.0,
                           options_.addNoise, options_.phiStep);
-        P.TNextRefEdge = static_cast<float>(refEdges_[0]);
-        P.RefEdgeIndex = 0;
+        e.TNextRefEdge = static_cast<float>(refEdges_[0]);
+        e.RefEdgeIndex = 0;
     }
     referenceComplete_ = true;
     return {};
@@ -278,12 +382,13 @@ SimulStageEnd SimulEngine::GenerateReference(const SimulProgress& progress) {
 
 bool SimulEngine::GenerateNoisyReference(std::size_t periods, bool lpll,
                                          const SimulProgress& progress) {
-    PLLParams& P = *params_;
-    P.SimulSNRLin = std::pow(10.0f, 0.1f * P.SimulSNR);
+    const PLLParams& P = *params_;
+    RunSetup& r = loop_.run;
+    r.snrLin = std::pow(10.0f, 0.1f * P.SimulSNR);
     // Uniform noise in +-a has the power a^2 / 3, of which the band-pass keeps the fraction
     // NoiseBW. 1.92^2 / 3 is close to pi^2 / 8, the power of the reference sine of amplitude
     // pi / 2, so the band-limited noise lies SNRLin below it.
-    const float amplitude = 1.92f / std::sqrt(P.SimulSNRLin * P.SimulNoiseBW);
+    const float amplitude = 1.92f / std::sqrt(r.snrLin * P.SimulNoiseBW);
     const NoiseFilters filters = DesignNoiseFilters(P.SimulNoiseBW);
     Renew(noiseRaw_, RawNoiseCount(periods));
     DrawWhiteNoise(noiseRaw_.data(), noiseRaw_.size(), amplitude, noise_);
@@ -309,43 +414,38 @@ bool SimulEngine::GenerateNoisyReference(std::size_t periods, bool lpll,
 }
 
 void SimulEngine::InitDetector() {
-    PLLParams& P = *params_;
     PDRunInputs run;
     run.RefTable = refTable_.data();
     run.RefPeriods = static_cast<unsigned>(refTable_.size() / kRefRecordSize);
     run.AddNoise = options_.addNoise;
     run.PhiStep = options_.phiStep;
-    PD* pd = nullptr;
-    switch (P.SimulPDType) {
-        case kPDMul:
-            pd = pdMul_.get();
+    const bool events = loop_.run.types.loop == LoopCategory::ADPLL;
+    switch (loop_.run.types.pd) {
+        case PDModel::Multiplier:
+            pdMul_->Attach(run);
+            pdMul_->Init();
             break;
-        case kPDExor:
-            pd = pdExor_.get();
+        case PDModel::Exor:
+            pdExor_->Attach(run);
+            if (events) {
+                pdExor_->InitEvents(loop_.events);
+            } else {
+                pdExor_->Init();
+            }
             break;
-        case kPDJK:
-            pd = pdJK_.get();
+        case PDModel::JK:
+            pdJK_->Attach(run);
+            if (events) {
+                pdJK_->InitEvents(loop_.events);
+            } else {
+                pdJK_->Init();
+            }
             break;
-        case kPDPFD:
-        default:
-            pd = pdPFD_.get();
+        case PDModel::PFD:
+            pdPFD_->Attach(run);
+            pdPFD_->Init();
             break;
     }
-    pd->Attach(run);
-    pd->Init();
-}
-
-double SimulEngine::LockBand() const {
-    if (LockBandAcceptable(options_.lockBand)) {
-        return options_.lockBand;
-    }
-    const PLLParams& P = *params_;
-    // The ADPLL's DCO edges fall on the I/D counter's clock, a 2N-th of a period, and jitter
-    // by a clock or so in lock: the band takes that in.
-    if (P.SimulLoopType == kLoopADPLL && P.ADPLLN > 0) {
-        return std::max(DefaultLockBand(P.SimulPDType), 360.0 / static_cast<double>(P.ADPLLN));
-    }
-    return DefaultLockBand(P.SimulPDType);
 }
 
 SimulStageEnd SimulEngine::RunLoop(const SimulProgress& progress) {
@@ -356,7 +456,7 @@ SimulStageEnd SimulEngine::RunLoop(const SimulProgress& progress) {
         end.cancelled = true;
         return end;
     }
-    if (params_->SimulLoopType == kLoopADPLL) {
+    if (loop_.run.types.loop == LoopCategory::ADPLL) {
         return RunEvents(progress);
     }
     return RunSampled(progress);
@@ -366,8 +466,7 @@ std::string SimulEngine::CheckRecords(const FloatVector* from, const FloatVector
     if (AllFinite(from, to)) {
         return {};
     }
-    const PLLParams& P = *params_;
-    const bool adpll = P.SimulLoopType == kLoopADPLL;
+    const bool adpll = loop_.run.types.loop == LoopCategory::ADPLL;
     const FloatVector* v = from;
     while (std::isfinite(v->first) && std::isfinite(v->second)) {
         ++v;
@@ -395,150 +494,184 @@ SimulStageEnd SimulEngine::EndStage(SimulStageEnd end, const FloatVector* writte
     return end;
 }
 
+namespace {
+
+// The samples of reference periods [from, to) of the sampled loop: each sample the detector,
+// the filter (or, bypassed, Ud itself) and the oscillator, then the record (every sample, or
+// with `filter` every fourth the mean of the last four), and at each period's end the phase
+// error for the lock meter: a whole turn per period minus the (divided) oscillator's phase
+// there, in degrees. Taken at the same point of every period (a reference edge) it carries
+// none of the detector's ripple within the period; after the oscillator's step, Theta2Start
+// is its phase at the end of the sample. Returns where the next record goes.
+//
+// The loop's chunks, guards and reports stay outside, and nothing in here calls out of it, so
+// that the signals, the averages and the lock meter's tally live in registers from one sample
+// to the next, as they would in a loop written out by hand for one set of models. `bypass` and
+// `filter` are fixed for a run and cost no test per sample as template arguments; the trace is
+// written through `out` alone, so its stores cannot be taken to change what the models read.
+template <bool bypass, bool filter, class PDT, class LFT, class OSCT>
+[[gnu::noinline]] FloatVector* RunPeriods(PDT& pd, LFT* lf, OSCT& osc, std::uint32_t nSamp,
+                                          std::uint32_t from, std::uint32_t to,
+                                          SampledSignals& signals, SampleAverages& averages,
+                                          LockMeter& meter, LockMeter::Tally& tally,
+                                          FloatVector* __restrict out) {
+    constexpr double kDegreesPerRadian = 180.0 / kPiD;
+    SampledSignals s = signals;
+    SampleAverages a = averages;
+    LockMeter::Tally t = tally;
+    for (std::uint32_t p = from; p < to; ++p) {
+        s.period = p;
+        for (std::uint32_t r = 0; r < nSamp; ++r) {
+            s.sampleInPeriod = r;
+            ++s.step;
+            pd.Step(s);
+            if constexpr (bypass) {
+                s.Uf = s.Ud;
+            } else {
+                lf->Step(s);
+            }
+            osc.Step(s);
+            if constexpr (filter) {
+                a.ud = a.ud + s.Ud / 4.0f - a.udDelay[3] / 4.0f;
+                a.uf = a.uf + s.Uf / 4.0f - a.ufDelay[3] / 4.0f;
+                a.udDelay[3] = a.udDelay[2];
+                a.udDelay[2] = a.udDelay[1];
+                a.udDelay[1] = a.udDelay[0];
+                a.udDelay[0] = s.Ud;
+                a.ufDelay[3] = a.ufDelay[2];
+                a.ufDelay[2] = a.ufDelay[1];
+                a.ufDelay[1] = a.ufDelay[0];
+                a.ufDelay[0] = s.Uf;
+                if (s.step % 4 == 0) {
+                    *out++ = {a.ud, a.uf};
+                }
+            } else {
+                *out++ = {s.Ud, s.Uf};
+            }
+        }
+        // p + 1 whole periods so far.
+        if (t.Add(360.0 * static_cast<double>(p + 1) - s.Theta2Start * kDegreesPerRadian)) {
+            meter.Flush(t);
+        }
+    }
+    signals = s;
+    averages = a;
+    tally = t;
+    return out;
+}
+
+}  // namespace
+
 template <class PDT, class LFT, class OSCT>
 SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulProgress& progress) {
-    PLLParams& P = *params_;
-    const std::uint32_t steps = P.SimulnSteps;
+    const RunSetup& run = loop_.run;
+    const std::uint32_t nSamp = run.nSamp;
+    const std::uint32_t periods = run.steps / nSamp;
     const bool filter = options_.filter;
-    const bool bypass = config_.order == 1 || P.LFBypass;
-    TraceExtremes ex = extremes_;
+    const bool bypass = config_.order == 1 || loop_.filter.bypassed;
     FloatVector* out = trace_.data() + 1;
-    float udAvg = udAvg_, ufAvg = ufAvg_;
-    // The phase error the meter takes once per reference period, at the period's end (a
-    // reference edge): a whole turn per period minus the (divided) oscillator's phase there,
-    // in degrees. Taken at the same point of every period it carries none of the detector's
-    // ripple within the period, and it costs one compare per sample. After the oscillator's
-    // step, Theta2Start is its phase at the end of sample k.
-    const std::uint32_t nSamp = P.SimulnSamp;
+    SampledSignals& s = loop_.sampled;
     constexpr double kDegreesPerRadian = 180.0 / kPiD;
-    LockMeter::Tally tally = lockMeter_.Start(
-        steps / nSamp, 1, 1.0 / static_cast<double>(P.Simulf1), -P.Theta2Start * kDegreesPerRadian);
-    std::uint32_t periodEnd = nSamp;
+    LockMeter::Tally tally = lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(run.f1),
+                                              -s.Theta2Start * kDegreesPerRadian);
+    // Chunks of whole periods, about kChunkSteps samples.
+    const std::uint32_t chunkPeriods = std::max<std::uint32_t>(1, kChunkSteps / nSamp);
+    s.step = 0;
     SimulStageEnd end;
     end.failure = CheckRecords(trace_.data(), out);
-    for (std::uint64_t from = 1; from <= steps && end.completed(); from += kChunkSteps) {
-        const std::uint32_t last =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(steps, from + kChunkSteps - 1));
+    for (std::uint32_t first = 0; first < periods && end.completed(); first += chunkPeriods) {
+        const std::uint32_t endPeriod = std::min(periods, first + chunkPeriods);
         FloatVector* const chunk = out;
-        for (std::uint32_t k = static_cast<std::uint32_t>(from); k <= last; ++k) {
-            P.SimulStepNo = k;
-            pd.Step();
-            if (bypass) {
-                P.Uf = P.Ud;
-            } else {
-                lf->Step();
-            }
-            osc.Step();
-            if (k == periodEnd) {
-                periodEnd += nSamp;
-                // Whole periods so far: the division is meant to drop the fraction.
-                const auto periods = k / nSamp;
-                if (tally.Add(360.0 * static_cast<double>(periods) -
-                              P.Theta2Start * kDegreesPerRadian)) {
-                    lockMeter_.Flush(tally);
-                }
-            }
-            FloatVector v;
-            if (filter) {
-                udAvg = udAvg + P.Ud / 4.0f - udDelay_[3] / 4.0f;
-                ufAvg = ufAvg + P.Uf / 4.0f - ufDelay_[3] / 4.0f;
-                udDelay_[3] = udDelay_[2];
-                udDelay_[2] = udDelay_[1];
-                udDelay_[1] = udDelay_[0];
-                udDelay_[0] = P.Ud;
-                ufDelay_[3] = ufDelay_[2];
-                ufDelay_[2] = ufDelay_[1];
-                ufDelay_[1] = ufDelay_[0];
-                ufDelay_[0] = P.Uf;
-                if (k % 4 != 0) {
-                    continue;
-                }
-                v = {udAvg, ufAvg};
-            } else {
-                v = {P.Ud, P.Uf};
-            }
-            ex.Widen(v);
-            *out++ = v;
-        }
+        auto runPeriods = [&](auto bypassed, auto filtered) {
+            return RunPeriods<decltype(bypassed)::value, decltype(filtered)::value>(
+                pd, lf, osc, nSamp, first, endPeriod, s, loop_.averages, lockMeter_, tally, out);
+        };
+        using Yes = std::true_type;
+        using No = std::false_type;
+        out = bypass ? (filter ? runPeriods(Yes{}, Yes{}) : runPeriods(Yes{}, No{}))
+                     : (filter ? runPeriods(No{}, Yes{}) : runPeriods(No{}, No{}));
+        // The extremes and the records' check over the chunk just written, still in cache.
+        const bool finite = extremes_.WidenFinite(chunk, out);
         if (const std::uint32_t at = pd.RunawayStep()) {
             end.failure =
                 "The oscillator phase stopped advancing at t = " +
-                FormatGeneral(static_cast<double>(at) / (static_cast<double>(P.SimulnSamp) *
-                                                         static_cast<double>(P.Simulf1)),
+                FormatGeneral(static_cast<double>(at) /
+                                  (static_cast<double>(run.nSamp) * static_cast<double>(run.f1)),
                               4) +
                 " s (sample " + std::to_string(at) + "): more than " +
                 std::to_string(kPDMaxHalfTurnsPerSegment) +
                 " half-turns in one part of a sample; check f0, N, K0 and VCOSatN..VCOSatP";
             break;
         }
-        end.failure = CheckRecords(chunk, out);
-        if (end.failure.empty() && progress && !progress(workDone_ + last, workTotal_)) {
+        if (!finite) {
+            end.failure = CheckRecords(chunk, out);
+        }
+        if (end.failure.empty() && progress && !progress(workDone_ + s.step, workTotal_)) {
             end.cancelled = true;
         }
     }
     lockMeter_.Flush(tally);
-    udAvg_ = udAvg;
-    ufAvg_ = ufAvg;
-    extremes_ = ex;
     return EndStage(std::move(end), out);
 }
 
 SimulStageEnd SimulEngine::RunSampled(const SimulProgress& progress) {
-    PLLParams& P = *params_;
-    P.SimulnSteps = static_cast<std::uint32_t>(std::max(P.SimulnPeriods, 0)) * P.SimulnSamp;
+    RunSetup& r = loop_.run;
+    r.steps = static_cast<std::uint32_t>(std::max(r.periods, 0)) * r.nSamp;
     const std::size_t records =
-        (options_.filter ? P.SimulnSteps / 4 : static_cast<std::size_t>(P.SimulnSteps)) + 1;
+        (options_.filter ? r.steps / 4 : static_cast<std::size_t>(r.steps)) + 1;
     // The whole trace is sized up front; the loop writes records in place.
     FloatVectorType().swap(trace_);
     trace_.resize(records);
-    trace_[0] = {P.USupMid, P.USupMid};
+    trace_[0] = {r.supplyMid, r.supplyMid};
 
     auto withOsc = [&](auto& pd, auto* lf) {
-        if (P.SimulOSCType == kOscVCO) {
+        if (r.types.osc == OscModel::VCO) {
             return SampledLoop(pd, lf, *oscVCO_, progress);
         }
         return SampledLoop(pd, lf, *oscVCON_, progress);
     };
     auto withLF = [&](auto& pd) {
-        switch (P.SimulLFType) {
-            case kLFPassiveLL:
+        switch (r.types.lf) {
+            case LFModel::PassiveLL:
                 return withOsc(pd, lfPassive_.get());
-            case kLFActiveLL:
+            case LFModel::ActiveLL:
                 return withOsc(pd, lfActive_.get());
-            case kLFActivePI:
-            default:
-                return withOsc(pd, lfPI_.get());
+            case LFModel::ActivePI:
+            case LFModel::KCounter:
+                break;
         }
+        return withOsc(pd, lfPI_.get());
     };
-    switch (P.SimulPDType) {
-        case kPDMul:
+    switch (r.types.pd) {
+        case PDModel::Multiplier:
             return withLF(*pdMul_);
-        case kPDExor:
+        case PDModel::Exor:
             return withLF(*pdExor_);
-        case kPDJK:
+        case PDModel::JK:
             return withLF(*pdJK_);
-        case kPDPFD:
-        default:
-            return withLF(*pdPFD_);
+        case PDModel::PFD:
+            break;
     }
+    return withLF(*pdPFD_);
 }
 
 template <class PDT>
 SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
-    PLLParams& P = *params_;
+    const PLLParams& P = *params_;
+    const RunSetup& run = loop_.run;
+    EventSignals& e = loop_.events;
     LF_KCounter& kc = *lfK_;
     OSC_ID_Counter& idc = *oscID_;
-    const std::uint32_t periods = P.SimulnSteps;
-    const float kStep = P.Simulf1 / (static_cast<float>(P.M) * P.Simulf0);
-    const float idStep = P.Simulf1 / (2.0f * static_cast<float>(P.ADPLLN) * P.Simulf0);
+    const std::uint32_t periods = run.steps;
+    const float kStep = run.f1 / (static_cast<float>(P.M) * P.Simulf0);
+    const float idStep = run.f1 / (2.0f * static_cast<float>(P.ADPLLN) * P.Simulf0);
     const double* edges = refEdges_.data();
     const std::uint32_t edgeCount = static_cast<std::uint32_t>(refEdges_.size());
-    const float lead = (P.SimulPDType == kPDExor) ? 0.25f : 0.5f;
+    const float lead = (run.types.pd == PDModel::Exor) ? 0.25f : 0.5f;
     const bool phiStep = options_.phiStep;
     // Theta_E unwrapped for the meter: a step of more than half a turn between two periods is
     // the recorded value passing the +-180 deg wrap.
-    LockMeter::Tally tally =
-        lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(P.Simulf1), 0.0);
+    LockMeter::Tally tally = lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(run.f1), 0.0);
     double unwrapped = 0.0;
     float shownBefore = 0.0f;
     FloatVector v{0.0f, 0.0f};
@@ -557,51 +690,51 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
             static_cast<std::uint32_t>(std::min<std::uint64_t>(periods, from + chunkPeriods - 1));
         FloatVector* const chunk = out;
         for (std::uint32_t k = static_cast<std::uint32_t>(from); k <= last; ++k) {
-            P.SimulStepNo = k;
+            e.period = k;
             std::uint32_t served = 0;
-            while (P.TNextKClock < 1.0f || P.TNextIDClock < 1.0f || P.TNextRefEdge < 1.0f) {
+            while (e.TNextKClock < 1.0f || e.TNextIDClock < 1.0f || e.TNextRefEdge < 1.0f) {
                 if (++served > kMaxEventsPerPeriod) {
                     stalled = k;
                     break;
                 }
-                if (P.TNextRefEdge <= P.TNextKClock && P.TNextRefEdge <= P.TNextIDClock) {
-                    P.RefLevel ^= 1;
-                    P.RefEdgeFlag = 1;
-                    pd.StepEvent();
-                    const std::uint32_t i = P.RefEdgeIndex;
+                if (e.TNextRefEdge <= e.TNextKClock && e.TNextRefEdge <= e.TNextIDClock) {
+                    e.RefLevel ^= 1;
+                    e.RefEdgeFlag = true;
+                    pd.StepEvent(e);
+                    const std::uint32_t i = e.RefEdgeIndex;
                     // Past the last edge the reference stays where it is.
-                    P.TNextRefEdge =
+                    e.TNextRefEdge =
                         (i + 1 < edgeCount)
-                            ? P.TNextRefEdge + static_cast<float>(edges[i + 1] - edges[i])
+                            ? e.TNextRefEdge + static_cast<float>(edges[i + 1] - edges[i])
                             : kNoEdge;
-                    P.RefEdgeIndex = i + 1;
+                    e.RefEdgeIndex = i + 1;
                 }
-                if (P.TNextKClock <= P.TNextRefEdge && P.TNextKClock <= P.TNextIDClock) {
-                    kc.Step();
-                    P.TNextKClock += kStep;
+                if (e.TNextKClock <= e.TNextRefEdge && e.TNextKClock <= e.TNextIDClock) {
+                    kc.Step(e);
+                    e.TNextKClock += kStep;
                 }
-                if (P.TNextIDClock <= P.TNextRefEdge && P.TNextIDClock <= P.TNextKClock) {
-                    idc.Step();
-                    if (P.DCOEdgeFlag) {
-                        pd.StepEvent();
+                if (e.TNextIDClock <= e.TNextRefEdge && e.TNextIDClock <= e.TNextKClock) {
+                    idc.Step(e);
+                    if (e.DCOEdgeFlag) {
+                        pd.StepEvent(e);
                     }
-                    P.TNextIDClock += idStep;
+                    e.TNextIDClock += idStep;
                 }
             }
-            P.TNextKClock -= 1.0f;
-            P.TNextIDClock -= 1.0f;
-            P.TNextRefEdge -= 1.0f;
-            if (P.DCOEdgeSeen) {
-                v.second = P.Simulf1 / static_cast<float>(P.TDCOEdge - P.TDCOEdgePrev) - P.Simulf0;
-                const float frac = static_cast<float>(P.TDCOEdge - std::floor(P.TDCOEdge));
+            e.TNextKClock -= 1.0f;
+            e.TNextIDClock -= 1.0f;
+            e.TNextRefEdge -= 1.0f;
+            if (e.DCOEdgeSeen) {
+                v.second = run.f1 / static_cast<float>(e.TDCOEdge - e.TDCOEdgePrev) - P.Simulf0;
+                const float frac = static_cast<float>(e.TDCOEdge - std::floor(e.TDCOEdge));
                 float theta = (frac - lead) * 360.0f;
                 if (phiStep) {
                     theta += P.Simuldphi;
                 }
                 v.first = PhaseErrorDegrees(theta);
-                P.TDCOEdgePrev = P.TDCOEdge;
+                e.TDCOEdgePrev = e.TDCOEdge;
             }
-            P.DCOEdgeSeen = 0;
+            e.DCOEdgeSeen = false;
             double turn = static_cast<double>(v.first) - static_cast<double>(shownBefore);
             turn = turn > 180.0 ? turn - 360.0 : (turn < -180.0 ? turn + 360.0 : turn);
             unwrapped += turn;
@@ -620,7 +753,7 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
                 "The ADPLL's clock and reference edge times stopped advancing in reference "
                 "period " +
                 std::to_string(stalled) +
-                " (t = " + FormatGeneral(static_cast<double>(stalled - 1) / P.Simulf1, 4) +
+                " (t = " + FormatGeneral(static_cast<double>(stalled - 1) / run.f1, 4) +
                 " s): more than " + std::to_string(kMaxEventsPerPeriod) +
                 " events in one period; check f0, df and the counters K, M and N";
             break;
@@ -636,13 +769,13 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
 }
 
 SimulStageEnd SimulEngine::RunEvents(const SimulProgress& progress) {
-    PLLParams& P = *params_;
-    P.SimulnSteps = static_cast<std::uint32_t>(std::max(P.SimulnPeriods, 0));
+    RunSetup& r = loop_.run;
+    r.steps = static_cast<std::uint32_t>(std::max(r.periods, 0));
     FloatVectorType().swap(trace_);
-    trace_.resize(static_cast<std::size_t>(P.SimulnSteps) + 1);
+    trace_.resize(static_cast<std::size_t>(r.steps) + 1);
     trace_[0] = {0.0f, 0.0f};
-    P.DCOEdgeSeen = 0;
-    if (P.SimulPDType == kPDExor) {
+    loop_.events.DCOEdgeSeen = false;
+    if (r.types.pd == PDModel::Exor) {
         return EventLoop(*pdExor_, progress);
     }
     return EventLoop(*pdJK_, progress);

@@ -2,8 +2,10 @@
 
 // One simulation run: the set-up of the models, the reference with optional band-limited
 // noise, the sampled loop (LPLL, DPLL) and the event loop (ADPLL), and the recorded trace.
-// SimulEngine is the simulation state the main window holds: the model slots (created on first
-// use and kept), the per-run arrays, the trace and its extremes.
+// SimulEngine is the simulation state a window, a command or a batch worker holds: the model
+// slots (created on first use and kept), the run's working state (LoopState), the per-run
+// arrays, the trace and its extremes. It reads the record and never writes it, so any number
+// of engines may run from one record at the same time.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,10 +18,10 @@
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 #include "core/sim/LockMeter.h"
+#include "core/sim/LoopState.h"
 #include "core/sim/NoiseGenerator.h"
 #include "core/sim/RunMeasures.h"
 #include "core/sim/SimulSetup.h"
-#include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
 
@@ -56,6 +58,12 @@ struct TraceExtremes {
         Trace2Min = std::min(Trace2Min, v.second);
         Trace2Max = std::max(Trace2Max, v.second);
     }
+
+    // Widens the extremes to take in the records [from, to), to the bit as Widen record by
+    // record would, and says whether every value of them is a finite number. The sampled
+    // loop's pass over a chunk it has just written (while the chunk is still in the cache), so
+    // that the loop itself carries neither the extremes nor the check.
+    bool WidenFinite(const FloatVector* from, const FloatVector* to);
 };
 
 // The ADPLL's phase error in degrees as it is recorded: taken into (-180, 180]. A locked loop
@@ -106,21 +114,28 @@ using SimulWarningHandler = std::function<void(const std::string& text, const ch
 
 class SimulEngine {
   public:
-    explicit SimulEngine(PLLParams* params);
+    // The engine reads `record` (which must outlive every run) and writes nothing into it.
+    explicit SimulEngine(const PLLParams* record);
     ~SimulEngine();
     SimulEngine(const SimulEngine&) = delete;
     SimulEngine& operator=(const SimulEngine&) = delete;
 
+    // The record the next run reads (a batch worker's engine runs one record after another).
+    // What the engine tells of its last run stays its own and does not read the record.
+    void SetRecord(const PLLParams* record) { params_ = record; }
+    const PLLParams* Record() const { return params_; }
+
     // The whole run after the entries have been read: the panel's checks, the soundness
     // checks, set-up, reference, detector Init, the warning (through onWarning) and the loop.
-    // A refusal leaves models, arrays and trace as they were. progress may stop the run.
+    // A refusal leaves models, state, arrays and trace as they were. progress may stop the run.
     SimulOutcome Run(const LoopConfig& c, SimulOptions& o,
                      const SimulWarningHandler& onWarning = {}, const SimulProgress& progress = {});
 
     // The same stages one by one (for callers that interleave their own steps). SetUpRun
-    // stores the type codes and the stimulus, initialises the models and puts the signals and
-    // the oscillator phase at their start; it does no checking, so call the checks of
-    // SimulSetup.h first. A loop after a reference that was stopped stops at once.
+    // derives the run's set-up (the models, the stimulus, the lock band), initialises the
+    // models and puts the signals and the oscillator phase at their start; it does no
+    // checking, so call the checks of SimulSetup.h first. A loop after a reference that was
+    // stopped stops at once.
     void SetUpRun(const LoopConfig& c, SimulOptions& o);
     SimulStageEnd GenerateReference(const SimulProgress& progress = {});
     void InitDetector();
@@ -130,17 +145,27 @@ class SimulEngine {
     const FloatVectorType& Trace() const { return trace_; }
     TraceExtremes Extremes() const { return extremes_; }
 
-    // Seconds between two records of the last run: 1/Simulf1 with "Filter" or for the ADPLL,
-    // else 1/(SimulnSamp*Simulf1).
+    // What the last run was (its models, reference frequency, rest level, periods and steps,
+    // lock band), and its whole working state as the run left it.
+    const RunSetup& Setup() const { return loop_.run; }
+    const LoopState& State() const { return loop_; }
+    // The same for a caller that interleaves its own steps between the stages (a test spoils
+    // it to see the guards catch it); SetUpRun makes it afresh for every run.
+    LoopState& State() { return loop_; }
+    // What the loop filter's set-up of the last run left out (the sampling-ratio warning).
+    const FilterSimplification& FilterNote() const { return loop_.filter; }
+
+    // Seconds between two records of the last run: 1/f1 with "Filter" or for the ADPLL,
+    // else 1/(nSamp*f1).
     double RecordSpacing() const;
     // Whether the last run recorded 4-sample averages.
-    bool Filtered() const { return options_.filter && params_->SimulLoopType != kLoopADPLL; }
+    bool Filtered() const { return options_.filter && loop_.run.types.loop != LoopCategory::ADPLL; }
     const SimulOptions& Options() const { return options_; }
     // What the last run measured of its own acquisition; measured is false after a refusal,
     // a stop or a failure.
     const RunMeasures& Measures() const { return measures_; }
     // The lock band the last run was measured with, in degrees.
-    double LockBand() const;
+    double LockBand() const { return loop_.run.lockBand; }
     const LoopConfig& Config() const { return config_; }
 
     // Per-run arrays (see Reference.h); RefEdges holds absolute times in reference periods
@@ -163,8 +188,6 @@ class SimulEngine {
     OSC_VCO_N* SlotOSC_VCO_N() const { return oscVCON_.get(); }
     OSC_ID_Counter* SlotOSC_ID_Counter() const { return oscID_.get(); }
 
-    PLLParams* Params() const { return params_; }
-
     // The generator the next noisy run draws from; it carries on from run to run. Setting its
     // state first makes a run start from a given seed.
     NoiseGenerator& Noise() { return noise_; }
@@ -173,11 +196,12 @@ class SimulEngine {
   private:
     // The parts of SetUpRun, in the order it calls them. SetUpDetector returns the
     // oscillator's start phase before the phase step.
-    void SetUpStimulus(const SimulTypes& t, SimulOptions& o);
-    void SetUpLoopFilter(const SimulTypes& t);
-    void SetUpOscillator(const SimulTypes& t);
-    float SetUpDetector(const SimulTypes& t);
+    void SetUpStimulus(SimulOptions& o);
+    void SetUpLoopFilter();
+    void SetUpOscillator();
+    float SetUpDetector();
     void SetUpStartState(float theta, bool phiStep);
+    double LockBandOf(const SimulOptions& o) const;
     // The noise, its band-limited samples and the records of a noisy reference.
     // Returns false when progress stopped it.
     bool GenerateNoisyReference(std::size_t periods, bool lpll, const SimulProgress& progress);
@@ -193,7 +217,8 @@ class SimulEngine {
     // Ends a loop: a failure empties the trace, a stop keeps the records before `written`.
     SimulStageEnd EndStage(SimulStageEnd end, const FloatVector* written);
 
-    PLLParams* params_;
+    const PLLParams* params_;
+    LoopState loop_;
     NoiseGenerator noise_;
     LoopConfig config_;
     SimulOptions options_;
@@ -222,12 +247,8 @@ class SimulEngine {
     std::uint64_t workDone_ = 0;
     std::uint64_t workTotal_ = 0;
     bool referenceComplete_ = false;
-    float udAvg_ = 0.0f;
-    float ufAvg_ = 0.0f;
-    float udDelay_[4] = {};
     LockMeter lockMeter_;
     RunMeasures measures_;
-    float ufDelay_[4] = {};
 };
 
 }  // namespace pw

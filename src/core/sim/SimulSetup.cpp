@@ -8,7 +8,6 @@
 #include "core/design/Detectors.h"
 #include "core/params/Convert.h"
 #include "core/params/NumberFormat.h"
-#include "core/sim/models/PLLLF.h"
 
 namespace pw {
 
@@ -110,9 +109,11 @@ std::string Figure(double v, int digits) {
 // The multiplier and the EXOR walk the oscillator's half-turns inside a sample; the
 // edge-triggered detectors take at most two edges of it.
 bool WalksHalfTurns(const LoopConfig& c) {
-    const std::int32_t pd = DetectorOf(c).simulCode;
-    return pd == kPDMul || pd == kPDExor;
+    const PDModel pd = DetectorOf(c).simulModel;
+    return pd == PDModel::Multiplier || pd == PDModel::Exor;
 }
+
+}  // namespace
 
 std::string FormatBytes(double bytes) {
     const double gib = bytes / (1024.0 * 1024.0 * 1024.0);
@@ -121,8 +122,6 @@ std::string FormatBytes(double bytes) {
     }
     return FormatGeneral(bytes / (1024.0 * 1024.0), 3) + " MiB";
 }
-
-}  // namespace
 
 std::optional<SimulRefusal> CheckSimulEntries(const PLLParams& p, bool isADPLL) {
     const float f0 = p.Simulf0;
@@ -148,7 +147,7 @@ SimulOscReach EstimateOscReach(const PLLParams& p, const LoopConfig& c, const Si
     // and a frequency that would be negative is replaced by a hundredth of the centre.
     constexpr double kTwoPi = 6.283185307179586;
     const double n = c.oscillator == OscillatorType::VCOScaler ? static_cast<double>(p.N) : 1.0;
-    const float mid = (p.USupP + p.USupN) * 0.5f;  // formed in float as the set-up does
+    const float mid = SupplyMid(p);
     const float f1 = o.phiStep ? p.Simulf0 : p.Simulf0 + p.Simuldf;
     const double centre = kTwoPi * n * p.Simulf0;
     const double k0 = p.K0;
@@ -287,24 +286,23 @@ std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopCon
 }
 
 SimulTypes SimulTypesFromConfig(const LoopConfig& c) {
-    SimulTypes t{};
-    const std::int32_t lf = c.filter == LoopFilterType::PassiveLL  ? kLFPassiveLL
-                            : c.filter == LoopFilterType::ActiveLL ? kLFActiveLL
-                                                                   : kLFActivePI;
-    const std::int32_t osc = c.oscillator == OscillatorType::VCO ? kOscVCO : kOscVCOScaler;
-    const std::int32_t pd = DetectorOf(c).simulCode;
-    switch (c.category) {
-        case LoopCategory::LPLL:
-            t = {kLoopLPLL, pd, lf, osc};
-            break;
-        case LoopCategory::DPLL:
-            t = {kLoopDPLL, pd, lf, osc};
-            break;
-        case LoopCategory::ADPLL:
-            t = {kLoopADPLL, pd, kLFKCounter, kOscIDCounter};
-            break;
+    SimulTypes t;
+    t.loop = c.category;
+    t.pd = DetectorOf(c).simulModel;
+    if (c.category == LoopCategory::ADPLL) {
+        t.lf = LFModel::KCounter;
+        t.osc = OscModel::IDCounter;
+        return t;
     }
+    t.lf = c.filter == LoopFilterType::PassiveLL  ? LFModel::PassiveLL
+           : c.filter == LoopFilterType::ActiveLL ? LFModel::ActiveLL
+                                                  : LFModel::ActivePI;
+    t.osc = c.oscillator == OscillatorType::VCO ? OscModel::VCO : OscModel::VCOScaler;
     return t;
+}
+
+float SupplyMid(const PLLParams& p) {
+    return (p.USupP + p.USupN) * 0.5f;
 }
 
 int CenterFreqSlot(const LoopConfig& c) {
@@ -355,10 +353,10 @@ void ApplySimulTProposal(PLLParams& p, const SimulTProposal& proposal) {
     SetSlotText(p, SlotSimulT, proposal.text.c_str());
 }
 
-std::string SamplingRatioWarningText(const PLLParams& p) {
-    const std::string ratio = p.LFMinRatio == kLFMinRatioUnbounded
+std::string SamplingRatioWarningText(const FilterSimplification& f) {
+    const std::string ratio = f.minRatio == kLFMinRatioUnbounded
                                   ? std::string("any finite value (a time constant is 0)")
-                                  : FormatGeneral(p.LFMinRatio, 3);
+                                  : FormatGeneral(f.minRatio, 3);
     std::string s;
     s += "For the specified values of Tau1 and Tau2 the ratio of\r\n";
     s += "sampling frequency to center frequency should be chosen larger.\r\n";
@@ -366,9 +364,9 @@ std::string SamplingRatioWarningText(const PLLParams& p) {
     s += ratio;
     s += "\r\nCurrent Simulation uses the default values\r\n";
     s += "\tTau1 = ";
-    s += FormatGeneral(p.LFTau1Used, 3);
+    s += FormatGeneral(f.tau1Used, 3);
     s += "\r\n\tTau2 = ";
-    s += FormatGeneral(p.LFTau2Used, 3);
+    s += FormatGeneral(f.tau2Used, 3);
     return s;
 }
 

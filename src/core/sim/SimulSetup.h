@@ -1,7 +1,7 @@
 #pragma once
 
 // The simulation panel's data rules without the widgets: the order in which its entries are
-// read, the checks a run must pass (with the message and the edit to focus), the type codes
+// read, the checks a run must pass (with the message and the edit to focus), the models
 // derived from the configuration, the proposed simulated time and the sampling-ratio warning.
 
 #include <array>
@@ -13,7 +13,7 @@
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/params/PLLParams.h"
-#include "core/sim/SimulTypeCodes.h"
+#include "core/sim/LoopState.h"
 
 namespace pw {
 
@@ -121,12 +121,14 @@ struct SimulOptions {
 // half-turn of a sample, so their steps count the half-turns of a sample that makes more than
 // one).
 struct SimulSize {
-    double periods = 0;  // floor(SimulT * Simulf1), before any conversion
+    double periods = 0;  // floor(T * f1), before any conversion
     double bytes = 0;
     double events = 0;
     double samples = 0;  // LPLL, DPLL: samples of the run
 };
 SimulSize EstimateSimulSize(const PLLParams& p, const LoopConfig& c, const SimulOptions& o);
+// A size in memory as the refusals say it: "1.5 GiB", "300 MiB".
+std::string FormatBytes(double bytes);
 
 // LPLL, DPLL: the highest frequency the oscillator can reach (Hz; the VCO's own frequency,
 // before a prescaler), from f0 (times N with the prescaler), K0 and the control swing
@@ -146,15 +148,13 @@ SimulOscReach EstimateOscReach(const PLLParams& p, const LoopConfig& c, const Si
 std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopConfig& c,
                                                const SimulOptions& o);
 
-// Type codes of the run (SimulLoopType, SimulPDType, SimulLFType, SimulOSCType), named in
-// SimulTypeCodes.h.
-struct SimulTypes {
-    std::int32_t loop;
-    std::int32_t pd;
-    std::int32_t lf;
-    std::int32_t osc;
-};
+// The models of a run (LoopState.h), from the configuration: its category, the detector's
+// model from the detectors' table, its filter and oscillator, or the ADPLL's K counter and
+// I/D counter.
 SimulTypes SimulTypesFromConfig(const LoopConfig& c);
+
+// Where the signals of a run rest, (USupP + USupN) / 2, formed in float as the run forms it.
+float SupplyMid(const PLLParams& p);
 
 // The configuration's centre-frequency slot: SlotADPLLf0 for the ADPLL, else SlotLDPLLf0.
 int CenterFreqSlot(const LoopConfig& c);
@@ -177,7 +177,7 @@ SimulTProposal ProposeSimulT(const FreqSearch& f3db);
 // Applies a proposal: SimulT and slot 4 when ok, nothing otherwise.
 void ApplySimulTProposal(PLLParams& p, const SimulTProposal& proposal);
 
-// The sampling-ratio warning's text from LFMinRatio, LFTau1Used and LFTau2Used.
-std::string SamplingRatioWarningText(const PLLParams& p);
+// The sampling-ratio warning's text from what the loop filter's set-up left out.
+std::string SamplingRatioWarningText(const FilterSimplification& f);
 
 }  // namespace pw

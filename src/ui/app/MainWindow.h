@@ -115,6 +115,7 @@ class MainWindow : public QMainWindow {
 
     // Commands.
     void SetupPLL1Click();
+    void ChargePump1Click();
     void ShowStartLogo1Click();
     void SetInitDefaults1Click();
     void PLLDesign1Click();

@@ -13,9 +13,11 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "core/chargepump/ChargePumpFile.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/OptionsPanel.h"
 #include "ui/app/ToolGlyphs.h"
+#include "ui/chargepump/ChargePumpDialog.h"
 #include "ui/common/Guard.h"
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
@@ -46,6 +48,7 @@ void MainWindow::BuildMenu() {
     QMenu* config = mainMenu->addMenu(QStringLiteral("&Config"));
     config->setObjectName("Config1");
     add(config, "SetupPLL1", "Setup PLL", &MainWindow::SetupPLL1Click);
+    add(config, "ChargePump1", "Charge-pump PLL...", &MainWindow::ChargePump1Click);
     add(config, "ShowStartLogo1", "Show StartLogo", &MainWindow::ShowStartLogo1Click);
     add(config, "SetInitDefaults1", "Set InitDefaults", &MainWindow::SetInitDefaults1Click);
     QMenu* design = mainMenu->addMenu(QStringLiteral("&Design"));
@@ -141,7 +144,23 @@ void MainWindow::SetupPLL1Click() {
     ShowModalTwice(*config_);
 }
 
+// The charge-pump loop's settings live in their own file beside the parameter file, which the
+// dialog reads when it opens and writes on "Done".
+void MainWindow::ChargePump1Click() {
+    LeaveStartLogo();
+    clientArea->update();
+    ChargePumpDialog dialog(dialogs_, paramsFile_, this);
+    modalRunner_(dialog);
+}
+
 void MainWindow::PLLDesign1Click() {
+    // The loop the program works on may be the charge-pump PLL, whose design is its own dialog;
+    // a damaged settings file is reported there too.
+    if (const ChargePumpLoad cp = LoadChargePumpFile(paramsFile_);
+        cp.exists && (cp.problem || cp.record.selected)) {
+        ChargePump1Click();
+        return;
+    }
     LeaveStartLogo();
     clientArea->update();
     OpenDesignDialog();

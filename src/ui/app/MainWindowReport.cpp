@@ -99,12 +99,12 @@ void AddSimulation(DesignReportContent& content, SimulationPanel& simulation,
     const std::shared_ptr<const SignalDisplay> shown(display, [](const SignalDisplay*) {});
     content.simulation = SignalReportPicture(shown, axisFont);
     content.protocol.clear();
+    const SimulEngine& engine = simulation.Engine();
     for (const std::string& line :
-         ProtocolLines(params, simulation.rbSimulfstep->isChecked(),
+         ProtocolLines(params, engine.Setup().types, simulation.rbSimulfstep->isChecked(),
                        simulation.cbSimulAddNoise->isChecked(), ProtocolNow()))
         for (const std::string& l : ReportLines(line))
             content.protocol.push_back(l);
-    const SimulEngine& engine = simulation.Engine();
     for (const std::string& line :
          ProtocolMeasureLines(engine.Measures(), engine.LockBand(), engine.Options().addNoise))
         content.protocol.push_back(line);

@@ -76,7 +76,7 @@ bool SignalDisplay::PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, 
     canvas.SetFont(style.printerFont);
     const int lineHeight = canvas.TextHeight(QStringLiteral("Hg"));
     const std::vector<std::string> lines =
-        ProtocolLines(p, style.fStep, style.addNoise, style.when);
+        ProtocolLines(p, setup_.types, style.fStep, style.addNoise, style.when);
     const std::vector<int> tops =
         ProtocolLineTops(printRect_, leftTitleHeight, lineHeight, static_cast<int>(lines.size()));
     canvas.SetFontColor(ColorFromRef(p.ItemColor[ItemPrinterFont]));

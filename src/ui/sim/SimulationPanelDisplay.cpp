@@ -29,8 +29,8 @@ void SimulationPanel::CreateDisplay() {
     const QRect& r = plotRect_;
     SimulEngine& engine = Engine();
     display_ = std::make_unique<SignalDisplay>(
-        &p, e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, r.left(), r.top(), r.right(),
-        r.bottom(), &engine.Trace(), engine.RecordSpacing(), services_.printer);
+        &p, engine.Setup(), e.Trace1Min, e.Trace1Max, e.Trace2Min, e.Trace2Max, r.left(), r.top(),
+        r.right(), r.bottom(), &engine.Trace(), engine.RecordSpacing(), services_.printer);
     if (p.SimulZoomFact != 1) {
         const QSignalBlocker block(&timeScrollBar_);
         timeScrollBar_.setMinimum(0);

@@ -45,8 +45,8 @@ void SimulationPanel::ShowLinearTheory() {
         return;
     const bool on = cbSimulLinear->isChecked();
     if (on && !display_->HasLinearTheory()) {
-        // The record the run left (its Simulf1, USupMid and steps) and the engine's own loop:
-        // the curve is of the run on screen, not of what the entries say now.
+        // The record the run read and the engine's own loop: the curve is of the run on
+        // screen, not of what the entries say now.
         SimulEngine& engine = Engine();
         LinearTheoryTrace lin =
             LinearTheoryOfRun(services_.params, engine.Config(), engine.Options().phiStep,

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../sim/SimTestSupport.h"
@@ -219,8 +221,7 @@ Single RunAlone(const BatchRun& run) {
 }
 
 TEST(RunOne, AReusedEngineGivesEachRunAsAFreshEngineDoes) {
-    PLLParams record;
-    SimulEngine engine(&record);
+    SimulEngine engine(nullptr);  // RunOne points it at each run's record
     const BatchRun a = NoisyDpll(RunSeedState(3, 0));
     BatchRun b = NoisyDpll(RunSeedState(3, 1));
     b.params.Simuldf = 500.0f;
@@ -296,6 +297,38 @@ TEST(RunBatch, ACancelKeepsAWholePrefixAndNothingAfterIt) {
     for (std::size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(order[i], i);
     }
+}
+
+// One slow run at the head of the list: the other threads run on only a little way past it,
+// so the results waiting for it stay few however long the list is.
+TEST(RunBatch, ASlowRunHoldsBackTheRunsAfterItNotTheirResults) {
+    std::vector<std::size_t> indices(300);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = i;
+    }
+    std::atomic<std::size_t> delivered{0};
+    std::atomic<std::size_t> furthestAhead{0};
+    BatchSettings settings;
+    settings.jobs = 4;
+    const BatchEnd end = RunBatch(
+        indices,
+        [&](std::size_t i) {
+            if (i == 0) {
+                // Long enough for the other threads to run through the whole list.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            const std::size_t ahead = i - std::min(i, delivered.load());
+            std::size_t seen = furthestAhead.load();
+            while (ahead > seen && !furthestAhead.compare_exchange_weak(seen, ahead)) {
+            }
+            BatchRun r = NoisyDpll(RunSeedState(5, i));
+            r.params.SimulT = 0.0005f;
+            return r;
+        },
+        [&](const BatchResult&) { ++delivered; }, settings);
+    EXPECT_EQ(end.delivered, indices.size());
+    EXPECT_GT(furthestAhead.load(), 3u);  // the others did run on
+    EXPECT_LT(furthestAhead.load(), 64u);
 }
 
 // In lock the oscillator runs at the reference's frequency: the final frequency error of a

@@ -23,6 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 SweepPlan PlanOver(const std::vector<std::string>& axes) {
     SweepPlan plan;
     plan.base = test::DefaultParams();
@@ -89,16 +96,21 @@ BatchResult Result(std::size_t index, bool measured, bool locked, double lockTim
 }
 
 // Worked by hand: point 0 has one locked and one unlocked run, point 1 none, point 2 a failed
-// run and a locked one.
+// run and a locked one. The rows come in index order, as the batch hands them on.
 TEST(SweepSummary, CountsEachPointsRunsAndSummarisesItsMeasures) {
     SweepPlan plan = PlanOver({"df=100:300:3"});
     plan.runs = 2;
-    SweepTally tally(plan);
-    tally.Add(Result(5, true, true, 1e-3));
-    tally.Add(Result(0, true, true, 5e-4));
-    tally.Add(Result(4, false, false, NAN, "Uf became not finite"));
-    tally.Add(Result(1, true, false, NAN));
-    const std::vector<SweepPointSummary> points = tally.Points();
+    std::vector<SweepPointSummary> points;
+    SweepTally tally(plan.measures.size(),
+                     [&](const SweepPointSummary& p) { points.push_back(p); });
+    tally.Add(plan, Result(0, true, true, 5e-4));
+    tally.Add(plan, Result(1, true, false, NAN));
+    // Point 0 is summarised as soon as a later point's row comes.
+    EXPECT_TRUE(points.empty());
+    tally.Add(plan, Result(4, false, false, NAN, "Uf became not finite"));
+    ASSERT_EQ(points.size(), 1u);
+    tally.Add(plan, Result(5, true, true, 1e-3));
+    tally.Finish();
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].point, 0u);
     EXPECT_EQ(points[1].point, 2u);
@@ -106,9 +118,9 @@ TEST(SweepSummary, CountsEachPointsRunsAndSummarisesItsMeasures) {
     EXPECT_EQ(points[1].failed, 1u);
     const std::string csv = SweepSummaryCsv(plan, points);
     EXPECT_EQ(csv,
-              "point,df,runs,failed,lock-time_count,lock-time_mean,lock-time_sd,lock-time_p5,"
-              "lock-time_p50,lock-time_p95,locked_count,locked_mean,locked_sd,locked_p5,"
-              "locked_p50,locked_p95\n"
+              "point,df,runs,failed,lock_time_s_count,lock_time_s_mean,lock_time_s_sd,"
+              "lock_time_s_p5,lock_time_s_p50,lock_time_s_p95,locked_count,locked_mean,"
+              "locked_sd,locked_p5,locked_p50,locked_p95\n"
               "0,100,2,0,1,0.0005,,0.0005,0.0005,0.0005,2,0.5,0.707106781,0.05,0.5,0.95\n"
               "2,300,2,1,1,0.001,,0.001,0.001,0.001,1,1,,1,1,1\n");
 
@@ -118,13 +130,28 @@ TEST(SweepSummary, CountsEachPointsRunsAndSummarisesItsMeasures) {
     fs::create_directories(dir);
     const fs::path file = dir / "summary.csv";
     ASSERT_EQ(WriteSweepSummary(file, plan, points).outcome, ReplaceOutcome::Replaced);
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream written;
-    written << in.rdbuf();
-    EXPECT_EQ(written.str(), csv);
+    EXPECT_EQ(ReadAll(file), csv);
     EXPECT_EQ(WriteSweepSummary(dir / "no-such-folder" / "s.csv", plan, points).outcome,
               ReplaceOutcome::Failed);
+    // The lines spooled as the points end, then the header before them: the same text.
+    TextSpool spool;
+    for (const SweepPointSummary& p : points) {
+        spool.Append(SweepSummaryCsvLine(p));
+    }
+    const fs::path spooled = dir / "spooled.csv";
+    ASSERT_EQ(WriteSweepSummary(spooled, SweepSummaryCsvHeader(LayoutOf(plan)), spool).outcome,
+              ReplaceOutcome::Replaced);
+    EXPECT_EQ(ReadAll(spooled), csv);
     fs::remove_all(dir);
+}
+
+// The figures are summarised as the rows print them (%.9g), so that the summary of the rows
+// read back from their text equals the batch's own.
+TEST(SweepSummary, TakesEachFigureAsItsRowPrintsIt) {
+    EXPECT_EQ(RowFigure(0.1234567891234), 0.123456789);
+    EXPECT_EQ(RowFigure(2.0), 2.0);
+    EXPECT_TRUE(std::isnan(RowFigure(NAN)));
+    EXPECT_TRUE(std::isnan(RowFigure(INFINITY)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and against the coefficient form, and the netlist run through ngspice against both.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -124,9 +125,10 @@ TEST_P(NgspiceTest, AgreesWithTheLadderAndTheOpenLoop) {
     std::ofstream(dir / "loop.cir") << ChargePumpNetlistText(d.parts, s, {10.0, 1.0e7, 10});
     const std::string command =
         "cd '" + dir.string() + "' && ngspice -b loop.cir > ngspice.out 2> ngspice.err";
-    // Batch ngspice may exit 1 after a control block's run even when all went well; what it
-    // printed says whether it ran.
-    (void)std::system(command.c_str());
+    // The deck's control block ends with quit, so a script that runs it sees exit code 0.
+    const int status = std::system((command + " < /dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream out(dir / "ngspice.out"), err(dir / "ngspice.err");
     std::stringstream all, errors;
     all << out.rdbuf();

@@ -1,5 +1,5 @@
 // Each detector's row, seen through the paths that use it: the command line's names and flags,
-// the description, the configuration memo, the run's type code and protocol line, the gain and
+// the description, the configuration memo, the run's detector model and protocol line, the gain and
 // the damping rule.
 
 #include "core/design/Detectors.h"
@@ -32,7 +32,7 @@ struct DetectorCase {
     const char* description;
     const char* summaryLine;
     const char* protocolLine;
-    std::int32_t code;
+    PDModel model;
     int piMultiple;  // the gain divides by this multiple of pi; 0: Kd as entered
     bool dampsLikePI;
 };
@@ -49,24 +49,24 @@ LoopConfig Expected(LoopCategory category, DPLLDetector d = DPLLDetector::Exor,
 const DetectorCase kCases[] = {
     {"LPLL", nullptr, nullptr, Expected(LoopCategory::LPLL),
      "LPLL with multiplier phase detector, order 2, passive lead-lag filter, VCO",
-     "PD type: Multiplier", "PD = Multiplier\r\n", kPDMul, 0, false},
+     "PD type: Multiplier", "PD = Multiplier\r\n", PDModel::Multiplier, 0, false},
     {"DPLL", "detector", "EXOR", Expected(LoopCategory::DPLL, DPLLDetector::Exor),
      "DPLL with EXOR phase detector, order 2, passive lead-lag filter, VCO", "PD type: Exor",
-     "PD = EXOR\r\n", kPDExor, 1, false},
+     "PD = EXOR\r\n", PDModel::Exor, 1, false},
     {"DPLL", "detector", "JK", Expected(LoopCategory::DPLL, DPLLDetector::JK),
      "DPLL with JK-flipflop phase detector, order 2, passive lead-lag filter, VCO",
-     "PD type: JK-Flipflop", "PD = JK-Flipflop\r\n", kPDJK, 2, false},
+     "PD type: JK-Flipflop", "PD = JK-Flipflop\r\n", PDModel::JK, 2, false},
     {"DPLL", "detector", "PFD", Expected(LoopCategory::DPLL, DPLLDetector::PFD),
      "DPLL with phase-frequency detector, order 2, passive lead-lag filter, VCO", "PD type: PFD",
-     "PD = Phase-Frequency Detector\r\n", kPDPFD, 4, true},
+     "PD = Phase-Frequency Detector\r\n", PDModel::PFD, 4, true},
     {"ADPLL", "adpll-detector", "EXOR",
      Expected(LoopCategory::ADPLL, DPLLDetector::Exor, ADPLLDetector::Exor),
      "ADPLL with EXOR phase detector, K counter and ID counter", "PD type: Exor", "PD = EXOR\r\n",
-     kPDExor, 1, false},
+     PDModel::Exor, 1, false},
     {"ADPLL", "adpll-detector", "JK",
      Expected(LoopCategory::ADPLL, DPLLDetector::Exor, ADPLLDetector::JK),
      "ADPLL with JK-flipflop phase detector, K counter and ID counter", "PD type: JK-Flipflop",
-     "PD = JK-Flipflop\r\n", kPDJK, 2, false},
+     "PD = JK-Flipflop\r\n", PDModel::JK, 2, false},
 };
 
 // The record after `set category=... KEY=value`, starting from the defaults, with the other
@@ -102,13 +102,8 @@ TEST(Detectors, SetNamesChooseTheDetectorAndItsTextsFollow) {
         EXPECT_EQ(memo.substr(second, memo.find("\r\n", second) - second), t.summaryLine);
 
         const SimulTypes types = SimulTypesFromConfig(c);
-        EXPECT_EQ(types.pd, t.code);
-        PLLParams run = p;
-        run.SimulLoopType = types.loop;
-        run.SimulPDType = types.pd;
-        run.SimulLFType = types.lf;
-        run.SimulOSCType = types.osc;
-        const auto lines = ProtocolLines(run, true, false, ProtocolDateTime{});
+        EXPECT_EQ(types.pd, t.model);
+        const auto lines = ProtocolLines(p, types, true, false, ProtocolDateTime{});
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[2], t.protocolLine);
     }
@@ -165,18 +160,18 @@ TEST(Detectors, OnlyThePfdDampsLikeTheActivePIFilterWithAPassiveFilter) {
     }
 }
 
-TEST(Detectors, RowsSharingACodeNameItAlikeAndAnUnknownCodeIsThePfd) {
+TEST(Detectors, RowsSharingAModelNameItAlikeAndEveryModelHasItsRow) {
     for (const DetectorRow& a : DetectorRows()) {
         for (const DetectorRow& b : DetectorRows()) {
-            if (a.simulCode == b.simulCode) {
-                EXPECT_STREQ(a.protocolLine, b.protocolLine) << a.simulCode;
+            if (a.simulModel == b.simulModel) {
+                EXPECT_STREQ(a.protocolLine, b.protocolLine) << a.protocolLine;
             }
         }
-        EXPECT_STREQ(DetectorOfSimulCode(a.simulCode).protocolLine, a.protocolLine);
+        EXPECT_STREQ(DetectorOfModel(a.simulModel).protocolLine, a.protocolLine);
     }
-    for (std::int32_t code : {0, 5, -1}) {
-        EXPECT_STREQ(DetectorOfSimulCode(code).protocolLine, "PD = Phase-Frequency Detector\r\n")
-            << code;
+    // Every model is some row's, and the lookup finds that row rather than its fallback.
+    for (PDModel m : {PDModel::Multiplier, PDModel::Exor, PDModel::JK, PDModel::PFD}) {
+        EXPECT_EQ(DetectorOfModel(m).simulModel, m);
     }
 }
 

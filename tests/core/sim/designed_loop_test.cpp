@@ -62,11 +62,13 @@ TEST_P(DesignedLoop, FrequencyStepFollowsTheDesignedClosedLoop) {
     SimulOptions o;
     o.filter = false;
     // The run without the step holds the loop's own start; the difference is the step's answer.
+    float f1 = 0.0f;  // the reference frequency of the last run
     auto run = [&](float df) {
         p.Simuldf = df;
         SimulEngine engine(&p);
         const SimulOutcome out = engine.Run(c, o);
         EXPECT_TRUE(out.ok()) << out.refusal->message;
+        f1 = engine.Setup().f1;
         return engine.Trace();
     };
     const FloatVectorType still = run(0.0f);
@@ -76,7 +78,7 @@ TEST_P(DesignedLoop, FrequencyStepFollowsTheDesignedClosedLoop) {
     // The control voltage averaged over one reference period (the detector's ripple repeats
     // every period).
     const std::size_t perPeriod = p.SimulnSamp;
-    const double dt = 1.0 / (double(p.Simulf1) * double(perPeriod));
+    const double dt = 1.0 / (double(f1) * double(perPeriod));
     ASSERT_GT(stepped.size(), 400 * perPeriod);
     auto averaged = [&](std::size_t i) {
         const std::size_t from = i >= perPeriod / 2 ? i - perPeriod / 2 : 0;

@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
+#include "core/design/Detectors.h"
 #include "core/sim/LockMeter.h"
-#include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
 namespace {
@@ -238,10 +238,10 @@ TEST(LockMeter, BandsOutsideAHalfTurnOrNotPositiveAreRefused) {
 
 // The default is a tenth of the half-width of each detector's linear range.
 TEST(LockMeter, DefaultBandFollowsTheDetectorsRange) {
-    EXPECT_DOUBLE_EQ(DefaultLockBand(kPDMul), 90.0 / 10.0);
-    EXPECT_DOUBLE_EQ(DefaultLockBand(kPDExor), 90.0 / 10.0);
-    EXPECT_DOUBLE_EQ(DefaultLockBand(kPDJK), 180.0 / 10.0);
-    EXPECT_DOUBLE_EQ(DefaultLockBand(kPDPFD), 360.0 / 10.0);
+    EXPECT_DOUBLE_EQ(DefaultLockBand(PDModel::Multiplier), 90.0 / 10.0);
+    EXPECT_DOUBLE_EQ(DefaultLockBand(PDModel::Exor), 90.0 / 10.0);
+    EXPECT_DOUBLE_EQ(DefaultLockBand(PDModel::JK), 180.0 / 10.0);
+    EXPECT_DOUBLE_EQ(DefaultLockBand(PDModel::PFD), 360.0 / 10.0);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "CaseNames.h"
 #include "SimTestSupport.h"
-#include "core/sim/SimulTypeCodes.h"
+#include "core/sim/LoopState.h"
 #include "core/sim/models/PLLLF.h"
 #include "core/sim/models/PLLOsc.h"
 #include "core/sim/models/PLLPD.h"
@@ -23,9 +23,9 @@ class DetectorBench : public ::testing::Test {
   protected:
     void SetUp() override {
         p = DefaultParams();
-        p.USupMid = 2.5f;
+        setup.supplyMid = 2.5f;
         p.SimulnSamp = 4;
-        p.Simulf1 = p.Simulf0;
+        setup.f1 = p.Simulf0;
         p.Kd = 1.0f;
     }
 
@@ -46,18 +46,21 @@ class DetectorBench : public ::testing::Test {
     double MeanUd(D& d, double phi, unsigned periods) {
         const unsigned n = p.SimulnSamp;
         double sum = 0.0;
+        s = SampledSignals{};  // a run of its own
         for (unsigned k = 1; k <= periods * n; ++k) {
-            p.SimulStepNo = k;
-            p.Theta2Start = 2.0 * M_PI * (k - 1) / n + phi;
-            p.Theta2End = 2.0 * M_PI * k / n + phi;
-            d.Step();
+            s.AtStep(k, n);
+            s.Theta2Start = 2.0 * M_PI * (k - 1) / n + phi;
+            s.Theta2End = 2.0 * M_PI * k / n + phi;
+            d.Step(s);
             if (k > (periods - 1) * n)
-                sum += p.Ud;
+                sum += s.Ud;
         }
         return sum / n;
     }
 
     PLLParams p;
+    RunSetup setup;
+    SampledSignals s;
     std::vector<float> table;
     PDRunInputs run;
 };
@@ -71,7 +74,7 @@ TEST_F(DetectorBench, MultiplierAveragesKdCosineOfThePhase) {
     CleanTable(true, 3);
     for (const PhaseCase& c : {PhaseCase{0.0, 2.5 + 1.0}, PhaseCase{M_PI / 2, 2.5},
                                PhaseCase{M_PI, 2.5 - 1.0}, PhaseCase{-M_PI / 2, 2.5}}) {
-        PD_MUL d(&p);
+        PD_MUL d(&p, &setup);
         d.Attach(run);
         d.Init();
         EXPECT_NEAR(MeanUd(d, c.phi, 3), c.expected, 0.01) << c.phi;
@@ -81,15 +84,15 @@ TEST_F(DetectorBench, MultiplierAveragesKdCosineOfThePhase) {
 TEST_F(DetectorBench, MultiplierClampsToTheDetectorLimits) {
     CleanTable(true, 2);
     p.Kd = 10.0f;
-    PD_MUL d(&p);
+    PD_MUL d(&p, &setup);
     d.Attach(run);
     for (unsigned k = 1; k <= 8; ++k) {
-        p.SimulStepNo = k;
-        p.Theta2Start = 2.0 * M_PI * (k - 1) / 4;
-        p.Theta2End = 2.0 * M_PI * k / 4;
-        d.Step();
-        EXPECT_LE(p.Ud, p.PDSatP);
-        EXPECT_GE(p.Ud, p.PDSatN);
+        s.AtStep(k, 4);
+        s.Theta2Start = 2.0 * M_PI * (k - 1) / 4;
+        s.Theta2End = 2.0 * M_PI * k / 4;
+        d.Step(s);
+        EXPECT_LE(s.Ud, p.PDSatP);
+        EXPECT_GE(s.Ud, p.PDSatN);
     }
 }
 
@@ -105,13 +108,12 @@ TEST_F(DetectorBench, ExorGivesLowWhenEqualHighWhenOppositeAndCentreInQuadrature
                           {M_PI / 2, NAN, 2.5},
                           {-M_PI / 2, NAN, 2.5}};
     for (const Case& c : cases) {
-        PD_EXOR d(&p);
+        PD_EXOR d(&p, &setup);
         d.Attach(run);
-        p.SimulLoopType = kLoopDPLL;
         d.Init();
         EXPECT_NEAR(MeanUd(d, c.phi, 3), c.mean, 1e-4) << c.phi;
         if (!std::isnan(c.perSample)) {
-            EXPECT_NEAR(p.Ud, c.perSample, 1e-4);
+            EXPECT_NEAR(s.Ud, c.perSample, 1e-4);
         }
     }
 }
@@ -123,9 +125,8 @@ TEST_F(DetectorBench, JkDutyFollowsTheDelayOfTheOscillatorEdge) {
     const PhaseCase cases[] = {
         {M_PI, 2.5}, {M_PI / 2, 0.5 + 4.0 * 0.75}, {-M_PI / 2, 0.5 + 4.0 * 0.25}};
     for (const PhaseCase& c : cases) {
-        PD_JK d(&p);
+        PD_JK d(&p, &setup);
         d.Attach(run);
-        p.SimulLoopType = kLoopDPLL;
         d.Init();
         EXPECT_NEAR(MeanUd(d, c.phi, 3), c.expected, 1e-3) << c.phi;
     }
@@ -140,17 +141,17 @@ TEST_F(DetectorBench, PfdWithoutEventsHoldsItsState) {
         float ud;
     };
     for (const Case& c : {Case{1, p.PDSatP}, Case{-1, p.PDSatN}, Case{0, 2.5f}}) {
-        PD_PFD d(&p);
+        PD_PFD d(&p, &setup);
         d.Attach(run);
         d.State = c.state;
         // A slow oscillator whose next edge lies far beyond this sample.
-        p.SimulStepNo = 2;
+        s.AtStep(2, 4);
         d.NextOscEdge = 100.0;
-        p.Theta2Start = 1.0;
-        p.Theta2End = 1.1;
-        d.Step();
-        EXPECT_FLOAT_EQ(p.Ud, c.ud);
-        EXPECT_EQ(p.PDState, c.state);
+        s.Theta2Start = 1.0;
+        s.Theta2End = 1.1;
+        d.Step(s);
+        EXPECT_FLOAT_EQ(s.Ud, c.ud);
+        EXPECT_EQ(d.State, c.state);
     }
 }
 
@@ -170,9 +171,8 @@ TEST_F(DetectorBench, PfdOutputIsProportionalToThePhaseError) {
                           {-1.0, 0, 2.5 + 2.0 * 1.0 / (2 * M_PI)},
                           {-0.5, 0, 2.5 + 2.0 * 0.5 / (2 * M_PI)}};
     for (const Case& c : cases) {
-        PD_PFD d(&p);
+        PD_PFD d(&p, &setup);
         d.Attach(run);
-        p.SimulLoopType = kLoopDPLL;
         d.Init();
         EXPECT_EQ(d.State, -1);
         d.State = c.startState;
@@ -189,17 +189,17 @@ TEST_F(DetectorBench, EdgeJustBeyondTheSampleEndIsTakenNow) {
         bool resetNow;
     };
     for (const Case& c : {Case{0.005, true}, Case{0.007, false}}) {
-        PD_JK d(&p);
+        PD_JK d(&p, &setup);
         d.Attach(run);
         d.State = 1;
-        p.SimulStepNo = 2;
+        s.AtStep(2, 4);
         d.NextOscEdge = 2.0 * M_PI;
-        p.Theta2End = 2.0 * M_PI - c.beyond;
-        p.Theta2Start = p.Theta2End - M_PI / 2;
-        d.Step();
-        EXPECT_EQ(p.PDState, c.resetNow ? 0 : 1) << c.beyond;
+        s.Theta2End = 2.0 * M_PI - c.beyond;
+        s.Theta2Start = s.Theta2End - M_PI / 2;
+        d.Step(s);
+        EXPECT_EQ(d.State, c.resetNow ? 0 : 1) << c.beyond;
         // Never behind the first edge above the sample end.
-        EXPECT_GE(d.NextOscEdge, 2.0 * M_PI * (std::floor(p.Theta2End / (2 * M_PI)) + 1) - 1e-9);
+        EXPECT_GE(d.NextOscEdge, 2.0 * M_PI * (std::floor(s.Theta2End / (2 * M_PI)) + 1) - 1e-9);
         EXPECT_DOUBLE_EQ(d.NextOscEdge, c.resetNow ? 4.0 * M_PI : 2.0 * M_PI);
     }
 }
@@ -209,17 +209,16 @@ TEST_F(DetectorBench, CrossingAtTheSampleEndBelongsToTheNextSample) {
     std::vector<float> rec = {1, 0.25f, -1, -1, -1, 0, 0, 0, 0};
     run.RefTable = rec.data();
     run.RefPeriods = 1;
-    PD_EXOR d(&p);
+    PD_EXOR d(&p, &setup);
     d.Attach(run);
-    p.SimulLoopType = kLoopDPLL;
     d.Init();  // reference starts low
     // Oscillator held high and slow so that only the reference changes.
     auto step = [&](unsigned k) {
-        p.SimulStepNo = k;
-        p.Theta2Start = 0.1 + 0.01 * (k - 1);
-        p.Theta2End = 0.1 + 0.01 * k;
-        d.Step();
-        return p.Ud;
+        s.AtStep(k, 4);
+        s.Theta2Start = 0.1 + 0.01 * (k - 1);
+        s.Theta2End = 0.1 + 0.01 * k;
+        d.Step(s);
+        return s.Ud;
     };
     EXPECT_FLOAT_EQ(step(1), p.PDSatP);  // low against high over the whole first sample
     EXPECT_FLOAT_EQ(step(2), p.PDSatN);  // the crossing at its start flips the reference
@@ -227,37 +226,39 @@ TEST_F(DetectorBench, CrossingAtTheSampleEndBelongsToTheNextSample) {
 
 TEST(DetectorEvents, ExorAndJkFollowTheLevels) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = kLoopADPLL;
-    PD_EXOR x(&p);
-    PD_JK jk(&p);
+    RunSetup setup;
+    setup.types.loop = LoopCategory::ADPLL;
+    EventSignals e;
+    PD_EXOR x(&p, &setup);
+    PD_JK jk(&p, &setup);
     struct Case {
         int ref, dco, exor;
     };
     for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{0, 1, 1}, Case{1, 1, 0}}) {
-        p.RefLevel = c.ref;
-        p.DCOLevel = c.dco;
-        p.RefEdgeFlag = p.DCOEdgeFlag = 1;
-        x.StepEvent();
-        EXPECT_EQ(p.PDState, c.exor);
-        EXPECT_EQ(p.RefEdgeFlag, 0);
-        EXPECT_EQ(p.DCOEdgeFlag, 0);
+        e.RefLevel = c.ref;
+        e.DCOLevel = c.dco;
+        e.RefEdgeFlag = e.DCOEdgeFlag = true;
+        x.StepEvent(e);
+        EXPECT_EQ(e.PDState, c.exor);
+        EXPECT_FALSE(e.RefEdgeFlag);
+        EXPECT_FALSE(e.DCOEdgeFlag);
     }
-    p.RefLevel = 1;
-    p.DCOLevel = 0;
-    jk.Init();
-    EXPECT_EQ(p.PDState, 1);
-    p.DCOLevel = 1;
-    p.DCOEdgeFlag = 1;
-    jk.StepEvent();  // rising DCO edge resets
-    EXPECT_EQ(p.PDState, 0);
-    p.RefLevel = 0;
-    p.RefEdgeFlag = 1;
-    jk.StepEvent();  // falling reference edge does not set
-    EXPECT_EQ(p.PDState, 0);
-    p.RefLevel = 1;
-    p.RefEdgeFlag = 1;
-    jk.StepEvent();
-    EXPECT_EQ(p.PDState, 1);
+    e.RefLevel = 1;
+    e.DCOLevel = 0;
+    jk.InitEvents(e);
+    EXPECT_EQ(e.PDState, 1);
+    e.DCOLevel = 1;
+    e.DCOEdgeFlag = true;
+    jk.StepEvent(e);  // rising DCO edge resets
+    EXPECT_EQ(e.PDState, 0);
+    e.RefLevel = 0;
+    e.RefEdgeFlag = true;
+    jk.StepEvent(e);  // falling reference edge does not set
+    EXPECT_EQ(e.PDState, 0);
+    e.RefLevel = 1;
+    e.RefEdgeFlag = true;
+    jk.StepEvent(e);
+    EXPECT_EQ(e.PDState, 1);
 }
 
 // ---- Loop filters ----
@@ -266,97 +267,99 @@ class FilterBench : public ::testing::Test {
   protected:
     void SetUp() override {
         p = DefaultParams();
-        p.USupMid = 2.5f;
+        setup.supplyMid = 2.5f;
         p.SimulnSamp = 4;
-        p.Simulf1 = 100000.0f;
-        p.SimulPDType = kPDExor;
+        setup.f1 = 100000.0f;
+        setup.types.pd = PDModel::Exor;
     }
     PLLParams p;
+    RunSetup setup;
+    SampledSignals s;
 };
 
 TEST_F(FilterBench, LeadLagStepResponseSettlesAtItsGain) {
     struct Case {
-        int type;
+        LoopFilterType type;
         float gain;
     };
-    for (const Case& c : {Case{kLFPassiveLL, 1.0f}, Case{kLFActiveLL, 10.0f}}) {
-        p.SimulLFType = c.type;
+    for (const Case& c :
+         {Case{LoopFilterType::PassiveLL, 1.0f}, Case{LoopFilterType::ActiveLL, 10.0f}}) {
+        const bool passiveLL = c.type == LoopFilterType::PassiveLL;
         p.LFSatP = 1000.0f;  // keep the active section out of its limits
         p.LFSatN = -1000.0f;
-        LF_PassiveLL passive(&p);
-        LF_ActiveLL active(&p);
-        c.type == kLFPassiveLL ? passive.Init() : active.Init();
-        EXPECT_EQ(p.LFWarning, 0);
-        EXPECT_EQ(p.LFBypass, 0);
-        p.Ud = p.UdPrev = p.Uf = p.UfPrev = 2.5f;
+        LF_PassiveLL passive(&p, &setup);
+        LF_ActiveLL active(&p, &setup);
+        const FilterSimplification note = passiveLL ? passive.Init() : active.Init();
+        EXPECT_FALSE(note.warned);
+        EXPECT_FALSE(note.bypassed);
+        s.Ud = s.UdPrev = s.Uf = s.UfPrev = 2.5f;
         for (int i = 0; i < 20000; ++i) {
-            p.UdPrev = p.Ud;
-            p.Ud = 3.5f;
-            c.type == kLFPassiveLL ? passive.Step() : active.Step();
+            s.UdPrev = s.Ud;
+            s.Ud = 3.5f;
+            passiveLL ? passive.Step(s) : active.Step(s);
         }
-        EXPECT_NEAR(p.Uf - 2.5f, c.gain, 1e-3 * c.gain) << c.type;
+        EXPECT_NEAR(s.Uf - 2.5f, c.gain, 1e-3 * c.gain) << names::Part(c.type);
     }
 }
 
 TEST_F(FilterBench, PiIntegratesUntilItsLimit) {
-    p.SimulLFType = kLFActivePI;
-    LF_ActivePI pi(&p);
-    pi.Init();
-    EXPECT_EQ(p.LFWarning, 0);
+    LF_ActivePI pi(&p, &setup);
+    EXPECT_FALSE(pi.Init().warned);
     EXPECT_FLOAT_EQ(pi.A1, -1.0f);
-    p.Ud = p.UdPrev = p.Uf = p.UfPrev = 2.5f;
-    float last = p.Uf;
+    s.Ud = s.UdPrev = s.Uf = s.UfPrev = 2.5f;
+    float last = s.Uf;
     for (int i = 0; i < 2000; ++i) {
-        p.UdPrev = p.Ud;
-        p.Ud = 3.5f;
-        pi.Step();
-        EXPECT_GE(p.Uf, last);
-        last = p.Uf;
+        s.UdPrev = s.Ud;
+        s.Ud = 3.5f;
+        pi.Step(s);
+        EXPECT_GE(s.Uf, last);
+        last = s.Uf;
     }
-    EXPECT_FLOAT_EQ(p.Uf, p.LFSatP);
+    EXPECT_FLOAT_EQ(s.Uf, p.LFSatP);
 }
 
 TEST_F(FilterBench, PiWithoutZeroIsAPureIntegratorWithoutWarning) {
     p.Tau2 = 0.0f;
-    LF_ActivePI pi(&p);
-    pi.Init();
-    EXPECT_EQ(p.LFWarning, 0);
-    EXPECT_FLOAT_EQ(pi.B0, p.SimulTs / (2.0f * p.Tau1));
-    EXPECT_FLOAT_EQ(pi.B1, p.SimulTs / (2.0f * p.Tau1));
+    LF_ActivePI pi(&p, &setup);
+    EXPECT_FALSE(pi.Init().warned);
+    // Ts = 1 / (nSamp f1) = 2.5 us.
+    EXPECT_FLOAT_EQ(pi.Ts, 1.0f / (4.0f * 100000.0f));
+    EXPECT_FLOAT_EQ(pi.B0, pi.Ts / (2.0f * p.Tau1));
+    EXPECT_FLOAT_EQ(pi.B1, pi.Ts / (2.0f * p.Tau1));
 }
 
 TEST_F(FilterBench, OnlyTheActiveSectionsLimit) {
+    using T = LoopFilterType;
     struct Case {
-        int type;
+        T type;
         bool limits;
     };
     for (const Case& c :
-         {Case{kLFPassiveLL, false}, Case{kLFActiveLL, true}, Case{kLFActivePI, true}}) {
-        p.SimulLFType = c.type;
-        LF_PassiveLL a(&p);
-        LF_ActiveLL b(&p);
-        LF_ActivePI d(&p);
-        LF* lf = c.type == kLFPassiveLL  ? static_cast<LF*>(&a)
-                 : c.type == kLFActiveLL ? static_cast<LF*>(&b)
+         {Case{T::PassiveLL, false}, Case{T::ActiveLL, true}, Case{T::ActivePI, true}}) {
+        LF_PassiveLL a(&p, &setup);
+        LF_ActiveLL b(&p, &setup);
+        LF_ActivePI d(&p, &setup);
+        LF* lf = c.type == T::PassiveLL  ? static_cast<LF*>(&a)
+                 : c.type == T::ActiveLL ? static_cast<LF*>(&b)
                                          : &d;
-        c.type == kLFPassiveLL ? a.Init() : c.type == kLFActiveLL ? b.Init() : d.Init();
+        c.type == T::PassiveLL ? a.Init() : c.type == T::ActiveLL ? b.Init() : d.Init();
         // A large input beyond the filter limits.
         lf->A1 = 0.0f;
         lf->B0 = 10.0f;
         lf->B1 = 0.0f;
-        p.Ud = 3.5f;
-        p.Uf = 2.5f;
-        c.type == kLFPassiveLL ? a.Step() : c.type == kLFActiveLL ? b.Step() : d.Step();
+        s.Ud = 3.5f;
+        s.Uf = 2.5f;
+        c.type == T::PassiveLL ? a.Step(s) : c.type == T::ActiveLL ? b.Step(s) : d.Step(s);
         if (c.limits) {
-            EXPECT_FLOAT_EQ(p.Uf, p.LFSatP) << c.type;
+            EXPECT_FLOAT_EQ(s.Uf, p.LFSatP) << names::Part(c.type);
         } else {
-            EXPECT_FLOAT_EQ(p.Uf, 12.5f) << c.type;
+            EXPECT_FLOAT_EQ(s.Uf, 12.5f) << names::Part(c.type);
         }
     }
 }
 
 struct RatioCase {
-    int type;
+    LoopFilterType type;
     float tau1, tau2;
     int warning, bypass;
     float tau1Used, tau2Used;
@@ -371,49 +374,49 @@ class SamplingRatio : public FilterBench, public ::testing::WithParamInterface<R
 
 TEST_P(SamplingRatio, SimplifiesTheSectionAndSaysHow) {
     const RatioCase& c = GetParam();
-    p.SimulLFType = c.type;
     p.Tau1 = c.tau1;
     p.Tau2 = c.tau2;
-    p.LFTau1Used = p.LFTau2Used = -7.0f;  // untouched unless simplified
-    p.LFMinRatio = -7;
-    LF_PassiveLL a(&p);
-    LF_ActiveLL b(&p);
-    LF_ActivePI d(&p);
-    c.type == 1 ? a.Init() : c.type == 2 ? b.Init() : d.Init();
-    EXPECT_EQ(p.LFWarning, c.warning);
-    EXPECT_EQ(p.LFBypass, c.bypass);
-    EXPECT_FLOAT_EQ(p.LFTau1Used, c.tau1Used);
-    EXPECT_FLOAT_EQ(p.LFTau2Used, c.tau2Used);
-    EXPECT_EQ(p.LFMinRatio, c.minRatio);
+    LF_PassiveLL a(&p, &setup);
+    LF_ActiveLL b(&p, &setup);
+    LF_ActivePI d(&p, &setup);
+    const FilterSimplification f = c.type == LoopFilterType::PassiveLL  ? a.Init()
+                                   : c.type == LoopFilterType::ActiveLL ? b.Init()
+                                                                        : d.Init();
+    EXPECT_EQ(f.warned, c.warning != 0);
+    EXPECT_EQ(f.bypassed, c.bypass != 0);
+    EXPECT_FLOAT_EQ(f.tau1Used, c.tau1Used);
+    EXPECT_FLOAT_EQ(f.tau2Used, c.tau2Used);
+    EXPECT_EQ(f.minRatio, c.minRatio);
 }
 
 // Ts = 2.5 us, Ts/pi' = 0.796 us.
 INSTANTIATE_TEST_SUITE_P(
     Cases, SamplingRatio,
     ::testing::Values(
-        // Both representable: nothing changes.
-        RatioCase{1, 5e-4f, 5e-5f, 0, 0, -7.0f, -7.0f, -7},
+        // Both representable: nothing is left out, and nothing is reported.
+        RatioCase{LoopFilterType::PassiveLL, 5e-4f, 5e-5f, 0, 0, 0.0f, 0.0f, 0},
         // Zero too fast: dropped; ratio ceil(1/(pi' 5e-7 1e5)) = 7.
-        RatioCase{1, 5e-4f, 5e-7f, 1, 0, 5e-4f + 5e-7f, 0.0f, 7},
-        RatioCase{2, 5e-4f, 5e-7f, 1, 0, 5e-4f, 0.0f, 7},
+        RatioCase{LoopFilterType::PassiveLL, 5e-4f, 5e-7f, 1, 0, 5e-4f + 5e-7f, 0.0f, 7},
+        RatioCase{LoopFilterType::ActiveLL, 5e-4f, 5e-7f, 1, 0, 5e-4f, 0.0f, 7},
         // Pole too fast as well: bypassed; ratio by the larger need.
-        RatioCase{2, 2e-7f, 1e-7f, 1, 1, 0.0f, 0.0f, 32},
+        RatioCase{LoopFilterType::ActiveLL, 2e-7f, 1e-7f, 1, 1, 0.0f, 0.0f, 32},
         // Passive pole Tau1 + Tau2 too fast with the zero representable is impossible; with
         // Tau2 = 0 the zero is absent and only Tau1 asks for a ratio.
-        RatioCase{2, 5e-7f, 0.0f, 1, 1, 0.0f, 0.0f, 7},
+        RatioCase{LoopFilterType::ActiveLL, 5e-7f, 0.0f, 1, 1, 0.0f, 0.0f, 7},
         // Both 0: no ratio helps.
-        RatioCase{1, 0.0f, 0.0f, 1, 1, 0.0f, 0.0f, kLFMinRatioUnbounded},
+        RatioCase{LoopFilterType::PassiveLL, 0.0f, 0.0f, 1, 1, 0.0f, 0.0f, kLFMinRatioUnbounded},
         // Lead-lag without zero but a good pole: the dropped zero asks for nothing finite.
-        RatioCase{1, 5e-4f, 0.0f, 1, 0, 5e-4f, 0.0f, kLFMinRatioUnbounded},
+        RatioCase{LoopFilterType::PassiveLL, 5e-4f, 0.0f, 1, 0, 5e-4f, 0.0f, kLFMinRatioUnbounded},
         // PI: floor(1/(pi' 5e-7 1e5)) + 1 = 7.
-        RatioCase{3, 5e-4f, 5e-7f, 1, 0, 5e-4f, 0.0f, 7}),
+        RatioCase{LoopFilterType::ActivePI, 5e-4f, 5e-7f, 1, 0, 5e-4f, 0.0f, 7}),
     ::testing::PrintToStringParamName());
 
 TEST(SamplingRatioWarning, TextPiecesAndUnboundedRatio) {
-    PLLParams p = DefaultParams();
-    p.LFMinRatio = 7;
-    p.LFTau1Used = 0.0005005f;
-    p.LFTau2Used = 0.0f;
+    FilterSimplification p;
+    p.warned = true;
+    p.minRatio = 7;
+    p.tau1Used = 0.0005005f;
+    p.tau2Used = 0.0f;
     EXPECT_EQ(SamplingRatioWarningText(p),
               "For the specified values of Tau1 and Tau2 the ratio of\r\n"
               "sampling frequency to center frequency should be chosen larger.\r\n"
@@ -421,60 +424,61 @@ TEST(SamplingRatioWarning, TextPiecesAndUnboundedRatio) {
               "Current Simulation uses the default values\r\n"
               "\tTau1 = 0.000501\r\n"
               "\tTau2 = 0");
-    p.LFMinRatio = kLFMinRatioUnbounded;
+    p.minRatio = kLFMinRatioUnbounded;
     const std::string t = SamplingRatioWarningText(p);
     EXPECT_NE(t.find("larger than any finite value (a time constant is 0)\r\n"), std::string::npos);
     EXPECT_EQ(t.find("-1"), std::string::npos);
 }
 
 TEST_F(FilterBench, PassiveLeadLagUnderPfdDriveChargesTowardTheUpLevel) {
-    p.SimulPDType = kPDPFD;
-    p.SimulLFType = kLFPassiveLL;
-    LF_PassiveLL lf(&p);
+    setup.types.pd = PDModel::PFD;
+    LF_PassiveLL lf(&p, &setup);
     lf.Init();
-    p.Uf = 2.5f;
+    s.Uf = 2.5f;
     // UP for the whole sample, every sample: the capacitor charges toward PDSatP and the
     // output includes the drop over Tau2's resistor.
     float lastX = lf.XIn;
     for (int i = 0; i < 10; ++i) {
-        p.PFDUpTime = 0.25f;
-        p.PFDDownTime = 0.0f;
-        lf.Step();
+        s.PFDUpTime = 0.25f;
+        s.PFDDownTime = 0.0f;
+        lf.Step(s);
         EXPECT_GT(lf.XIn, lastX);
         lastX = lf.XIn;
         const float expected =
             lf.XIn + (p.PDSatP - lf.XIn) * 0.25f * 4.0f * p.Tau2 / (p.Tau1 + p.Tau2);
-        EXPECT_FLOAT_EQ(p.Uf, expected);
+        EXPECT_FLOAT_EQ(s.Uf, expected);
     }
     // No pulses: the output is the capacitor voltage.
-    p.PFDUpTime = 0.0f;
-    lf.Step();
-    EXPECT_FLOAT_EQ(p.Uf, lf.XIn);
+    s.PFDUpTime = 0.0f;
+    lf.Step(s);
+    EXPECT_FLOAT_EQ(s.Uf, lf.XIn);
 }
 
 TEST(KCounter, CarryPatternForKEight) {
     PLLParams p = DefaultParams();
     p.K = 8;
-    LF_KCounter kc(&p);
+    RunSetup setup;
+    EventSignals e;
+    LF_KCounter kc(&p, &setup);
     kc.Init();
-    p.PDState = 1;
+    e.PDState = 1;
     const int expected[] = {0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1};  // counts 1..7, 0, 1..4
     int rises = 0;
     int prev = 0;
     for (int i = 0; i < 8; ++i) {
-        kc.Step();
-        EXPECT_EQ(p.KCarry, expected[i]) << "clock " << i + 1;
-        rises += (p.KCarry == 1 && prev == 0) ? 1 : 0;
-        prev = p.KCarry;
+        kc.Step(e);
+        EXPECT_EQ(e.KCarry ? 1 : 0, expected[i]) << "clock " << i + 1;
+        rises += (e.KCarry && prev == 0) ? 1 : 0;
+        prev = e.KCarry ? 1 : 0;
     }
     EXPECT_EQ(rises, 1);
     EXPECT_EQ(kc.UpCount, 0u);
-    EXPECT_EQ(p.KBorrow, 0);
+    EXPECT_FALSE(e.KBorrow);
     // The other counter runs on its own.
-    p.PDState = 0;
+    e.PDState = 0;
     for (int i = 0; i < 4; ++i)
-        kc.Step();
-    EXPECT_EQ(p.KBorrow, 1);
+        kc.Step(e);
+    EXPECT_TRUE(e.KBorrow);
     EXPECT_EQ(kc.DownCount, 4u);
     EXPECT_EQ(kc.UpCount, 0u);
 }
@@ -483,27 +487,33 @@ TEST(KCounter, CarryPatternForKEight) {
 
 TEST(Vco, AdvanceAtCentreSaturationAndFloor) {
     PLLParams p = DefaultParams();
-    p.USupMid = 2.5f;
+    RunSetup setup;
+    setup.supplyMid = 2.5f;
     p.SimulnSamp = 4;
-    p.Simulf1 = p.Simulf0;
+    setup.f1 = p.Simulf0;
     p.N = 3;
     for (int kind = 0; kind < 2; ++kind) {
-        OSC_VCO v(&p);
-        OSC_VCO_N vn(&p);
+        OSC_VCO v(&p, &setup);
+        OSC_VCO_N vn(&p, &setup);
+        // The oscillators take their constants from the record at the start of a run.
+        auto start = [&] { kind == 0 ? v.Init() : vn.Init(); };
+        start();
+        SampledSignals s;
         auto advance = [&](float uf) {
-            p.Uf = uf;
-            p.Theta2End = 1000.0;
-            kind == 0 ? v.Step() : vn.Step();
-            EXPECT_DOUBLE_EQ(p.Theta2Start, 1000.0);
-            return p.Theta2End - p.Theta2Start;
+            s.Uf = uf;
+            s.Theta2End = 1000.0;
+            kind == 0 ? v.Step(s) : vn.Step(s);
+            EXPECT_DOUBLE_EQ(s.Theta2Start, 1000.0);
+            return s.Theta2End - s.Theta2Start;
         };
         EXPECT_NEAR(advance(2.5f), 2.0 * 3.14159 / 4.0, 1e-6);
         EXPECT_DOUBLE_EQ(advance(p.VCOSatP + 3.0f), advance(p.VCOSatP));
         EXPECT_DOUBLE_EQ(advance(p.VCOSatN - 3.0f), advance(p.VCOSatN));
         // A control voltage that would drive Omega below zero gives the 1 % floor.
         p.K0 = 1.0e7f;
+        start();
         const double n = kind == 0 ? 1.0 : 3.0;
-        EXPECT_NEAR(advance(0.5f), 0.02 * 3.14159 * n * p.Simulf0 / (4.0 * p.Simulf1 * n), 1e-6);
+        EXPECT_NEAR(advance(0.5f), 0.02 * 3.14159 * n * p.Simulf0 / (4.0 * setup.f1 * n), 1e-6);
         p.K0 = 130000.0f;
     }
 }
@@ -513,32 +523,32 @@ class IDCounter : public ::testing::Test {
     void SetUp() override {
         p = DefaultParams();
         p.ADPLLN = 16;
-        p.SimulPDType = kPDExor;
-        p.KCarry = p.KBorrow = 0;
-        p.DCOEdgeSeen = 0;
-        id = std::make_unique<OSC_ID_Counter>(&p);
-        id->Init();
+        setup.types.pd = PDModel::Exor;
+        id = std::make_unique<OSC_ID_Counter>(&p, &setup);
+        id->Init(e);
     }
     // Clocks until the next rising DCO edge; also counts the enabled counts.
     int ClocksToRise(int* counts = nullptr) {
         for (int clock = 1; clock < 1000; ++clock) {
             const bool enabled = id->CountEnable;
-            p.DCOEdgeFlag = 0;
-            id->Step();
+            e.DCOEdgeFlag = false;
+            id->Step(e);
             if (counts && enabled)
                 ++*counts;
-            if (p.DCOEdgeFlag && p.DCOLevel == 1)
+            if (e.DCOEdgeFlag && e.DCOLevel == 1)
                 return clock;
         }
         return -1;
     }
     PLLParams p;
+    RunSetup setup;
+    EventSignals e;
     std::unique_ptr<OSC_ID_Counter> id;
 };
 
 TEST_F(IDCounter, StartsFromTheExorValueAndRunsAtThirtyTwoClocks) {
     EXPECT_EQ(id->Count, 11u);
-    EXPECT_EQ(p.DCOLevel, 0);
+    EXPECT_EQ(e.DCOLevel, 0);
     int counts = 0;
     ClocksToRise(&counts);
     EXPECT_EQ(counts, 5);
@@ -547,10 +557,10 @@ TEST_F(IDCounter, StartsFromTheExorValueAndRunsAtThirtyTwoClocks) {
 }
 
 TEST_F(IDCounter, JkStartValue) {
-    p.SimulPDType = kPDJK;
-    id->Init();
+    setup.types.pd = PDModel::JK;
+    id->Init(e);
     EXPECT_EQ(id->Count, 7u);
-    EXPECT_EQ(p.DCOLevel, 1);
+    EXPECT_EQ(e.DCOLevel, 1);
 }
 
 TEST_F(IDCounter, CarryInsertsAndBorrowDeletesOneCount) {
@@ -560,18 +570,18 @@ TEST_F(IDCounter, CarryInsertsAndBorrowDeletesOneCount) {
     };
     for (const Case& c : {Case{true, 31}, Case{false, 33}}) {
         ClocksToRise();
-        std::uint8_t& line = c.carry ? p.KCarry : p.KBorrow;
+        bool& line = c.carry ? e.KCarry : e.KBorrow;
         int clocks = 0;
         auto step = [&] {
-            p.DCOEdgeFlag = 0;
-            id->Step();
+            e.DCOEdgeFlag = false;
+            id->Step(e);
             ++clocks;
-            return p.DCOEdgeFlag && p.DCOLevel == 1;
+            return e.DCOEdgeFlag && e.DCOLevel == 1;
         };
-        line = 1;
+        line = true;
         for (int i = 0; i < 6; ++i)
             step();
-        line = 0;  // the counter wraps: a falling edge
+        line = false;  // the counter wraps: a falling edge
         // The pulse comes on the clock whose toggle state admits it: 1 for an increment, 0 for
         // a decrement.
         bool toggleBefore = false;
@@ -590,21 +600,21 @@ TEST_F(IDCounter, CarryInsertsAndBorrowDeletesOneCount) {
         while (!step())
             ASSERT_LT(clocks, 100);
         EXPECT_EQ(clocks, c.period);
-        line = 0;
+        line = false;
     }
 }
 
 TEST_F(IDCounter, RisingEdgeTimesAreRecordedFromTheRunStart) {
-    p.SimulStepNo = 1000001;
-    p.TNextIDClock = 0.25f;
+    e.period = 1000001;
+    e.TNextIDClock = 0.25f;
     ClocksToRise();
-    EXPECT_EQ(p.DCOEdgeSeen, 1);
-    EXPECT_DOUBLE_EQ(p.TDCOEdge, 1000001.25);
-    p.TNextIDClock = 0.75f;
+    EXPECT_TRUE(e.DCOEdgeSeen);
+    EXPECT_DOUBLE_EQ(e.TDCOEdge, 1000001.25);
+    e.TNextIDClock = 0.75f;
     ClocksToRise();
     // A second edge in the same period moves the first into TDCOEdgePrev.
-    EXPECT_DOUBLE_EQ(p.TDCOEdgePrev, 1000001.25);
-    EXPECT_DOUBLE_EQ(p.TDCOEdge, 1000001.75);
+    EXPECT_DOUBLE_EQ(e.TDCOEdgePrev, 1000001.25);
+    EXPECT_DOUBLE_EQ(e.TDCOEdge, 1000001.75);
 }
 
 }  // namespace

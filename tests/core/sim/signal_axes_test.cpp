@@ -6,9 +6,9 @@
 
 #include "CaseNames.h"
 #include "SimTestSupport.h"
+#include "core/sim/LoopState.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/SignalAxes.h"
-#include "core/sim/SimulTypeCodes.h"
 
 namespace pw {
 namespace {
@@ -87,11 +87,12 @@ TEST(UnitPrefixes, EngineeringNames) {
 
 TEST(ScaleYRule, VoltageAxisIsCutBackToTheSupply) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = kLoopDPLL;
+    RunSetup r;
+    r.types.loop = LoopCategory::DPLL;
     p.USupN = 0.0f;
     p.USupP = 5.0f;
     SignalAxes a;
-    ScaleY(a, p, TraceExtremes{0.0f, 5.0f, 1.0f, 4.0f});
+    ScaleY(a, p, r, TraceExtremes{0.0f, 5.0f, 1.0f, 4.0f});
     EXPECT_FLOAT_EQ(a.Y1Lo, 0.0f);
     EXPECT_FLOAT_EQ(a.Y1Hi, 5.0f);
     EXPECT_FLOAT_EQ(a.Y1Tick, 1.0f);
@@ -100,17 +101,18 @@ TEST(ScaleYRule, VoltageAxisIsCutBackToTheSupply) {
     EXPECT_FLOAT_EQ(a.Y2Hi, a.Y1Hi);
     EXPECT_FLOAT_EQ(a.Y2Lo, a.Y1Lo);
     // A flat trace is widened to 0.1 V.
-    ScaleY(a, p, TraceExtremes{2.5f, 2.5f, 2.5f, 2.5f});
+    ScaleY(a, p, r, TraceExtremes{2.5f, 2.5f, 2.5f, 2.5f});
     EXPECT_GT(a.Y1Hi, a.Y1Lo);
     EXPECT_EQ(a.Y1Exp, 3);
 }
 
 TEST(ScaleYRule, AdpllAxesShareTheirDivisions) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = kLoopADPLL;
+    RunSetup r;
+    r.types.loop = LoopCategory::ADPLL;
     SignalAxes a;
     // -5.01..4.98 Hz: tick 1, rounded out to -7..5, 12 divisions.
-    ScaleY(a, p, TraceExtremes{-100.0f, 100.0f, -5.01f, 4.98f});
+    ScaleY(a, p, r, TraceExtremes{-100.0f, 100.0f, -5.01f, 4.98f});
     EXPECT_FLOAT_EQ(a.Y2Lo, -7.0f);
     EXPECT_FLOAT_EQ(a.Y2Hi, 5.0f);
     EXPECT_EQ(a.Y2Exp, 0);
@@ -120,41 +122,42 @@ TEST(ScaleYRule, AdpllAxesShareTheirDivisions) {
     EXPECT_FLOAT_EQ(a.Y1Hi, 720.0f);
     EXPECT_FLOAT_EQ(a.Y1Tick, 90.0f);
     // A locked loop's offset a few hundredths of a hertz below zero: the axis starts at 0.
-    ScaleY(a, p, TraceExtremes{-100.0f, 100.0f, -0.03f, 14285.0f});
+    ScaleY(a, p, r, TraceExtremes{-100.0f, 100.0f, -0.03f, 14285.0f});
     EXPECT_FLOAT_EQ(a.Y2Lo, 0.0f);
     EXPECT_EQ(a.Y2Exp, -3);
     EXPECT_GE(a.Y2Hi * 1000.0f, 14285.0f);
     // Few divisions: the frequency axis grows to 8.
-    ScaleY(a, p, TraceExtremes{0.0f, 0.0f, 0.0f, 0.0f});
+    ScaleY(a, p, r, TraceExtremes{0.0f, 0.0f, 0.0f, 0.0f});
     EXPECT_FLOAT_EQ(std::floor((a.Y2Hi - a.Y2Lo) / a.Y2Tick + 0.1f), 8.0f);
     EXPECT_FLOAT_EQ(a.Y1Hi, 360.0f);
 }
 
 TEST(ScaleXRule, TimeAxisAndZoomWindow) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = kLoopDPLL;
-    p.Simulf1 = 100000.0f;
-    p.SimulnSamp = 4;
-    p.SimulnSteps = 400;  // 1 ms
+    RunSetup r;
+    r.types.loop = LoopCategory::DPLL;
+    r.f1 = 100000.0f;
+    r.nSamp = 4;
+    r.steps = 400;  // 1 ms
     p.SimulZoomFact = 1;
     SignalAxes a;
-    ScaleX(a, p, 0);
+    ScaleX(a, p, r, 0);
     EXPECT_EQ(a.XExp, 3);
     EXPECT_FLOAT_EQ(a.XLo, 0.0f);
     EXPECT_NEAR(a.XHi, 1.2f, 1e-6f);
     // Zoom 4: a quarter of the run, 250 us, shown in microseconds.
     p.SimulZoomFact = 4;
-    ScaleX(a, p, 0);
+    ScaleX(a, p, r, 0);
     EXPECT_EQ(a.XExp, 6);
     EXPECT_NEAR(a.XLo, 0.0f, 1e-3f);
     EXPECT_NEAR(a.XHi, 250.0f, 1e-3f);
-    ScaleX(a, p, 100);
+    ScaleX(a, p, r, 100);
     EXPECT_NEAR(a.XLo, 750.0f, 1e-3f);
     EXPECT_NEAR(a.XHi, 1000.0f, 1e-3f);
     // An empty run still has a time axis.
-    p.SimulnSteps = 0;
+    r.steps = 0;
     p.SimulZoomFact = 1;
-    ScaleX(a, p, 0);
+    ScaleX(a, p, r, 0);
     EXPECT_GT(a.XHi, a.XLo);
 }
 
@@ -258,11 +261,9 @@ TEST(PlotLayout, VisibleRecordsOfAZoomWindow) {
 
 TEST(ProtocolText, LinesOfAnAdpllRunWithNoise) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = kLoopADPLL;
-    p.SimulPDType = kPDExor;
-    p.SimulLFType = kLFKCounter;
-    p.SimulOSCType = kOscIDCounter;
-    const auto lines = ProtocolLines(p, true, true, ProtocolDateTime{5, 3, 2002, 9, 7});
+    const SimulTypes models{LoopCategory::ADPLL, PDModel::Exor, LFModel::KCounter,
+                            OscModel::IDCounter};
+    const auto lines = ProtocolLines(p, models, true, true, ProtocolDateTime{5, 3, 2002, 9, 7});
     const std::vector<std::string> expected = {"ADPLL Simulation\n\r",
                                                "5-3-2002  9:7\r\n",
                                                "PD = EXOR\r\n",
@@ -277,11 +278,10 @@ TEST(ProtocolText, LinesOfAnAdpllRunWithNoise) {
 
 TEST(ProtocolText, PhaseStepWithoutNoise) {
     PLLParams p = DefaultParams();
-    p.SimulLoopType = kLoopDPLL;
-    p.SimulPDType = kPDPFD;
-    p.SimulLFType = kLFActivePI;
-    p.SimulOSCType = kOscVCOScaler;
-    const auto lines = ProtocolLines(p, false, false, ProtocolDateTime{31, 12, 2026, 23, 59});
+    const SimulTypes models{LoopCategory::DPLL, PDModel::PFD, LFModel::ActivePI,
+                            OscModel::VCOScaler};
+    const auto lines =
+        ProtocolLines(p, models, false, false, ProtocolDateTime{31, 12, 2026, 23, 59});
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "DPLL Simulation\n\r");
     EXPECT_EQ(lines[1], "31-12-2026  23:59\r\n");

@@ -44,15 +44,15 @@ void ExpectNoNonFiniteFigure(const std::string& text) {
 }
 
 // The stages one by one, without the checks, as a caller that interleaves its own steps runs
-// them; `tamper` may spoil the state between the reference and the loop.
+// them; `tamper` may spoil the engine's state between the reference and the loop.
 SimulStageEnd RunUnchecked(SimulEngine& engine, const LoopConfig& c, SimulOptions o,
-                           const std::function<void(PLLParams&)>& tamper = {}) {
+                           const std::function<void(LoopState&)>& tamper = {}) {
     engine.SetUpRun(c, o);
     const SimulStageEnd reference = engine.GenerateReference();
     EXPECT_TRUE(reference.completed());
     engine.InitDetector();
     if (tamper)
-        tamper(*engine.Params());
+        tamper(engine.State());
     return engine.RunLoop();
 }
 
@@ -103,8 +103,9 @@ TEST_P(OscReach, HalfTurnsPerSampleAboveTheLimitAreRefusedNamingTheCause) {
     if (!c.refused) {
         ASSERT_TRUE(out.completed()) << (out.refusal ? out.refusal->message : out.failure);
         EXPECT_TRUE(AllRecordsFinite(engine.Trace()));
-        EXPECT_NEAR(p.Theta2End / (kTwoPi / 2.0), c.halfTurns * p.SimulnSteps,
-                    c.halfTurns * p.SimulnSteps * 0.01);
+        const double steps = engine.Setup().steps;
+        EXPECT_NEAR(engine.State().sampled.Theta2End / (kTwoPi / 2.0), c.halfTurns * steps,
+                    c.halfTurns * steps * 0.01);
         return;
     }
     ASSERT_FALSE(out.ok());
@@ -255,7 +256,7 @@ TEST_P(NoiseSnr, OutsideTheFiniteRangeIsRefusedInsideEveryRecordIsFinite) {
             ASSERT_TRUE(out.completed()) << (out.refusal ? out.refusal->message : out.failure);
             EXPECT_GT(engine.Trace().size(), 50u);
             EXPECT_TRUE(AllRecordsFinite(engine.Trace()));
-            EXPECT_TRUE(std::isfinite(p.SimulSNRLin));
+            EXPECT_TRUE(std::isfinite(engine.Setup().snrLin));
         }
     }
 }
@@ -363,11 +364,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunFailure, AdpllEventLoopStopsAtANanTime) {
     struct Case {
         const char* what;
-        float PLLParams::*time;
+        float EventSignals::*time;
     };
-    const Case cases[] = {{"TNextRefEdge", &PLLParams::TNextRefEdge},
-                          {"TNextKClock", &PLLParams::TNextKClock},
-                          {"TNextIDClock", &PLLParams::TNextIDClock}};
+    const Case cases[] = {{"TNextRefEdge", &EventSignals::TNextRefEdge},
+                          {"TNextKClock", &EventSignals::TNextKClock},
+                          {"TNextIDClock", &EventSignals::TNextIDClock}};
     for (const LoopConfig& config :
          {Config(LoopCategory::ADPLL),
           Config(LoopCategory::ADPLL, 2, LoopFilterType::PassiveLL, OscillatorType::VCO,
@@ -377,8 +378,9 @@ TEST(RunFailure, AdpllEventLoopStopsAtANanTime) {
             PLLParams p = DefaultParams();
             ASSERT_FALSE(ReadSimulEntriesFromSlots(p, true).has_value());
             SimulEngine engine(&p);
-            const SimulStageEnd end = RunUnchecked(
-                engine, config, SimulOptions{}, [&c](PLLParams& q) { q.*c.time = std::nanf(""); });
+            const SimulStageEnd end =
+                RunUnchecked(engine, config, SimulOptions{},
+                             [&c](LoopState& s) { s.events.*c.time = std::nanf(""); });
             EXPECT_TRUE(Contains(end.failure, "stopped advancing in reference period 1 (t = 0 s)"))
                 << end.failure;
             EXPECT_TRUE(Contains(end.failure, "more than 1600000 events in one period"));
@@ -465,9 +467,9 @@ TEST_P(RunCancel, StopKeepsTheRecordsSoFarAndTheNextRunIsAsFresh) {
         EXPECT_GT(done[i], done[i - 1]);
     }
     EXPECT_EQ(done.back(), total);
-    const std::uint64_t steps = static_cast<std::uint64_t>(full.SimulnSteps);
+    const std::uint64_t steps = static_cast<std::uint64_t>(whole.Setup().steps);
     const std::uint64_t noise =
-        o_.addNoise ? RefSampleCount(static_cast<std::size_t>(full.SimulnPeriods)) : 0;
+        o_.addNoise ? RefSampleCount(static_cast<std::size_t>(whole.Setup().periods)) : 0;
     EXPECT_EQ(total, steps + noise);
 
     // Stopped at the first call past half the loop.
@@ -539,14 +541,15 @@ TEST(RunCancel, StopWhileTheReferenceIsBuiltLeavesNoTrace) {
         EXPECT_TRUE(out.cancelled);
         EXPECT_FALSE(out.warned);
         EXPECT_GT(firstDone, 0u);
-        EXPECT_LT(firstDone, RefSampleCount(static_cast<std::size_t>(p.SimulnPeriods)));
+        EXPECT_LT(firstDone, RefSampleCount(static_cast<std::size_t>(engine.Setup().periods)));
         EXPECT_TRUE(engine.Trace().empty());
         EXPECT_TRUE(engine.RunLoop().cancelled);
         EXPECT_TRUE(engine.Trace().empty());
         o.addNoise = true;
         ASSERT_TRUE(engine.Run(config, o).completed());
-        EXPECT_EQ(engine.Trace().size(),
-                  static_cast<std::size_t>(p.SimulnSteps) / (engine.Filtered() ? 4u : 1u) + 1u);
+        EXPECT_EQ(
+            engine.Trace().size(),
+            static_cast<std::size_t>(engine.Setup().steps) / (engine.Filtered() ? 4u : 1u) + 1u);
     }
 }
 

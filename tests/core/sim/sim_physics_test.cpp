@@ -102,7 +102,7 @@ TEST_P(LockedLoop, FrequencyStepMovesControlVoltageByTheVcoOffset) {
     // The last 200 reference periods.
     const std::size_t last = 200 * p.SimulnSamp;
     ASSERT_GT(trace.size(), 2 * last);
-    const double mean = MeanOf(trace, trace.size() - last, trace.size(), true) - p.USupMid;
+    const double mean = MeanOf(trace, trace.size() - last, trace.size(), true) - SupplyMid(p);
     EXPECT_NEAR(mean, expected, 0.02 * expected);
 }
 
@@ -125,9 +125,9 @@ TEST_P(LockedLoop, PhaseStepDiesAway) {
     EXPECT_GT(largest, 0.1);
     // ...and once the loop has pulled in its mean is back at the locked value (the centre).
     const std::size_t last = 200 * perPeriod;
-    const double late = MeanOf(trace, trace.size() - last, trace.size(), false) - p.USupMid;
+    const double late = MeanOf(trace, trace.size() - last, trace.size(), false) - SupplyMid(p);
     EXPECT_NEAR(late, 0.0, 0.01 * (p.PDSatP - p.PDSatN));
-    const double ufLate = MeanOf(trace, trace.size() - last, trace.size(), true) - p.USupMid;
+    const double ufLate = MeanOf(trace, trace.size() - last, trace.size(), true) - SupplyMid(p);
     EXPECT_NEAR(ufLate, 0.0, 0.01 * (p.PDSatP - p.PDSatN));
 }
 
@@ -158,7 +158,7 @@ TEST_P(AdpllLock, DcoFollowsFrequencyStep) {
     SimulOptions o;
     ASSERT_TRUE(engine.Run(c, o).ok());
     const FloatVectorType& t = engine.Trace();
-    ASSERT_EQ(t.size(), static_cast<std::size_t>(p.SimulnPeriods) + 1);
+    ASSERT_EQ(t.size(), static_cast<std::size_t>(engine.Setup().periods) + 1);
     // Each record is the frequency of one DCO period, and those periods jitter by a few
     // I/D clocks around the locked value, so the plain mean of the frequencies lies above the
     // frequency of the mean period (1/x is convex). The mean period is what locks to f1.
@@ -386,7 +386,7 @@ TEST(NoisyRun, DpllStillLocksWithModerateNoise) {
     ASSERT_TRUE(engine.Run(c, o).ok());
     const FloatVectorType& t = engine.Trace();
     const double expected = 2.0 * M_PI * p.Simuldf / p.K0;
-    const double mean = MeanOf(t, t.size() - 2000, t.size(), true) - p.USupMid;
+    const double mean = MeanOf(t, t.size() - 2000, t.size(), true) - SupplyMid(p);
     EXPECT_NEAR(mean, expected, 0.1 * expected);
 }
 
@@ -409,7 +409,7 @@ TEST(LongRun, LockedDpllLooksTheSameAfterAMillionPeriods) {
     SimulOptions o;
     o.filter = false;
     ASSERT_TRUE(engine.Run(c, o).ok());
-    ASSERT_GE(p.SimulnPeriods, 1000004);
+    ASSERT_GE(engine.Setup().periods, 1000004);
     const FloatVectorType& t = engine.Trace();
     const auto early = PeriodRecords(t, 1000, 4);
     const auto late = PeriodRecords(t, 1000000, 4);

@@ -265,23 +265,24 @@ TEST(SoundRun, AdpllWithHugeCountersIsRefusedInsteadOfHanging) {
 
 // ---- Set-up ----
 
-TEST(SimulSetUp, TypeCodesFromTheConfiguration) {
+TEST(SimulSetUp, ModelsFromTheConfiguration) {
     struct Case {
         LoopConfig c;
         SimulTypes t;
     };
+    using C = LoopCategory;
     const Case cases[] = {
-        {Config(LoopCategory::LPLL, 2, LoopFilterType::ActiveLL, OscillatorType::VCOScaler),
-         {1, 1, 2, 2}},
-        {Config(LoopCategory::DPLL, 3, LoopFilterType::ActivePI, OscillatorType::VCO,
-                DPLLDetector::PFD),
-         {2, 4, 3, 1}},
-        {Config(LoopCategory::DPLL, 2, LoopFilterType::PassiveLL, OscillatorType::VCO,
-                DPLLDetector::JK),
-         {2, 3, 1, 1}},
-        {Config(LoopCategory::ADPLL, 2, LoopFilterType::ActivePI, OscillatorType::VCOScaler,
-                DPLLDetector::PFD, ADPLLDetector::JK),
-         {3, 3, 4, 3}},
+        {Config(C::LPLL, 2, LoopFilterType::ActiveLL, OscillatorType::VCOScaler),
+         {C::LPLL, PDModel::Multiplier, LFModel::ActiveLL, OscModel::VCOScaler}},
+        {Config(C::DPLL, 3, LoopFilterType::ActivePI, OscillatorType::VCO, DPLLDetector::PFD),
+         {C::DPLL, PDModel::PFD, LFModel::ActivePI, OscModel::VCO}},
+        {Config(C::DPLL, 2, LoopFilterType::PassiveLL, OscillatorType::VCO, DPLLDetector::JK),
+         {C::DPLL, PDModel::JK, LFModel::PassiveLL, OscModel::VCO}},
+        // The ADPLL's own counters whatever the other pages say, and its detector, not the
+        // DPLL's.
+        {Config(C::ADPLL, 2, LoopFilterType::ActivePI, OscillatorType::VCOScaler, DPLLDetector::PFD,
+                ADPLLDetector::JK),
+         {C::ADPLL, PDModel::JK, LFModel::KCounter, OscModel::IDCounter}},
     };
     for (const Case& c : cases) {
         const SimulTypes t = SimulTypesFromConfig(c.c);
@@ -314,8 +315,10 @@ TEST_P(StartPhase, OscillatorStartsWhereTheDetectorNeedsIt) {
     SimulOptions o;
     o.phiStep = c.phiStep;
     engine.SetUpRun(Config(c.cat, 2, LoopFilterType::PassiveLL, OscillatorType::VCO, c.det), o);
-    EXPECT_NEAR(p.Theta2Start, c.theta, 2e-6);
-    EXPECT_NEAR(p.Theta2End - p.Theta2Start, 2.0 * 3.14159 * p.Simulf0 / (4.0 * p.Simulf1), 1e-5);
+    EXPECT_NEAR(engine.State().sampled.Theta2Start, c.theta, 2e-6);
+    const SampledSignals& s = engine.State().sampled;
+    const double f1 = c.phiStep ? p.Simulf0 : p.Simulf0 + p.Simuldf;
+    EXPECT_NEAR(s.Theta2End - s.Theta2Start, 2.0 * 3.14159 * p.Simulf0 / (4.0 * f1), 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,7 +340,7 @@ TEST(SimulSetUp, FilterIsUncheckedFromFiveSamplesAndStaysSo) {
     o.filter = true;
     ASSERT_TRUE(engine.Run(Config(LoopCategory::DPLL), o).ok());
     EXPECT_FALSE(o.filter);
-    EXPECT_EQ(engine.Trace().size(), p.SimulnSteps + 1u);
+    EXPECT_EQ(engine.Trace().size(), engine.Setup().steps + 1u);
     p.SimulnSamp = 4;
     ASSERT_TRUE(engine.Run(Config(LoopCategory::DPLL), o).ok());
     EXPECT_FALSE(o.filter);
@@ -391,7 +394,7 @@ TEST(SimulSetUp, WarningIsReportedBeforeTheLoopAndTheRunGoesOn) {
     EXPECT_TRUE(out.warned);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(traceAtWarning, 0u);
-    EXPECT_EQ(engine.Trace().size(), p.SimulnSteps / 4 + 1u);
+    EXPECT_EQ(engine.Trace().size(), engine.Setup().steps / 4 + 1u);
 }
 
 // ---- Record counts ----
@@ -422,19 +425,19 @@ TEST_P(RecordCount, MatchesTheSteps) {
     o.filter = c.filter;
     ASSERT_TRUE(engine.Run(Config(c.cat), o).ok());
     const std::size_t P = static_cast<std::size_t>(std::floor(c.T * (p.Simulf0 + p.Simuldf)));
-    EXPECT_EQ(static_cast<std::size_t>(p.SimulnPeriods), P);
+    EXPECT_EQ(static_cast<std::size_t>(engine.Setup().periods), P);
     std::size_t expected;
     if (adpll) {
         expected = P + 1;
     } else if (c.filter && c.nSamp == 4) {  // the set-up drops the filter from 5 samples
-        expected = p.SimulnSteps / 4 + 1;
+        expected = engine.Setup().steps / 4 + 1;
     } else {
-        expected = p.SimulnSteps + 1;
+        expected = engine.Setup().steps + 1;
     }
-    EXPECT_EQ(p.SimulnSteps, adpll ? P : P * c.nSamp);
+    EXPECT_EQ(engine.Setup().steps, adpll ? P : P * c.nSamp);
     EXPECT_EQ(engine.Trace().size(), expected);
     // The first record is time 0.
-    EXPECT_FLOAT_EQ(engine.Trace()[0].first, adpll ? 0.0f : p.USupMid);
+    EXPECT_FLOAT_EQ(engine.Trace()[0].first, adpll ? 0.0f : engine.Setup().supplyMid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordCount,
@@ -470,8 +473,9 @@ TEST(RecordCount, FirstFilteredRecordIsTheMeanOfTheFirstFourSamples) {
         EXPECT_NEAR(f[static_cast<std::size_t>(r)].first, ud / 4, 1e-5);
         EXPECT_NEAR(f[static_cast<std::size_t>(r)].second, uf / 4, 1e-5);
     }
-    EXPECT_DOUBLE_EQ(averaged.RecordSpacing(), 1.0 / p.Simulf1);
-    EXPECT_DOUBLE_EQ(plain.RecordSpacing(), 1.0 / (4.0 * p.Simulf1));
+    const float f1 = p.Simulf0 + p.Simuldf;  // a frequency step
+    EXPECT_DOUBLE_EQ(averaged.RecordSpacing(), 1.0 / f1);
+    EXPECT_DOUBLE_EQ(plain.RecordSpacing(), 1.0 / (4.0 * f1));
 }
 
 TEST(RecordCount, AdpllPeriodWithoutDcoEdgeRepeatsThePreviousRecord) {
@@ -501,7 +505,7 @@ TEST(Reference, CleanDpllTableRepeatsEveryPeriod) {
     SimulOptions o;
     ASSERT_TRUE(engine.Run(Config(LoopCategory::DPLL), o).ok());
     const std::vector<float>& t = engine.RefTable();
-    ASSERT_EQ(t.size(), 9u * static_cast<std::size_t>(p.SimulnPeriods));
+    ASSERT_EQ(t.size(), 9u * static_cast<std::size_t>(engine.Setup().periods));
     const float rec[9] = {2, 0, 0.5f, -1, -1, 0, 1, 0, -1};
     for (std::size_t i = 0; i < t.size(); ++i) {
         ASSERT_EQ(t[i], rec[i % 9]) << i;
@@ -517,10 +521,10 @@ TEST(Reference, NoisyCrossingsAreOrderedInsideThePeriod) {
     ASSERT_TRUE(engine.Run(Config(LoopCategory::DPLL), o).ok());
     const std::vector<float>& t = engine.RefTable();
     const std::vector<float>& rs = engine.RefSamples();
-    ASSERT_EQ(engine.NoiseRaw().size(), 4u * p.SimulnPeriods + 265);
-    ASSERT_EQ(rs.size(), 4u * p.SimulnPeriods + 9);
+    ASSERT_EQ(engine.NoiseRaw().size(), 4u * engine.Setup().periods + 265);
+    ASSERT_EQ(rs.size(), 4u * engine.Setup().periods + 9);
     int crossings = 0;
-    for (int per = 0; per < p.SimulnPeriods; ++per) {
+    for (int per = 0; per < engine.Setup().periods; ++per) {
         const float* rec = &t[9u * per];
         int count = 0;
         float last = -1.0f;
@@ -543,7 +547,7 @@ TEST(Reference, NoisyCrossingsAreOrderedInsideThePeriod) {
         crossings += count;
     }
     // Mostly the two crossings of the reference sine.
-    EXPECT_GT(crossings, p.SimulnPeriods * 2 - p.SimulnPeriods / 5);
+    EXPECT_GT(crossings, engine.Setup().periods * 2 - engine.Setup().periods / 5);
 }
 
 struct EdgeCase {
@@ -570,11 +574,11 @@ TEST_P(AdpllEdges, CleanReferenceEdgeList) {
     engine.SetUpRun(Config(LoopCategory::ADPLL), o);
     engine.GenerateReference();
     const std::vector<double>& e = engine.RefEdges();
-    ASSERT_EQ(e.size(), 2u * p.SimulnPeriods + 1);
-    EXPECT_EQ(p.RefLevel, c.refLevel);
+    ASSERT_EQ(e.size(), 2u * engine.Setup().periods + 1);
+    EXPECT_EQ(engine.State().events.RefLevel, c.refLevel);
     EXPECT_DOUBLE_EQ(e[0], c.first);
     EXPECT_DOUBLE_EQ(e[1], c.second);
-    EXPECT_FLOAT_EQ(p.TNextRefEdge, static_cast<float>(c.first));
+    EXPECT_FLOAT_EQ(engine.State().events.TNextRefEdge, static_cast<float>(c.first));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdpllEdges,
@@ -598,7 +602,7 @@ TEST(Reference, NoisyAdpllEdgesIncreaseAndCoverTheRun) {
         EXPECT_GE(e.front(), 0.0);
         for (std::size_t i = 1; i < e.size(); ++i)
             ASSERT_GE(e[i], e[i - 1]);
-        EXPECT_GE(e.back(), static_cast<double>(p.SimulnPeriods));
+        EXPECT_GE(e.back(), static_cast<double>(engine.Setup().periods));
     }
 }
 

@@ -111,7 +111,8 @@ TEST_F(DesignReport, AfterARunHoldsItsProtocol) {
     const std::string p4 = Page(file, 4);
     EXPECT_NE(p4.find("Protocol"), std::string::npos) << p4;
     const std::regex date(R"(\d\d-\d\d-\d{4} +\d\d:\d\d)");
-    for (const std::string& line : ProtocolLines(P(), true, false, ProtocolNow())) {
+    for (const std::string& line :
+         ProtocolLines(P(), panel->Engine().Setup().types, true, false, ProtocolNow())) {
         std::string plain;
         for (const char c : line)
             if (c != '\r' && c != '\n')

@@ -114,6 +114,7 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
     }
     EXPECT_EQ(captions, (QStringList{"Config",
                                      "  Setup PLL",
+                                     "  Charge-pump PLL...",
                                      "  Show StartLogo",
                                      "  Set InitDefaults",
                                      "Design",

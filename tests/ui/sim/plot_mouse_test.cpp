@@ -17,7 +17,7 @@
 
 #include "SimulFixture.h"
 #include "core/params/NumberFormat.h"
-#include "core/sim/SimulTypeCodes.h"
+#include "core/sim/LoopState.h"
 #include "paint/Canvas.h"
 #include "ui/sim/PlotCursor.h"
 
@@ -43,15 +43,26 @@ TEST(PlotZoomTest, WheelStepsStayWithinTheEntrysRange) {
         EXPECT_EQ(ZoomStep(c.zoom, c.steps), c.expected) << c.zoom << " " << c.steps;
 }
 
-// A run of 2 ms: 200 records at 100 kHz (LPLL, one sample per reference period).
-PLLParams TwoMsRun(int zoom) {
+// A run of 2 ms: 200 records at 100 kHz (LPLL, one sample per reference period), as the
+// engine tells it, and the record with the zoom.
+struct TwoMs {
     PLLParams p{};
-    p.SimulLoopType = kLoopLPLL;
-    p.Simulf1 = 100000.0f;
-    p.SimulnSamp = 1;
-    p.SimulnSteps = 200;
-    p.SimulZoomFact = static_cast<std::uint32_t>(zoom);
-    return p;
+    RunSetup r;
+};
+TwoMs TwoMsRun(int zoom) {
+    TwoMs run;
+    run.r.types.loop = LoopCategory::LPLL;
+    run.r.f1 = 100000.0f;
+    run.r.nSamp = 1;
+    run.r.steps = 200;
+    run.p.SimulZoomFact = static_cast<std::uint32_t>(zoom);
+    return run;
+}
+void ScaleX(SignalAxes& a, const TwoMs& run, int pos) {
+    pw::ScaleX(a, run.p, run.r, pos);
+}
+void ScaleXAt(SignalAxes& a, const TwoMs& run, float pos) {
+    pw::ScaleXAt(a, run.p, run.r, pos);
 }
 
 double StartSeconds(const SignalAxes& a) {

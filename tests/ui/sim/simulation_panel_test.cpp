@@ -301,7 +301,7 @@ TEST_F(SimulPanelTest, FiveSamplesUncheckTheFilterForGood) {
     ASSERT_TRUE(Run().empty());
     EXPECT_FALSE(panel->cbSimulFilter->isChecked());
     // Unfiltered: one record per sample, nSteps + 1 in all.
-    EXPECT_EQ(panel->Engine().Trace().size(), P().SimulnSteps + 1u);
+    EXPECT_EQ(panel->Engine().Trace().size(), panel->Engine().Setup().steps + 1u);
     Set("EditSimulnSamp", "4");
     ASSERT_TRUE(Run().empty());
     EXPECT_FALSE(panel->cbSimulFilter->isChecked());
@@ -315,9 +315,10 @@ TEST_F(SimulPanelTest, PFDPhaseStepOfPlus90StartsAtTwoPiMinusHalfPi) {
     // Shorter than one reference period: no step moves the oscillator phase after the set-up.
     Set("EditSimulT", "0.000001");
     ASSERT_TRUE(Run().empty());
-    EXPECT_EQ(P().SimulPDType, 4);
-    EXPECT_NEAR(P().Theta2Start, 2 * kPi - kPi / 2, 1e-5);
-    EXPECT_EQ(P().SimulnSteps, 0u);
+    const SimulEngine& engine = panel->Engine();
+    EXPECT_EQ(engine.Setup().types.pd, PDModel::PFD);
+    EXPECT_NEAR(engine.State().sampled.Theta2Start, 2 * kPi - kPi / 2, 1e-5);
+    EXPECT_EQ(engine.Setup().steps, 0u);
 }
 
 TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
@@ -340,7 +341,8 @@ TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
         "For the specified values of Tau1 and Tau2 the ratio of\r\n"
         "sampling frequency to center frequency should be chosen larger.\r\n"
         "This ratio should be larger than "));
-    EXPECT_EQ(messages[0].text.toStdString(), SamplingRatioWarningText(P()));
+    EXPECT_EQ(messages[0].text.toStdString(),
+              SamplingRatioWarningText(panel->Engine().FilterNote()));
     EXPECT_TRUE(progressShownAtWarning);
     EXPECT_EQ(cursorAtWarning, Qt::ArrowCursor) << "the hourglass comes after the warning";
     // The run went on with the simplified filter.
@@ -549,7 +551,8 @@ TEST_F(SimulPanelTest, ZoomShowsTheScrollBarAndScrollsTheWindow) {
     EXPECT_EQ(window->timeScrollBar->value(), 0);
     const SignalDisplay* d = panel->Display();
     ASSERT_NE(d, nullptr);
-    const double duration = P().SimulnSteps / (static_cast<double>(P().Simulf1) * P().SimulnSamp);
+    const RunSetup& run = panel->Engine().Setup();
+    const double duration = run.steps / (static_cast<double>(run.f1) * P().SimulnSamp);
     const double unit = std::pow(10.0, d->Axes().XExp);
     EXPECT_NEAR(d->Axes().XLo, 0.0, 1e-6);
     EXPECT_NEAR(d->Axes().XHi, duration * unit / 4, 1e-3 * duration * unit);

@@ -27,16 +27,28 @@
 namespace pw::test {
 namespace {
 
-// What the file holds of a record, and the members a run writes beside the file's slots.
+// What the file holds of a record, and the simulation entries' values beside the file's slots.
 std::string RecordText(const PLLParams& p) {
     std::ostringstream out;
     WriteParams(out, p);
     out.precision(9);
-    out << "|loop " << p.SimulLoopType << " pd " << p.SimulPDType << " lf " << p.SimulLFType
-        << " osc " << p.SimulOSCType << " f1 " << p.Simulf1 << " steps " << p.SimulnSteps
-        << " periods " << p.SimulnPeriods << " mid " << p.USupMid << " theta2 " << p.Theta2Start
-        << " Ts " << p.SimulTs << " warn " << p.LFWarning << " step " << p.SimulStepNo << " Ud "
-        << p.Ud << " Uf " << p.Uf << " T " << p.SimulT << " zoom " << p.SimulZoomFact;
+    out << "|f0 " << p.Simulf0 << " df " << p.Simuldf << " dphi " << p.Simuldphi << " nSamp "
+        << p.SimulnSamp << " T " << p.SimulT << " zoom " << p.SimulZoomFact << " SNR " << p.SimulSNR
+        << " BW " << p.SimulNoiseBW;
+    return out.str();
+}
+
+// What an engine tells of its last run and the state the run left it in.
+std::string RunText(const SimulEngine& e) {
+    const RunSetup& r = e.Setup();
+    const SampledSignals& s = e.State().sampled;
+    std::ostringstream out;
+    out.precision(9);
+    out << "loop " << static_cast<int>(r.types.loop) << " pd " << static_cast<int>(r.types.pd)
+        << " lf " << static_cast<int>(r.types.lf) << " osc " << static_cast<int>(r.types.osc)
+        << " f1 " << r.f1 << " steps " << r.steps << " periods " << r.periods << " mid "
+        << r.supplyMid << " band " << r.lockBand << " theta2 " << s.Theta2Start << " warn "
+        << e.FilterNote().warned << " step " << s.step << " Ud " << s.Ud << " Uf " << s.Uf;
     return out.str();
 }
 
@@ -110,6 +122,7 @@ TEST_P(SimulRunMatchesSync, OffThreadRunShowsTheTraceOfADirectRun) {
     EXPECT_GT(engine.Trace().size(), 10u);
     EXPECT_TRUE(SameTrace(panel->Engine().Trace(), engine.Trace()));
     EXPECT_EQ(RecordText(P()), RecordText(direct));
+    EXPECT_EQ(RunText(panel->Engine()), RunText(engine));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, SimulRunMatchesSync,
@@ -230,8 +243,9 @@ TEST_F(SimulRunThreadTest, SamplingRatioWarningIsShownOnTheWindowsThread) {
     const auto messages = Run();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, QString::fromLatin1(kSimulWarningCaption));
-    EXPECT_EQ(P().LFWarning, 1);
-    EXPECT_EQ(messages[0].text, QString::fromStdString(SamplingRatioWarningText(P())));
+    EXPECT_TRUE(panel->Engine().FilterNote().warned);
+    EXPECT_EQ(messages[0].text,
+              QString::fromStdString(SamplingRatioWarningText(panel->Engine().FilterNote())));
     EXPECT_TRUE(runningAtWarning);
     EXPECT_TRUE(onWindowThread);
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "core/sim/SimulTypeCodes.h"
 #include "core/sim/models/PLLPD.h"
 
 namespace pw {
@@ -78,105 +77,83 @@ inline float ChargeActive(float& y, float v, float inc, float t, float sat, floa
 
 }  // namespace
 
-void LF::InitLeadLag() {
-    PLLParams& P = *Params;
-    P.SimulTs = 1.0f / (static_cast<float>(P.SimulnSamp) * P.Simulf1);
-    P.LFWarning = 0;
-    P.LFBypass = 0;
-    Gain = (P.SimulLFType == kLFActiveLL) ? P.Ka : 1.0f;
-    const float Ts = P.SimulTs;
+FilterSimplification LF::InitLeadLag(float tauP, float gain) {
+    const PLLParams& P = *Params;
+    const float f1 = Setup->f1;
+    FilterSimplification out;
+    Ts = 1.0f / (static_cast<float>(P.SimulnSamp) * f1);
+    PFDDriven_ = Setup->types.pd == PDModel::PFD;
+    Gain = gain;
     const float r = Ts / kPiPrime;
-    XIn = P.USupMid;
-    YOut = P.USupMid;
-    if (r >= P.TauP) {
+    XIn = Setup->supplyMid;
+    YOut = Setup->supplyMid;
+    if (r >= tauP) {
         // The pole cannot be represented: run without the filter.
         if (r >= P.Tau2) {
-            P.LFMinRatio = CombineRatios(
-                {RequiredRatio(P.Tau2, P.Simulf1, false), RequiredRatio(P.Tau1, P.Simulf1, false)});
+            out.minRatio =
+                CombineRatios({RequiredRatio(P.Tau2, f1, false), RequiredRatio(P.Tau1, f1, false)});
         } else {
-            P.LFMinRatio = CombineRatios({RequiredRatio(P.Tau1, P.Simulf1, false)});
+            out.minRatio = CombineRatios({RequiredRatio(P.Tau1, f1, false)});
         }
-        P.LFWarning = 1;
-        P.LFBypass = 1;
-        P.LFTau1Used = 0.0f;
-        P.LFTau2Used = 0.0f;
-        return;
+        out.warned = true;
+        out.bypassed = true;
+        out.tau1Used = 0.0f;
+        out.tau2Used = 0.0f;
+        return out;
     }
     float Tz;
     if (r >= P.Tau2) {
         // The zero cannot be represented: drop it.
         Tz = 0.0f;
-        P.LFWarning = 1;
-        P.LFTau1Used = P.TauP;
-        P.LFTau2Used = 0.0f;
-        P.LFMinRatio = CombineRatios({RequiredRatio(P.Tau2, P.Simulf1, false)});
+        out.warned = true;
+        out.tau1Used = tauP;
+        out.tau2Used = 0.0f;
+        out.minRatio = CombineRatios({RequiredRatio(P.Tau2, f1, false)});
     } else {
         Tz = Ts / (2.0f * std::tan(Ts / (2.0f * P.Tau2)));
     }
-    const float g = (2.0f / Ts) * std::tan(Ts / (2.0f * P.TauP));
+    const float g = (2.0f / Ts) * std::tan(Ts / (2.0f * tauP));
     const float D = 1.0f + 2.0f / (Ts * g);
     B0 = Gain * (1.0f + 2.0f * Tz / Ts) / D;
     B1 = Gain * (1.0f - 2.0f * Tz / Ts) / D;
     const float l = 2.0f / (g * Ts);
     A1 = (1.0f - l) / (1.0f + l);
-}
-
-void LF::StepDifference() {
-    PLLParams& P = *Params;
-    const float mid = P.USupMid;
-    P.UfPrev = P.Uf;
-    P.Uf = mid + (-A1 * (P.UfPrev - mid) + B0 * (P.Ud - mid) + B1 * (P.UdPrev - mid));
+    return out;
 }
 
 // ---- LF_PassiveLL ----
 
-void LF_PassiveLL::Init() {
-    Params->TauP = Params->Tau1 + Params->Tau2;
-    InitLeadLag();
+FilterSimplification LF_PassiveLL::Init() {
+    return InitLeadLag(Params->Tau1 + Params->Tau2, 1.0f);
 }
 
-void LF_PassiveLL::Step() {
-    PLLParams& P = *Params;
-    if (P.SimulPDType != kPDPFD) {
-        StepDifference();
-        return;
-    }
-    P.UfPrev = P.Uf;
-    const float A = P.PFDUpTime;
-    const float B = P.PFDDownTime;
+float LF_PassiveLL::Charge(float A, float B) {
+    const PLLParams& P = *Params;
+    const float f1 = Setup->f1;
     const float tauSum = P.Tau1 + P.Tau2;
     float x = XIn;
     if (A > 0.0f) {
-        x += A * (P.PDSatP - x) / (tauSum * P.Simulf1);
+        x += A * (P.PDSatP - x) / (tauSum * f1);
     }
     x = std::min(x, P.USupP);
     if (B > 0.0f) {
-        x += B * (P.PDSatN - x) / (tauSum * P.Simulf1);
+        x += B * (P.PDSatN - x) / (tauSum * f1);
     }
     x = std::max(x, P.USupN);
     XIn = x;
-    P.Uf = x + ((P.PDSatP - x) * A + (P.PDSatN - x) * B) * static_cast<float>(P.SimulnSamp) *
+    return x + ((P.PDSatP - x) * A + (P.PDSatN - x) * B) * static_cast<float>(P.SimulnSamp) *
                    P.Tau2 / tauSum;
 }
 
 // ---- LF_ActiveLL ----
 
-void LF_ActiveLL::Init() {
-    Params->TauP = Params->Tau1;
-    InitLeadLag();
+FilterSimplification LF_ActiveLL::Init() {
+    return InitLeadLag(Params->Tau1, Params->Ka);
 }
 
-void LF_ActiveLL::Step() {
-    PLLParams& P = *Params;
-    if (P.SimulPDType != kPDPFD) {
-        StepDifference();
-        P.Uf = std::max(std::min(P.Uf, P.LFSatP), P.LFSatN);
-        return;
-    }
-    P.UfPrev = P.Uf;
-    const float A = P.PFDUpTime;
-    const float B = P.PFDDownTime;
-    const float f1 = P.Simulf1;
+float LF_ActiveLL::Charge(float A, float B) {
+    const PLLParams& P = *Params;
+    const float f1 = Setup->f1;
     float x = XIn;
     float y = YOut;
     float dU = 0.0f;
@@ -196,26 +173,26 @@ void LF_ActiveLL::Step() {
     }
     XIn = x;
     YOut = y;
-    P.Uf = y + (dU * A + dD * B - (A + B) * y) * static_cast<float>(P.SimulnSamp);
+    return y + (dU * A + dD * B - (A + B) * y) * static_cast<float>(P.SimulnSamp);
 }
 
 // ---- LF_ActivePI ----
 
-void LF_ActivePI::Init() {
-    PLLParams& P = *Params;
-    P.SimulTs = 1.0f / (static_cast<float>(P.SimulnSamp) * P.Simulf1);
-    P.LFWarning = 0;
-    P.LFBypass = 0;
-    const float Ts = P.SimulTs;
+FilterSimplification LF_ActivePI::Init() {
+    const PLLParams& P = *Params;
+    const float f1 = Setup->f1;
+    FilterSimplification out;
+    Ts = 1.0f / (static_cast<float>(P.SimulnSamp) * f1);
+    PFDDriven_ = Setup->types.pd == PDModel::PFD;
     float Tz;
     if (Ts / kPiPrime >= P.Tau2) {
         Tz = 0.0f;
         // Without a zero (Tau2 = 0) there is nothing to warn about.
         if (P.Tau2 != 0.0f) {
-            P.LFWarning = 1;
-            P.LFTau1Used = P.Tau1;
-            P.LFTau2Used = 0.0f;
-            P.LFMinRatio = CombineRatios({RequiredRatio(P.Tau2, P.Simulf1, true)});
+            out.warned = true;
+            out.tau1Used = P.Tau1;
+            out.tau2Used = 0.0f;
+            out.minRatio = CombineRatios({RequiredRatio(P.Tau2, f1, true)});
         }
     } else {
         Tz = Ts / (2.0f * std::tan(Ts / (2.0f * P.Tau2)));
@@ -223,57 +200,46 @@ void LF_ActivePI::Init() {
     B0 = (Ts / 2.0f + Tz) / P.Tau1;
     B1 = (Ts / 2.0f - Tz) / P.Tau1;
     A1 = -1.0f;
-    XIn = P.USupMid;
-    YOut = P.USupMid;
+    XIn = Setup->supplyMid;
+    YOut = Setup->supplyMid;
+    return out;
 }
 
-void LF_ActivePI::Step() {
-    PLLParams& P = *Params;
-    if (P.SimulPDType != kPDPFD) {
-        StepDifference();
-        P.Uf = std::max(std::min(P.Uf, P.LFSatP), P.LFSatN);
-        return;
-    }
-    P.UfPrev = P.Uf;
-    const float A = P.PFDUpTime;
-    const float B = P.PFDDownTime;
-    const float f1 = P.Simulf1;
+float LF_ActivePI::Charge(float A, float B) {
+    const PLLParams& P = *Params;
+    const float mid = Setup->supplyMid;
+    const float f1 = Setup->f1;
     float y = YOut;
     float dU = 0.0f;
     float dD = 0.0f;
     if (A > 0.0f) {
-        dU =
-            ChargeActive<true>(y, y + (P.PDSatP - P.USupMid) * P.Tau2 / P.Tau1,
-                               A * (P.PDSatP - P.USupMid) / (P.Tau1 * f1), A, P.LFSatP, P.Tau2, f1);
+        dU = ChargeActive<true>(y, y + (P.PDSatP - mid) * P.Tau2 / P.Tau1,
+                                A * (P.PDSatP - mid) / (P.Tau1 * f1), A, P.LFSatP, P.Tau2, f1);
     }
     if (B > 0.0f) {
-        dD = ChargeActive<false>(y, y + (P.PDSatN - P.USupMid) * P.Tau2 / P.Tau1,
-                                 B * (P.PDSatN - P.USupMid) / (P.Tau1 * f1), B, P.LFSatN, P.Tau2,
-                                 f1);
+        dD = ChargeActive<false>(y, y + (P.PDSatN - mid) * P.Tau2 / P.Tau1,
+                                 B * (P.PDSatN - mid) / (P.Tau1 * f1), B, P.LFSatN, P.Tau2, f1);
     }
     YOut = y;
-    P.Uf = y + (dU * A + dD * B - (A + B) * y) * static_cast<float>(P.SimulnSamp);
+    return y + (dU * A + dD * B - (A + B) * y) * static_cast<float>(P.SimulnSamp);
 }
 
 // ---- LF_KCounter ----
 
-void LF_KCounter::Init() {
+FilterSimplification LF_KCounter::Init() {
     UpCount = 0;
     DownCount = 0;
-    Params->KCarry = 0;
-    Params->KBorrow = 0;
-    Params->LFWarning = 0;
+    return {};
 }
 
-void LF_KCounter::Step() {
-    PLLParams& P = *Params;
-    const std::uint32_t K = P.K;
-    if (P.PDState == 1) {
+void LF_KCounter::Step(EventSignals& e) {
+    const std::uint32_t K = Params->K;
+    if (e.PDState == 1) {
         UpCount = (UpCount + 1 == K) ? 0 : UpCount + 1;
-        P.KCarry = (UpCount >= K / 2) ? 1 : 0;
+        e.KCarry = UpCount >= K / 2;
     } else {
         DownCount = (DownCount + 1 == K) ? 0 : DownCount + 1;
-        P.KBorrow = (DownCount >= K / 2) ? 1 : 0;
+        e.KBorrow = DownCount >= K / 2;
     }
 }
 

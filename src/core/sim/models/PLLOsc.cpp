@@ -2,32 +2,30 @@
 
 #include <algorithm>
 
-#include "core/sim/SimulTypeCodes.h"
 #include "core/sim/models/PLLPD.h"
 
 namespace pw {
 
-void OSC::StepVCO(std::uint32_t n) {
-    PLLParams& P = *Params;
+void OSC::InitVCO(std::uint32_t n) {
+    const PLLParams& P = *Params;
     const float nf = static_cast<float>(n);
-    UCtl = std::max(std::min(P.Uf, P.VCOSatP), P.VCOSatN);
-    Omega = 2.0f * kPiPrime * nf * P.Simulf0 + (UCtl - P.USupMid) * P.K0;
-    if (Omega <= 0.0f) {
-        Omega = 0.02f * kPiPrime * nf * P.Simulf0;
-    }
-    // The advance is formed in float as the model has it; only the running sum is double.
-    const float advance = Omega / (static_cast<float>(P.SimulnSamp) * P.Simulf1 * nf);
-    P.Theta2Start = P.Theta2End;
-    P.Theta2End = P.Theta2Start + static_cast<double>(advance);
+    // Formed as the model always formed them, product by product, so every sample's frequency
+    // and advance come out the same to the bit.
+    centre_ = 2.0f * kPiPrime * nf * P.Simulf0;
+    floor_ = 0.02f * kPiPrime * nf * P.Simulf0;
+    divisor_ = static_cast<float>(P.SimulnSamp) * Setup->f1 * nf;
+    mid_ = Setup->supplyMid;
+    satP_ = P.VCOSatP;
+    satN_ = P.VCOSatN;
+    k0_ = P.K0;
 }
 
-void OSC_ID_Counter::Init() {
-    PLLParams& P = *Params;
-    const std::uint32_t n = P.ADPLLN;
-    Count = (P.SimulPDType == kPDExor) ? (n - 1) - n / 4 : (n - 1) - n / 2;
+void OSC_ID_Counter::Init(EventSignals& e) {
+    const std::uint32_t n = Params->ADPLLN;
+    Count = (Setup->types.pd == PDModel::Exor) ? (n - 1) - n / 4 : (n - 1) - n / 2;
     CountEnable = true;
     OutLevel = (Count < n / 2) ? 1 : 0;
-    P.DCOLevel = OutLevel;
+    e.DCOLevel = OutLevel;
     for (ClockedFF* ff : {&CarrySync[0], &CarrySync[1], &CarrySync[2], &IncPulse, &BorrowSync[0],
                           &BorrowSync[1], &BorrowSync[2], &DecPulse}) {
         *ff = ClockedFF{};
@@ -35,36 +33,35 @@ void OSC_ID_Counter::Init() {
     ToggleQ = false;
 }
 
-void OSC_ID_Counter::Step() {
-    PLLParams& P = *Params;
-    const std::uint32_t n = P.ADPLLN;
+void OSC_ID_Counter::Step(EventSignals& e) {
+    const std::uint32_t n = Params->ADPLLN;
     const bool T = ToggleQ;
 
     if (CountEnable) {
         Count = (Count + 1 == n) ? 0 : Count + 1;
     }
     OutLevel = (Count < n / 2) ? 1 : 0;
-    if (OutLevel != P.DCOLevel) {
-        P.DCOEdgeFlag = 1;
-        P.DCOLevel = OutLevel;
+    if (OutLevel != e.DCOLevel) {
+        e.DCOEdgeFlag = true;
+        e.DCOLevel = OutLevel;
         if (OutLevel == 1) {
-            const double e = static_cast<double>(P.SimulStepNo) + P.TNextIDClock;
-            if (P.DCOEdgeSeen) {
-                P.TDCOEdgePrev = P.TDCOEdge;
-                P.TDCOEdge = e;
+            const double t = static_cast<double>(e.period) + e.TNextIDClock;
+            if (e.DCOEdgeSeen) {
+                e.TDCOEdgePrev = e.TDCOEdge;
+                e.TDCOEdge = t;
             } else {
-                P.TDCOEdge = e;
-                P.DCOEdgeSeen = 1;
+                e.TDCOEdge = t;
+                e.DCOEdgeSeen = true;
             }
         }
     }
 
     // Next inputs, all from the current outputs.
-    CarrySync[0].D = P.KCarry != 0;
+    CarrySync[0].D = e.KCarry;
     CarrySync[1].D = CarrySync[0].Q;
     CarrySync[2].D = CarrySync[1].Q;
     IncPulse.D = T && ((!CarrySync[0].Q && CarrySync[1].Q) || (!CarrySync[1].Q && CarrySync[2].Q));
-    BorrowSync[0].D = P.KBorrow != 0;
+    BorrowSync[0].D = e.KBorrow;
     BorrowSync[1].D = BorrowSync[0].Q;
     BorrowSync[2].D = BorrowSync[1].Q;
     DecPulse.D =
