@@ -33,16 +33,16 @@ print(f"f3db {figures['f3db_hz']:.1f} Hz, phase margin {figures['phase_margin_de
 bode = pw.bode(rec)
 tf = pw.transfer_functions(rec)
 w = 2 * np.pi * bode["f_hz"].astype(float)
-_, open_mag, open_phase = signal.bode(signal.lti(tf["G"]["num"], tf["G"]["den"]), w)
-_, closed_mag, _ = signal.bode(signal.lti(tf["H"]["num"], tf["H"]["den"]), w)
+_, open_mag, open_phase = signal.bode(signal.lti(tf["open_loop_g"]["num"], tf["open_loop_g"]["den"]), w)
+_, closed_mag, _ = signal.bode(signal.lti(tf["closed_loop_h"]["num"], tf["closed_loop_h"]["den"]), w)
 worst = np.max(np.abs(open_mag - bode["open_loop_db"]))
 print(f"open loop: largest difference to scipy.signal {worst:.2e} dB")
 
 # %% 3. 200 noisy runs, each from its own seed, on every core.
 mc = pw.montecarlo(rec, runs=200, seed=1)
-lock = mc["rows"]["lock-time"]
+lock = mc["rows"]["lock_time_s"]
 locked = lock[~np.isnan(lock)]
-summary = mc["summary"][0]["lock-time"]
+summary = mc["summary"][0]["lock_time_s"]
 print(f"{len(locked)} of {len(lock)} runs locked; lock time mean {summary['mean'] * 1e3:.3f} ms, "
       f"p95 {summary['p95'] * 1e3:.3f} ms")
 

@@ -7,7 +7,7 @@ simulation runs, sweeps and Monte Carlo batches, with NumPy arrays in and out.
     pw.design(rec)["figures"]["phase_margin_deg"]
     run = pw.simulate(rec)
     mc = pw.montecarlo(rec, runs=200)
-    mc["rows"]["lock-time"]
+    mc["rows"]["lock_time_s"]
 
 Every refusal raises phasewright.Error with the program's own message.
 """

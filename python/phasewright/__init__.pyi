@@ -46,7 +46,9 @@ def design(
 ) -> dict[str, dict[str, Any]]:
     """The LPLL/DPLL design: {'figures', 'acquisition'} under the keys of `design --json`
     (phase_margin_deg, crossover_hz, zeta, wn_rad_s, f3db_hz; with calc_filter also
-    wanted_f3db_hz and the designed entries Ka, Tau1..Tau5, fs, zeta_entry as texts). With
+    wanted_f3db_hz and designs, and 'filter': the constants the loop uses, as numbers, under
+    ka, tau1_s..tau5_s, second_section_fs_hz, second_section_zeta). A None has its reason
+    beside it under KEY_reason. With
     store (and calc_filter) the designed entries are kept in the record, as
     `design --calc-filter --save` keeps them in the file."""
 
@@ -57,10 +59,12 @@ def adpll(record: Record, calc_params: bool = False, store: bool = False) -> dic
 
 def components(record: Record) -> dict[str, Any]:
     """The loop filter's parts for the stored C1 (and C4): {'caption', 'values': {part:
-    {'computed': float, 'shown': str}}, 'c1_farads', 'c4_farads'}."""
+    {'computed': float, 'shown': str}}, 'c1_farads', 'c4_farads'}, the parts named with the
+    unit of their computed value (r1_ohm, c2_f)."""
 
 def transfer_functions(record: Record) -> dict[str, dict[str, Any]]:
-    """F(s) (not for the ADPLL), G(s), H(s): each {'num', 'den'} (float64 coefficients of s,
+    """F(s) (not for the ADPLL), G(s), H(s) under the keys of `design --tf --json`
+    (filter_f, open_loop_g, closed_loop_h): each {'num', 'den'} (float64 coefficients of s,
     highest power first), 'zeros', 'poles' (complex128) and 'gain' (float)."""
 
 def bode(
@@ -70,8 +74,9 @@ def bode(
     points: Optional[str] = None,
 ) -> dict[str, Any]:
     """Bode data: float32 arrays f_hz, open_loop_db, open_loop_deg, closed_loop_db,
-    closed_loop_deg, and the axis limits (decade_start_hz, decade_end_hz, decades, db_top,
-    db_bottom, phase_top_deg, phase_bottom_deg)."""
+    closed_loop_deg, and the axis limits under the keys of `bode --json` (f_start_hz,
+    f_end_hz, decades, points_total, magnitude_top_db, magnitude_bottom_db, phase_top_deg,
+    phase_bottom_deg)."""
 
 def noise(
     record: Record,
@@ -127,8 +132,10 @@ def sweep(
     time: str = "",
 ) -> dict[str, Any]:
     """Runs over a grid ('KEY=FROM:TO:COUNT[:log]' per axis) on every core:
-    {'rows': structured array (index, point, run, seed, the keys, the measures, ok),
-    'summary': list of dicts per point}."""
+    {'rows': structured array (index, point, run, seed, the keys, the measures under the
+    CLI's column names: lock_time_s, cycle_slips, final_frequency_error_hz,
+    phase_error_rms_deg, locked, NaN where not measured; and ok), 'summary': list of dicts
+    per point}."""
 
 def montecarlo(
     record: Record,

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -209,20 +210,63 @@ void ReadDesignEntries(Loop& l) {
 // ---------------------------------------------------------------------------------------
 // Design: the figures and acquisition estimates under the command line's JSON keys.
 
-py::dict AcquisitionFigureDict(const AcquisitionFigure& f) {
-    py::dict d;
-    d["value"] = f.applies && f.bounded ? Figure(f.value) : py::none();
-    if (!f.applies || !f.bounded) {
-        d["reason"] = (f.applies ? "unbounded: " : "not applicable: ") + f.reason;
+// A figure that is not applicable, or unbounded, is None with the reason beside it under
+// KEY_reason, as the command line's JSON has it.
+void SetNotApplicable(py::dict& d, const std::string& key, const std::string& reason) {
+    d[py::str(key)] = py::none();
+    d[py::str(key + "_reason")] = reason;
+}
+
+void SetFigure(py::dict& d, const std::string& key, double v, const std::string& reason) {
+    if (std::isfinite(v)) {
+        d[py::str(key)] = v;
+    } else {
+        SetNotApplicable(d, key, reason);
     }
-    return d;
+}
+
+// The value with every None member that has no reason yet followed by the general one, as the
+// command line writes its JSON. Arrays and other values pass through.
+py::object WithNullReasons(const py::object& v) {
+    if (py::isinstance<py::list>(v)) {
+        py::list out;
+        for (const auto& item : v.cast<py::list>()) {
+            out.append(WithNullReasons(py::reinterpret_borrow<py::object>(item)));
+        }
+        return out;
+    }
+    if (!py::isinstance<py::dict>(v)) {
+        return v;
+    }
+    const py::dict d = v.cast<py::dict>();
+    py::dict out;
+    for (const auto& [key, value] : d) {
+        out[key] = WithNullReasons(py::reinterpret_borrow<py::object>(value));
+        const py::str reason(key.cast<std::string>() + "_reason");
+        if (value.is_none() && !d.contains(reason)) {
+            out[reason] = "not a finite number (unbounded or not computed)";
+        }
+    }
+    return out;
+}
+
+py::dict Reasoned(const py::dict& d) {
+    return WithNullReasons(d).cast<py::dict>();
+}
+
+void PutAcquisitionFigure(py::dict& d, const std::string& key, const AcquisitionFigure& f) {
+    if (f.applies && f.bounded) {
+        SetFigure(d, key, f.value, "not a finite number");
+    } else {
+        SetNotApplicable(d, key, (f.applies ? "unbounded: " : "not applicable: ") + f.reason);
+    }
 }
 
 py::dict AcquisitionDict(const AcquisitionEstimate& e) {
     py::dict d;
     d["estimated"] = e.ok;
     if (!e.ok) {
-        d["reason"] = e.error;
+        d["estimated_reason"] = e.error;
         return d;
     }
     d["second_order_approximation"] = e.secondOrderApproximation;
@@ -231,10 +275,10 @@ py::dict AcquisitionDict(const AcquisitionEstimate& e) {
     d["hold_range_up_hz"] = Figure(e.holdUp);
     d["hold_range_down_hz"] = Figure(e.holdDown);
     d["hold_range_set_by"] = e.holdLimit;
-    d["lock_in_range_hz"] = AcquisitionFigureDict(e.lockIn);
-    d["lock_in_time_s"] = AcquisitionFigureDict(e.lockInTime);
-    d["pull_in_range_hz"] = AcquisitionFigureDict(e.pullIn);
-    d["pull_in_time_s"] = AcquisitionFigureDict(e.pullInTime);
+    PutAcquisitionFigure(d, "lock_in_range_hz", e.lockIn);
+    PutAcquisitionFigure(d, "lock_in_time_s", e.lockInTime);
+    PutAcquisitionFigure(d, "pull_in_range_hz", e.pullIn);
+    PutAcquisitionFigure(d, "pull_in_time_s", e.pullInTime);
     d["offset_hz"] = Figure(e.offset);
     d["offset_region"] = e.offsetRegion;
     return d;
@@ -244,8 +288,37 @@ py::dict FiguresDict(const LoopConfig& c, const LoopFigures& f) {
     py::dict d;
     d["phase_margin_deg"] = Figure(f.phaseMargin);
     d["crossover_hz"] = Figure(f.crossoverFreq);
-    d["zeta"] = c.order != 1 ? Figure(f.zetaLoop) : py::none();
+    if (c.order != 1) {
+        d["zeta"] = Figure(f.zetaLoop);
+    } else {
+        SetNotApplicable(d, "zeta", "a first-order loop has no damping");
+    }
     d["wn_rad_s"] = Figure(f.wn);
+    return d;
+}
+
+// The constants the configured loop uses, in the design dialog's order and under the keys of
+// `design --calc-filter --json`: Ka of the active lead-lag filter, Tau1 and Tau2, Tau3 at
+// orders 3 and 5, and at orders 4 and 5 the second section: Tau4 and Tau5 for real poles, fs
+// and zeta for complex ones.
+py::dict UsedFilterConstants(const LoopConfig& c, PoleChoice poles, const PLLParams& p) {
+    py::dict d;
+    if (c.filter == LoopFilterType::ActiveLL && c.order >= 2) {
+        d["ka"] = Figure(p.Ka);
+    }
+    d["tau1_s"] = Figure(p.Tau1);
+    d["tau2_s"] = Figure(p.Tau2);
+    if (c.order == 3 || c.order == 5) {
+        d["tau3_s"] = Figure(p.Tau3);
+    }
+    if (c.order >= 4 && poles == PoleChoice::Real) {
+        d["tau4_s"] = Figure(p.Tau4);
+        d["tau5_s"] = Figure(p.Tau5);
+    }
+    if (c.order >= 4 && poles == PoleChoice::Complex) {
+        d["second_section_fs_hz"] = Figure(p.fs);
+        d["second_section_zeta"] = Figure(p.zeta);
+    }
     return d;
 }
 
@@ -279,7 +352,7 @@ py::dict Design(Record& r, bool calcFilter, bool store) {
         figures["f3db_hz"] = Figure(f.f3db);
         out["figures"] = figures;
         out["acquisition"] = AcquisitionDict(acq);
-        return out;
+        return Reasoned(out);
     }
     const FilterParamsResult f = CalcFilterParams(m, l.params, l.config, l.poles);
     if (f.outcome == FilterDesignOutcome::MaxF3dbWarning) {
@@ -299,15 +372,9 @@ py::dict Design(Record& r, bool calcFilter, bool store) {
     py::dict figures = FiguresDict(l.config, f.figures);
     figures["f3db_hz"] = Figure(f.achievedF3db);
     figures["wanted_f3db_hz"] = Figure(f.target);
-    figures["Ka"] = f.texts.Ka;
-    figures["Tau1"] = f.texts.Tau1;
-    figures["Tau2"] = f.texts.Tau2;
-    figures["Tau3"] = f.texts.Tau3;
-    figures["Tau4"] = f.texts.Tau4;
-    figures["Tau5"] = f.texts.Tau5;
-    figures["fs"] = f.texts.fs;
-    figures["zeta_entry"] = f.texts.zeta;
+    figures["designs"] = f.designs;
     out["figures"] = figures;
+    out["filter"] = UsedFilterConstants(l.config, l.poles, l.params);
     out["acquisition"] = AcquisitionDict(acq);
     if (store) {
         // "Done": the entries as they now stand are read and checked, then kept.
@@ -318,7 +385,7 @@ py::dict Design(Record& r, bool calcFilter, bool store) {
         ReadDesignEntries(l);
         r.params = l.params;
     }
-    return out;
+    return Reasoned(out);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -342,10 +409,10 @@ py::dict TransferFunctions(const Record& r) {
         LoopTransferFunctionsOf(LoadLoopModel(l.params, l.config), l.config, l.poles);
     py::dict d;
     if (t.F) {
-        d["F"] = RationalDict(*t.F);
+        d["filter_f"] = RationalDict(*t.F);
     }
-    d["G"] = RationalDict(t.G);
-    d["H"] = RationalDict(t.H);
+    d["open_loop_g"] = RationalDict(t.G);
+    d["closed_loop_h"] = RationalDict(t.H);
     return d;
 }
 
@@ -401,14 +468,16 @@ py::dict Bode(const Record& r, std::optional<std::string> fMin, std::optional<st
     out["open_loop_deg"] = Array(d.BodeOpenPhase);
     out["closed_loop_db"] = Array(d.BodeClosedDb);
     out["closed_loop_deg"] = Array(d.BodeClosedPhase);
-    out["decade_start_hz"] = d.DecadeStart;
-    out["decade_end_hz"] = d.DecadeEnd;
+    // The limits under the keys of `bode --json`.
+    out["f_start_hz"] = Figure(d.DecadeStart);
+    out["f_end_hz"] = Figure(d.DecadeEnd);
     out["decades"] = d.NumDecades;
-    out["db_top"] = d.DbTop;
-    out["db_bottom"] = d.DbBottom;
-    out["phase_top_deg"] = d.PhaseTop;
-    out["phase_bottom_deg"] = d.PhaseBottom;
-    return out;
+    out["points_total"] = d.NumPoints;
+    out["magnitude_top_db"] = Figure(d.DbTop);
+    out["magnitude_bottom_db"] = Figure(d.DbBottom);
+    out["phase_top_deg"] = Figure(d.PhaseTop);
+    out["phase_bottom_deg"] = Figure(d.PhaseBottom);
+    return Reasoned(out);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -510,15 +579,19 @@ py::dict Components(const Record& r) {
         py::dict one;
         one["computed"] = Figure(v.value);
         one["shown"] = v.text;
-        // "EditSchemaR1" and the like: the part's name.
-        values[py::str(std::string(ComponentFieldName(v.field)).substr(8, 2))] = one;
+        // "EditSchemaR1" -> r1_ohm, "EditSchemaC2" -> c2_f: the part, and the unit of its
+        // computed value.
+        const std::string part = std::string(ComponentFieldName(v.field)).substr(8, 2);
+        const std::string key = std::string(1, static_cast<char>(part[0] + ('a' - 'A'))) +
+                                part.substr(1) + (part[0] == 'R' ? "_ohm" : "_f");
+        values[py::str(key)] = one;
     }
     d["values"] = values;
     d["c1_farads"] = Figure(c1);
     if (layout.section2) {
         d["c4_farads"] = Figure(c4);
     }
-    return d;
+    return Reasoned(d);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -733,10 +806,20 @@ py::dict Noise(const Record& r, const NoiseArgs& a) {
     py::dict lf;
     const bool opAmp = budget.filterHasOpAmp;
     lf["included"] = budget.filterIncluded;
-    lf["note"] = note.empty() ? py::object(py::none()) : py::object(py::str(note));
+    // The note says why a filter is left out; a filter that is in needs none.
+    if (note.empty()) {
+        SetNotApplicable(lf, "note", "nothing to note: the filter's noise is in the budget");
+    } else {
+        lf["note"] = note;
+    }
     lf["temperature_k"] = Figure(src.filter.temperatureK);
-    lf["opamp_noise_nv_rthz"] = opAmp ? Figure(src.filter.opAmpNv) : py::none();
-    lf["opamp_corner_hz"] = opAmp ? Figure(src.filter.opAmpCornerHz) : py::none();
+    if (opAmp) {
+        lf["opamp_noise_nv_rthz"] = Figure(src.filter.opAmpNv);
+        lf["opamp_corner_hz"] = Figure(src.filter.opAmpCornerHz);
+    } else {
+        SetNotApplicable(lf, "opamp_noise_nv_rthz", "the loop filter has no op-amp");
+        SetNotApplicable(lf, "opamp_corner_hz", "the loop filter has no op-amp");
+    }
     if (built) {
         lf["c1_farads"] = Figure(c1);
         if (layout.section2) {
@@ -763,6 +846,7 @@ py::dict Noise(const Record& r, const NoiseArgs& a) {
         dominant.append(one);
     }
     d["dominant"] = dominant;
+    d = Reasoned(d);
     // The curves in dBc/Hz at the offsets; -inf where a density is zero.
     py::dict curves;
     curves["offset_hz"] = Array(an.offsetsHz);
@@ -786,7 +870,7 @@ struct EngineRun {
     TraceExtremes extremes;
     double lockBand = 0.0;
     bool filtered = false;
-    PLLParams params;  // the record as the run left it (the linear curve needs its set-up)
+    RunSetup setup;  // what the run was made of: its periods and steps
 };
 
 EngineRun RunEngine(PreparedRun& run, std::uint32_t seedState, const SimulProgress& progress) {
@@ -800,19 +884,24 @@ EngineRun RunEngine(PreparedRun& run, std::uint32_t seedState, const SimulProgre
     r.extremes = engine.Extremes();
     r.lockBand = engine.LockBand();
     r.filtered = engine.Filtered();
-    r.params = run.params;
+    r.setup = engine.Setup();
     return r;
 }
 
-py::dict MeasuresDict(const RunMeasures& m, double lockBand) {
+py::dict MeasuresDict(const RunMeasures& m, double lockBand, bool noise) {
+    const char* notMeasured = "not measured";
     py::dict d;
     d["measured"] = m.measured;
     d["locked"] = m.locked;
-    d["lock_time_s"] = Figure(m.lockTime);
+    SetFigure(d, "lock_time_s", m.lockTime,
+              !m.measured ? notMeasured : "the loop did not lock within the run");
     d["lock_band_deg"] = Figure(lockBand);
     d["cycle_slips"] = m.cycleSlips;
-    d["final_frequency_error_hz"] = Figure(m.finalFrequencyError);
-    d["phase_error_rms_deg"] = Figure(m.phaseErrorRms);
+    SetFigure(d, "final_frequency_error_hz", m.finalFrequencyError, notMeasured);
+    SetFigure(d, "phase_error_rms_deg", m.phaseErrorRms,
+              !noise      ? "measured only with --noise"
+              : !m.locked ? "not locked"
+                          : notMeasured);
     return d;
 }
 
@@ -892,7 +981,7 @@ py::dict Simulate(const Record& r, bool fStep, bool phiStep, bool noise, bool no
     out[adpll ? "theta_e_deg" : "ud_v"] = Array(s1);
     out[adpll ? "delta_f2_hz" : "uf_v"] = Array(s2);
     if (linear) {
-        const LinearTheoryTrace lin = LinearTheoryOfRun(e.params, l.config, run.options.phiStep,
+        const LinearTheoryTrace lin = LinearTheoryOfRun(run.params, l.config, run.options.phiStep,
                                                         e.recordSpacing, e.trace.size());
         if (!lin.failure.empty() || lin.values.size() != e.trace.size()) {
             Fail("linear: " +
@@ -900,7 +989,7 @@ py::dict Simulate(const Record& r, bool fStep, bool phiStep, bool noise, bool no
         }
         out[adpll ? "delta_f2_linear_hz" : "uf_linear_v"] = Array(lin.values);
     }
-    const PLLParams& p = e.params;
+    const PLLParams& p = run.params;
     py::dict f;
     f["loop"] = adpll ? "ADPLL" : l.config.category == LoopCategory::LPLL ? "LPLL" : "DPLL";
     f["stimulus"] = run.options.phiStep ? "phase step" : "frequency step";
@@ -912,8 +1001,8 @@ py::dict Simulate(const Record& r, bool fStep, bool phiStep, bool noise, bool no
     f["noise"] = run.options.addNoise;
     f["filtered"] = e.filtered;
     f["time_s"] = Figure(p.SimulT);
-    f["periods"] = std::max(p.SimulnPeriods, 0);
-    f["steps"] = p.SimulnSteps;
+    f["periods"] = std::max(e.setup.periods, 0);
+    f["steps"] = e.setup.steps;
     f["records"] = e.trace.size();
     f["record_spacing_s"] = Figure(e.recordSpacing);
     py::dict x1, x2;
@@ -923,8 +1012,8 @@ py::dict Simulate(const Record& r, bool fStep, bool phiStep, bool noise, bool no
     x2["max"] = Figure(e.extremes.Trace2Max);
     f[adpll ? "theta_e_deg" : "ud_v"] = x1;
     f[adpll ? "delta_f2_hz" : "uf_v"] = x2;
-    out["figures"] = f;
-    out["measures"] = MeasuresDict(e.measures, e.lockBand);
+    out["figures"] = Reasoned(f);
+    out["measures"] = Reasoned(MeasuresDict(e.measures, e.lockBand, run.options.addNoise));
     return out;
 }
 
@@ -985,6 +1074,11 @@ bool RunBatchWatched(const std::vector<std::size_t>& indices, const BatchRunMake
         std::rethrow_exception(failure);
     }
     return interrupted;
+}
+
+// A grid value as the number its stored text reads back as.
+double GridNumber(double v) {
+    return std::strtod(GridValueText(v).c_str(), nullptr);
 }
 
 // The rows as a structured array (index, point, run, seed, the keys' values, the measures,
@@ -1051,18 +1145,21 @@ py::dict RunBatchRows(const Record& r, const BatchArgs& a, const char* command) 
     }
     std::vector<BatchResult> results;
     results.reserve(total);
-    SweepTally tally(plan);
+    std::vector<SweepPointSummary> points;
+    SweepTally tally(plan.measures.size(),
+                     [&](const SweepPointSummary& p) { points.push_back(p); });
     BatchSettings settings;
     settings.jobs = a.jobs;
     const auto make = [&](std::size_t index) { return MakeSweepRun(plan, index); };
     const auto sink = [&](const BatchResult& res) {
         results.push_back(res);
-        tally.Add(res);
+        tally.Add(plan, res);
     };
     const bool interrupted = RunBatchWatched(indices, make, sink, settings);
     if (interrupted) {
         throw py::error_already_set();
     }
+    tally.Finish();
 
     // The rows' fields: the grid's keys as numbers, the measures by their names.
     py::list names, formats;
@@ -1077,7 +1174,7 @@ py::dict RunBatchRows(const Record& r, const BatchArgs& a, const char* command) 
         formats.append("<f8");
     }
     for (const BatchMeasure bm : plan.measures) {
-        names.append(BatchMeasureText(bm));
+        names.append(BatchMeasureColumn(bm));
         formats.append("<f8");
     }
     names.append("ok");
@@ -1105,10 +1202,11 @@ py::dict RunBatchRows(const Record& r, const BatchArgs& a, const char* command) 
         seeds[i] = RunSeedState(plan.seed, res.index);
         const std::vector<double> v = plan.grid.PointValues(pt);
         for (std::size_t j = 0; j < v.size(); ++j) {
-            keyValues[j][i] = v[j];
+            keyValues[j][i] = GridNumber(v[j]);
         }
+        // The figures as the rows' text gives them, which the summary is made of.
         for (std::size_t k = 0; k < plan.measures.size(); ++k) {
-            measureValues[k][i] = BatchMeasureValue(res.measures, plan.measures[k]);
+            measureValues[k][i] = RowFigure(BatchMeasureValue(res.measures, plan.measures[k]));
         }
         ok[i] = res.outcome.failure.empty();
     }
@@ -1120,7 +1218,7 @@ py::dict RunBatchRows(const Record& r, const BatchArgs& a, const char* command) 
         rows[py::str(plan.keyNames[j])] = Array(keyValues[j]);
     }
     for (std::size_t k = 0; k < plan.measures.size(); ++k) {
-        rows[py::str(BatchMeasureText(plan.measures[k]))] = Array(measureValues[k]);
+        rows[py::str(BatchMeasureColumn(plan.measures[k]))] = Array(measureValues[k]);
     }
     py::list okList;
     for (const bool b : ok) {
@@ -1129,11 +1227,11 @@ py::dict RunBatchRows(const Record& r, const BatchArgs& a, const char* command) 
     rows[py::str("ok")] = np.attr("array")(okList, "?");
 
     py::list summary;
-    for (const SweepPointSummary& p : tally.Points()) {
+    for (const SweepPointSummary& p : points) {
         py::dict s;
         s["point"] = p.point;
         for (std::size_t j = 0; j < p.values.size(); ++j) {
-            s[py::str(plan.keyNames[j])] = p.values[j];
+            s[py::str(plan.keyNames[j])] = GridNumber(p.values[j]);
         }
         s["runs"] = p.runs;
         s["failed"] = p.failed;
@@ -1141,12 +1239,19 @@ py::dict RunBatchRows(const Record& r, const BatchArgs& a, const char* command) 
             const MeasureSummary& ms = p.measures[k];
             py::dict one;
             one["count"] = ms.count;
-            one["mean"] = Figure(ms.mean);
-            one["sd"] = Figure(ms.sd);
-            one["p5"] = Figure(ms.p5);
-            one["p50"] = Figure(ms.p50);
-            one["p95"] = Figure(ms.p95);
-            s[py::str(BatchMeasureText(plan.measures[k]))] = one;
+            const std::pair<const char*, double> figures[] = {
+                {"mean", ms.mean}, {"sd", ms.sd}, {"p5", ms.p5}, {"p50", ms.p50}, {"p95", ms.p95}};
+            for (const auto& [name, x] : figures) {
+                // Rounded as the summary's CSV writes it.
+                const double v = RowFigure(x);
+                if (std::isfinite(v)) {
+                    one[name] = v;
+                } else {
+                    SetNotApplicable(one, name,
+                                     ms.count == 0 ? "no run measured it" : "a single value");
+                }
+            }
+            s[py::str(BatchMeasureColumn(plan.measures[k]))] = one;
         }
         summary.append(s);
     }
@@ -1205,7 +1310,8 @@ PYBIND11_MODULE(_phasewright, m) {
           "keys of `design --json`. With store (and calc_filter) the designed entries are kept in "
           "the record, as `design --calc-filter --save` keeps them in the file.");
     m.def("transfer_functions", &TransferFunctions, py::arg("record"),
-          "F(s), G(s), H(s) of the designed loop: each a dict of 'num' and 'den' (coefficients "
+          "F(s), G(s), H(s) of the designed loop under the keys of `design --tf --json` "
+          "(filter_f, open_loop_g, closed_loop_h): each a dict of 'num' and 'den' (coefficients "
           "of s, highest power first), 'zeros', 'poles' and 'gain'.");
     m.def("bode", &Bode, py::arg("record"), py::arg("fmin") = py::none(),
           py::arg("fmax") = py::none(), py::arg("points") = py::none(),

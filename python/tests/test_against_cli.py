@@ -82,7 +82,7 @@ def read_csv(text: str):
 @pytest.mark.parametrize("name", CONFIGS)
 def test_bode_equals_bode_csv(cli_record, name):
     cli = cli_record(CONFIGS[name])
-    head, rows = read_csv(cli.run("bode", "--csv").stdout)
+    head, rows = read_csv(cli.run("bode", "--csv", "-").stdout)
     got = pw.bode(pw.load(cli.file))
     columns = ["f_hz", "open_loop_db", "open_loop_deg", "closed_loop_db", "closed_loop_deg"]
     assert [h.lower() for h in head] == columns
@@ -95,6 +95,9 @@ def test_bode_equals_bode_csv(cli_record, name):
         value = got[col].astype(float)
         digit = 10.0 ** (np.floor(np.log10(np.maximum(np.abs(text), 1e-30))) - 5)
         assert np.all(np.abs(value - text) <= 0.5 * digit * (1 + 1e-9)), col
+    # The axis limits are those of `bode --json`, under its keys.
+    limits = {k: v for k, v in cli.json("bode").items() if k != "points"}
+    same_json({k: got[k] for k in limits}, limits)
 
 
 @pytest.mark.parametrize("args", [{}, {"noise": True, "seed": 7}, {"phi_step": True}],
@@ -137,7 +140,8 @@ def same_rows(got, want, keys, measures):
         same_json(g, w)
 
 
-MEASURES = ["lock-time", "slips", "freq-error", "phase-rms", "locked"]
+MEASURES = ["lock_time_s", "cycle_slips", "final_frequency_error_hz", "phase_error_rms_deg",
+            "locked"]
 
 
 @pytest.mark.parametrize("name", CONFIGS)
@@ -155,9 +159,9 @@ def test_sweep_equals_sweep_json(cli_record, name):
                     "--measure", "lock-time,locked")
     got = pw.sweep(pw.load(cli.file), ["Kd=0.5:1.5:3", "df=500:4000:2:log"], runs=2,
                    measures="lock-time,locked")
-    same_rows(got, want, ["Kd", "df"], ["lock-time", "locked"])
+    same_rows(got, want, ["Kd", "df"], ["lock_time_s", "locked"])
     assert got["rows"].dtype.names == ("index", "point", "run", "seed", "Kd", "df",
-                                       "lock-time", "locked", "ok")
+                                       "lock_time_s", "locked", "ok")
 
 
 @pytest.mark.parametrize("name", LDPLL)
@@ -210,7 +214,7 @@ def test_noise_equals_noise_json_and_csv(cli_record, name, sources):
     got = pw.noise(pw.load(cli.file), **args)
     curves = got.pop("curves")
     same_json(got, want)
-    head, rows = read_csv(cli.run("noise", *options, "--csv").stdout)
+    head, rows = read_csv(cli.run("noise", *options, "--csv", "-").stdout)
     assert list(curves) == head
     # %g of the double both ways; an empty field where a density is zero.
     for j, col in enumerate(head):

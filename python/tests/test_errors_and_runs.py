@@ -116,7 +116,7 @@ def test_montecarlo_results_do_not_depend_on_the_threads():
     assert one.tobytes() == many.tobytes()
     # Different seeds give different noise, so the rows differ.
     other = pw.montecarlo(rec, runs=16, seed=4, jobs=4)["rows"]
-    assert not np.array_equal(one["freq-error"], other["freq-error"])
+    assert not np.array_equal(one["final_frequency_error_hz"], other["final_frequency_error_hz"])
 
 
 def test_ctrl_c_stops_a_batch_with_keyboard_interrupt():

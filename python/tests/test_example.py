@@ -29,7 +29,7 @@ def test_bode_agrees_with_scipy_on_the_coefficients(name):
     bode = pw.bode(rec)
     tf = pw.transfer_functions(rec)
     w = 2 * np.pi * bode["f_hz"].astype(float)
-    for loop, db in (("G", "open_loop_db"), ("H", "closed_loop_db")):
+    for loop, db in (("open_loop_g", "open_loop_db"), ("closed_loop_h", "closed_loop_db")):
         _, mag, _ = signal.bode(signal.lti(tf[loop]["num"], tf[loop]["den"]), w)
         # float32 magnitudes: agreement to a thousandth of a dB.
         np.testing.assert_allclose(bode[db], mag, atol=1e-3, err_msg=loop)
