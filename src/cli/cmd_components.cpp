@@ -15,6 +15,7 @@
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/FilterCapacitors.h"
+#include "cli/OutputTarget.h"
 #include "core/design/LoopConfig.h"
 #include "core/params/FileReplace.h"
 #include "core/schematic/AsBuilt.h"
@@ -74,18 +75,11 @@ bool ReadToleranceOptions(Context& ctx, const Options& o, ToleranceSettings& s) 
 // Writes the netlist exactly where the user said, through ReplaceFile; a folder, and the
 // parameter file the command reads, are refused.
 bool WriteSpiceFile(Context& ctx, const std::string& path, const std::string& text) {
-    std::error_code ec;
     if (path.empty()) {
         *ctx.err << "--spice needs a file name\n";
         return false;
     }
-    if (std::filesystem::is_directory(path, ec)) {
-        *ctx.err << "--spice: " << path << " is a folder; give a file name\n";
-        return false;
-    }
-    if (std::filesystem::exists(path, ec) &&
-        std::filesystem::equivalent(path, ctx.paramsFile, ec)) {
-        *ctx.err << "--spice: " << path << " is the parameter file; give another file name\n";
+    if (!CheckOutputTarget(ctx, "--spice", path)) {
         return false;
     }
     const ReplaceResult r = ReplaceFile(path, [&](std::ostream& out) {

@@ -21,6 +21,7 @@
 
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
+#include "cli/OutputTarget.h"
 #include "core/design/Acquisition.h"
 #include "core/design/DesignSummary.h"
 #include "core/design/LoopConfig.h"
@@ -150,21 +151,11 @@ std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored) {
 
 // Refuses a target that cannot become the report: a folder, the parameter file itself.
 bool CheckTarget(Context& ctx, const std::string& file) {
-    std::error_code ec;
     if (file.empty()) {
         *ctx.err << "report: give the name of the PDF file to write\n";
         return false;
     }
-    if (std::filesystem::is_directory(file, ec)) {
-        *ctx.err << "report: " << file << " is a folder; give a file name\n";
-        return false;
-    }
-    if (std::filesystem::exists(file, ec) &&
-        std::filesystem::equivalent(file, ctx.paramsFile, ec)) {
-        *ctx.err << "report: " << file << " is the parameter file; give another file name\n";
-        return false;
-    }
-    return true;
+    return CheckOutputTarget(ctx, "report", file);
 }
 
 // The configuration in words, the design figures, the acquisition estimates and the Bode plot,

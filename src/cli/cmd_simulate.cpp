@@ -13,6 +13,7 @@
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/JsonOutput.h"
+#include "cli/OutputTarget.h"
 #include "cli/StopSignals.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
@@ -327,6 +328,9 @@ void PrintProtocol(std::ostream& out, const PreparedRun& run, const SimulEngine&
 int RunSimulate(Context& ctx, const SimulateArgs& a) {
     if (a.linear && a.csv.empty()) {
         *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
+        return kExitUsage;
+    }
+    if (!a.csv.empty() && !CheckNotParamsFile(ctx, "--csv", a.csv)) {
         return kExitUsage;
     }
     const std::optional<StoredRecord> stored =
