@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "core/params/FileReplace.h"
-#include "core/params/OutputPath.h"
 #include "core/params/NumberFormat.h"
+#include "core/params/OutputPath.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
 #include "core/schematic/SpiceNetlist.h"
