@@ -10,6 +10,7 @@
 #include "core/design/LoopFlags.h"
 #include "core/design/RecordKeys.h"
 #include "core/params/Convert.h"
+#include "core/params/ParamsLock.h"
 
 namespace pw::cli {
 namespace {
@@ -33,6 +34,12 @@ void ReportRefusal(Context& ctx, const PLLParams& p, const std::vector<std::stri
 }
 
 int RunSet(Context& ctx, const std::vector<std::string>& assignments) {
+    // From reading to saving: another program's change in between would be lost.
+    const ParamsFileLock lock = ParamsFileLock::Acquire(ctx.paramsFile);
+    if (lock.Failure()) {
+        *ctx.err << *lock.Failure() << "\n";
+        return kExitUsage;
+    }
     PLLParams p;
     if (!ctx.Load(p)) {
         return kExitUsage;

@@ -10,6 +10,7 @@
 
 #include "CaseNames.h"
 #include "cli/CliRunner.h"
+#include "core/params/ParamsLock.h"
 
 namespace pw::test {
 namespace {
@@ -109,6 +110,46 @@ TEST_F(FullOutputTest, AFullStandardErrorStillFailsTheExitCode) {
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// Two saves at once: eight `set` processes started together, each changing its own item,
+// lose none of the eight changes, round after round.
+TEST_F(CliTest, ConcurrentSetsKeepEveryChange) {
+    const std::pair<const char*, const char*> items[] = {
+        {"Kd", "1.1"},       {"K0", "1001"},    {"Tau1", "0.0011"}, {"Tau2", "0.00011"},
+        {"Simulf0", "1001"}, {"Simuldf", "11"}, {"N", "2"},         {"SimulT", "0.011"}};
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(Run("init --force").exitCode, 0);
+        std::string script = "cd '" + dir_.string() + "' && { ";
+        for (const auto& [key, value] : items)
+            script += "'" PW_CLI_PATH "' set " + std::string(key) + "=" + value + " & ";
+        script += "wait; }";
+        ASSERT_EQ(std::system(script.c_str()), 0);
+        const std::string shown = Run("show").out;
+        for (const auto& [key, value] : items)
+            EXPECT_NE(shown.find("\n" + std::string(key) + " = " + value + "\n"), std::string::npos)
+                << "round " << round << ": " << key << " lost";
+    }
+}
+
+TEST_F(CliTest, InitInAMissingFolderSpeaksOfNoPreviousFile) {
+    const CliResult r = Run("--params nodir/x.TXT init");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("nodir/x.TXT: No such file or directory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("previous file"), std::string::npos) << r.err;
+}
+
+// A lock that is not given up in time ends the wait with a message, and nothing is saved.
+TEST_F(CliTest, SetGivesUpOnALockHeldTooLong) {
+    ASSERT_EQ(Run("init").exitCode, 0);
+    const std::string before = ReadFile(Path("PARAMS.TXT"));
+    const ParamsFileLock held = ParamsFileLock::Acquire(Path("PARAMS.TXT"));
+    ASSERT_FALSE(held.Failure());
+    const CliResult r = Run("set Kd=3");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("PARAMS.TXT is being changed by another program"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(Path("PARAMS.TXT")), before);
 }
 
 }  // namespace

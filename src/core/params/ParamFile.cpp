@@ -19,6 +19,7 @@
 #include "core/params/Convert.h"
 #include "core/params/FileReplace.h"
 #include "core/params/ParamTable.h"
+#include "core/params/ParamsLock.h"
 
 namespace pw {
 
@@ -561,12 +562,19 @@ std::optional<std::string> UnwritableItem(const PLLParams& p) {
 std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file) {
     namespace fs = std::filesystem;
     const fs::path given = file.empty() ? fs::path(kParamsFileName) : file;
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(given, ec));
     const auto failure = [&](const std::string& why) -> std::optional<std::string> {
+        // Where there was no file, there is no previous one to speak of.
         return "Could not save the parameters to " + given.string() + ": " + why +
-               ". The previous file is unchanged.";
+               (existed ? ". The previous file is unchanged." : ".");
     };
     if (const auto why = UnwritableItem(p)) {
         return failure(*why);
+    }
+    const ParamsFileLock lock = ParamsFileLock::Acquire(given);
+    if (lock.Failure()) {
+        return failure(*lock.Failure());
     }
     const ReplaceResult r = ReplaceFile(given, [&p](std::ostream& out) {
         WriteParams(out, p);
