@@ -18,6 +18,7 @@
 
 #include "core/params/Convert.h"
 #include "core/params/FileReplace.h"
+#include "core/params/InputFile.h"
 #include "core/params/ParamTable.h"
 #include "core/params/ParamsLock.h"
 
@@ -510,21 +511,25 @@ LoadResult LoadParams(PLLParams& p, bool fromFile, const std::filesystem::path& 
     LoadResult result;
     std::ifstream in;
     if (fromFile) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(file, ec)) {
+        // Only a missing file means the defaults; whatever else is there and cannot be read
+        // (a loop of links, no permission) is said. A pipe is refused before it is opened for
+        // reading, which would wait for a writer.
+        const InputFileCheck there = CheckInputFile(file);
+        if (there.kind == InputFileKind::Folder) {
             result.error = ParamProblem{0, "", "it is a folder, not a parameter file"};
-        } else {
+        } else if (there.kind == InputFileKind::NotRegular) {
+            result.error = ParamProblem{
+                0, "", "it is not a file (a pipe, a device or a socket), not a parameter file"};
+        } else if (there.kind == InputFileKind::Unreadable) {
+            result.error = ParamProblem{0, "", "the file cannot be read (" + there.error + ")"};
+        } else if (there.kind == InputFileKind::Regular) {
             in.open(file, std::ios::in | std::ios::binary);
             const int openError = errno;
             if (in.is_open()) {
                 return LoadParams(p, in);
             }
-            if (std::filesystem::exists(file, ec)) {
-                // There, but not readable: not the same as no file, which means the defaults.
-                result.error = ParamProblem{
-                    0, "",
-                    std::string("the file cannot be read (") + std::strerror(openError) + ")"};
-            }
+            result.error = ParamProblem{
+                0, "", std::string("the file cannot be read (") + std::strerror(openError) + ")"};
         }
         if (result.error) {
             result.error->message += "; the built-in defaults are used instead";
@@ -588,13 +593,15 @@ std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem:
 
 KeptCopy KeepDamagedFile(const std::filesystem::path& file) {
     const auto why = [](int error) { return KeptCopy{{}, std::strerror(error)}; };
-    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe in the file's place would wait for a writer. Only a regular
+    // file is copied.
+    const int in = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         return why(errno);
     }
     struct stat st {};
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : EINVAL;
         ::close(in);
         return why(e);
     }
