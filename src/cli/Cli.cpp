@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "core/params/Convert.h"
 #include "core/params/ParamFile.h"
 
 namespace pw::cli {
@@ -24,10 +25,10 @@ bool Context::Load(PLLParams& p) const {
     p = ZeroParams();
     const LoadResult r = LoadParams(p, true, paramsFile);
     for (const ParamProblem& w : r.warnings) {
-        *err << paramsFile.string() << ":" << w.line << ": warning: " << w.message << "\n";
+        *err << ShownPath(paramsFile) << ":" << w.line << ": warning: " << w.message << "\n";
     }
     if (r.error) {
-        *err << paramsFile.string();
+        *err << ShownPath(paramsFile);
         if (r.error->line > 0) {
             *err << ":" << r.error->line;
         }
@@ -41,10 +42,11 @@ bool Context::Save(const PLLParams& p) const {
     std::error_code ec;
     if (!std::filesystem::exists(paramsFile, ec) && !ec) {
         // Only init creates a parameter file; the others change one that is there.
-        const std::string init = paramsFile == kParamsFileName
-                                     ? std::string("phasewright-cli init")
-                                     : "phasewright-cli --params " + paramsFile.string() + " init";
-        *err << paramsFile.string() << " does not exist; run \"" << init
+        const std::string init =
+            paramsFile == kParamsFileName
+                ? std::string("phasewright-cli init")
+                : "phasewright-cli --params " + ShownPath(paramsFile) + " init";
+        *err << ShownPath(paramsFile) << " does not exist; run \"" << init
              << "\" first to create it\n";
         return false;
     }

@@ -13,7 +13,7 @@ namespace {
 bool CheckStoredRules(Context& ctx, const PLLParams& p, const LoopConfig& c, RecordRules which) {
     if (auto broken = CheckRecordRules(p, c, which)) {
         *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *broken) << " in "
-                 << ctx.paramsFile.string() << "\n";
+                 << ShownPath(ctx.paramsFile) << "\n";
         return false;
     }
     return true;

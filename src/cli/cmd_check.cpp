@@ -7,6 +7,7 @@
 #include "cli/DesignEntryCheck.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
+#include "core/params/Convert.h"
 #include "core/params/ParamFile.h"
 
 namespace pw::cli {
@@ -19,7 +20,7 @@ const CommandRegistrar kCheck({
         return [](Context& ctx) {
             PLLParams p = ZeroParams();
             const LoadResult r = LoadParams(p, true, ctx.paramsFile);
-            const std::string file = ctx.paramsFile.string();
+            const std::string file = ShownPath(ctx.paramsFile);
             if (r.error) {
                 *ctx.out << file;
                 if (r.error->line > 0) {

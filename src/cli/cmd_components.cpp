@@ -16,6 +16,7 @@
 #include "cli/DesignEntryCheck.h"
 #include "cli/FilterCapacitors.h"
 #include "cli/OutputTarget.h"
+#include "cli/StopSignals.h"
 #include "core/design/LoopConfig.h"
 #include "core/params/FileReplace.h"
 #include "core/schematic/AsBuilt.h"
@@ -113,7 +114,17 @@ int PrintBuiltLoop(Context& ctx, const Options& o, const PLLParams& p, const Loo
         PrintAsBuiltTable(*ctx.out, report);
     }
     if (o.tolerance) {
-        const ToleranceResult t = AnalyseTolerances(p, c, poles, *parts, tol);
+        ToleranceResult t;
+        {
+            const StopOnSignals stopOnSignals;
+            ToleranceSettings stoppable = tol;
+            stoppable.stop = &StopFlag();
+            t = AnalyseTolerances(p, c, poles, *parts, stoppable);
+        }
+        if (t.stopped) {
+            *ctx.err << "components: cancelled\n";
+            return kExitCancelled;
+        }
         if (!t.ok) {
             *ctx.err << t.error << "\n";
             return kExitUsage;

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/Cli.h"
+#include "core/params/Convert.h"
 
 namespace pw::cli {
 namespace {
@@ -17,7 +18,7 @@ const CommandRegistrar kInit({
         return [force](Context& ctx) {
             std::error_code ec;
             if (std::filesystem::exists(ctx.paramsFile, ec) && !*force) {
-                *ctx.err << ctx.paramsFile.string()
+                *ctx.err << ShownPath(ctx.paramsFile)
                          << " already exists; use --force to overwrite it\n";
                 return kExitUsage;
             }
@@ -26,7 +27,7 @@ const CommandRegistrar kInit({
             if (!ctx.SaveNew(p)) {
                 return kExitUsage;
             }
-            *ctx.out << "wrote " << ctx.paramsFile.string() << "\n";
+            *ctx.out << "wrote " << ShownPath(ctx.paramsFile) << "\n";
             return kExitOk;
         };
     },

@@ -27,7 +27,7 @@ void ReportRefusal(Context& ctx, const PLLParams& p, const std::vector<std::stri
         // The values must pass the rules the dialogs apply before they are kept.
         *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *r.broken);
         if (r.brokenBefore) {
-            *ctx.err << ", already so in " << ctx.paramsFile.string();
+            *ctx.err << ", already so in " << ShownPath(ctx.paramsFile);
         }
         *ctx.err << "; nothing was saved\n";
     }

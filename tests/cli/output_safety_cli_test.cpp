@@ -139,6 +139,21 @@ TEST_F(CliTest, InitInAMissingFolderSpeaksOfNoPreviousFile) {
     EXPECT_EQ(r.err.find("previous file"), std::string::npos) << r.err;
 }
 
+// A path of thousands of characters is named by its start and its end, not echoed whole.
+TEST_F(CliTest, AVeryLongPathIsShortenedInMessages) {
+    std::string path;
+    while (path.size() < 5000)
+        path += "d/";
+    path += "x.TXT";
+    for (const char* command : {"show", "set Kd=1", "init"}) {
+        const CliResult r = Run("--params '" + path + "' " + command);
+        EXPECT_EQ(r.exitCode, 2) << command;
+        EXPECT_LT(r.err.size(), 600u) << command << ": " << r.err;
+        EXPECT_NE(r.err.find("d/d/...d/d/"), std::string::npos) << command << ": " << r.err;
+        EXPECT_NE(r.err.find("/x.TXT"), std::string::npos) << command << ": " << r.err;
+    }
+}
+
 // A lock that is not given up in time ends the wait with a message, and nothing is saved.
 TEST_F(CliTest, SetGivesUpOnALockHeldTooLong) {
     ASSERT_EQ(Run("init").exitCode, 0);

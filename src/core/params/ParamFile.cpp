@@ -571,7 +571,7 @@ std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem:
     const bool existed = fs::exists(fs::symlink_status(given, ec));
     const auto failure = [&](const std::string& why) -> std::optional<std::string> {
         // Where there was no file, there is no previous one to speak of.
-        return "Could not save the parameters to " + given.string() + ": " + why +
+        return "Could not save the parameters to " + ShownPath(given) + ": " + why +
                (existed ? ". The previous file is unchanged." : ".");
     };
     if (const auto why = UnwritableItem(p)) {

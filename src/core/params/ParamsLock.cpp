@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/params/Convert.h"
+
 namespace pw {
 
 namespace {
@@ -62,7 +64,7 @@ ParamsFileLock ParamsFileLock::Acquire(const std::filesystem::path& file,
         if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
             if (errno == EWOULDBLOCK || errno == EAGAIN)
-                lock.failure_ = file.string() + " is being changed by another program (waited " +
+                lock.failure_ = ShownPath(file) + " is being changed by another program (waited " +
                                 std::to_string(wait.count() / 1000) + " s); try again";
             return lock;  // a file system without locks: nothing to wait for
         }
