@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "cli/OptionChecks.h"
 #include "core/params/Convert.h"
 #include "core/params/ParamFile.h"
 
@@ -71,7 +72,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     ctx.out = &out;
     ctx.err = &err;
     std::string paramsFile = kParamsFileName;
-    app.add_option("--params", paramsFile, "Parameter file (default ./PARAMS.TXT)");
+    app.add_option("--params", paramsFile, "Parameter file (default ./PARAMS.TXT)")
+        ->check(NonEmptyValue());
     app.set_version_flag("--version", "phasewright-cli " PHASEWRIGHT_VERSION,
                          "Print the version and exit");
 

@@ -13,6 +13,7 @@
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/JsonOutput.h"
+#include "cli/OptionChecks.h"
 #include "cli/OutputTarget.h"
 #include "cli/StopSignals.h"
 #include "core/design/LoopConfig.h"
@@ -385,8 +386,10 @@ const CommandRegistrar kSimulate({
         auto* nf = sub.add_flag("--no-filter", a->noFilter, "Record every sample");
         fi->excludes(nf);
         sub.add_option("--time", a->time,
-                       "Simulated time T in seconds (default: 4 / f3db of the designed loop)");
-        sub.add_option("--csv", a->csv, "Write time, signal 1 and signal 2 per record to FILE");
+                       "Simulated time T in seconds (default: 4 / f3db of the designed loop)")
+            ->check(NonEmptyValue());
+        sub.add_option("--csv", a->csv, "Write time, signal 1 and signal 2 per record to FILE")
+            ->check(NonEmptyValue());
         sub.add_flag("--linear", a->linear,
                      "With --csv: add the linear-theory response of the loop to the run's "
                      "stimulus as a column (Uf_linear_V, or delta_f2_linear_Hz for the ADPLL)");
