@@ -36,6 +36,13 @@ const CommandRegistrar kCheck({
             for (const ParamProblem& w : r.warnings) {
                 *ctx.out << file << ":" << w.line << ": warning: " << w.message << "\n";
             }
+            if (r.trailingLine > 0) {
+                // Not read, and kept on every save: a later version's items, or a mistake.
+                *ctx.out << file << ":" << r.trailingLine
+                         << ": content after the last item is not read (it is kept when the "
+                            "file is saved)\n";
+                return kExitCheckFailed;
+            }
             // A file that loads may still hold values no dialog accepts (edited by hand).
             if (auto broken = CheckRecordRules(p, LoopConfigFromFlags(p),
                                                RecordRules::ConfigurationAndDesign)) {

@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "core/params/Convert.h"
+#include "core/params/ParamFile.h"
 
 namespace pw::cli {
 namespace {
@@ -24,7 +25,10 @@ const CommandRegistrar kInit({
             }
             PLLParams p = ZeroParams();
             ApplyDefaults(p);
-            if (!ctx.SaveNew(p)) {
+            // A fresh file: nothing of the one it replaces stays, not even what followed its
+            // items.
+            if (auto e = SaveParams(p, ctx.paramsFile, TrailingContent::Drop)) {
+                *ctx.err << *e << "\n";
                 return kExitUsage;
             }
             *ctx.out << "wrote " << ShownPath(ctx.paramsFile) << "\n";

@@ -61,5 +61,28 @@ TEST_F(InputNotAFileTest, CheckSaysWhatIsThere) {
     EXPECT_NE((r.out + r.err).find("not a file (a pipe"), std::string::npos) << r.out << r.err;
 }
 
+// Content after the last item: check names its line (exit 1), every command still reads the
+// items as before, a save keeps it byte for byte, and only init --force starts afresh.
+TEST_F(CliTest, ContentAfterTheLastItemIsReportedAndKept) {
+    ASSERT_EQ(Run("init").exitCode, 0);
+    const std::string items = ReadFile(Path("PARAMS.TXT"));
+    const std::string extra = "\r\nNewLoop=1\r\nmore\r\n";
+    WriteFile("PARAMS.TXT", items + extra);
+    const CliResult check = Run("check");
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.out.find("PARAMS.TXT:103: content after the last item is not read"),
+              std::string::npos)
+        << check.out;
+    EXPECT_EQ(Run("show").exitCode, 0);
+    ASSERT_EQ(Run("set Kd=3").exitCode, 0);
+    const std::string saved = ReadFile(Path("PARAMS.TXT"));
+    ASSERT_GE(saved.size(), extra.size());
+    EXPECT_EQ(saved.substr(saved.size() - extra.size()), extra);
+    EXPECT_NE(Run("show").out.find("\nKd = 3\n"), std::string::npos);
+    ASSERT_EQ(Run("init --force").exitCode, 0);
+    EXPECT_EQ(ReadFile(Path("PARAMS.TXT")), items);
+    EXPECT_EQ(Run("check").exitCode, 0);
+}
+
 }  // namespace
 }  // namespace pw::test

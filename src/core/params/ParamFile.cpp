@@ -293,6 +293,33 @@ class FieldReader {
         in_.setstate(std::ios::failbit);
     }
 
+  public:
+    // After the last item: the rest of its line is skipped, and the bytes that follow are what
+    // the file holds beyond its items. `firstLine` is the line of the first of them that is not
+    // blank, 0 when there is none.
+    std::string Trailing(int& firstLine) {
+        firstLine = 0;
+        std::string rest;
+        if (!in_) {
+            return rest;
+        }
+        int c = Bump();
+        while (c != EOF && c != '\n') {
+            c = Bump();
+        }
+        int line = line_ + 1;
+        for (c = Bump(); c != EOF; c = Bump()) {
+            rest += static_cast<char>(c);
+            if (c == '\n') {
+                ++line;
+            } else if (firstLine == 0 && !IsFileSpace(c)) {
+                firstLine = line;
+            }
+        }
+        return rest;
+    }
+
+  private:
     std::istream& in_;
     std::streambuf* buf_;
     std::vector<ParamProblem>* warnings_;
@@ -301,7 +328,8 @@ class FieldReader {
 };
 
 std::istream& ReadParamsImpl(std::istream& in, PLLParams& p, std::vector<ParamProblem>* warnings,
-                             std::optional<ParamProblem>* problem) {
+                             std::optional<ParamProblem>* problem, std::string* trailing = nullptr,
+                             int* trailingLine = nullptr) {
     FieldReader r(in, warnings);
     for (const ParamFlagRow& f : ParamFlagRows()) {
         r.Unsigned(p.*f.member);
@@ -330,6 +358,13 @@ std::istream& ReadParamsImpl(std::istream& in, PLLParams& p, std::vector<ParamPr
     }
     if (problem) {
         *problem = r.Problem();
+    }
+    if (trailing && !r.Problem()) {
+        int line = 0;
+        *trailing = r.Trailing(line);
+        if (trailingLine) {
+            *trailingLine = line;
+        }
     }
     return in;
 }
@@ -488,7 +523,8 @@ LoadResult LoadParams(PLLParams& p, std::istream& in) {
     result.readFile = true;
     PLLParams read = p;
     std::optional<ParamProblem> problem;
-    ReadParamsImpl(in, read, &result.warnings, &problem);
+    std::string trailing;
+    ReadParamsImpl(in, read, &result.warnings, &problem, &trailing, &result.trailingLine);
     if (!problem) {
         problem = CheckFlags(read);
     }
@@ -499,6 +535,7 @@ LoadResult LoadParams(PLLParams& p, std::istream& in) {
         p = read;
         return result;
     }
+    result.trailingLine = 0;
     result.error = problem;
     result.error->message += "; the built-in defaults are used instead";
     result.warnings.clear();
@@ -564,7 +601,8 @@ std::optional<std::string> UnwritableItem(const PLLParams& p) {
     return std::nullopt;
 }
 
-std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file) {
+std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file,
+                                      TrailingContent trailingContent) {
     namespace fs = std::filesystem;
     const fs::path given = file.empty() ? fs::path(kParamsFileName) : file;
     std::error_code ec;
@@ -581,8 +619,19 @@ std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem:
     if (lock.Failure()) {
         return failure(*lock.Failure());
     }
-    const ReplaceResult r = ReplaceFile(given, [&p](std::ostream& out) {
+    // What the file holds after its items (written by a later version, or by hand) is not the
+    // record's to drop: it is written back after them.
+    std::string trailing;
+    if (trailingContent == TrailingContent::Keep &&
+        CheckInputFile(given).kind == InputFileKind::Regular) {
+        std::ifstream old(given, std::ios::in | std::ios::binary);
+        PLLParams scratch = ZeroParams();
+        std::optional<ParamProblem> problem;
+        ReadParamsImpl(old, scratch, nullptr, &problem, &trailing);
+    }
+    const ReplaceResult r = ReplaceFile(given, [&p, &trailing](std::ostream& out) {
         WriteParams(out, p);
+        out << trailing;
         return true;
     });
     if (r.outcome != ReplaceOutcome::Replaced) {
