@@ -18,7 +18,7 @@ class CheckedOutBuf : public std::streambuf {
   public:
     // On a terminal each line goes out as it ends, as the C library would send it.
     explicit CheckedOutBuf(int fd) : fd_(fd), lines_(::isatty(fd) == 1) { Reset(); }
-    ~CheckedOutBuf() override { sync(); }
+    ~CheckedOutBuf() override { Drain(); }
     CheckedOutBuf(const CheckedOutBuf&) = delete;
     CheckedOutBuf& operator=(const CheckedOutBuf&) = delete;
 
