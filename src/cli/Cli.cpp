@@ -5,6 +5,8 @@
 #include <iostream>
 #include <vector>
 
+#include "cli/OptionChecks.h"
+#include "core/params/Convert.h"
 #include "core/params/ParamFile.h"
 
 namespace pw::cli {
@@ -93,10 +95,10 @@ bool Context::Load(PLLParams& p) const {
         *err << paramsFile.string() << " does not exist: the default loop is used\n";
     }
     for (const ParamProblem& w : r.warnings) {
-        *err << paramsFile.string() << ":" << w.line << ": warning: " << w.message << "\n";
+        *err << ShownPath(paramsFile) << ":" << w.line << ": warning: " << w.message << "\n";
     }
     if (r.error) {
-        *err << paramsFile.string();
+        *err << ShownPath(paramsFile);
         if (r.error->line > 0) {
             *err << ":" << r.error->line;
         }
@@ -137,10 +139,11 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     ctx.out = &out;
     ctx.err = &err;
     std::string paramsFile = kParamsFileName;
-    CLI::Option* paramsOption = app.add_option(
-        "--params", paramsFile,
-        "Parameter file (default ./PARAMS.TXT; a file named here must exist, except for init), "
-        "before or after the command");
+    CLI::Option* paramsOption = app.add_option("--params", paramsFile,
+                                               "Parameter file (default ./PARAMS.TXT; a file named "
+                                               "here must exist, except for init), "
+                                               "before or after the command")
+                                    ->check(NonEmptyValue());
     app.set_version_flag("--version", "phasewright-cli " PHASEWRIGHT_VERSION,
                          "Print the version and exit");
 

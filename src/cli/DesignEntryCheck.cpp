@@ -7,13 +7,34 @@
 
 namespace pw::cli {
 
+std::optional<std::string> FitOptionText(Context& ctx, const char* option, const DesignEntry& e,
+                                         const std::string& typed) {
+    const EntryTextFit fit = FitEntryText(typed, EntryRow(e).entry);
+    switch (fit.outcome) {
+        case EntryTextFit::AsTyped:
+            return typed;
+        case EntryTextFit::Shortened:
+            *ctx.err << option << ": read as " << fit.text
+                     << " (an entry holds at most 11 characters)\n";
+            return fit.text;
+        case EntryTextFit::NotANumber:
+            ReportDesignFormatError(ctx, e, typed);
+            return std::nullopt;
+        case EntryTextFit::TooLong:
+            break;
+    }
+    *ctx.err << option << ": " << ShownText(typed) << " cannot be written in 11 characters ("
+             << fit.text << ")\n";
+    return std::nullopt;
+}
+
 namespace {
 
 // The rules the dialogs apply, checked on the stored record before a command computes from it.
 bool CheckStoredRules(Context& ctx, const PLLParams& p, const LoopConfig& c, RecordRules which) {
     if (auto broken = CheckRecordRules(p, c, which)) {
         *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *broken) << " in "
-                 << ctx.paramsFile.string() << "\n";
+                 << ShownPath(ctx.paramsFile) << "\n";
         return false;
     }
     return true;

@@ -45,4 +45,11 @@ int SaveDesignEntries(Context& ctx, PLLParams& p, DesignPanel panel);
 // The "Format error" line for an entry whose text does not convert.
 void ReportDesignFormatError(Context& ctx, const DesignEntry& bad, const std::string& text);
 
+// An option's text for an entry (bode --fmax, --c1, ...), made to fit the entry's 11
+// characters as `set` makes a value fit: a longer number is read as the shortest text of the
+// same value, and that is said on ctx.err; a text of no value is the entry's format error,
+// and a number no 11 characters can hold is refused. Nothing after a refusal.
+std::optional<std::string> FitOptionText(Context& ctx, const char* option, const DesignEntry& e,
+                                         const std::string& typed);
+
 }  // namespace pw::cli

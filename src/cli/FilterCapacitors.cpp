@@ -23,13 +23,24 @@ std::optional<ChosenCapacitors> ReadCapacitors(Context& ctx, PLLParams& p, const
     chosen.c1Unit = o.c1Unit ? *CapacitorUnitIndex(o.c1Unit->c_str()) : p.C1Unit;
     chosen.c4Unit = o.c4Unit ? *CapacitorUnitIndex(o.c4Unit->c_str()) : p.C4Unit;
     const auto entries = SchemaEntries(c);
+    const auto all = AllSchemaEntries();
     const std::optional<std::string>* typed[] = {&o.c1, &o.c4};
-    // C1 and, with a second section, C4: never more entries than the options typed.
-    for (std::size_t i = 0; i < entries.size() && i < std::size(typed); ++i) {
-        const DesignEntry& e = entries[i];
-        const std::string text = *typed[i] ? **typed[i] : std::string(p.ParamTexts[e.slot]);
-        if (StoreDesignEntry(p, e, text.c_str())) {
-            ReportDesignFormatError(ctx, e, text);
+    const char* const names[] = {"--c1", "--c4"};
+    // C1 and, with a second section, C4: never more entries than the options typed. A C4 the
+    // loop does not use is still read, on a copy, so that a mistyped one is not passed over.
+    for (std::size_t i = 0; i < all.size() && i < std::size(typed); ++i) {
+        const DesignEntry& e = all[i];
+        if (i >= entries.size() && !*typed[i])
+            continue;
+        const std::optional<std::string> text =
+            *typed[i] ? FitOptionText(ctx, names[i], e, **typed[i])
+                      : std::optional<std::string>(p.ParamTexts[e.slot]);
+        if (!text) {
+            return std::nullopt;
+        }
+        PLLParams unused = p;
+        if (StoreDesignEntry(i < entries.size() ? p : unused, e, text->c_str())) {
+            ReportDesignFormatError(ctx, e, *text);
             return std::nullopt;
         }
     }

@@ -64,11 +64,17 @@ bool CalcDesignFrequencies(Context& ctx, StoredRecord& stored, LoopModel& m) {
 bool StoreBodeEntries(Context& ctx, const Options& o, PLLParams& p) {
     const auto entries = BodeEntries();
     const std::optional<std::string>* typed[] = {&o.fMin, &o.fMax, &o.points};
+    const char* const names[] = {"--fmin", "--fmax", "--points"};
     for (std::size_t i = 0; i < entries.size() && i < std::size(typed); ++i) {
         const DesignEntry& e = entries[i];
-        const std::string text = *typed[i] ? **typed[i] : std::string(p.ParamTexts[e.slot]);
-        if (StoreDesignEntry(p, e, text.c_str())) {
-            ReportDesignFormatError(ctx, e, text);
+        const std::optional<std::string> text =
+            *typed[i] ? FitOptionText(ctx, names[i], e, **typed[i])
+                      : std::optional<std::string>(p.ParamTexts[e.slot]);
+        if (!text) {
+            return false;
+        }
+        if (StoreDesignEntry(p, e, text->c_str())) {
+            ReportDesignFormatError(ctx, e, *text);
             return false;
         }
     }

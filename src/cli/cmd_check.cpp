@@ -13,6 +13,7 @@
 #include "core/chargepump/ChargePumpFile.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/LoopConfig.h"
+#include "core/params/Convert.h"
 #include "core/params/ParamFile.h"
 
 namespace pw::cli {
@@ -26,6 +27,7 @@ struct CheckFindings {
     std::optional<ParamProblem> error;  // the file does not load
     std::string ruleBreak;              // it loads, but a value breaks a rule
     std::string chargePumpProblem;      // the charge-pump loop's file beside it does not load
+    int trailingLine = 0;               // the first line after the last item, when there is one
 };
 
 void PrintFindings(std::ostream& out, const CheckFindings& f) {
@@ -44,7 +46,11 @@ void PrintFindings(std::ostream& out, const CheckFindings& f) {
     for (const ParamProblem& w : f.warnings) {
         out << f.file << ":" << w.line << ": warning: " << w.message << "\n";
     }
-    if (!f.ruleBreak.empty()) {
+    if (f.trailingLine > 0) {
+        // Not read, and kept on every save: a later version's items, or a mistake.
+        out << f.file << ":" << f.trailingLine
+            << ": content after the last item is not read (it is kept when the file is saved)\n";
+    } else if (!f.ruleBreak.empty()) {
         out << f.file << ": " << f.ruleBreak << "\n";
     } else if (!f.chargePumpProblem.empty()) {
         out << f.chargePumpProblem << "\n";
@@ -69,7 +75,7 @@ Json ProblemJson(const ParamProblem& p) {
 
 Json FindingsJson(const CheckFindings& f) {
     Json j;
-    j["ok"] = !f.error && f.ruleBreak.empty() && f.chargePumpProblem.empty();
+    j["ok"] = !f.error && f.ruleBreak.empty() && f.chargePumpProblem.empty() && f.trailingLine == 0;
     j["file"] = f.file;
     j["file_exists"] = f.readFile || f.error.has_value();
     Json warnings = Json::array();
@@ -79,6 +85,11 @@ Json FindingsJson(const CheckFindings& f) {
     j["warnings"] = std::move(warnings);
     if (f.error) {
         j["problem"] = ProblemJson(*f.error);
+    } else if (f.trailingLine > 0) {
+        j["problem"] = Json{{"line", f.trailingLine},
+                            {"message",
+                             "content after the last item is not read (it is kept when "
+                             "the file is saved)"}};
     } else if (!f.ruleBreak.empty()) {
         j["problem"] = Json{{"message", f.ruleBreak}};
         SetNotApplicable(j["problem"], "line", "a rule over the values, not a line's text");
@@ -105,7 +116,7 @@ const CommandRegistrar kCheck({
             PLLParams p = ZeroParams();
             const LoadResult r = LoadParams(p, true, ctx.paramsFile);
             CheckFindings f;
-            f.file = ctx.paramsFile.string();
+            f.file = ShownPath(ctx.paramsFile);
             f.readFile = r.readFile;
             if (!r.readFile && !r.error && ctx.paramsNamed) {
                 // A mistyped --params must not pass for a good file.
@@ -117,6 +128,7 @@ const CommandRegistrar kCheck({
                 f.error = *r.error;
             } else {
                 f.warnings = r.warnings;
+                f.trailingLine = r.trailingLine;
                 // A file that loads may still hold values no dialog accepts (edited by hand).
                 if (auto broken = CheckRecordRules(p, LoopConfigFromFlags(p),
                                                    RecordRules::ConfigurationAndDesign)) {
@@ -136,9 +148,9 @@ const CommandRegistrar kCheck({
             } else {
                 PrintFindings(*ctx.out, f);
             }
-            return f.error || !f.ruleBreak.empty() || !f.chargePumpProblem.empty()
-                       ? kExitCheckFailed
-                       : kExitOk;
+            const bool failed = f.error || !f.ruleBreak.empty() || !f.chargePumpProblem.empty() ||
+                                f.trailingLine > 0;
+            return failed ? kExitCheckFailed : kExitOk;
         };
     },
 });

@@ -16,6 +16,8 @@
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/FilterCapacitors.h"
+#include "cli/OutputTarget.h"
+#include "cli/StopSignals.h"
 #include "core/design/LoopConfig.h"
 #include "core/params/FileReplace.h"
 #include "core/schematic/AsBuilt.h"
@@ -75,18 +77,11 @@ bool ReadToleranceOptions(Context& ctx, const Options& o, ToleranceSettings& s) 
 // Writes the netlist exactly where the user said, through ReplaceFile; a folder, and the
 // parameter file the command reads, are refused.
 bool WriteSpiceFile(Context& ctx, const std::string& path, const std::string& text) {
-    std::error_code ec;
     if (path.empty()) {
         *ctx.err << "--spice needs a file name\n";
         return false;
     }
-    if (std::filesystem::is_directory(path, ec)) {
-        *ctx.err << "--spice: " << path << " is a folder; give a file name\n";
-        return false;
-    }
-    if (std::filesystem::exists(path, ec) &&
-        std::filesystem::equivalent(path, ctx.paramsFile, ec)) {
-        *ctx.err << "--spice: " << path << " is the parameter file; give another file name\n";
+    if (!CheckOutputTarget(ctx, "--spice", path)) {
         return false;
     }
     const ReplaceResult r = ReplaceFile(path, [&](std::ostream& out) {
@@ -120,7 +115,17 @@ int PrintBuiltLoop(Context& ctx, const Options& o, const PLLParams& p, const Loo
         PrintAsBuiltTable(*ctx.out, report);
     }
     if (o.tolerance) {
-        const ToleranceResult t = AnalyseTolerances(p, c, poles, *parts, tol);
+        ToleranceResult t;
+        {
+            const StopOnSignals stopOnSignals;
+            ToleranceSettings stoppable = tol;
+            stoppable.stop = &StopFlag();
+            t = AnalyseTolerances(p, c, poles, *parts, stoppable);
+        }
+        if (t.stopped) {
+            *ctx.err << "components: cancelled\n";
+            return kExitCancelled;
+        }
         if (!t.ok) {
             *ctx.err << t.error << "\n";
             return kExitUsage;

@@ -4,6 +4,8 @@
 #include <ostream>
 
 #include "cli/Cli.h"
+#include "core/params/Convert.h"
+#include "core/params/ParamFile.h"
 
 namespace pw::cli {
 namespace {
@@ -17,16 +19,19 @@ const CommandRegistrar kInit({
         return [force](Context& ctx) {
             std::error_code ec;
             if (std::filesystem::exists(ctx.paramsFile, ec) && !*force) {
-                *ctx.err << ctx.paramsFile.string()
+                *ctx.err << ShownPath(ctx.paramsFile)
                          << " already exists; use --force to overwrite it\n";
                 return kExitUsage;
             }
             PLLParams p = ZeroParams();
             ApplyDefaults(p);
-            if (!ctx.SaveNew(p)) {
+            // A fresh file: nothing of the one it replaces stays, not even what followed its
+            // items.
+            if (auto e = SaveParams(p, ctx.paramsFile, TrailingContent::Drop)) {
+                *ctx.err << *e << "\n";
                 return kExitUsage;
             }
-            *ctx.out << "wrote " << ctx.paramsFile.string() << "\n";
+            *ctx.out << "wrote " << ShownPath(ctx.paramsFile) << "\n";
             return kExitOk;
         };
     },

@@ -27,6 +27,7 @@
 #include "core/noise/NoiseCsv.h"
 #include "core/noise/NoiseProfile.h"
 #include "core/noise/PhaseNoise.h"
+#include "core/params/InputFile.h"
 #include "core/params/NumberFormat.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
@@ -105,6 +106,16 @@ NoiseValue Read(const std::optional<std::string>& text) {
 
 // The profile file's text; on failure nothing, and `error` says why.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) {
+    const InputFileCheck there = CheckInputFile(path);
+    if (there.kind == InputFileKind::Folder || there.kind == InputFileKind::NotRegular) {
+        error = "--profile: " + path + " is not a file" +
+                (there.kind == InputFileKind::Folder ? " (a folder)" : " (a pipe or a device)");
+        return std::nullopt;
+    }
+    if (there.kind == InputFileKind::Unreadable) {
+        error = "--profile: cannot open " + path + " (" + there.error + ")";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "--profile: cannot open " + path;

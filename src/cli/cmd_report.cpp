@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,8 @@
 #include "cli/ChargePumpOutput.h"
 #include "cli/Cli.h"
 #include "cli/DesignEntryCheck.h"
+#include "cli/OutputTarget.h"
+#include "cli/StopSignals.h"
 #include "core/design/Acquisition.h"
 #include "core/design/DesignSummary.h"
 #include "core/design/LoopConfig.h"
@@ -103,6 +106,7 @@ struct SimulationPart {
     std::shared_ptr<SignalDisplay> display;
     std::vector<std::string> summary;
     std::vector<std::string> protocol;
+    bool cancelled = false;  // Ctrl-C stopped the run: no report
 };
 
 // A fresh run as `simulate` makes it without options: the proposed time, the stored step,
@@ -118,12 +122,22 @@ std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored) {
     PLLParams& p = *part.record;
     SimulOptions& o = run.options;
     part.engine = std::make_shared<SimulEngine>(&p);
-    const SimulOutcome outcome = part.engine->Run(
-        run.config, o,
-        [&](const std::string& text, const char* caption) {
-            *ctx.err << caption << ": " << text << "\n";
-        },
-        [](std::uint64_t, std::uint64_t) { return true; });
+    SimulOutcome outcome;
+    {
+        // Ctrl-C ends the run cleanly, and no report is written.
+        const StopOnSignals stopOnSignals;
+        outcome = part.engine->Run(
+            run.config, o,
+            [&](const std::string& text, const char* caption) {
+                *ctx.err << caption << ": " << text << "\n";
+            },
+            [](std::uint64_t, std::uint64_t) { return !StopFlag().load(); });
+    }
+    if (outcome.cancelled) {
+        *ctx.err << "report: cancelled\n";
+        part.cancelled = true;
+        return part;
+    }
     if (!outcome.ok()) {
         *ctx.err << outcome.refusal->caption << ": " << outcome.refusal->message << "\n";
         return std::nullopt;
@@ -155,20 +169,24 @@ std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored) {
     return part;
 }
 
-// Refuses a target that cannot become the report: a folder, the parameter file itself.
+// Refuses a target that cannot become the report: a folder, the parameter file itself, a
+// name that does not end in .pdf.
 bool CheckTarget(Context& ctx, const std::string& file) {
-    std::error_code ec;
     if (file.empty()) {
         *ctx.err << "report: give the name of the PDF file to write\n";
         return false;
     }
-    if (std::filesystem::is_directory(file, ec)) {
-        *ctx.err << "report: " << file << " is a folder; give a file name\n";
+    if (!CheckOutputTarget(ctx, "report", file)) {
         return false;
     }
-    if (std::filesystem::exists(file, ec) &&
-        std::filesystem::equivalent(file, ctx.paramsFile, ec)) {
-        *ctx.err << "report: " << file << " is the parameter file; give another file name\n";
+    // A PDF under another name would be opened as that kind of file, and a mistyped name
+    // (a.txt for a.pdf) could replace a file of that kind.
+    std::string extension = std::filesystem::path(file).extension().string();
+    for (char& ch : extension)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (extension != ".pdf") {
+        *ctx.err << "report: " << file << " does not end in .pdf; give the PDF file a name "
+                 << "that does\n";
         return false;
     }
     return true;
@@ -245,8 +263,8 @@ bool AddComponentSections(Context& ctx, const Options& o, const StoredRecord& st
 std::optional<SimulationPart> AddSimulationSections(Context& ctx, const StoredRecord& stored,
                                                     DesignReportContent& content) {
     std::optional<SimulationPart> run = FreshRun(ctx, stored.params);
-    if (!run)
-        return std::nullopt;
+    if (!run || run->cancelled)
+        return run;
     QFont axisFont(QStringLiteral("DejaVu Sans"));
     axisFont.setPointSize(8);
     content.simulation = SignalReportPicture(run->display, axisFont);
@@ -330,6 +348,8 @@ int Run(Context& ctx, const Options& o) {
     const std::optional<SimulationPart> run = AddSimulationSections(ctx, *stored, content);
     if (!run)
         return kExitUsage;
+    if (run->cancelled)
+        return kExitCancelled;
 
     int pages = 0;
     const QString error = WriteDesignReport(QFile::decodeName(o.file.c_str()), content, &pages);

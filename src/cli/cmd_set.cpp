@@ -11,6 +11,7 @@
 #include "core/design/LoopFlags.h"
 #include "core/design/RecordKeys.h"
 #include "core/params/Convert.h"
+#include "core/params/ParamsLock.h"
 
 namespace pw::cli {
 namespace {
@@ -27,7 +28,7 @@ void ReportRefusal(Context& ctx, const PLLParams& p, const std::vector<std::stri
         // The values must pass the rules the dialogs apply before they are kept.
         *ctx.err << kIllegalEntryCaption << ": " << RuleBreakText(p, *r.broken);
         if (r.brokenBefore) {
-            *ctx.err << ", already so in " << ctx.paramsFile.string();
+            *ctx.err << ", already so in " << ShownPath(ctx.paramsFile);
         }
         *ctx.err << "; nothing was saved\n";
     }
@@ -36,6 +37,12 @@ void ReportRefusal(Context& ctx, const PLLParams& p, const std::vector<std::stri
 int RunSet(Context& ctx, const std::vector<std::string>& all) {
     // The charge-pump loop's keys go to its own file beside the parameter file; they are
     // checked before anything is saved, and saved after the parameter file.
+    // From reading to saving: another program's change in between would be lost.
+    const ParamsFileLock lock = ParamsFileLock::Acquire(ctx.paramsFile);
+    if (lock.Failure()) {
+        *ctx.err << *lock.Failure() << "\n";
+        return kExitUsage;
+    }
     std::vector<std::string> assignments;
     std::vector<std::string> chargePump;
     for (const std::string& a : all)

@@ -13,6 +13,8 @@
 #include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/JsonOutput.h"
+#include "cli/OptionChecks.h"
+#include "cli/OutputTarget.h"
 #include "cli/StopSignals.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
@@ -341,6 +343,9 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
         return kExitUsage;
     }
+    if (!a.csv.empty() && !CheckNotParamsFile(ctx, "--csv", a.csv)) {
+        return kExitUsage;
+    }
     const std::optional<StoredRecord> stored =
         LoadCheckedRecord(ctx, RecordRules::ConfigurationAndDesign);
     if (!stored) {
@@ -396,8 +401,9 @@ const CommandRegistrar kSimulate({
         fi->excludes(nf);
         sub.add_option("--time", a->time,
                        "Simulated time T in seconds (default: 4 / f3db of the designed loop, as "
-                       "the simulation panel proposes it, over the stored T; stderr says which)");
-        AddCsvOption(sub, a->csv, "time, signal 1 and signal 2 per record");
+                       "the simulation panel proposes it, over the stored T; stderr says which)")
+            ->check(NonEmptyValue());
+        AddCsvOption(sub, a->csv, "time, signal 1 and signal 2 per record")->check(NonEmptyValue());
         sub.add_flag("--linear", a->linear,
                      "With --csv: add the linear-theory response of the loop to the run's "
                      "stimulus as a column (Uf_linear_V, or delta_f2_linear_Hz for the ADPLL)");

@@ -175,12 +175,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FomOutOfRange", "", nullptr, "--pd-fom -400", "lies outside"},
         BadCase{"BadFref", "", nullptr, "--ref -140 --fref 0", "--fref"},
         BadCase{"HugeFref", "", nullptr, "--ref -140 --fref 1e300", "--fref: the reference"},
+        // A denormal frequency once gave an infinite jitter and a success.
+        BadCase{"TinyFref", "", nullptr, "--ref -130 --fref 1e-320",
+                "--fref: the reference frequency must be at least 1e-06 Hz"},
+        BadCase{"TinyFrom", "", nullptr, "--ref -140 --from 1e-310", "at least 1e-06 Hz"},
+        BadCase{"TinyBand", "", nullptr, "--ref -140 --band 1e-310:1e3", "at least 1e-06 Hz"},
+        BadCase{"TinyVcoOffset", "", nullptr, "--vco-level -100 --vco-offset 1e-310",
+                "at least 1e-06 Hz"},
         BadCase{"CsvAndJson", "", nullptr, "--ref -140 --csv --json", "choose one"},
         BadCase{"Adpll", "category=ADPLL", nullptr, "--ref -140", "needs an LPLL or a DPLL"},
         BadCase{"MissingProfile", "", nullptr, "--profile nothere.csv", "cannot open"},
         BadCase{"EmptyProfile", "", "", "--profile p.csv", "the file is empty"},
         BadCase{"ProfileLetters", "", "offset_hz,source,dbc_hz\n10,ref,abc\n", "--profile p.csv",
                 "p.csv: line 2: the level \"abc\""},
+        // An offset that overflowed the level's interpolation in the analysis, unnamed.
+        BadCase{"ProfileTinyOffset", "", "offset_hz,source,dbc_hz\n1e-310,ref,-100\n1e3,ref,-120\n",
+                "--profile p.csv", "p.csv: line 2: ref: the offset must be at least 1e-06 Hz"},
         BadCase{"ProfileTwice", "", "offset_hz,source,dbc_hz\n10,ref,-140\n",
                 "--ref -140 --profile p.csv", "given in the profile file too"}),
     ::testing::PrintToStringParamName());

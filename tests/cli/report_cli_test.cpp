@@ -289,6 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadReport{"Folder", "", "folder.pdf", "is a folder"},
         BadReport{"UnwritableFolder", "", "missing/dir/r.pdf", "could not be written"},
         BadReport{"ParameterFile", "", "PARAMS.TXT", "is the parameter file"},
+        // A PDF once went out under this name.
+        BadReport{"NotAPdfName", "", "a.txt", "report: a.txt does not end in .pdf"},
+        BadReport{"NoExtension", "", "report", "does not end in .pdf"},
         BadReport{"EmptyName", "", "''", "give the name"},
         BadReport{"InvalidDesign", "Tau1=0", "old.pdf", "Tau1 must be positive"},
         BadReport{"AdpllInvalidDesign", "category=ADPLL M=-3", "old.pdf", "M must be positive"},

@@ -36,8 +36,7 @@ Refusal CheckFRef(const NoiseBudgetRequest& r, NoiseSources& s) {
     s.fRefHz = ValueOr(r.fRefHz, r.centreHz);
     if (r.fRefHz.given && !IsNoiseOffset(s.fRefHz))
         return Refuse(NoiseField::FRef, NoiseProblem::Rule,
-                      "the reference frequency must be a positive number of Hz up to " +
-                          NoiseNumberText(kNoiseMaxOffsetHz));
+                      "the reference frequency must be " + NoiseOffsetRuleText(s.fRefHz));
     return std::nullopt;
 }
 

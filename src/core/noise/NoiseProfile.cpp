@@ -39,15 +39,21 @@ std::string QuotedNoiseText(std::string_view s) {
     return "\"" + out + "\"";
 }
 
+std::string NoiseOffsetRuleText(double f) {
+    if (f > 0.0 && f < kNoiseMinOffsetHz)
+        return "at least " + NoiseNumberText(kNoiseMinOffsetHz) + " Hz";
+    return "a positive number of Hz up to " + NoiseNumberText(kNoiseMaxOffsetHz);
+}
+
 std::optional<std::string> CheckNoisePoints(const std::vector<NoisePoint>& points) {
     if (points.empty())
         return "a noise profile needs at least one point";
     for (std::size_t i = 0; i < points.size(); ++i) {
         const NoisePoint& p = points[i];
         const std::string at = "point " + std::to_string(i + 1) + ": ";
-        if (!std::isfinite(p.offsetHz) || !(p.offsetHz > 0.0) || p.offsetHz > kNoiseMaxOffsetHz)
-            return at + "the offset must be a positive number of Hz up to " +
-                   NoiseNumberText(kNoiseMaxOffsetHz);
+        if (!std::isfinite(p.offsetHz) || !(p.offsetHz >= kNoiseMinOffsetHz) ||
+            p.offsetHz > kNoiseMaxOffsetHz)
+            return at + "the offset must be " + NoiseOffsetRuleText(p.offsetHz);
         if (i > 0 && !(p.offsetHz > points[i - 1].offsetHz))
             return at + "the offsets must increase from point to point (" +
                    NoiseNumberText(points[i - 1].offsetHz) + " Hz, then " +

@@ -21,15 +21,23 @@ struct NoisePoint {
 // Levels a profile point may have: outside this a level is a typing error, not a source.
 inline constexpr double kNoiseMinDbc = -250.0;
 inline constexpr double kNoiseMaxDbc = 50.0;
-// Offsets a profile point may have; beyond these no loop of this program is analysed.
+// Offsets a profile point may have; beyond these no loop of this program is analysed. Below
+// the smallest one the ratio of two offsets (the level's interpolation, the integration's
+// grid) could overflow a double.
+inline constexpr double kNoiseMinOffsetHz = 1.0e-6;
 inline constexpr double kNoiseMaxOffsetHz = 1.0e15;
 // A profile file is refused beyond this many points or bytes (a mistaken file, not a profile).
 inline constexpr std::size_t kNoiseMaxProfilePoints = 10000;
 inline constexpr std::size_t kNoiseMaxProfileBytes = 1 << 20;
 
-// Why the points cannot make a profile, or nothing: at least one point, offsets positive,
-// finite and strictly increasing, levels finite and within kNoiseMinDbc..kNoiseMaxDbc. The
-// message names the point by its number (1-based).
+// The end of a message about an offset or a frequency that is not one the budget works with:
+// "a positive number of Hz up to 1e+15", or for a positive one below kNoiseMinOffsetHz
+// "at least 1e-06 Hz".
+std::string NoiseOffsetRuleText(double offsetHz);
+
+// Why the points cannot make a profile, or nothing: at least one point, offsets from
+// kNoiseMinOffsetHz to kNoiseMaxOffsetHz and strictly increasing, levels finite and within
+// kNoiseMinDbc..kNoiseMaxDbc. The message names the point by its number (1-based).
 std::optional<std::string> CheckNoisePoints(const std::vector<NoisePoint>& points);
 
 class NoiseProfile {

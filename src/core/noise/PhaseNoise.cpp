@@ -32,7 +32,7 @@ std::vector<double> LogGrid(double a, double b, std::size_t n) {
 }  // namespace
 
 bool IsNoiseOffset(double f) {
-    return std::isfinite(f) && f > 0.0 && f <= kNoiseMaxOffsetHz;
+    return std::isfinite(f) && f >= kNoiseMinOffsetHz && f <= kNoiseMaxOffsetHz;
 }
 
 std::optional<LeesonFault> FindLeesonFault(const LeesonVco& v) {
@@ -42,8 +42,7 @@ std::optional<LeesonFault> FindLeesonFault(const LeesonVco& v) {
                                                        NoiseNumberText(kNoiseMaxDbc) + " dBc/Hz"};
     if (!IsNoiseOffset(v.offsetHz))
         return LeesonFault{LeesonParameter::Offset,
-                           "the VCO level's offset must be a positive number of Hz up to " +
-                               NoiseNumberText(kNoiseMaxOffsetHz)};
+                           "the VCO level's offset must be " + NoiseOffsetRuleText(v.offsetHz)};
     if (!std::isfinite(v.cornerHz) || v.cornerHz < 0.0 || v.cornerHz > kNoiseMaxOffsetHz)
         return LeesonFault{
             LeesonParameter::Corner,
@@ -107,6 +106,9 @@ NoiseContributor VcoContributor(std::string name, NoiseLevel level) {
 }
 
 std::optional<std::string> CheckNoiseRange(const NoiseRange& r) {
+    for (const double f : {r.fromHz, r.toHz})
+        if (f > 0.0 && f < kNoiseMinOffsetHz)
+            return "the offsets of the range must be " + NoiseOffsetRuleText(f);
     if (!IsNoiseOffset(r.fromHz) || !IsNoiseOffset(r.toHz))
         return "the offsets of the range must be positive numbers of Hz up to " +
                NoiseNumberText(kNoiseMaxOffsetHz);
@@ -118,6 +120,9 @@ std::optional<std::string> CheckNoiseRange(const NoiseRange& r) {
 }
 
 std::optional<std::string> CheckNoiseBand(const NoiseBand& b) {
+    for (const double f : {b.fromHz, b.toHz})
+        if (f > 0.0 && f < kNoiseMinOffsetHz)
+            return "the band's offsets must be " + NoiseOffsetRuleText(f);
     if (!IsNoiseOffset(b.fromHz) || !IsNoiseOffset(b.toHz))
         return "the band's offsets must be positive numbers of Hz up to " +
                NoiseNumberText(kNoiseMaxOffsetHz);
@@ -165,8 +170,7 @@ NoiseAnalysis AnalysePhaseNoise(const LoopModel& m, const LoopConfig& c, PoleCho
             "the phase-noise budget needs an LPLL or a DPLL: the ADPLL's counters have no "
             "continuous loop model to carry noise through");
     if (!IsNoiseOffset(fRefHz))
-        return fail("the reference frequency must be a positive number of Hz up to " +
-                    NoiseNumberText(kNoiseMaxOffsetHz));
+        return fail("the reference frequency must be " + NoiseOffsetRuleText(fRefHz));
     if (contributors.empty())
         return fail("no noise source is given");
     if (const auto why = CheckNoiseRange(range))
@@ -261,7 +265,8 @@ NoiseAnalysis AnalysePhaseNoise(const LoopModel& m, const LoopConfig& c, PoleCho
     for (std::size_t i = 0; i <= a.contributorFigures.size(); ++i) {
         const NoiseFigures& fig =
             i < a.contributorFigures.size() ? a.contributorFigures[i] : a.figures;
-        if (!std::isfinite(fig.phaseRmsDeg) || !std::isfinite(fig.residualFmHz))
+        if (!std::isfinite(fig.phaseRmsDeg) || !std::isfinite(fig.jitterRmsS) ||
+            !std::isfinite(fig.residualFmHz))
             return fail("the " +
                         (i < contributors.size() ? contributors[i].name : std::string("total")) +
                         " contribution is not a number over the band");

@@ -90,7 +90,8 @@ struct NoiseBand {
 
 inline constexpr std::uint32_t kNoiseMaxPoints = 100000;
 
-// An offset the budget works with: a positive finite number of Hz up to kNoiseMaxOffsetHz.
+// An offset the budget works with: a finite number of Hz from kNoiseMinOffsetHz to
+// kNoiseMaxOffsetHz.
 bool IsNoiseOffset(double offsetHz);
 
 // Why the range or the band cannot be used, or nothing.

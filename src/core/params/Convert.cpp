@@ -207,6 +207,15 @@ std::optional<std::int32_t> TextToTruncatedInt(std::string_view text) {
     return static_cast<std::int32_t>(t);
 }
 
+std::string ShownPath(const std::filesystem::path& path) {
+    const std::string& s = path.native();
+    if (s.size() <= kShownPathMax)
+        return s;
+    constexpr std::size_t head = 40;
+    constexpr std::size_t tail = kShownPathMax - head - 3;
+    return s.substr(0, head) + "..." + s.substr(s.size() - tail);
+}
+
 std::string ShownText(std::string_view text, std::size_t length) {
     std::string shown;
     for (const char c : text.substr(0, kShownTextMax)) {

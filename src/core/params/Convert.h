@@ -4,6 +4,7 @@
 // The widget side (message box, focus) lives in the UI; everything here is plain data.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,12 @@ std::optional<std::int32_t> TextToTruncatedInt(std::string_view text);
 // the text it was taken from when only its start was kept (0: text is the whole of it).
 inline constexpr std::size_t kShownTextMax = 40;
 std::string ShownText(std::string_view text, std::size_t length = 0);
+
+// A path as a message names it: whole up to kShownPathMax characters; a longer one keeps its
+// start and its end (where the file's name is) around "...", so that a mistaken path of
+// thousands of characters does not fill the screen.
+inline constexpr std::size_t kShownPathMax = 160;
+std::string ShownPath(const std::filesystem::path& path);
 
 // An entry's text as the routines take it: at most its first 11 characters.
 std::string CutEntryText(std::string_view text);

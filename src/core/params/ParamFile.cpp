@@ -18,7 +18,9 @@
 
 #include "core/params/Convert.h"
 #include "core/params/FileReplace.h"
+#include "core/params/InputFile.h"
 #include "core/params/ParamTable.h"
+#include "core/params/ParamsLock.h"
 
 namespace pw {
 
@@ -291,6 +293,33 @@ class FieldReader {
         in_.setstate(std::ios::failbit);
     }
 
+  public:
+    // After the last item: the rest of its line is skipped, and the bytes that follow are what
+    // the file holds beyond its items. `firstLine` is the line of the first of them that is not
+    // blank, 0 when there is none.
+    std::string Trailing(int& firstLine) {
+        firstLine = 0;
+        std::string rest;
+        if (!in_) {
+            return rest;
+        }
+        int c = Bump();
+        while (c != EOF && c != '\n') {
+            c = Bump();
+        }
+        int line = line_ + 1;
+        for (c = Bump(); c != EOF; c = Bump()) {
+            rest += static_cast<char>(c);
+            if (c == '\n') {
+                ++line;
+            } else if (firstLine == 0 && !IsFileSpace(c)) {
+                firstLine = line;
+            }
+        }
+        return rest;
+    }
+
+  private:
     std::istream& in_;
     std::streambuf* buf_;
     std::vector<ParamProblem>* warnings_;
@@ -299,7 +328,8 @@ class FieldReader {
 };
 
 std::istream& ReadParamsImpl(std::istream& in, PLLParams& p, std::vector<ParamProblem>* warnings,
-                             std::optional<ParamProblem>* problem) {
+                             std::optional<ParamProblem>* problem, std::string* trailing = nullptr,
+                             int* trailingLine = nullptr) {
     FieldReader r(in, warnings);
     for (const ParamFlagRow& f : ParamFlagRows()) {
         r.Unsigned(p.*f.member);
@@ -328,6 +358,13 @@ std::istream& ReadParamsImpl(std::istream& in, PLLParams& p, std::vector<ParamPr
     }
     if (problem) {
         *problem = r.Problem();
+    }
+    if (trailing && !r.Problem()) {
+        int line = 0;
+        *trailing = r.Trailing(line);
+        if (trailingLine) {
+            *trailingLine = line;
+        }
     }
     return in;
 }
@@ -486,7 +523,8 @@ LoadResult LoadParams(PLLParams& p, std::istream& in) {
     result.readFile = true;
     PLLParams read = p;
     std::optional<ParamProblem> problem;
-    ReadParamsImpl(in, read, &result.warnings, &problem);
+    std::string trailing;
+    ReadParamsImpl(in, read, &result.warnings, &problem, &trailing, &result.trailingLine);
     if (!problem) {
         problem = CheckFlags(read);
     }
@@ -497,6 +535,7 @@ LoadResult LoadParams(PLLParams& p, std::istream& in) {
         p = read;
         return result;
     }
+    result.trailingLine = 0;
     result.error = problem;
     result.error->message += "; the built-in defaults are used instead";
     result.warnings.clear();
@@ -509,21 +548,25 @@ LoadResult LoadParams(PLLParams& p, bool fromFile, const std::filesystem::path& 
     LoadResult result;
     std::ifstream in;
     if (fromFile) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(file, ec)) {
+        // Only a missing file means the defaults; whatever else is there and cannot be read
+        // (a loop of links, no permission) is said. A pipe is refused before it is opened for
+        // reading, which would wait for a writer.
+        const InputFileCheck there = CheckInputFile(file);
+        if (there.kind == InputFileKind::Folder) {
             result.error = ParamProblem{0, "", "it is a folder, not a parameter file"};
-        } else {
+        } else if (there.kind == InputFileKind::NotRegular) {
+            result.error = ParamProblem{
+                0, "", "it is not a file (a pipe, a device or a socket), not a parameter file"};
+        } else if (there.kind == InputFileKind::Unreadable) {
+            result.error = ParamProblem{0, "", "the file cannot be read (" + there.error + ")"};
+        } else if (there.kind == InputFileKind::Regular) {
             in.open(file, std::ios::in | std::ios::binary);
             const int openError = errno;
             if (in.is_open()) {
                 return LoadParams(p, in);
             }
-            if (std::filesystem::exists(file, ec)) {
-                // There, but not readable: not the same as no file, which means the defaults.
-                result.error = ParamProblem{
-                    0, "",
-                    std::string("the file cannot be read (") + std::strerror(openError) + ")"};
-            }
+            result.error = ParamProblem{
+                0, "", std::string("the file cannot be read (") + std::strerror(openError) + ")"};
         }
         if (result.error) {
             result.error->message += "; the built-in defaults are used instead";
@@ -558,18 +601,37 @@ std::optional<std::string> UnwritableItem(const PLLParams& p) {
     return std::nullopt;
 }
 
-std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file) {
+std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file,
+                                      TrailingContent trailingContent) {
     namespace fs = std::filesystem;
     const fs::path given = file.empty() ? fs::path(kParamsFileName) : file;
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(given, ec));
     const auto failure = [&](const std::string& why) -> std::optional<std::string> {
-        return "Could not save the parameters to " + given.string() + ": " + why +
-               ". The previous file is unchanged.";
+        // Where there was no file, there is no previous one to speak of.
+        return "Could not save the parameters to " + ShownPath(given) + ": " + why +
+               (existed ? ". The previous file is unchanged." : ".");
     };
     if (const auto why = UnwritableItem(p)) {
         return failure(*why);
     }
-    const ReplaceResult r = ReplaceFile(given, [&p](std::ostream& out) {
+    const ParamsFileLock lock = ParamsFileLock::Acquire(given);
+    if (lock.Failure()) {
+        return failure(*lock.Failure());
+    }
+    // What the file holds after its items (written by a later version, or by hand) is not the
+    // record's to drop: it is written back after them.
+    std::string trailing;
+    if (trailingContent == TrailingContent::Keep &&
+        CheckInputFile(given).kind == InputFileKind::Regular) {
+        std::ifstream old(given, std::ios::in | std::ios::binary);
+        PLLParams scratch = ZeroParams();
+        std::optional<ParamProblem> problem;
+        ReadParamsImpl(old, scratch, nullptr, &problem, &trailing);
+    }
+    const ReplaceResult r = ReplaceFile(given, [&p, &trailing](std::ostream& out) {
         WriteParams(out, p);
+        out << trailing;
         return true;
     });
     if (r.outcome != ReplaceOutcome::Replaced) {
@@ -580,13 +642,15 @@ std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem:
 
 KeptCopy KeepDamagedFile(const std::filesystem::path& file) {
     const auto why = [](int error) { return KeptCopy{{}, std::strerror(error)}; };
-    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe in the file's place would wait for a writer. Only a regular
+    // file is copied.
+    const int in = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         return why(errno);
     }
     struct stat st {};
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : EINVAL;
         ::close(in);
         return why(e);
     }

@@ -36,6 +36,8 @@ struct LoadResult {
     std::optional<ParamProblem> error;   // the file was damaged; the defaults were applied
     std::vector<ParamProblem> warnings;  // accepted with a change (a word cut to 11 characters,
                                          // or before a NUL in it)
+    int trailingLine = 0;  // the first line that is not blank after the last item, 0 when none:
+                           // not read, and kept by SaveParams
 };
 
 // The data side of LoadParams(fromFile): read `file` when fromFile is true and it opens,
@@ -62,10 +64,14 @@ std::optional<ParamProblem> DeriveValues(PLLParams& p);
 int SlotFileLine(int slot);
 
 // Saves the record so that a failure never destroys the previous file, through ReplaceFile
-// (FileReplace.h). A file that cannot be written (read-only) is left as it is and reported, and
-// so is a record with an item the file cannot hold (UnwritableItem). Returns the error message,
-// with the system's reason, on failure.
-std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file);
+// (FileReplace.h); what the previous file held after its last item is written after the
+// record's items again, byte for byte. A file that cannot be written (read-only) is left as it is
+// and reported, and so is a record with an item the file cannot hold (UnwritableItem). Returns the
+// error message, with the system's reason, on failure. Drop: a fresh file of the record alone (init
+// --force).
+enum class TrailingContent { Keep, Drop };
+std::optional<std::string> SaveParams(const PLLParams& p, const std::filesystem::path& file,
+                                      TrailingContent trailingContent = TrailingContent::Keep);
 
 // Keeps a copy of a damaged parameter file beside it, before anything can replace it with the
 // defaults: "<file>.damaged", or the first of "<file>.damaged.1", ".2", ... that is free; an

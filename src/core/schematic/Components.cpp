@@ -294,6 +294,10 @@ SchematicLayout SchematicFor(const LoopConfig& c) {
     }
 }
 
+std::span<const DesignEntry> AllSchemaEntries() {
+    return std::span<const DesignEntry>(kSchemaEntries.data(), kSchemaEntries.size());
+}
+
 std::span<const DesignEntry> SchemaEntries(const LoopConfig& c) {
     return std::span<const DesignEntry>(kSchemaEntries.data(), HasSecondSection(c) ? 2 : 1);
 }

@@ -86,6 +86,8 @@ SchematicLayout SchematicFor(const LoopConfig& c);
 // The entries of the window in reading order: EditSchemaC1Val, then EditSchemaC4Val for loop
 // orders 4 and 5 only.
 std::span<const DesignEntry> SchemaEntries(const LoopConfig& c);
+// Both entries, C1 and C4, whatever the loop.
+std::span<const DesignEntry> AllSchemaEntries();
 
 struct SchemaEntryRule {
     std::uint32_t code;

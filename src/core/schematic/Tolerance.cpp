@@ -122,6 +122,11 @@ ToleranceResult AnalyseTolerances(const PLLParams& p, const LoopConfig& c, PoleC
     zeta.reserve(s.draws);
     r.phaseMargins.reserve(s.draws);
     for (std::uint32_t d = 0; d < s.draws; ++d) {
+        if (s.stop && s.stop->load(std::memory_order_relaxed)) {
+            r.stopped = true;
+            r.error = "stopped";
+            return r;
+        }
         BuiltParts q = parts;
         // Every part takes its deviate in the fixed order above, so a draw does not depend on
         // which figures succeeded before it.

@@ -7,6 +7,7 @@
 // here rather than by a standard distribution (whose algorithm differs between libraries), so a
 // seed gives the same draws on every platform.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct ToleranceSettings {
     double capacitorPercent = 5.0;
     std::uint32_t draws = 1000;
     std::uint64_t seed = 1;
+    // Read between draws when given: once it is set the analysis stops (Ctrl-C of a long run).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // The largest number of draws accepted.
@@ -49,6 +52,7 @@ struct FigureSpread {
 
 struct ToleranceResult {
     bool ok = false;
+    bool stopped = false;  // the stop flag ended it; nothing else is filled in
     std::string error;
     int parts = 0;    // parts varied
     int corners = 0;  // corners evaluated

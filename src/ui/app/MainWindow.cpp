@@ -47,6 +47,7 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
       help_(dialogs),
       services_{params_, dialogs_, help_, screen_, printer_, this, &axisFont, &printerFont, {}},
       modalRunner_([](QDialog& d) { return d.exec(); }) {
+    services_.paramsFile = paramsFile_;
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("Phasewright"));
     setFont(ui::FormFont());

@@ -16,6 +16,7 @@
 #include "core/design/DesignChecks.h"
 #include "core/design/DesignSummary.h"
 #include "core/design/LoopModel.h"
+#include "core/params/OutputPath.h"
 #include "core/schematic/Components.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
@@ -118,6 +119,10 @@ void MainWindow::DesignReport1Click() {
                               QStringLiteral("PDF document (*.pdf)"));
     if (path.isEmpty())
         return;
+    if (IsParamsFile(path.toStdString(), paramsFile_)) {
+        dialogs_.MessageBox(ParamsFileTargetText(path), QStringLiteral("Design Report"));
+        return;
+    }
     const LoopConfig c = CurrentLoopConfig();
     const PoleChoice poles = PoleChoiceFromFlags(params_);
     const QString caption = QStringLiteral("Design Report");

@@ -332,6 +332,7 @@ void BodeWindow::ExportPlot() {
             return true;
         };
     }
+    sources.paramsFile = services_.paramsFile;
     RunExport(services_.dialogs, sources);
 }
 

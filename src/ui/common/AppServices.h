@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 
 #include "core/params/PLLParams.h"
@@ -43,6 +44,8 @@ struct AppServices {
     MainWindowMetrics mainMetrics;
     // Puts a line in the main window's status bar (what just happened); may be empty.
     std::function<void(const QString&)> showStatus = {};
+    // The parameter file the program reads and saves: no save dialog writes over it.
+    std::filesystem::path paramsFile = {};
 };
 
 // The rectangle a dialog or secondary window covers: the main window's work area below its

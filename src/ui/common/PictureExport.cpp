@@ -14,6 +14,7 @@
 
 #include <ostream>
 
+#include "core/params/OutputPath.h"
 #include "paint/Canvas.h"
 #include "platform/Dialogs.h"
 
@@ -157,11 +158,20 @@ QString ExportFailedText(const QString& path, const QString& reason) {
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
+QString ParamsFileTargetText(const QString& path) {
+    return QStringLiteral("%1 was not written: it is the parameter file; choose another name")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 QString RunExport(Dialogs& dialogs, const ExportSources& sources) {
     QString path = dialogs.SaveFileName(sources.dialogCaption, sources.presetName,
                                         QString::fromLatin1(kExportFilter));
     if (path.isEmpty())
         return {};
+    if (IsParamsFile(path.toStdString(), sources.paramsFile)) {
+        dialogs.MessageBox(ParamsFileTargetText(path), QString::fromLatin1(kExportCaption));
+        return {};
+    }
     const std::optional<ExportKind> kind = ExportKindOf(path);
     if (!kind) {
         dialogs.MessageBox(UnknownExportTypeText(path), QString::fromLatin1(kExportCaption));

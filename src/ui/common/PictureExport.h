@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <optional>
 
 #include "core/params/FileReplace.h"
@@ -38,6 +39,7 @@ struct ExportSources {
     QString presetName;     // the name the dialog proposes ("bode.png")
     Picture picture;
     FileWriter csv;
+    std::filesystem::path paramsFile;  // the parameter file, which is never written over
 };
 
 // The export action of a window: the save dialog, the kind from the chosen name, the file
@@ -48,5 +50,7 @@ QString RunExport(Dialogs& dialogs, const ExportSources& sources);
 // The message texts, for the windows and the tests.
 QString UnknownExportTypeText(const QString& path);
 QString ExportFailedText(const QString& path, const QString& reason);
+// A save dialog's answer that names the parameter file (IsParamsFile), for every save dialog.
+QString ParamsFileTargetText(const QString& path);
 
 }  // namespace pw

@@ -344,6 +344,7 @@ void NoiseWindow::ExportPlot() {
             return static_cast<bool>(out);
         };
     }
+    sources.paramsFile = services_.paramsFile;
     RunExport(services_.dialogs, sources);
 }
 

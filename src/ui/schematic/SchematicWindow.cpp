@@ -23,6 +23,7 @@
 
 #include "core/params/FileReplace.h"
 #include "core/params/NumberFormat.h"
+#include "core/params/OutputPath.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
 #include "core/schematic/SpiceNetlist.h"
@@ -575,6 +576,10 @@ void SchematicWindow::WriteSpiceNetlist() {
         d.MessageBox(name + " is a folder; give a file name", caption);
         return;
     }
+    if (IsParamsFile(path, services_.paramsFile)) {
+        d.MessageBox(ParamsFileTargetText(name), caption);
+        return;
+    }
     const std::string text = SpiceNetlistText(*net, SchematicFor(asBuiltConfig_).caption,
                                               SpiceBenchFor(services_.params));
     const ReplaceResult r = ReplaceFile(path, [&](std::ostream& out) {
@@ -735,6 +740,7 @@ void SchematicWindow::ExportDrawing() {
         WriteComponentCsv(out, rows);
         return true;
     };
+    sources.paramsFile = services_.paramsFile;
     RunExport(services_.dialogs, sources);
 }
 

@@ -56,6 +56,7 @@ void SimulationPanel::ExportSignals() {
         display->WriteCsv(out);
         return true;
     };
+    sources.paramsFile = services_.paramsFile;
     RunExport(services_.dialogs, sources);
 }
 

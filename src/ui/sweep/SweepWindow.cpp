@@ -552,6 +552,7 @@ void SweepWindow::ExportPlot() {
             return static_cast<bool>(out);
         };
     }
+    sources.paramsFile = services_.paramsFile;
     RunExport(services_.dialogs, sources);
 }
 

@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadPointsCase{"NegativeOffset", {{10.0, -100.0}, {-5.0, -90.0}}, "point 2: the offset"},
         BadPointsCase{"InfiniteOffset", {{INFINITY, -100.0}}, "point 1: the offset"},
         BadPointsCase{"HugeOffset", {{1e16, -100.0}}, "point 1: the offset"},
+        BadPointsCase{"DenormalOffset",
+                      {{1e-310, -100.0}, {1e3, -120.0}},
+                      "point 1: the offset must be at least 1e-06 Hz"},
         BadPointsCase{"EqualOffsets", {{10.0, -100.0}, {10.0, -90.0}}, "point 2: the offsets"},
         BadPointsCase{"Decreasing",
                       {{10.0, -100.0}, {20.0, -90.0}, {15.0, -95.0}},
@@ -73,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NoiseProfileTest, LevelsAtTheLimitsAreAccepted) {
     EXPECT_FALSE(CheckNoisePoints({{1e-3, -250.0}, {1e15, 50.0}}).has_value());
+    // The widest span the offsets allow still interpolates to a finite level in between.
+    const NoiseProfile wide({{kNoiseMinOffsetHz, -250.0}, {kNoiseMaxOffsetHz, 50.0}});
+    EXPECT_NEAR(wide.LevelAt(1.0), -250.0 + 300.0 * 6.0 / 21.0, 1e-9);
 }
 
 struct NumberCase {

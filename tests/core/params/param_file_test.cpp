@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -326,7 +327,13 @@ TEST_F(LoadParamsTest, SaveReplacesTheFileAndFailureKeepsTheOldOne) {
     const std::string before = ReadFile();
     const auto err = SaveParams(p, dir_ / "no-such-folder" / "PARAMS.TXT");
     ASSERT_TRUE(err);
-    EXPECT_NE(err->find("previous file is unchanged"), std::string::npos);
+    EXPECT_EQ(err->find("previous file"), std::string::npos) << "there was none";
+    EXPECT_EQ(ReadFile(), before);
+    chmod(file_.c_str(), 0444);
+    const auto readOnly = SaveParams(p, file_);
+    chmod(file_.c_str(), 0644);
+    ASSERT_TRUE(readOnly);
+    EXPECT_NE(readOnly->find("previous file is unchanged"), std::string::npos) << *readOnly;
     EXPECT_EQ(ReadFile(), before);
     for (const auto& e : fs::directory_iterator(dir_)) {
         EXPECT_EQ(e.path().filename(), "PARAMS.TXT") << "temporary file left behind";
@@ -528,9 +535,9 @@ TEST_F(LoadParamsTest, SaveRefusesARecordTheFileCannotHoldAndKeepsTheOldFile) {
 TEST_F(LoadParamsTest, FailedSaveGivesTheSystemsReason) {
     const auto err = SaveParams(Defaults(), dir_ / "no-such-folder" / "PARAMS.TXT");
     ASSERT_TRUE(err);
-    EXPECT_NE(err->find(": No such file or directory. The previous file is unchanged."),
-              std::string::npos)
-        << *err;
+    // There was no file there, so nothing "previous" to keep.
+    EXPECT_NE(err->find(": No such file or directory."), std::string::npos) << *err;
+    EXPECT_EQ(err->find("previous file"), std::string::npos) << *err;
     const auto full = SaveParams(Defaults(), "/dev/full");
     ASSERT_TRUE(full);
     EXPECT_NE(full->find("No space left on device"), std::string::npos) << *full;

@@ -229,6 +229,26 @@ TEST_F(RunExportTest, AFailedWriteIsReported) {
     EXPECT_TRUE(dialogs.messages[0].text.contains("could not be written"));
 }
 
+TEST_F(RunExportTest, TheParameterFileIsNeverWrittenOver) {
+    // A parameter file with a name the export takes (.csv), chosen through another spelling.
+    const QString params = dir.filePath("settings.csv");
+    {
+        QFile f(params);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept\n");
+    }
+    QDir(dir.path()).mkdir("sub");
+    ExportSources s = Sources();
+    s.paramsFile = params.toStdString();
+    const QString chosen = dir.filePath("sub/../settings.csv");
+    dialogs.saveAnswers = {chosen};
+    EXPECT_EQ(RunExport(dialogs, s), QString());
+    EXPECT_EQ(FileLines(params), QStringList({"kept"}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, ParamsFileTargetText(chosen));
+    EXPECT_TRUE(dialogs.messages[0].text.contains("is the parameter file"));
+}
+
 TEST_F(RunExportTest, NoDataMeansNoCsv) {
     ExportSources s = Sources();
     s.csv = nullptr;
