@@ -270,13 +270,20 @@ BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice 
     d.PhaseMin = *std::min_element(phases.begin(), phases.end());
     d.PhaseTop = NinetyAtOrAbove(d.PhaseMax);
     d.PhaseBottom = NinetyAtOrBelow(d.PhaseMin);
-    // A phase that ends on a multiple of 90 degrees would be drawn on the frame (the ADPLL's
-    // open loop is -90 degrees at every frequency): that side gets one more step of room. A
-    // pane whose limits coincide so gets a step on either side.
-    if (d.PhaseMax == d.PhaseTop) {
+    // The open loop of a first-order loop and of the ADPLL is -90 degrees at every frequency:
+    // on the limit its whole curve would lie on the frame, so that limit gets one more step of
+    // room. Any other curve meets a limit at one end only and keeps the nearest multiples of
+    // 90 degrees; only a pane whose limits still coincide gets a step on either side, so that
+    // it has a scale.
+    const bool flatOpenLoop = c.category == LoopCategory::ADPLL || c.order == 1;
+    if (flatOpenLoop && d.PhaseMax == -90.0f && d.PhaseTop == -90.0f) {
         d.PhaseTop += 90.0f;
     }
-    if (d.PhaseMin == d.PhaseBottom) {
+    if (flatOpenLoop && d.PhaseMin == -90.0f && d.PhaseBottom == -90.0f) {
+        d.PhaseBottom -= 90.0f;
+    }
+    if (d.PhaseTop == d.PhaseBottom) {
+        d.PhaseTop += 90.0f;
         d.PhaseBottom -= 90.0f;
     }
     const std::array<double, 4> mags = {start.openMag2, end.openMag2, start.closedMag2,

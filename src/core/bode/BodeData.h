@@ -90,8 +90,8 @@ struct BodeComputation {
 };
 
 // Steps 2 to 12 of the computation on a valid range. A magnitude pane whose limits coincide is
-// widened by a decade on each side; a phase limit that an end point lies on is moved 90
-// degrees outward, so that no curve end is drawn on the frame.
+// widened by a decade on each side; the constant -90 degrees of a first-order or ADPLL open loop
+// moves its phase limit 90 degrees outward, so that the curve is not drawn on the frame.
 BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice poles,
                             const BodeRange& range);
 
