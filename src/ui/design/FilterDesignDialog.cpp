@@ -278,6 +278,8 @@ void FilterDesignDialog::ConnectHandlers() {
     on(ButtonFiltDesignBodeADPLL, &FilterDesignDialog::ButtonFiltDesignBodeADPLLClick);
     on(ButtonFiltDesignADPLLHelp, &FilterDesignDialog::ButtonFiltDesignADPLLHelpClick);
     on(ButtonFiltDesignADPLLDone, &FilterDesignDialog::ButtonFiltDesignADPLLDoneClick);
+    // Both pages' Help buttons open the same topic.
+    OnHelpKey(this, "FiltDesignHelpShortcut", d, [this] { ButtonFiltDesignLDPLLHelpClick(); });
     // toggled, not clicked: checking a pole button from code must rearrange the controls too.
     connect(rbFiltDesignRealPoles, &QRadioButton::toggled, this, Guarded(d, [this] {
                 if (rbFiltDesignRealPoles->isChecked())

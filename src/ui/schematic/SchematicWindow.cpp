@@ -314,7 +314,8 @@ void SchematicWindow::LayoutTolerance() {
 }
 
 void SchematicWindow::BuildShortcuts() {
-    // Escape leaves as Done does (its checks included); Ctrl+P prints as the Print button.
+    // Escape leaves as Done does (its checks included); Ctrl+P prints and F1 opens help as the
+    // Print and Help buttons do.
     Dialogs& d = services_.dialogs;
     auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     done->setObjectName("SchemaEscapeShortcut");
@@ -322,6 +323,7 @@ void SchematicWindow::BuildShortcuts() {
     auto* print = new QShortcut(QKeySequence::Print, this);
     print->setObjectName("SchemaPrintShortcut");
     connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaPrintClick(); }));
+    OnHelpKey(this, "SchemaHelpShortcut", d, [this] { ButtonSchemaHelpClick(); });
 }
 
 void SchematicWindow::ConnectHandlers() {

@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,8 +38,10 @@
 #include "ui/bode/BodeWindow.h"
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
+#include "ui/noise/NoiseWindow.h"
 #include "ui/schematic/SchematicWindow.h"
 #include "ui/sim/SimulationPanel.h"
+#include "ui/sweep/SweepWindow.h"
 
 namespace pw::test {
 namespace {
@@ -111,38 +115,84 @@ TEST_F(WindowHabits, RunStatusNamesTheLockTimeAndNeverShowsANonNumber) {
     }
 }
 
-TEST_F(WindowHabits, F1OpensTheTopicTheWindowsOwnHelpButtonOpens) {
+// A key pressed in `window` as a user would: the window is the active one and the key goes to
+// its focus, through the shortcuts first.
+void PressKey(QWidget* window, int key) {
+    window->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), window) << window->objectName().toStdString();
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+// F1 in every window opens that window's topic, the one its Help button opens: also in the
+// configuration and design dialogs while they are modal, and in the phase-noise window, whose
+// F1 once met the main window's on the same key press.
+TEST_F(WindowHabits, F1InEachWindowOpensThatWindowsTopic) {
     auto* design = window->findChild<FilterDesignDialog*>();
     ASSERT_NE(design, nullptr);
     auto* bode = design->findChild<BodeWindow*>();
     auto* schematic = design->findChild<SchematicWindow*>();
-    ASSERT_TRUE(bode && schematic);
+    auto* noise = window->findChild<NoiseWindow*>();
+    ASSERT_TRUE(bode && schematic && noise);
+    window->show();
+    window->Sweep1Click();
+    auto* sweep = window->findChild<SweepWindow*>();
+    ASSERT_NE(sweep, nullptr);
     const struct {
         QWidget* window;
-        const char* helpButton;
+        const char* helpButton;  // the topic F1 must open is the one this button opens
+        const char* topic;       // a window without a Help button
+        bool modal;
     } cases[] = {
-        {window->Config(), "ButtonConfigHelp"},
-        {design, "ButtonFiltDesignLDPLLHelp"},
-        {bode, "ButtonBodeHelp"},
-        {schematic, "ButtonSchemaHelp"},
+        {window->Config(), "ButtonConfigHelp", nullptr, true},
+        {design, "ButtonFiltDesignLDPLLHelp", nullptr, true},
+        {bode, "ButtonBodeHelp", nullptr, false},
+        {schematic, "ButtonSchemaHelp", nullptr, false},
+        {noise, "helpButton", nullptr, false},
+        {sweep, nullptr, "SweepsAndMonteCarlo", false},
     };
     for (const auto& c : cases) {
-        auto* button = Find<QPushButton>(c.window, c.helpButton);
-        ASSERT_NE(button, nullptr) << c.helpButton;
-        button->click();
-        const QString opened = window->HelpViewer().CurrentTopic();
-        ASSERT_FALSE(opened.isEmpty()) << c.helpButton;
-        EXPECT_EQ(window->HelpTopicFor(c.window), opened) << c.helpButton;
-        // A control inside the window leads to its window's topic.
-        EXPECT_EQ(window->HelpTopicFor(button), opened) << c.helpButton;
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        QString wanted = QString::fromLatin1(c.topic ? c.topic : "");
+        if (c.helpButton) {
+            Click(c.window, c.helpButton);
+            wanted = window->HelpViewer().CurrentTopic();
+        }
+        ASSERT_FALSE(wanted.isEmpty());
+        window->HelpViewer().ShowContents();
+        window->HelpViewer().Window()->close();
+        if (c.modal)
+            c.window->setWindowModality(Qt::ApplicationModal);
+        c.window->show();
+        PressKey(c.window, Qt::Key_F1);
+        EXPECT_TRUE(window->HelpViewer().Window()->isVisible());
+        EXPECT_EQ(window->HelpViewer().CurrentTopic(), wanted);
+        c.window->hide();
+        c.window->setWindowModality(Qt::NonModal);
+        window->HelpViewer().Window()->close();
     }
     // The main window: the simulation panel's topic while it is shown, the contents otherwise.
-    EXPECT_TRUE(window->HelpTopicFor(window.get()).isEmpty());
-    window->show();
+    window->HelpViewer().ShowTopic(QStringLiteral("BodeDiagram"));
+    PressKey(window.get(), Qt::Key_F1);
+    EXPECT_EQ(window->HelpViewer().CurrentTopic(), QString());
+    window->HelpViewer().Window()->close();
     window->RunSimulation1Click();
-    Click(window.get(), "ButtonSimulHelp");
-    EXPECT_FALSE(window->HelpViewer().CurrentTopic().isEmpty());
-    EXPECT_EQ(window->HelpTopicFor(window.get()), window->HelpViewer().CurrentTopic());
+    PressKey(window.get(), Qt::Key_F1);
+    EXPECT_EQ(window->HelpViewer().CurrentTopic(), QString::fromLatin1(kSimulHelpTopic));
+}
+
+TEST_F(WindowHabits, EscapeClosesTheHelpViewer) {
+    window->show();
+    ASSERT_TRUE(window->HelpViewer().ShowTopic(QStringLiteral("Schematic")));
+    QWidget* viewer = window->HelpViewer().Window();
+    ASSERT_TRUE(viewer->isVisible());
+    PressKey(viewer, Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_TRUE(window->isVisible()) << "only the viewer closes";
 }
 
 TEST_F(WindowHabits, CtrlQIsTheQuitItemsOwnShortcut) {
