@@ -230,7 +230,7 @@ class MainWindow : public QMainWindow {
     std::function<int(QDialog&)> modalRunner_;
     bool saved_ = false;
     bool startLogoPending_ = true;
-    bool startLogoOnScreen_ = false;  // stays until a command replaces it (see FormPaint)
+    bool startLogoOnScreen_ = false;  // stays until a panel takes its place (see FormPaint)
     QRect startLogoRect_;
     QImage startLogo_;
     QString pendingPaintMessage_;

@@ -133,8 +133,10 @@ int MainWindow::ShowModalTwice(QDialog& dialog) {
     return result;
 }
 
+// The configuration and design dialogs and the phase-noise window open over the client area and
+// leave it as it is: the start logo stays there, as only the simulation and options panels
+// take its place.
 void MainWindow::SetupPLL1Click() {
-    LeaveStartLogo();
     clientArea->update();
     config_->LoadConfigDialog();
     config_->UpdateConfigControls();
@@ -142,7 +144,6 @@ void MainWindow::SetupPLL1Click() {
 }
 
 void MainWindow::PLLDesign1Click() {
-    LeaveStartLogo();
     clientArea->update();
     OpenDesignDialog();
 }
@@ -155,7 +156,6 @@ void MainWindow::OpenDesignDialog() {
 }
 
 void MainWindow::PhaseNoise1Click() {
-    LeaveStartLogo();
     clientArea->update();
     noiseWindow_->Open();
 }

@@ -122,7 +122,6 @@ void MainWindow::SetInitDefaults1Click() {
     }
     LoadParams(false);
     ShowStatus(QStringLiteral("Every setting reset to its default"));
-    LeaveStartLogo();
     clientArea->update();
 }
 

@@ -231,6 +231,35 @@ TEST_F(MainWindowTest, StartLogoIsStretchedBelowTheToolBar) {
     EXPECT_EQ(PaintClient(*window).pixelColor(5, 40), QColor(Qt::white));
 }
 
+// The dialogs and windows that open over the client area leave it as it was: after the design
+// dialog had closed the client area once stayed empty. The widget's own paint is looked at.
+TEST_F(MainWindowTest, StartLogoStaysWhileDialogsOpenAndCloseOverIt) {
+    window->show();
+    auto logoShown = [this] {
+        const QImage shot = window->clientArea->grab().toImage();
+        return shot.pixelColor(5, 40).lightness() < 80;
+    };
+    ASSERT_TRUE(logoShown());
+    dialogs.questionAnswers.push_back(true);
+    const struct {
+        const char* name;
+        void (MainWindow::*command)();
+    } over[] = {
+        {"design dialog", &MainWindow::PLLDesign1Click},
+        {"configuration dialog", &MainWindow::SetupPLL1Click},
+        {"phase-noise window", &MainWindow::PhaseNoise1Click},
+        {"Set InitDefaults", &MainWindow::SetInitDefaults1Click},
+    };
+    for (const auto& c : over) {
+        (window.get()->*c.command)();
+        EXPECT_TRUE(logoShown()) << c.name;
+    }
+    EXPECT_EQ(modalShows.size(), 2u) << "both dialogs were shown and closed";
+    // A panel takes its place.
+    window->RunSimulation1Click();
+    EXPECT_FALSE(logoShown());
+}
+
 TEST_F(MainWindowTest, MissingStartLogoSaysSoOnceAndTheWindowGoesOn) {
     SetDataSearchDirsForTesting({dir.Path()});
     PaintClient(*window);
