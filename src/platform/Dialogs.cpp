@@ -55,13 +55,15 @@ int MessageBoxMinWidth(const QString& caption, const QFont& font) {
     return QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarButtons;
 }
 
+QWidget* QtDialogs::BoxOwner() const {
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : parent_;
+}
+
 std::unique_ptr<QMessageBox> QtDialogs::MakeMessageBox(const QString& text,
                                                        const QString& caption) const {
-    // The box belongs to the window the user is in (the Bode window whose entry it names), so
-    // that a window manager raises that window with it instead of the main window's family.
-    QWidget* active = QApplication::activeWindow();
     auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, caption, text, QMessageBox::Ok,
-                                             active ? active : parent_);
+                                             BoxOwner());
     // A box sizes itself to its text and button only, so a short text ("Invalid floating
     // format") left its caption elided in the title bar. The box's size is its layout's, so the
     // width goes in as an empty row of the layout.
@@ -134,7 +136,7 @@ bool QtDialogs::FontDialog(QFont& font, QColor& /*colour*/) {
 }
 
 bool QtDialogs::PrintDialog(Printer& printer) {
-    QPrintDialog dialog(&printer.QtPrinter(), parent_);
+    QPrintDialog dialog(&printer.QtPrinter(), BoxOwner());
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -218,9 +220,8 @@ bool ScriptedDialogs::PrintDialog(Printer& /*printer*/) {
 }
 
 bool QtDialogs::Question(const QString& text, const QString& caption) {
-    QWidget* active = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    active ? active : parent_);
+                    BoxOwner());
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
