@@ -113,10 +113,9 @@ std::optional<Picture> SchematicReportPicture(const SchematicLayout& layout, std
 }
 
 Picture SignalReportPicture(std::shared_ptr<const SignalDisplay> display, const QFont& axisFont) {
-    const QSize size = display->PictureSize();
-    return Picture{size, [display, axisFont](Canvas& canvas) {
-                       display->PaintPicture(canvas, DisplayStyle{axisFont, true});
-                   }};
+    const DisplayStyle style{axisFont, true};
+    return Picture{display->PictureSize(style),
+                   [display, style](Canvas& canvas) { display->PaintPicture(canvas, style); }};
 }
 
 }  // namespace pw
