@@ -78,7 +78,9 @@ std::optional<Picture> BodeReportPicture(PLLParams p, const LoopConfig& c, PoleC
     return Picture{QSize(kReportBodeWidth, kReportBodeHeight), [calc, rect](Canvas& canvas) {
                        canvas.SetBrush(Qt::white);
                        canvas.FillRect(QRect(0, 0, kReportBodeWidth, kReportBodeHeight));
-                       PaintBode(canvas, *calc->Data(), BodePaintSettings{rect, Qt::white});
+                       BodePaintSettings settings{rect, Qt::white};
+                       settings.magnitudeTitle = QString::fromLatin1(kReportMagnitudeTitle);
+                       PaintBode(canvas, *calc->Data(), settings);
                    }};
 }
 
