@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QRegularExpression>
@@ -79,11 +80,25 @@ void QtDialogs::MessageBox(const QString& text, const QString& caption) {
     MakeMessageBox(text, caption)->exec();
 }
 
+std::unique_ptr<QInputDialog> QtDialogs::MakeInputBox(const QString& caption, const QString& prompt,
+                                                      const QString& preset) const {
+    auto box = std::make_unique<QInputDialog>(BoxOwner());
+    box->setWindowTitle(caption);
+    box->setLabelText(prompt);
+    box->setTextValue(preset);
+    // As for the message box: the box's size is its layout's, so the width goes in as an empty
+    // row of the layout, which the box makes when it is first asked for its size.
+    static_cast<void>(box->sizeHint());
+    if (QLayout* layout = box->layout()) {
+        layout->addItem(new QSpacerItem(MessageBoxMinWidth(caption, box->font()), 0,
+                                        QSizePolicy::Minimum, QSizePolicy::Fixed));
+    }
+    return box;
+}
+
 QString QtDialogs::InputBox(const QString& caption, const QString& prompt, const QString& preset) {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parent_, caption, prompt, QLineEdit::Normal, preset, &ok);
-    return ok ? answer : preset;
+    const std::unique_ptr<QInputDialog> box = MakeInputBox(caption, prompt, preset);
+    return box->exec() == QDialog::Accepted ? box->textValue() : preset;
 }
 
 bool QtDialogs::ColorDialog(QColor& colour, QStringList& customColorTexts) {

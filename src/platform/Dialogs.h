@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QInputDialog;
 class QMessageBox;
 class QWidget;
 
@@ -97,6 +98,10 @@ class QtDialogs : public Dialogs {
 
     // The box MessageBox runs, at least MessageBoxMinWidth wide once shown.
     std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& caption) const;
+    // The box InputBox runs, as wide: its title bar shows the caption whole ("Enter PenWidth"
+    // once read "Enter ... Width").
+    std::unique_ptr<QInputDialog> MakeInputBox(const QString& caption, const QString& prompt,
+                                               const QString& preset) const;
 
     // The window a box or dialog belongs to: the window the user is in (the Bode window whose
     // entry a message names, whose Print button was pressed), so that a window manager raises

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -63,6 +64,27 @@ INSTANTIATE_TEST_SUITE_P(
                               "damaged file was kept as PARAMS.TXT.damaged, beside the program's "
                               "working folder."}),
     ::testing::PrintToStringParamName());
+
+// The input box is as wide: the pen width's "Enter PenWidth" showed as "Enter ... Width", its
+// box sized to the short prompt and entry only.
+TEST(InputBoxWidth, LeavesRoomForTheCaptionBesideTheTitleBarButtons) {
+    QtDialogs dialogs;
+    const std::unique_ptr<QInputDialog> box =
+        dialogs.MakeInputBox("Enter PenWidth", "PenWidth = ", "2");
+    box->show();
+    QApplication::processEvents();
+    EXPECT_GE(box->width(), MessageBoxMinWidth("Enter PenWidth", box->font()));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Enter PenWidth"));
+    EXPECT_EQ(box->labelText(), QStringLiteral("PenWidth = "));
+    EXPECT_EQ(box->textValue(), QStringLiteral("2"));
+    QInputDialog plain;
+    plain.setLabelText("PenWidth = ");
+    plain.setTextValue("2");
+    plain.show();
+    QApplication::processEvents();
+    EXPECT_LT(plain.width(), MessageBoxMinWidth("Enter PenWidth", plain.font()))
+        << "without the room the caption does not fit";
+}
 
 // The print dialog and the boxes belong to the window the user is in: a print dialog owned by
 // the main window made the window manager raise the main window's family with it, which put the

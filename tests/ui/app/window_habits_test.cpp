@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -297,8 +299,10 @@ TEST_F(WindowHabits, SchematicKeepsItsBoxesAndButtonsBesideTheDrawing) {
     const QRect done0 = schematic->ButtonSchemaDone->geometry();
     EXPECT_EQ(schematic->minimumSize(),
               QSize(Frac(0.9, original.width()), Frac(0.9, original.height())));
+    // The default size, the one a window manager's 25-pixel frame leaves of it, and others.
     for (const QSize size :
-         {QSize(original.width() * 3 / 2, original.height() * 3 / 2),
+         {original, QSize(original.width(), original.height() - 25),
+          QSize(original.width() * 3 / 2, original.height() * 3 / 2),
           QSize(original.width() * 2, original.height()), schematic->minimumSize()}) {
         schematic->resize(size);
         const QRect box = Find<QWidget>(schematic, "gbFilterSection2")->geometry();
@@ -308,6 +312,17 @@ TEST_F(WindowHabits, SchematicKeepsItsBoxesAndButtonsBesideTheDrawing) {
         EXPECT_EQ(size.width() - done.x(), original.width() - done0.x());
         EXPECT_LT(schematic->DrawingRect().right(),
                   Find<QWidget>(schematic, "gbFilterSection1")->x());
+        // The caption under the drawing keeps clear of the tolerance row under it: on a
+        // 1024 x 768 screen it once touched the row.
+        QFont captionFont(QStringLiteral("Arial Black"));
+        captionFont.setPointSize(12);
+        const int captionBottom = schematic->DrawingRect().top() +
+                                  schematic->DrawingRect().height() + 2 +
+                                  QFontMetrics(captionFont).height();
+        for (const char* name :
+             {"resistorToleranceEdit", "resistorToleranceLabel", "spreadButton", "spiceButton"})
+            EXPECT_LE(captionBottom + 3, Find<QWidget>(schematic, name)->y())
+                << name << " at " << size.width() << "x" << size.height();
         EXPECT_LT(box.bottom(), done.top());
         ExpectButtonsInside(schematic);
     }
@@ -315,7 +330,7 @@ TEST_F(WindowHabits, SchematicKeepsItsBoxesAndButtonsBesideTheDrawing) {
     EXPECT_EQ(schematic->ButtonSchemaDone->geometry(), done0);
 }
 
-TEST(SchematicDrawRect, KeepsItsAspectAndStaysAboveTheButtons) {
+TEST(SchematicDrawRect, KeepsItsAspectAndStaysAboveTheToleranceRow) {
     const int caption = 20;
     const struct {
         int w, h;
@@ -329,11 +344,12 @@ TEST(SchematicDrawRect, KeepsItsAspectAndStaysAboveTheButtons) {
         const int fullH = Frac(0.47, s.w) - top;
         EXPECT_EQ(r.left(), Frac(0.1, s.w));
         EXPECT_EQ(r.top(), top);
-        const int buttonsTop = Frac(0.86, s.h);
-        if (top + fullH + 2 + caption <= buttonsTop) {
+        // The tolerance row stands at 0.735 of the height, the caption 3 pixels or more above.
+        const int rowTop = Frac(0.735, s.h) - 3;
+        if (top + fullH + 2 + caption <= rowTop) {
             EXPECT_EQ(r.size(), QSize(fullW, fullH)) << s.w << "x" << s.h;
         } else {
-            EXPECT_LE(r.top() + r.height() + 2 + caption, buttonsTop) << s.w << "x" << s.h;
+            EXPECT_LE(r.top() + r.height() + 2 + caption, rowTop) << s.w << "x" << s.h;
             const double aspect = static_cast<double>(fullW) / fullH;
             EXPECT_NEAR(static_cast<double>(r.width()) / r.height(), aspect, 0.02 * aspect)
                 << s.w << "x" << s.h;
@@ -481,9 +497,11 @@ TEST_F(WindowHabits, EverySimulationEntryTipNamesTheChecksOfIt) {
 }
 
 // The configuration and design entries show their unit: in the caption where it always stood,
-// else in a label of its own right of the entry and its caption, inside the entry's box, over
-// no other control, at the default size and at larger and smaller ones; the tip names it too.
+// else in a label of its own right of the entry and its caption, inside the entry's box, clear
+// of every other control, at the default size and at larger and smaller ones; the tip names it
+// too.
 TEST_F(WindowHabits, EveryEntryWithAUnitShowsIt) {
+    constexpr int kUnitRoom = 4;
     struct Dialog {
         QWidget* window;
         std::span<const DesignEntry> (*entries)(DesignPanel);
@@ -553,7 +571,11 @@ TEST_F(WindowHabits, EveryEntryWithAUnitShowsIt) {
                                 Qt::LeftToRight, l->alignment(),
                                 l->fontMetrics().size(0, l->text()).boundedTo(seen.size()), seen);
                         }
-                        EXPECT_FALSE(seen.intersects(r))
+                        // With room between them, but for its own entry and caption, which it
+                        // follows closely: "Hz" once ran into "phase margin (deg)" on a
+                        // 1024 x 768 screen, two pixels off it.
+                        const int room = other == edit || other == captionLabel ? 0 : kUnitRoom;
+                        EXPECT_FALSE(seen.adjusted(-room, 0, room, 0).intersects(r))
                             << name.toStdString() << " unit over "
                             << other->objectName().toStdString() << " at " << size.width() << "x"
                             << size.height();
