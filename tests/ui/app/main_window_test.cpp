@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -240,6 +241,10 @@ TEST_F(MainWindowTest, StartLogoStaysWhileDialogsOpenAndCloseOverIt) {
         return shot.pixelColor(5, 40).lightness() < 80;
     };
     ASSERT_TRUE(logoShown());
+    // The status strip: the logo while it says nothing, the window's colour under a message.
+    const QRect strip = window->statusLine->geometry();
+    const QPoint inStrip(strip.right() - 5, strip.center().y());
+    EXPECT_LT(window->clientArea->grab().toImage().pixelColor(inStrip).lightness(), 80);
     dialogs.questionAnswers.push_back(true);
     const struct {
         const char* name;
@@ -255,6 +260,9 @@ TEST_F(MainWindowTest, StartLogoStaysWhileDialogsOpenAndCloseOverIt) {
         EXPECT_TRUE(logoShown()) << c.name;
     }
     EXPECT_EQ(modalShows.size(), 2u) << "both dialogs were shown and closed";
+    ASSERT_FALSE(window->statusLine->currentMessage().isEmpty());
+    EXPECT_GT(window->clientArea->grab().toImage().pixelColor(inStrip).lightness(), 150)
+        << "the status text stands on the window's colour, not on the dark logo";
     // A panel takes its place.
     window->RunSimulation1Click();
     EXPECT_FALSE(logoShown());
