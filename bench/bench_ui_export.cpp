@@ -78,7 +78,7 @@ void Export(benchmark::State& state, const char* name) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QString::fromLatin1(name));
     const std::optional<ExportKind> kind = ExportKindOf(file);
-    const Picture picture{display.PictureSize(),
+    const Picture picture{display.PictureSize(style),
                           [&](Canvas& c) { display.PaintPicture(c, style); }};
     for (auto _ : state) {
         const QString error = *kind == ExportKind::Csv ? WriteCsvFile(file,

@@ -158,10 +158,9 @@ std::optional<SimulationPart> FreshRun(Context& ctx, const PLLParams& stored) {
                                       : std::string(p.ParamTexts[SlotSimuldf]) + " Hz") +
                            (o.filter ? ", filtered" : "") + "; T = " + p.ParamTexts[SlotSimulT] +
                            " s, " + std::to_string(part.engine->Trace().size()) + " records");
-    for (const std::string& line :
-         ProtocolLines(p, part.engine->Setup().types, !o.phiStep, o.addNoise, ProtocolNow()))
-        for (const std::string& l : ReportLines(line))
-            part.protocol.push_back(l);
+    const ProtocolDateTime when = ProtocolNow();
+    part.protocol = ReportProtocolLines(
+        ProtocolLines(p, part.engine->Setup().types, !o.phiStep, o.addNoise, when), when);
     // What the run measured, as the printed protocol and simulate --protocol carry it.
     for (const std::string& line :
          ProtocolMeasureLines(part.engine->Measures(), part.engine->LockBand(), o.addNoise))
@@ -341,7 +340,7 @@ int Run(Context& ctx, const Options& o) {
     DesignReportContent content;
     content.title = "Phasewright design report";
     content.subtitle =
-        "Parameters: " + ctx.paramsFile.string() + "; " + ProtocolDateLine(ProtocolNow());
+        "Parameters: " + ctx.paramsFile.string() + "; " + ReportDateText(ProtocolNow());
     if (!AddDesignSections(ctx, *stored, checked, content) ||
         !AddComponentSections(ctx, o, *stored, content))
         return kExitUsage;

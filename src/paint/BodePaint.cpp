@@ -73,7 +73,7 @@ void PaintPaneGrid(Canvas& canvas, const std::vector<BodeGridLine>& lines, float
 
 // Axis title inside the lower right corner, pane titles and the colour key: over the curves,
 // on white.
-void PaintTitles(Canvas& canvas, const BodePlotRect& r) {
+void PaintTitles(Canvas& canvas, const BodePlotRect& r, const QString& magnitudeTitle) {
     canvas.SetFont(Arial(8));
     canvas.SetBrush(Qt::white);
     const QString axis = "f [Hz]";
@@ -82,8 +82,8 @@ void PaintTitles(Canvas& canvas, const BodePlotRect& r) {
 
     // Pane titles and the colour key.
     canvas.SetFont(Arial(10));
-    const int h = canvas.TextHeight("Magnitude [db]");
-    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2, "Magnitude [db]");
+    const int h = canvas.TextHeight(magnitudeTitle);
+    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2, magnitudeTitle);
     canvas.TextOut(r.PlotLeft + 2, r.PlotTop + h + 2, "Red: open loop");
     canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2 * h + 2, "Green: closed loop");
     canvas.TextOut(r.PlotLeft + 2, r.PlotMiddle + 2, "Phase [deg]");
@@ -175,7 +175,7 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
     curves(Pane(r, r.PlotMiddle, r.PlotBottom), d.BodeOpenPhase, d.BodeClosedPhase, map.DegOffset,
            map.DegSlope);
 
-    PaintTitles(canvas, r);
+    PaintTitles(canvas, r, s.magnitudeTitle);
 }
 
 void PaintBodeOverlay(Canvas& canvas, const BodeData& d, const BodeData& o,
@@ -211,8 +211,8 @@ void PaintBodeOverlay(Canvas& canvas, const BodeData& d, const BodeData& o,
 
     // The titles again over these curves too, and the key under the colour key.
     canvas.SetFontColor(Qt::black);
-    PaintTitles(canvas, r);
-    const int h = canvas.TextHeight("Magnitude [db]");
+    PaintTitles(canvas, r, s.magnitudeTitle);
+    const int h = canvas.TextHeight(s.magnitudeTitle);
     canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 3 * h + 2, kBodeOverlayKey);
 }
 

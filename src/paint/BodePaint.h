@@ -14,9 +14,17 @@ namespace pw {
 
 class Canvas;
 
+// The magnitude pane's title as the Bode window has always shown it, and as the design report
+// writes the unit.
+inline constexpr const char* kBodeMagnitudeTitle = "Magnitude [db]";
+inline constexpr const char* kReportMagnitudeTitle = "Magnitude [dB]";
+
 struct BodePaintSettings {
     BodePlotRect rect;
     QColor face;  // background of the grid labels: the window's button-face colour
+    // The magnitude pane's title: the window's own caption, or the unit written as a reader of
+    // the design report expects it.
+    QString magnitudeTitle = QString::fromLatin1(kBodeMagnitudeTitle);
 };
 
 // Colours of the picture; fixed, the display preferences do not apply here.

@@ -205,6 +205,28 @@ std::vector<std::string> ReportLines(const std::string& text) {
     return lines;
 }
 
+std::string ReportDateText(const ProtocolDateTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute);
+    return text;
+}
+
+std::vector<std::string> ReportProtocolLines(const std::vector<std::string>& protocol,
+                                             const ProtocolDateTime& when) {
+    const std::string dateLine = ProtocolDateLine(when);
+    std::vector<std::string> lines;
+    for (const std::string& line : protocol) {
+        if (line == dateLine) {
+            lines.push_back(ReportDateText(when));
+            continue;
+        }
+        for (const std::string& l : ReportLines(line))
+            lines.push_back(l);
+    }
+    return lines;
+}
+
 std::vector<std::string> RunMeasureLines(const std::optional<RunMeasures>& measures) {
     std::vector<std::string> lines;
     if (!measures || !measures->measured)

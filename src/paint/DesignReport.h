@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sim/Protocol.h"
 #include "core/sim/RunMeasures.h"
 #include "paint/Picture.h"
 
@@ -46,6 +47,16 @@ struct DesignReportContent {
 // The lines of a text as the report shows them: CR LF or LF ends a line, empty lines at its end
 // are dropped.
 std::vector<std::string> ReportLines(const std::string& text);
+
+// The date and time the report gives: year, month and day, hours and minutes with their
+// leading zeros ("2027-01-04 09:07"), which no reader takes for another day, as "4-1-2027" is
+// read as the 4th of January or April the 1st.
+std::string ReportDateText(const ProtocolDateTime& t);
+
+// The simulation protocol's lines (ProtocolLines of the run at `when`) as the report shows them:
+// each split into its text lines, the date written as ReportDateText.
+std::vector<std::string> ReportProtocolLines(const std::vector<std::string>& protocol,
+                                             const ProtocolDateTime& when);
 
 // The lines of the run's acquisition measures: none for no value or one that was not
 // measured; figures that are not finite numbers are left out, never shown as such.

@@ -78,7 +78,9 @@ std::optional<Picture> BodeReportPicture(PLLParams p, const LoopConfig& c, PoleC
     return Picture{QSize(kReportBodeWidth, kReportBodeHeight), [calc, rect](Canvas& canvas) {
                        canvas.SetBrush(Qt::white);
                        canvas.FillRect(QRect(0, 0, kReportBodeWidth, kReportBodeHeight));
-                       PaintBode(canvas, *calc->Data(), BodePaintSettings{rect, Qt::white});
+                       BodePaintSettings settings{rect, Qt::white};
+                       settings.magnitudeTitle = QString::fromLatin1(kReportMagnitudeTitle);
+                       PaintBode(canvas, *calc->Data(), settings);
                    }};
 }
 
@@ -113,10 +115,9 @@ std::optional<Picture> SchematicReportPicture(const SchematicLayout& layout, std
 }
 
 Picture SignalReportPicture(std::shared_ptr<const SignalDisplay> display, const QFont& axisFont) {
-    const QSize size = display->PictureSize();
-    return Picture{size, [display, axisFont](Canvas& canvas) {
-                       display->PaintPicture(canvas, DisplayStyle{axisFont, true});
-                   }};
+    const DisplayStyle style{axisFont, true};
+    return Picture{display->PictureSize(style),
+                   [display, style](Canvas& canvas) { display->PaintPicture(canvas, style); }};
 }
 
 }  // namespace pw

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QRegion>
 
@@ -231,7 +233,8 @@ void SignalDisplay::Paint(Canvas& canvas, const DisplayStyle& style) const {
     }
 }
 
-void SignalDisplay::PaintLockMarker(Canvas& canvas, const PlotRect& r) const {
+void SignalDisplay::PaintLockMarker(Canvas& canvas, const PlotRect& r,
+                                    const PlotFrame& frame) const {
     if (!std::isfinite(lockTime_)) {
         return;
     }
@@ -245,7 +248,24 @@ void SignalDisplay::PaintLockMarker(Canvas& canvas, const PlotRect& r) const {
     canvas.MoveTo(x, r.bottom);
     canvas.LineTo(x, r.bottom - 2 * h);
     canvas.SetFontColor(Item(*params_, ItemAxisTickLabels));
-    canvas.TextOut(x + 3, r.bottom - 3 * h - 2, QStringLiteral("lock"));
+    // Beside the stroke, unless a value label stands there (an early lock is marked near the
+    // left axis, whose labels are drawn over the curves): then right of the left axis's labels,
+    // or left of the right axis's.
+    const QString word = QStringLiteral("lock");
+    const int w = canvas.TextWidth(word);
+    const int y = r.bottom - 3 * h - 2;
+    QRect box(x + 3, y, w, h);
+    for (const PlotText& t : frame.leftLabels) {
+        const QRect label(t.x, t.y, canvas.TextWidth(QString::fromStdString(t.text)), h);
+        if (label.intersects(box))
+            box.moveLeft(label.right() + 4);
+    }
+    for (const PlotText& t : frame.rightLabels) {
+        const QRect label(t.x, t.y, canvas.TextWidth(QString::fromStdString(t.text)), h);
+        if (label.intersects(box))
+            box.moveRight(label.left() - 4);
+    }
+    canvas.TextOut(box.left(), y, word);
 }
 
 void SignalDisplay::PaintLinearTheory(Canvas& canvas, const PlotRect& r) const {
@@ -307,15 +327,23 @@ void SignalDisplay::PaintLinearTheory(Canvas& canvas, const PlotRect& r) const {
     drawColumn();
 }
 
-QSize SignalDisplay::PictureSize() const {
+int SignalDisplay::TitleBand(const QFont& axisFont) {
+    // A picture is laid out at the resolution of an image (kPictureDpi), as the export's PNG
+    // is drawn; the titles stand 2 pixels off the plot.
+    const QImage probe(1, 1, QImage::Format_RGB32);
+    return QFontMetrics(axisFont, &probe).height() + 2;
+}
+
+QSize SignalDisplay::PictureSize(const DisplayStyle& style) const {
     return QSize(screenRect_.right - screenRect_.left + 1,
-                 screenRect_.bottom - screenRect_.top + 1);
+                 screenRect_.bottom - screenRect_.top + 1 + 2 * TitleBand(style.axisFont));
 }
 
 void SignalDisplay::PaintPicture(Canvas& canvas, const DisplayStyle& style) const {
-    const QSize size = PictureSize();
-    PaintInto(canvas, PlotRect{0, 0, size.width() - 1, size.height() - 1}, PlotTarget::Screen,
-              style);
+    const QSize size = PictureSize(style);
+    const int band = TitleBand(style.axisFont);
+    PaintInto(canvas, PlotRect{0, band, size.width() - 1, size.height() - 1 - band},
+              PlotTarget::Screen, style);
 }
 
 void SignalDisplay::WriteCsv(std::ostream& out) const {
@@ -355,7 +383,7 @@ void SignalDisplay::PaintInto(Canvas& canvas, const PlotRect& r, PlotTarget targ
         // plot: the lowest value lies on the bottom one.
         const ClipTo clip(canvas, QRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1));
         PaintCurves(canvas, PlotMapping{r, axes_}, style.decimate);
-        PaintLockMarker(canvas, r);
+        PaintLockMarker(canvas, r, frame);
         if (LinearTheoryShown())
             PaintLinearTheory(canvas, r);
     }

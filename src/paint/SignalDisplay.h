@@ -105,10 +105,14 @@ class SignalDisplay {
     // printer and the dialogs are not the paint library's.
     bool PrintProtocol(Dialogs& dialogs, const ProtocolStyle& style, QString* error = nullptr);
 
-    // The picture that is exported: the display as the screen shows it, the size of its screen
-    // rectangle, drawn with its top-left corner at the origin.
-    QSize PictureSize() const;
+    // The picture that is exported and put in the report: the display as the screen shows it,
+    // its screen rectangle with the rows above and below it that hold the axis titles
+    // (TitleBand each), drawn with its top-left corner at the origin.
+    QSize PictureSize(const DisplayStyle& style) const;
     void PaintPicture(Canvas& canvas, const DisplayStyle& style) const;
+    // The rows an axis title takes beside the plot in a picture, in `axisFont` at the picture
+    // resolution: the left and right titles stand above the plot, the time title below it.
+    static int TitleBand(const QFont& axisFont);
     // The trace as recorded: the time of each record and both signals, under a header with
     // their names and units.
     void WriteCsv(std::ostream& out) const;
@@ -156,8 +160,9 @@ class SignalDisplay {
     std::vector<Column> SummariseColumns(const PlotMapping& map, const VisibleRecords& vr) const;
     void PaintCurves(Canvas& canvas, const PlotMapping& map, bool decimate) const;
     // The lock time's marker: a short upright stroke on the time axis with "lock" beside it,
-    // when the lock time lies in the visible time window.
-    void PaintLockMarker(Canvas& canvas, const PlotRect& r) const;
+    // when the lock time lies in the visible time window; the word is moved off the value
+    // labels `frame` puts at the plot's sides.
+    void PaintLockMarker(Canvas& canvas, const PlotRect& r, const PlotFrame& frame) const;
     // The linear-theory curve over the second signal and its legend entry, or the note why
     // there is none.
     void PaintLinearTheory(Canvas& canvas, const PlotRect& r) const;

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QRegularExpression>
@@ -55,13 +56,15 @@ int MessageBoxMinWidth(const QString& caption, const QFont& font) {
     return QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarButtons;
 }
 
+QWidget* QtDialogs::BoxOwner() const {
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : parent_;
+}
+
 std::unique_ptr<QMessageBox> QtDialogs::MakeMessageBox(const QString& text,
                                                        const QString& caption) const {
-    // The box belongs to the window the user is in (the Bode window whose entry it names), so
-    // that a window manager raises that window with it instead of the main window's family.
-    QWidget* active = QApplication::activeWindow();
     auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, caption, text, QMessageBox::Ok,
-                                             active ? active : parent_);
+                                             BoxOwner());
     // A box sizes itself to its text and button only, so a short text ("Invalid floating
     // format") left its caption elided in the title bar. The box's size is its layout's, so the
     // width goes in as an empty row of the layout.
@@ -77,11 +80,25 @@ void QtDialogs::MessageBox(const QString& text, const QString& caption) {
     MakeMessageBox(text, caption)->exec();
 }
 
+std::unique_ptr<QInputDialog> QtDialogs::MakeInputBox(const QString& caption, const QString& prompt,
+                                                      const QString& preset) const {
+    auto box = std::make_unique<QInputDialog>(BoxOwner());
+    box->setWindowTitle(caption);
+    box->setLabelText(prompt);
+    box->setTextValue(preset);
+    // As for the message box: the box's size is its layout's, so the width goes in as an empty
+    // row of the layout, which the box makes when it is first asked for its size.
+    static_cast<void>(box->sizeHint());
+    if (QLayout* layout = box->layout()) {
+        layout->addItem(new QSpacerItem(MessageBoxMinWidth(caption, box->font()), 0,
+                                        QSizePolicy::Minimum, QSizePolicy::Fixed));
+    }
+    return box;
+}
+
 QString QtDialogs::InputBox(const QString& caption, const QString& prompt, const QString& preset) {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parent_, caption, prompt, QLineEdit::Normal, preset, &ok);
-    return ok ? answer : preset;
+    const std::unique_ptr<QInputDialog> box = MakeInputBox(caption, prompt, preset);
+    return box->exec() == QDialog::Accepted ? box->textValue() : preset;
 }
 
 bool QtDialogs::ColorDialog(QColor& colour, QStringList& customColorTexts) {
@@ -134,7 +151,7 @@ bool QtDialogs::FontDialog(QFont& font, QColor& /*colour*/) {
 }
 
 bool QtDialogs::PrintDialog(Printer& printer) {
-    QPrintDialog dialog(&printer.QtPrinter(), parent_);
+    QPrintDialog dialog(&printer.QtPrinter(), BoxOwner());
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -218,9 +235,8 @@ bool ScriptedDialogs::PrintDialog(Printer& /*printer*/) {
 }
 
 bool QtDialogs::Question(const QString& text, const QString& caption) {
-    QWidget* active = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    active ? active : parent_);
+                    BoxOwner());
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

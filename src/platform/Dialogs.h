@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QInputDialog;
 class QMessageBox;
 class QWidget;
 
@@ -78,8 +79,9 @@ QString WithChosenExtension(const QString& name, const QString& selectedFilter);
 // shows whole beside its buttons.
 int MessageBoxMinWidth(const QString& caption, const QFont& font);
 
-// The real dialogs. Boxes are owned by the given parent (the main window) when there is one; a
-// message box by the active window when there is one.
+// The real dialogs. Boxes are owned by the given parent (the main window) when there is one;
+// message boxes, questions, the input box and the print dialog by the active window when there
+// is one (BoxOwner).
 class QtDialogs : public Dialogs {
   public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
@@ -96,6 +98,16 @@ class QtDialogs : public Dialogs {
 
     // The box MessageBox runs, at least MessageBoxMinWidth wide once shown.
     std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& caption) const;
+    // The box InputBox runs, as wide: its title bar shows the caption whole ("Enter PenWidth"
+    // once read "Enter ... Width").
+    std::unique_ptr<QInputDialog> MakeInputBox(const QString& caption, const QString& prompt,
+                                               const QString& preset) const;
+
+    // The window a box or dialog belongs to: the window the user is in (the Bode window whose
+    // entry a message names, whose Print button was pressed), so that a window manager raises
+    // that window with it rather than the main window's family, which would put the box's
+    // window behind the modal design dialog; the given parent when no window is active.
+    QWidget* BoxOwner() const;
 
   private:
     QWidget* parent_;

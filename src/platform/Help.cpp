@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -237,6 +239,10 @@ void Help::EnsureWindow() {
     window_->resize(620, 560);
     QObject::connect(contents, &QPushButton::clicked, window_.data(), [this] { ShowContents(); });
     QObject::connect(backButton_, &QPushButton::clicked, window_.data(), [this] { Back(); });
+    // Escape closes the viewer, as it closes a dialog.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window_.data());
+    close->setObjectName("HelpEscapeShortcut");
+    QObject::connect(close, &QShortcut::activated, window_.data(), [this] { window_->close(); });
     QObject::connect(browser_, &QTextBrowser::anchorClicked, window_.data(),
                      [this](const QUrl& url) {
                          if (url.scheme() == QLatin1String("topic"))

@@ -10,6 +10,7 @@
 #include <Qt>
 
 class QWidget;
+class QWindow;
 
 namespace pw {
 
@@ -20,12 +21,15 @@ namespace pw {
 inline constexpr Qt::WindowFlags kOwnedWindowFlags =
     Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
 
-// Brings its window back to the front, while it is shown, each time the window's parent (its
-// owner) becomes the active window, unless the pointer is on the part of the owner the window
-// leaves in sight (the user clicked the owner to work in it). A window manager may restack a
-// modal dialog above its own transient windows when it raises the dialog's family: openbox does
-// after a print dialog or a click on the main window, and the owner's activation follows. The
-// keeper follows the window to a new parent. Created as a child of the window by
+// Brings its window back to the front, while it is shown, whenever the window manager may have
+// put the window's parent (its owner) over it. A window manager may restack a modal dialog above
+// its own transient windows when it raises the dialog's family: openbox does at every click into
+// the dialog (active or not), after a print dialog and at a click on the main window. So:
+// - a press into the owner raises the window, and the owner keeps the keyboard (the user clicked
+//   it to work in it);
+// - the owner's activation, with the pointer elsewhere than on the part of the owner the window
+//   leaves in sight, raises and activates the window (a dialog over it has closed).
+// The keeper follows the window to a new parent. Created as a child of the window by
 // KeepAboveOwner(window).
 class AboveOwnerKeeper : public QObject {
     Q_OBJECT
@@ -42,9 +46,13 @@ class AboveOwnerKeeper : public QObject {
 
   private:
     void Watch(QWidget* owner);
+    void WatchOwnerWindow();
+    void RaiseNow();
+    void ActivateLater();
 
     QWidget& window_;
     QPointer<QWidget> owner_;
+    QPointer<QWindow> ownerWindow_;  // the owner's native window, once it has one
     int raises_ = 0;
 };
 

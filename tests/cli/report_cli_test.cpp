@@ -157,6 +157,14 @@ TEST_F(ReportCliTest, HeadlessReportHoldsEveryPartOfTheDesign) {
     ASSERT_EQ(design.exitCode, 0);
     for (const std::string& line : Lines(design.out))
         EXPECT_TRUE(HasLine(p1, line)) << line << "\n" << p1;
+    // Where the record came from and when, the date year first: "4-1-2027" reads as two days.
+    EXPECT_TRUE(
+        std::regex_search(p1, std::regex(R"(Parameters: [^;\n]*\.TXT; \d{4}-\d\d-\d\d \d\d:\d\d)")))
+        << p1;
+    // The Bode page writes the unit as dB.
+    const std::string p2 = PageText("design.pdf", 2);
+    EXPECT_NE(p2.find("Magnitude [dB]"), std::string::npos) << p2;
+    EXPECT_EQ(p2.find("[db]"), std::string::npos) << p2;
 
     // Page 3: the values and the loop as built, as components prints them.
     const std::string p3 = PageText("design.pdf", 3);
@@ -177,7 +185,8 @@ TEST_F(ReportCliTest, HeadlessReportHoldsEveryPartOfTheDesign) {
     const double k = wn * wn * (tau1 + tau2);
     EXPECT_NEAR(zeta, wn / 2 * (tau2 + 1 / k), 1e-3);
 
-    // Page 4: the protocol lines of the run, as simulate prints them (but the date).
+    // Page 4: the protocol lines of the run, as simulate prints them, but the date, which the
+    // report writes year first.
     const std::string p4 = PageText("design.pdf", 4);
     const CliResult sim = Run("simulate --protocol");
     ASSERT_EQ(sim.exitCode, 0);
@@ -185,10 +194,11 @@ TEST_F(ReportCliTest, HeadlessReportHoldsEveryPartOfTheDesign) {
     const auto first = std::find(simLines.begin(), simLines.end(), "LPLL Simulation");
     ASSERT_NE(first, simLines.end()) << sim.out;
     for (auto it = first; it != simLines.end(); ++it) {
-        if (std::regex_match(*it, std::regex(R"(\d\d-\d\d-\d{4} +\d\d:\d\d)")))
+        if (std::regex_match(*it, std::regex(R"(\d{1,2}-\d{1,2}-\d{4} +\d{1,2}:\d{1,2})")))
             continue;
         EXPECT_TRUE(HasLine(p4, *it)) << *it << "\n" << p4;
     }
+    EXPECT_TRUE(std::regex_search(p4, std::regex(R"(\n *\d{4}-\d\d-\d\d \d\d:\d\d *\n)"))) << p4;
     EXPECT_NE(p4.find("Protocol"), std::string::npos);
 }
 

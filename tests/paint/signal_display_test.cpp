@@ -504,6 +504,66 @@ INSTANTIATE_TEST_SUITE_P(
                                 PlotTarget::Printer}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The lock marker's word stays off the value labels: an early lock is marked near the left
+// axis, where the word once covered the "-270" label of the ADPLL's phase axis (a late one near
+// the right axis's labels).
+TEST(SignalDisplay, LockWordStaysOffTheValueLabels) {
+    Trial run(true);
+    FloatVectorType t(4001);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const float decay = std::exp(-static_cast<float>(i) / 300.0f);
+        t[i] = {200.0f * decay, 1500.0f * decay};
+    }
+    run.Record(t);
+    const PlotRect r{51, 80, 460, 464};
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(10);
+    for (const double at : {0.005, 0.02, 0.5, 0.99}) {
+        SCOPED_TRACE(at);
+        SignalDisplay display(&run.p, run.setup, run.Extremes().Trace1Min, run.Extremes().Trace1Max,
+                              run.Extremes().Trace2Min, run.Extremes().Trace2Max, r.left, r.top,
+                              r.right, r.bottom, &run.trace, run.spacing);
+        display.ScaleY();
+        display.ScaleX(0);
+        auto paint = [&] {
+            QImage image(520, 520, QImage::Format_RGB32);
+            image.fill(Qt::lightGray);
+            QPainter painter(&image);
+            Canvas canvas(painter);
+            display.Paint(canvas, DisplayStyle{font, true});
+            return image;
+        };
+        const QImage without = paint();
+        const double lock = at * display.Duration();
+        display.SetAcquisition(lock, "");
+        const QImage with = paint();
+        const int x = PlotMapping{r, display.Axes()}.X(
+            static_cast<float>(lock * std::pow(10.0, display.Axes().XExp)));
+        // What the marker added, its stroke's columns left out: the word.
+        std::vector<QPoint> word;
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int px = r.left; px <= r.right; ++px)
+                if (std::abs(px - x) > 2 && with.pixelColor(px, y) != without.pixelColor(px, y))
+                    word.push_back({px, y});
+        ASSERT_GT(word.size(), 10u) << "the word is drawn";
+        const QFontMetrics metrics(font, &with);
+        const TextMeasure measure{[&](const std::string& s) {
+                                      return metrics.horizontalAdvance(QString::fromStdString(s));
+                                  },
+                                  [&](const std::string&) { return metrics.height(); }};
+        const PlotFrame frame =
+            LayoutPlotFrame(display.Axes(), r, true, PlotTarget::Screen, measure);
+        ASSERT_FALSE(frame.leftLabels.empty());
+        for (const auto* labels : {&frame.leftLabels, &frame.rightLabels}) {
+            for (const PlotText& label : *labels) {
+                const QRect box(label.x, label.y, measure.width(label.text), metrics.height());
+                for (const QPoint& p : word)
+                    ASSERT_FALSE(box.contains(p)) << label.text << " at " << p.x() << "," << p.y();
+            }
+        }
+    }
+}
+
 TEST(SignalDisplay, RunWithoutStepsShowsAnEmptyFrameWithANote) {
     Trial run(false);
     run.Record(FloatVectorType{{2.5f, 2.5f}});

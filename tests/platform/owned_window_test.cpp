@@ -1,5 +1,6 @@
 // Windows that belong to another one: dialog-type, and brought back over their owner when the
-// owner is activated, unless the user clicked the part of the owner left in sight.
+// owner is activated (unless the user clicked the part of the owner left in sight) and at every
+// press into the owner.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -91,6 +93,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ActivationCase{"PointerOnTheOwnerBesideAShownWindow", true, {450, 200}, 0},
                       ActivationCase{"WindowHidden", false, {100, 200}, 0}),
     ::testing::PrintToStringParamName());
+
+// A press into the owner, where the window manager raises the owner over its windows at every
+// click (even into an owner that is already active), brings the window back at once; the owner
+// keeps the keyboard.
+TEST(OwnedWindow, APressIntoTheOwnerRaisesTheWindowAndLeavesTheOwnerActive) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        OwnedPair pair;
+        if (!shown)
+            pair.owned->hide();
+        // The pointer on the owner beside the window, where the user clicks.
+        QCursor::setPos(pair.owner.frameGeometry().topLeft() + QPoint(450, 200));
+        pair.owner.activateWindow();
+        Settle();
+        ASSERT_EQ(QApplication::activeWindow(), &pair.owner);
+        ASSERT_NE(pair.owner.windowHandle(), nullptr);
+        for (int click = 1; click <= 2; ++click) {
+            const int before = pair.keeper->Raises();
+            const QPointF at(450, 200);
+            QMouseEvent press(QEvent::MouseButtonPress, at, at,
+                              pair.owner.mapToGlobal(at.toPoint()), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(pair.owner.windowHandle(), &press);
+            EXPECT_EQ(pair.keeper->Raises() - before, shown ? 1 : 0) << "at once, click " << click;
+            QMouseEvent release(QEvent::MouseButtonRelease, at, at,
+                                pair.owner.mapToGlobal(at.toPoint()), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(pair.owner.windowHandle(), &release);
+            Settle();
+            EXPECT_EQ(QApplication::activeWindow(), &pair.owner);
+        }
+    }
+}
 
 TEST(OwnedWindow, FollowsItsWindowToANewOwner) {
     OwnedPair pair;

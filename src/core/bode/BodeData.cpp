@@ -219,18 +219,24 @@ float DecadeAbove(float f) {
 }
 
 void SetBodeAxisLimits(BodeData& d, const std::array<float, 4>& phases,
-                       const std::array<double, 4>& mags, bool wide) {
+                       const std::array<double, 4>& mags, bool wide, bool flatOpenLoop) {
     d.PhaseMax = *std::max_element(phases.begin(), phases.end());
     d.PhaseMin = *std::min_element(phases.begin(), phases.end());
     d.PhaseTop = NinetyAtOrAbove(d.PhaseMax);
     d.PhaseBottom = NinetyAtOrBelow(d.PhaseMin);
-    // A phase that ends on a multiple of 90 degrees would be drawn on the frame (the ADPLL's
-    // open loop is -90 degrees at every frequency): that side gets one more step of room. A
-    // pane whose limits coincide so gets a step on either side.
-    if (d.PhaseMax == d.PhaseTop) {
+    // The open loop of a first-order loop and of the ADPLL is -90 degrees at every frequency:
+    // on the limit its whole curve would lie on the frame, so that limit gets one more step of
+    // room. Any other curve meets a limit at one end only and keeps the nearest multiples of
+    // 90 degrees; only a pane whose limits still coincide gets a step on either side, so that
+    // it has a scale.
+    if (flatOpenLoop && d.PhaseMax == -90.0f && d.PhaseTop == -90.0f) {
         d.PhaseTop += 90.0f;
     }
-    if (d.PhaseMin == d.PhaseBottom) {
+    if (flatOpenLoop && d.PhaseMin == -90.0f && d.PhaseBottom == -90.0f) {
+        d.PhaseBottom -= 90.0f;
+    }
+    if (d.PhaseTop == d.PhaseBottom) {
+        d.PhaseTop += 90.0f;
         d.PhaseBottom -= 90.0f;
     }
     const double magMax = *std::max_element(mags.begin(), mags.end());
@@ -310,7 +316,7 @@ BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice 
     }
     SetBodeAxisLimits(d, {start.openDeg, end.openDeg, start.closedDeg, end.closedDeg},
                       {start.openMag2, end.openMag2, start.closedMag2, end.closedMag2},
-                      start.wide || end.wide);
+                      start.wide || end.wide, c.category == LoopCategory::ADPLL || c.order == 1);
     d.LogDecadeStart = std::log10(d.DecadeStart);
     d.LogDecadeEnd = std::log10(d.DecadeEnd);
     d.FreqFactor = static_cast<float>(std::pow(10.0, 1.0 / range.pointsPerDecade));

@@ -94,13 +94,15 @@ struct BodeComputation {
 // magnitudes: the phase pane on multiples of 90 degrees, the magnitude pane on decades of the
 // squared magnitude, each with room where an end lies on its limit or the pane has no span.
 // `wide`: an end's squared magnitude lies beyond the float range. Every Bode computation takes
-// its axes from here, so all loops' plots have the same axes for the same ends.
+// its axes from here, so all loops' plots have the same axes for the same ends. `flatOpenLoop`:
+// the open loop is -90 degrees at every frequency (first order, ADPLL), so a limit on it moves
+// one step outward.
 void SetBodeAxisLimits(BodeData& d, const std::array<float, 4>& phases,
-                       const std::array<double, 4>& mags, bool wide);
+                       const std::array<double, 4>& mags, bool wide, bool flatOpenLoop = false);
 
 // Steps 2 to 12 of the computation on a valid range. A magnitude pane whose limits coincide is
-// widened by a decade on each side; a phase limit that an end point lies on is moved 90
-// degrees outward, so that no curve end is drawn on the frame.
+// widened by a decade on each side; the constant -90 degrees of a first-order or ADPLL open loop
+// moves its phase limit 90 degrees outward, so that the curve is not drawn on the frame.
 BodeComputation ComputeBode(const LoopModel& m, const LoopConfig& c, PoleChoice poles,
                             const BodeRange& range);
 

@@ -86,10 +86,13 @@ std::string AcquisitionSummaryText(const AcquisitionEstimate& e) {
     s += ":\r\n";
     s += "  hold range: -" + FormatGeneral(e.holdDown, 5) + " Hz .. +" +
          FormatGeneral(e.holdUp, 5) + " Hz (set by the " + e.holdLimit + ")\r\n";
-    s += "  lock-in range: +-" + AcquisitionFigureText(e.lockIn, "Hz") + "\r\n";
+    // A range is "+-" a figure; a range that does not apply or has no bound has no sign.
+    auto range = [](const AcquisitionFigure& f) {
+        return std::string(f.applies && f.bounded ? "+-" : "") + AcquisitionFigureText(f, "Hz");
+    };
+    s += "  lock-in range: " + range(e.lockIn) + "\r\n";
     s += "  lock-in time: " + AcquisitionFigureText(e.lockInTime, "s") + "\r\n";
-    s += std::string("  pull-in range: ") + (e.pullIn.bounded ? "+-" : "") +
-         AcquisitionFigureText(e.pullIn, "Hz") + "\r\n";
+    s += "  pull-in range: " + range(e.pullIn) + "\r\n";
     s += "  pull-in time for df = " + FormatGeneral(e.offset, 6) +
          " Hz: " + AcquisitionFigureText(e.pullInTime, "s") + " (" + e.offsetRegion + ")\r\n";
     return s;

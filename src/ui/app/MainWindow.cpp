@@ -104,6 +104,10 @@ MainWindow::~MainWindow() {
     delete findChild<FilterDesignDialog*>();
     // A sweep still running is stopped and joined while the services it reports to live.
     delete sweep_;
+    // The fonts go with this body, before QObject hides and deletes the children: the mouse
+    // over the simulation panel's plot, which a hidden window still reports, must not read them.
+    services_.axisFont = nullptr;
+    services_.printerFont = nullptr;
 }
 
 void MainWindow::BuildSimulationPanel(const QRect& plotRect) {

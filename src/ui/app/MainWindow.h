@@ -106,9 +106,10 @@ class MainWindow : public QMainWindow {
     // What the run path reports when a run ends: completed (with its lock time in seconds when
     // the run measured one) or cancelled.
     void ShowRunStatus(bool completed, std::optional<double> lockTime);
-    // The help topic F1 opens over `window` (empty: the contents).
-    QString HelpTopicFor(const QWidget* window) const;
-    void HelpForActiveWindow();
+    // The help topic F1 opens in the main window (empty: the contents); the other windows'
+    // F1 opens their own topic.
+    QString MainHelpTopic() const;
+    void HelpForMainWindow();
 
     // Height in pixels of the client area below the menu.
     int ClientHeight() const;
@@ -211,7 +212,7 @@ class MainWindow : public QMainWindow {
     void ShowDesignStatus();
     void BuildPrintShortcut();
 
-    // MainWindowHelp.cpp: F1 and the About panel.
+    // MainWindowHelp.cpp: the main window's F1 and the About panel.
     void BuildHelpShortcut();
     void BuildAboutPanel();
 
@@ -230,7 +231,7 @@ class MainWindow : public QMainWindow {
     std::function<int(QDialog&)> modalRunner_;
     bool saved_ = false;
     bool startLogoPending_ = true;
-    bool startLogoOnScreen_ = false;  // stays until a command replaces it (see FormPaint)
+    bool startLogoOnScreen_ = false;  // stays until a panel takes its place (see FormPaint)
     QRect startLogoRect_;
     QImage startLogo_;
     QString pendingPaintMessage_;

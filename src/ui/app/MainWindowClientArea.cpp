@@ -141,8 +141,9 @@ void MainWindow::FormPaint(Canvas& canvas) {
             startLogoOnScreen_ = true;
         }
     }
-    // Qt repaints on its own (exposure, the first show arriving in two paints), so the logo is
-    // kept until a command replaces it instead of vanishing at the next paint.
+    // Qt repaints on its own (exposure, the first show arriving in two paints, a dialog closing
+    // over it), so the logo is kept until a panel takes its place instead of vanishing at the
+    // next paint and leaving the client area empty.
     if (startLogoOnScreen_ && !startLogo_.isNull()) {
         startLogoRect_ = QRect(0, kToolBarHeight + 2, clientArea->width(),
                                ClientHeight() - 2 - (kToolBarHeight + 2));

@@ -1,18 +1,15 @@
-// Help from the main window: F1 anywhere in the program (the topic of the window the user is
-// in, else the contents), "Get Help" and the About panel with its version and logo. Apart
-// because the topics and the About panel are what a writer of the help looks for.
+// Help from the main window: its F1 (the simulation topic while the panel is shown, else the
+// contents), "Get Help" and the About panel with its version and logo. Apart because the
+// topics and the About panel are what a writer of the help looks for.
 
-#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QFrame>
 #include <QImage>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
-#include <QShortcut>
 
 #include "core/sim/SimulSetup.h"
 #include "paint/DataFiles.h"
@@ -24,40 +21,17 @@
 namespace pw {
 
 void MainWindow::BuildHelpShortcut() {
-    // F1 anywhere in the program opens the help topic of the window the user is in; the topics
-    // are the ones each window's Help button opens.
-    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
-    f1->setObjectName("HelpShortcut");
-    f1->setContext(Qt::ApplicationShortcut);
-    connect(f1, &QShortcut::activated, this, Guarded(dialogs_, [this] { HelpForActiveWindow(); }));
+    // F1 here opens the main window's topic; every other window has an F1 of its own, which
+    // opens the topic its Help button opens.
+    OnHelpKey(this, "HelpShortcut", dialogs_, [this] { HelpForMainWindow(); });
 }
 
-QString MainWindow::HelpTopicFor(const QWidget* window) const {
-    struct Topic {
-        const char* objectName;
-        const char* topic;
-    };
-    static constexpr Topic kTopics[] = {
-        {"Form2", "PLLConfiguration"},
-        {"Form3", "PLLDesign"},
-        {"Form4", "BodeDiagram"},
-        {"Form5", "Schematic"},
-    };
-    for (const QWidget* w = window; w; w = w->parentWidget()) {
-        for (const Topic& t : kTopics) {
-            if (w->objectName() == QLatin1String(t.objectName))
-                return QString::fromLatin1(t.topic);
-        }
-        if (w->isWindow())
-            break;
-    }
-    if (window == this && simulationArea->isVisible())
-        return QString::fromLatin1(kSimulHelpTopic);
-    return QString();
+QString MainWindow::MainHelpTopic() const {
+    return simulationArea->isVisible() ? QString::fromLatin1(kSimulHelpTopic) : QString();
 }
 
-void MainWindow::HelpForActiveWindow() {
-    const QString topic = HelpTopicFor(QApplication::activeWindow());
+void MainWindow::HelpForMainWindow() {
+    const QString topic = MainHelpTopic();
     if (topic.isEmpty())
         help_.ShowContents();
     else

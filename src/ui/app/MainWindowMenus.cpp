@@ -136,8 +136,10 @@ int MainWindow::ShowModalTwice(QDialog& dialog) {
     return result;
 }
 
+// The configuration and design dialogs and the phase-noise window open over the client area and
+// leave it as it is: the start logo stays there, as only the simulation and options panels
+// take its place.
 void MainWindow::SetupPLL1Click() {
-    LeaveStartLogo();
     clientArea->update();
     config_->LoadConfigDialog();
     config_->UpdateConfigControls();
@@ -161,7 +163,6 @@ void MainWindow::PLLDesign1Click() {
         ChargePump1Click();
         return;
     }
-    LeaveStartLogo();
     clientArea->update();
     OpenDesignDialog();
 }
@@ -174,7 +175,6 @@ void MainWindow::OpenDesignDialog() {
 }
 
 void MainWindow::PhaseNoise1Click() {
-    LeaveStartLogo();
     clientArea->update();
     noiseWindow_->Open();
 }

@@ -3,6 +3,7 @@
 // last calculation (component values, the loop as built) and the simulation panel's last run.
 
 #include <QCheckBox>
+#include <QDir>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -92,20 +93,19 @@ void AddSchematic(DesignReportContent& content, const LoopConfig& c,
 // The simulation panel's last run, when it has one: its signal display and its protocol with
 // the measured lines.
 void AddSimulation(DesignReportContent& content, SimulationPanel& simulation,
-                   const PLLParams& params, const FontChoice& axisFont) {
+                   const PLLParams& params, const FontChoice& axisFont,
+                   const ProtocolDateTime& when) {
     const SignalDisplay* display = simulation.Display();
     if (!display)
         return;
     // The report is drawn before this returns: the panel's display outlives it.
     const std::shared_ptr<const SignalDisplay> shown(display, [](const SignalDisplay*) {});
     content.simulation = SignalReportPicture(shown, axisFont);
-    content.protocol.clear();
     const SimulEngine& engine = simulation.Engine();
-    for (const std::string& line :
-         ProtocolLines(params, engine.Setup().types, simulation.rbSimulfstep->isChecked(),
-                       simulation.cbSimulAddNoise->isChecked(), ProtocolNow()))
-        for (const std::string& l : ReportLines(line))
-            content.protocol.push_back(l);
+    content.protocol = ReportProtocolLines(
+        ProtocolLines(params, engine.Setup().types, simulation.rbSimulfstep->isChecked(),
+                      simulation.cbSimulAddNoise->isChecked(), when),
+        when);
     for (const std::string& line :
          ProtocolMeasureLines(engine.Measures(), engine.LockBand(), engine.Options().addNoise))
         content.protocol.push_back(line);
@@ -128,7 +128,8 @@ void MainWindow::DesignReport1Click() {
     const QString caption = QStringLiteral("Design Report");
     DesignReportContent content;
     content.title = "Phasewright design report";
-    content.subtitle = ProtocolDateLine(ProtocolNow());
+    const ProtocolDateTime when = ProtocolNow();
+    content.subtitle = ReportDateText(when);
     content.configuration = ReportLines(ConfigSummaryText(params_, c));
     for (const std::string& l : ReportLines(FrequencySummaryText(params_, c)))
         content.configuration.push_back(l);
@@ -150,6 +151,7 @@ void MainWindow::DesignReport1Click() {
         dialogs_.MessageBox(QStringLiteral("The design report was not written: %1")
                                 .arg(QString::fromStdString(error)),
                             caption);
+        ShowStatus(QStringLiteral("Design report not written"));
         return;
     }
     content.design = *design;
@@ -164,11 +166,20 @@ void MainWindow::DesignReport1Click() {
 
     if (c.category != LoopCategory::ADPLL)
         AddSchematic(content, c, findChild<SchematicWindow*>());
-    AddSimulation(content, *simulation_, params_, axisFont);
+    AddSimulation(content, *simulation_, params_, axisFont, when);
 
-    const QString failure = WriteDesignReport(path, content);
-    if (!failure.isEmpty())
+    int pages = 0;
+    const QString failure = WriteDesignReport(path, content, &pages);
+    if (!failure.isEmpty()) {
         dialogs_.MessageBox(ExportFailedText(path, failure), caption);
+        ShowStatus(QStringLiteral("Design report not written"));
+        return;
+    }
+    // Where it went: the box of a file dialog closes with no word of its own.
+    ShowStatus(QStringLiteral("Design report saved to %1 (%2 %3)")
+                   .arg(QDir::toNativeSeparators(path))
+                   .arg(pages)
+                   .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
 }
 
 }  // namespace pw

@@ -81,6 +81,9 @@ std::filesystem::path MainWindow::SettingsFile() const {
 }
 
 void MainWindow::RestoreGeometry() {
+    // The group holds the frame's top-left corner (where move() puts the frame, as it did at
+    // the default place) and the window's own size (what resize() takes): the frame comes back
+    // where it was, start after start.
     const std::optional<QRect> stored =
         LoadWindowGeometry(SettingsFile(), QString::fromLatin1(kGeometryGroup));
     if (!stored)
@@ -88,6 +91,10 @@ void MainWindow::RestoreGeometry() {
     const QRect r = ClampToScreen(*stored, screen_.AvailableGeometry());
     move(r.topLeft());
     resize(r.size());
+    // Only a framed window knows how much larger than its own area its frame is; then the whole
+    // frame is kept on the screen.
+    KeepFrameInsideWhenFramed(
+        *this, [this] { return screen_.AvailableGeometry(); }, [this] { UpdateMetrics(); });
     // A hidden window gets its resize event only when shown; the dialogs take their place from
     // the client area now.
     RelayoutClient();
@@ -98,8 +105,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (simulation_)
         simulation_->CancelRunAndWait();
     // Only a window the user has seen has a place worth keeping.
-    if (isVisible() &&
-        !SaveWindowGeometry(SettingsFile(), QString::fromLatin1(kGeometryGroup), geometry()))
+    if (isVisible() && !SaveWindowGeometry(SettingsFile(), QString::fromLatin1(kGeometryGroup),
+                                           QRect(pos(), size())))
         ShowStatus(QStringLiteral("The window's place could not be kept"));
     // The help viewer is a window of its own; it must not keep the application alive.
     if (QWidget* helpWindow = help_.Window())
@@ -115,7 +122,6 @@ void MainWindow::SetInitDefaults1Click() {
     }
     LoadParams(false);
     ShowStatus(QStringLiteral("Every setting reset to its default"));
-    LeaveStartLogo();
     clientArea->update();
 }
 

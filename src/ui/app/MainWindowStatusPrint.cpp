@@ -24,6 +24,10 @@ void MainWindow::BuildStatusLine() {
     statusLine = new QStatusBar(clientArea);
     statusLine->setObjectName("StatusBar1");
     statusLine->setSizeGripEnabled(false);
+    // A line of text stands on the window's colour, not on the start logo it lies over; an
+    // empty line leaves the logo whole.
+    connect(statusLine, &QStatusBar::messageChanged, statusLine,
+            [this](const QString& text) { statusLine->setAutoFillBackground(!text.isEmpty()); });
 }
 
 void MainWindow::ShowStatus(const QString& text) {

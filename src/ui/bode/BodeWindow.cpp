@@ -132,7 +132,8 @@ void BodeWindow::LayoutControls() {
 }
 
 void BodeWindow::BuildShortcuts() {
-    // Escape leaves as Done does (its checks included); Ctrl+P prints as the Print button.
+    // Escape leaves as Done does (its checks included); Ctrl+P prints and F1 opens help as the
+    // Print and Help buttons do.
     Dialogs& d = services_.dialogs;
     auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     done->setObjectName("BodeEscapeShortcut");
@@ -140,6 +141,7 @@ void BodeWindow::BuildShortcuts() {
     auto* print = new QShortcut(QKeySequence::Print, this);
     print->setObjectName("BodePrintShortcut");
     connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonBodePrintClick(); }));
+    OnHelpKey(this, "BodeHelpShortcut", d, [this] { ButtonBodeHelpClick(); });
 }
 
 void BodeWindow::ConnectHandlers() {

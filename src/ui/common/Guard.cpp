@@ -1,6 +1,9 @@
 #include "ui/common/Guard.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QString>
+#include <QWidget>
 
 #include <exception>
 
@@ -19,6 +22,15 @@ bool RunGuarded(Dialogs& dialogs, const std::function<void()>& fn) {
                            QStringLiteral("Error"));
     }
     return false;
+}
+
+QShortcut* OnHelpKey(QWidget* window, const char* objectName, Dialogs& dialogs,
+                     std::function<void()> fn) {
+    auto* key = new QShortcut(QKeySequence::HelpContents, window);
+    key->setObjectName(QString::fromLatin1(objectName));
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, window, Guarded(dialogs, std::move(fn)));
+    return key;
 }
 
 }  // namespace pw

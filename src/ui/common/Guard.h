@@ -7,6 +7,9 @@
 #include <QAbstractButton>
 #include <QObject>
 
+class QShortcut;
+class QWidget;
+
 #include <functional>
 #include <utility>
 
@@ -29,5 +32,11 @@ template <class F>
 void OnClicked(QAbstractButton* button, QObject* context, Dialogs& dialogs, F fn) {
     QObject::connect(button, &QAbstractButton::clicked, context, Guarded(dialogs, std::move(fn)));
 }
+
+// F1 while `window` is the active window runs `fn` (the window's own help topic), guarded. The
+// key is the window's alone: a modal dialog does not block it, as it blocks the other windows'
+// keys, and two windows' F1 never meet on one key press (Qt fires neither of two that match).
+QShortcut* OnHelpKey(QWidget* window, const char* objectName, Dialogs& dialogs,
+                     std::function<void()> fn);
 
 }  // namespace pw

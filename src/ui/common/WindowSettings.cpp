@@ -61,6 +61,59 @@ QRect ClampToScreen(const QRect& stored, const QRect& available, QSize minimum) 
     return QRect(x, y, w, h);
 }
 
+QPoint FrameTopLeftInside(QPoint frameTopLeft, QSize frameSize, const QRect& available) {
+    // Right and bottom first, then left and top, so that the top-left corner wins.
+    const int x = std::max(
+        available.left(),
+        std::min(frameTopLeft.x(), available.left() + available.width() - frameSize.width()));
+    const int y = std::max(
+        available.top(),
+        std::min(frameTopLeft.y(), available.top() + available.height() - frameSize.height()));
+    return QPoint(x, y);
+}
+
+namespace {
+
+// Moves its window's frame inside the available area at the first activation after it was
+// installed, when the frame is known, and goes.
+class FrameInsideKeeper : public QObject {
+  public:
+    FrameInsideKeeper(QWidget& window, std::function<QRect()> available,
+                      std::function<void()> moved)
+        : QObject(&window),
+          window_(window),
+          available_(std::move(available)),
+          moved_(std::move(moved)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &window_ || event->type() != QEvent::WindowActivate)
+            return false;
+        const QRect frame = window_.frameGeometry();
+        const QPoint inside = FrameTopLeftInside(frame.topLeft(), frame.size(), available_());
+        if (inside != frame.topLeft()) {
+            window_.move(inside);
+            if (moved_)
+                moved_();
+        }
+        window_.removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+  private:
+    QWidget& window_;
+    std::function<QRect()> available_;
+    std::function<void()> moved_;
+};
+
+}  // namespace
+
+void KeepFrameInsideWhenFramed(QWidget& window, std::function<QRect()> available,
+                               std::function<void()> moved) {
+    window.installEventFilter(
+        new FrameInsideKeeper(window, std::move(available), std::move(moved)));
+}
+
 namespace {
 
 // Applies the stored geometry on Show and again on the first activation after it: a window

@@ -18,8 +18,9 @@ namespace pw {
 // The settings file that goes beside `paramsFile`.
 std::filesystem::path WindowSettingsFile(const std::filesystem::path& paramsFile);
 
-// The geometry stored for the window `group` (its own area, screen coordinates), or nothing
-// when the file, the group or a usable value is missing.
+// The geometry stored for the window `group` (screen coordinates, as the window's keeper stored
+// it: the main window keeps its frame's top-left corner and its own size, the Bode and schematic
+// windows their own area), or nothing when the file, the group or a usable value is missing.
 std::optional<QRect> LoadWindowGeometry(const std::filesystem::path& file, const QString& group);
 
 // Stores the window's geometry; false when the file could not be written.
@@ -29,6 +30,18 @@ bool SaveWindowGeometry(const std::filesystem::path& file, const QString& group,
 // window never opens off-screen (another monitor gone, a smaller screen). Sizes below
 // `minimum` are raised to it.
 QRect ClampToScreen(const QRect& stored, const QRect& available, QSize minimum = QSize(200, 150));
+
+// Where a frame of `frameSize` whose top-left corner is at `frameTopLeft` goes so that it lies
+// inside `available`: moved in by as much as it reaches out, and with its top-left corner (the
+// title bar) inside when it is larger than the available area.
+QPoint FrameTopLeftInside(QPoint frameTopLeft, QSize frameSize, const QRect& available);
+
+// Once the window manager has framed `window` (at its first activation after this call), moves
+// the window so that its frame lies inside `available()` (FrameTopLeftInside), and calls
+// `moved` when it moved it. Before that only the window's own area is known, which a frame
+// around it makes larger.
+void KeepFrameInsideWhenFramed(QWidget& window, std::function<QRect()> available,
+                               std::function<void()> moved = {});
 
 // Keeps the place and size of a secondary window (one that is shown and hidden again, such as
 // the Bode and schematic windows) in the group `group` of `file`: the stored geometry, made to

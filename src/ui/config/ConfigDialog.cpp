@@ -302,6 +302,7 @@ void ConfigDialog::ConnectHandlers() {
     onCheck(rbConfigVCOScaler, &ConfigDialog::rbConfigVCOScalerClick);
     OnClicked(ButtonConfigDone, this, d, [this] { ButtonConfigDoneClick(); });
     OnClicked(ButtonConfigHelp, this, d, [this] { ButtonConfigHelpClick(); });
+    OnHelpKey(this, "ConfigHelpShortcut", d, [this] { ButtonConfigHelpClick(); });
 }
 
 void ConfigDialog::LoadConfigDialog() {

@@ -165,7 +165,7 @@ void FilterDesignDialog::Layout() {
     move(area.topLeft());
     resize(area.size());
     // Narrower, the unit beside the f3db entry would reach the phase-margin caption, which
-    // stands only 2 % of the width away; lower, the rows of the sections would overlap.
+    // stands only 4 % of the width away; lower, the rows of the sections would overlap.
     setMinimumSize(Frac(0.98, area.width()), Frac(0.85, area.height()));
     LayoutControls();
 }
@@ -187,7 +187,9 @@ void FilterDesignDialog::LayoutControls() {
     Place(ldpllActionsBox, 0.02, 0.86, 0.96, 0.12);
     Place(ldpllFrequencyTitle, 0.3, 0.1, 0.3, 0.3);
     Place(stFiltDesignLDPLLf3db, 0.03, 0.5, 0.05, 0.3);
-    Place(EditFiltDesignLDPLLf3db, 0.08, 0.5, 0.12, 0.3);
+    // Narrow enough that its unit keeps clear of the phase-margin caption at 0.22 on a
+    // 1024-pixel screen; the entry still shows its eleven characters.
+    Place(EditFiltDesignLDPLLf3db, 0.08, 0.5, 0.1, 0.3);
     Place(phaseMarginLabel, 0.22, 0.5, 0.14, 0.3);
     Place(phaseMarginValue, 0.36, 0.5, 0.07, 0.3);
     Place(zetaLoopLabel, 0.46, 0.5, 0.13, 0.3);
@@ -278,6 +280,8 @@ void FilterDesignDialog::ConnectHandlers() {
     on(ButtonFiltDesignBodeADPLL, &FilterDesignDialog::ButtonFiltDesignBodeADPLLClick);
     on(ButtonFiltDesignADPLLHelp, &FilterDesignDialog::ButtonFiltDesignADPLLHelpClick);
     on(ButtonFiltDesignADPLLDone, &FilterDesignDialog::ButtonFiltDesignADPLLDoneClick);
+    // Both pages' Help buttons open the same topic.
+    OnHelpKey(this, "FiltDesignHelpShortcut", d, [this] { ButtonFiltDesignLDPLLHelpClick(); });
     // toggled, not clicked: checking a pole button from code must rearrange the controls too.
     connect(rbFiltDesignRealPoles, &QRadioButton::toggled, this, Guarded(d, [this] {
                 if (rbFiltDesignRealPoles->isChecked())

@@ -1,12 +1,10 @@
 #include "ui/noise/NoiseWindow.h"
 
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <cstdio>
 
@@ -195,9 +193,7 @@ void NoiseWindow::ConnectHandlers() {
     OnClicked(printButton, this, d, [this] { PrintPlot(); });
     OnClicked(exportButton, this, d, [this] { ExportPlot(); });
     OnClicked(doneButton, this, d, [this] { CloseWindow(); });
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    help->setObjectName("helpShortcut");
-    connect(help, &QShortcut::activated, this, Guarded(d, [this] { ShowHelp(); }));
+    OnHelpKey(this, "helpShortcut", d, [this] { ShowHelp(); });
 }
 
 void NoiseWindow::Refuse(std::size_t entry, const std::string& why) {

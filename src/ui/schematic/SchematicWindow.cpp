@@ -57,6 +57,11 @@ QString Figure(double v) {
                             : QStringLiteral("not finite");
 }
 
+// The row of the tolerance entries, under the caption: its top as a fraction of the height, and
+// the pixels kept free between the caption and it.
+constexpr double kToleranceRowTop = 0.735;
+constexpr int kCaptionRoom = 3;
+
 }  // namespace
 
 QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight) {
@@ -65,9 +70,10 @@ QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight) {
     const int left = Frac(0.1, clientWidth);
     const int top = Frac(0.1, clientHeight);
     QRect r(left, top, Frac(0.6, clientWidth) - left, Frac(0.47, clientWidth) - top);
-    // A window made wide and low would push the drawing and its caption under the buttons (at
-    // 86 % of the height): there the height decides and the width follows, keeping the aspect.
-    const int room = Frac(0.86, clientHeight) - 2 - captionHeight - top;
+    // A window made wide and low would push the drawing and its caption onto the tolerance row
+    // under them (and the buttons below it), as a 1024 x 768 screen's window does by a few
+    // pixels: there the height decides and the width follows, keeping the aspect.
+    const int room = Frac(kToleranceRowTop, clientHeight) - kCaptionRoom - 2 - captionHeight - top;
     if (r.height() > room && r.height() > 0) {
         const int h = std::max(1, room);
         const double scale = static_cast<double>(h) / r.height();
@@ -297,7 +303,7 @@ void SchematicWindow::BuildToleranceControls() {
 
 void SchematicWindow::LayoutTolerance() {
     // A row under the caption, and the spread between the second section and the buttons.
-    const double top = 0.735;
+    const double top = kToleranceRowTop;
     const double h = 0.035;
     ui::Place(resistorToleranceLabel, 0.05, top, 0.045, h);
     ui::Place(resistorToleranceEdit, 0.095, top, 0.04, h);
@@ -315,7 +321,8 @@ void SchematicWindow::LayoutTolerance() {
 }
 
 void SchematicWindow::BuildShortcuts() {
-    // Escape leaves as Done does (its checks included); Ctrl+P prints as the Print button.
+    // Escape leaves as Done does (its checks included); Ctrl+P prints and F1 opens help as the
+    // Print and Help buttons do.
     Dialogs& d = services_.dialogs;
     auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     done->setObjectName("SchemaEscapeShortcut");
@@ -323,6 +330,7 @@ void SchematicWindow::BuildShortcuts() {
     auto* print = new QShortcut(QKeySequence::Print, this);
     print->setObjectName("SchemaPrintShortcut");
     connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaPrintClick(); }));
+    OnHelpKey(this, "SchemaHelpShortcut", d, [this] { ButtonSchemaHelpClick(); });
 }
 
 void SchematicWindow::ConnectHandlers() {

@@ -35,8 +35,8 @@ class Canvas;
 class ToleranceHistogramWidget;
 
 // Where the drawing goes in a window's own area of the given size: its aspect fixed by the
-// width, lowered where a low window would put it (and its caption line of `captionHeight`)
-// under the buttons.
+// width, lowered where a low window would put it (and its caption line of `captionHeight`) on
+// the tolerance row under it.
 QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight);
 
 class SchematicWindow : public QWidget {

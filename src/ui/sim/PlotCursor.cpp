@@ -69,15 +69,44 @@ std::string Figure(double v) {
     return std::isfinite(v) ? FormatGeneral(v, 4) : std::string("-");
 }
 
+// A value in the unit its axis shows: scaled by 10^exp, the unit with exp's prefix.
+struct AxisUnit {
+    double scale;
+    std::string unit;
+};
+
+AxisUnit UnitOf(int exp, const char* unit) {
+    return {std::pow(10.0, exp), UnitPrefix(exp) + unit};
+}
+
+// The units of the three values: the time, the first and the second signal.
+struct ReadoutUnits {
+    AxisUnit time;
+    AxisUnit first;
+    AxisUnit second;
+};
+
+ReadoutUnits UnitsOf(const SignalAxes& a, bool adpll) {
+    // The ADPLL's phase axis is in degrees, without a prefix.
+    return {UnitOf(a.XExp, "s"), adpll ? AxisUnit{1.0, "deg"} : UnitOf(a.Y1Exp, "V"),
+            UnitOf(a.Y2Exp, adpll ? "Hz" : "V")};
+}
+
+std::string Value(double v, const AxisUnit& u) {
+    return Figure(v * u.scale) + " " + u.unit;
+}
+
 }  // namespace
 
-std::string CursorReadoutText(const CursorReading& c, bool adpll) {
+std::string CursorReadoutText(const CursorReading& c, const SignalAxes& axes, bool adpll) {
     if (!c.valid)
         return std::string();
-    const std::string t = "t = " + Figure(c.seconds) + " s   ";
+    const ReadoutUnits u = UnitsOf(axes, adpll);
+    const std::string t = "t = " + Value(c.seconds, u.time) + "   ";
     if (adpll)
-        return t + "Theta_E = " + Figure(c.first) + " deg   delta_f2 = " + Figure(c.second) + " Hz";
-    return t + "Ud = " + Figure(c.first) + " V   Uf = " + Figure(c.second) + " V";
+        return t + "Theta_E = " + Value(c.first, u.first) +
+               "   delta_f2 = " + Value(c.second, u.second);
+    return t + "Ud = " + Value(c.first, u.first) + "   Uf = " + Value(c.second, u.second);
 }
 
 }  // namespace pw
@@ -86,27 +115,31 @@ namespace pw {
 
 namespace {
 
-std::string Delta(double a, double b) {
-    return std::isfinite(a) && std::isfinite(b) ? FormatGeneral(b - a, 4) : std::string("-");
+std::string Delta(double a, double b, const AxisUnit& u) {
+    return (std::isfinite(a) && std::isfinite(b) ? FormatGeneral((b - a) * u.scale, 4)
+                                                 : std::string("-")) +
+           " " + u.unit;
 }
 
 }  // namespace
 
-std::string MarkerReadoutText(const CursorReading& a, const CursorReading& b, bool adpll) {
+std::string MarkerReadoutText(const CursorReading& a, const CursorReading& b,
+                              const SignalAxes& axes, bool adpll) {
     if (a.valid != b.valid) {
         const CursorReading& one = a.valid ? a : b;
-        return std::string(a.valid ? "A: " : "B: ") + CursorReadoutText(one, adpll);
+        return std::string(a.valid ? "A: " : "B: ") + CursorReadoutText(one, axes, adpll);
     }
     if (!a.valid)
         return std::string();
+    const ReadoutUnits u = UnitsOf(axes, adpll);
     // "\xCE\x94" is the capital delta in UTF-8.
     const std::string d = "\xCE\x94";
-    const std::string t = d + "t = " + Delta(a.seconds, b.seconds) + " s   ";
+    const std::string t = d + "t = " + Delta(a.seconds, b.seconds, u.time) + "   ";
     if (adpll)
-        return t + d + "Theta_E = " + Delta(a.first, b.first) + " deg   " + d +
-               "delta_f2 = " + Delta(a.second, b.second) + " Hz";
-    return t + d + "Ud = " + Delta(a.first, b.first) + " V   " + d +
-           "Uf = " + Delta(a.second, b.second) + " V";
+        return t + d + "Theta_E = " + Delta(a.first, b.first, u.first) + "   " + d +
+               "delta_f2 = " + Delta(a.second, b.second, u.second);
+    return t + d + "Ud = " + Delta(a.first, b.first, u.first) + "   " + d +
+           "Uf = " + Delta(a.second, b.second, u.second);
 }
 
 }  // namespace pw

@@ -50,11 +50,13 @@ float PannedPosition(float startPos, int dx, int width, int zoom);
 // ---- Markers ----
 
 // The readout line of the markers: one set shows its record ("A: t = ...   Ud = ..."), both
-// set show B - A ("Δt = ... s   ΔUd = ... V   ΔUf = ... V"); empty with neither.
-std::string MarkerReadoutText(const CursorReading& a, const CursorReading& b, bool adpll);
+// set show B - A ("Δt = ... ms   ΔUd = ... mV   ΔUf = ... mV"); empty with neither.
+std::string MarkerReadoutText(const CursorReading& a, const CursorReading& b,
+                              const SignalAxes& axes, bool adpll);
 
-// "t = 1.234E-3 s   Ud = 2.5 V   Uf = 2.498 V" (the ADPLL: Theta_E in deg, delta_f2 in Hz), in
-// the general format of four digits; a value that is not a finite number reads "-".
-std::string CursorReadoutText(const CursorReading& c, bool adpll);
+// "t = 1.234 ms   Ud = 2500 mV   Uf = 2498 mV" (the ADPLL: Theta_E in deg, delta_f2 in Hz), in
+// the units the axes' titles give (t [ms], Ud [mV], Uf [mV], delta_f2 [kHz]: the prefixes of
+// `axes`), in the general format of four digits; a value that is not a finite number reads "-".
+std::string CursorReadoutText(const CursorReading& c, const SignalAxes& axes, bool adpll);
 
 }  // namespace pw

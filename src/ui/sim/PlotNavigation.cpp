@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "core/sim/SignalAxes.h"
 #include "core/sim/SimulRun.h"
 #include "ui/sim/PlotCursor.h"
 
@@ -120,9 +122,10 @@ void PlotNavigation::RefreshReadout() {
     if (plot.display) {
         const SimulEngine& engine = *plot.engine;
         const bool adpll = engine.Config().category == LoopCategory::ADPLL;
-        text = CursorReadoutText(ReadingOf(engine, hoverRecord_), adpll);
-        const std::string marks =
-            MarkerReadoutText(ReadingOf(engine, markerA_), ReadingOf(engine, markerB_), adpll);
+        const SignalAxes& axes = plot.display->Axes();
+        text = CursorReadoutText(ReadingOf(engine, hoverRecord_), axes, adpll);
+        const std::string marks = MarkerReadoutText(ReadingOf(engine, markerA_),
+                                                    ReadingOf(engine, markerB_), axes, adpll);
         if (!marks.empty())
             text += (text.empty() ? "" : "\n") + marks;
     }
@@ -132,9 +135,30 @@ void PlotNavigation::RefreshReadout() {
     }
     readout_->setText(QString::fromStdString(text));
     readout_->adjustSize();
-    readout_->move(plot.rect.left() + 4, plot.rect.top() + 4);
+    readout_->move(ReadoutPlace(plot, readout_->size()));
     readout_->show();
     readout_->raise();
+}
+
+QPoint PlotNavigation::ReadoutPlace(const LivePlot& plot, QSize size) const {
+    // The plot's top-left corner, right of the value labels of the left axis that stand there
+    // (the top one always does): the readout covered the top label.
+    const QRect& r = plot.rect;
+    QRect box(QPoint(r.left() + 4, r.top() + 4), size);
+    const QFontMetrics metrics(plot.axisFont);
+    const TextMeasure measure{[&metrics](const std::string& s) {
+                                  return metrics.horizontalAdvance(QString::fromStdString(s));
+                              },
+                              [&metrics](const std::string&) { return metrics.height(); }};
+    const bool adpll = plot.engine->Config().category == LoopCategory::ADPLL;
+    const PlotFrame frame =
+        LayoutPlotFrame(plot.display->Axes(), PlotRectOf(r), adpll, PlotTarget::Screen, measure);
+    for (const PlotText& t : frame.leftLabels) {
+        const QRect label(t.x, t.y, measure.width(t.text), metrics.height());
+        if (label.intersects(box))
+            box.moveLeft(label.right() + 5);
+    }
+    return box.topLeft();
 }
 
 void PlotNavigation::ClearMarks() {

@@ -8,8 +8,11 @@
 // marks it hands out. The arithmetic of columns, zoom steps and window positions is in
 // ui/sim/PlotCursor.h.
 
+#include <QFont>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <cstddef>
 #include <functional>
@@ -38,6 +41,7 @@ class PlotNavigation : public QObject {
         SignalDisplay* display = nullptr;
         const SimulEngine* engine = nullptr;
         QRect rect;
+        QFont axisFont;  // what the display's value labels are drawn in
     };
 
     // Makes the readout on `clientArea` and follows the mouse over it. The wheel writes the
@@ -73,6 +77,8 @@ class PlotNavigation : public QObject {
     void PlaceWindow(SignalDisplay& display, float pos);
     // The readout's text from the hovered record and the markers; hidden when it is empty.
     void RefreshReadout();
+    // Where a readout of `size` goes over the plot: clear of the left axis's value labels.
+    QPoint ReadoutPlace(const LivePlot& plot, QSize size) const;
 
     QWidget& clientArea_;
     QScrollBar& timeScrollBar_;

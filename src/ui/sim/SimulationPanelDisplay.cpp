@@ -114,9 +114,11 @@ void SimulationPanel::BuildNavigation() {
 
 // The mouse reads and moves the plot only while a result is on screen and no run is going.
 PlotNavigation::LivePlot SimulationPanel::NavigablePlot() {
-    if (!resultsValid_ || !display_ || Running() || !shownRun_)
+    // Without the fonts the main window is going.
+    if (!resultsValid_ || !display_ || Running() || !shownRun_ || !services_.axisFont)
         return {};
-    return PlotNavigation::LivePlot{display_.get(), &Engine(), plotRect_};
+    return PlotNavigation::LivePlot{display_.get(), &Engine(), plotRect_,
+                                    DisplayStyleOf().axisFont};
 }
 
 }  // namespace pw

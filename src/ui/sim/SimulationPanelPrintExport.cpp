@@ -50,7 +50,7 @@ void SimulationPanel::ExportSignals() {
     ExportSources sources;
     sources.dialogCaption = QStringLiteral("Export Simulation");
     sources.presetName = QStringLiteral("simulation.png");
-    sources.picture = Picture{display->PictureSize(),
+    sources.picture = Picture{display->PictureSize(style),
                               [display, style](Canvas& c) { display->PaintPicture(c, style); }};
     sources.csv = [display](std::ostream& out) {
         display->WriteCsv(out);

@@ -24,6 +24,7 @@
 #include "core/params/Convert.h"
 #include "paint/Canvas.h"
 #include "platform/Dialogs.h"
+#include "platform/Help.h"
 #include "platform/OwnedWindow.h"
 #include "platform/Printer.h"
 #include "ui/common/Guard.h"
@@ -206,6 +207,9 @@ void SweepWindow::BuildControls() {
     OnClicked(printButton, this, services_.dialogs, [this] { PrintPlot(); });
     OnClicked(exportButton, this, services_.dialogs, [this] { ExportPlot(); });
     OnClicked(doneButton, this, services_.dialogs, [this] { CloseWindow(); });
+    // The window has no Help button; F1 opens the sweeps' topic.
+    OnHelpKey(this, "SweepHelpShortcut", services_.dialogs,
+              [this] { services_.help.ShowTopic(QStringLiteral("SweepsAndMonteCarlo")); });
 }
 
 void SweepWindow::Open() {

@@ -302,8 +302,10 @@ TEST(GridLinesTest, PhaseLinesAllLabelled) {
     EXPECT_EQ(lines[2].place, BodeLabelPlace::Centred);
 }
 
-// No curve ends on the frame of the phase pane: a limit an end point lies on moves outward.
-// The ADPLL's open loop is -90 degrees at every frequency.
+// The phase pane's limits are the nearest multiples of 90 degrees around the end points, except
+// that the constant -90 degrees of a first-order or ADPLL open loop gets a step of room below
+// it, so that its curve is not drawn on the frame. Another loop whose end point lies exactly on
+// a multiple of 90 (a PI loop's closed-loop phase at 1 Hz is 0 in float) keeps that limit.
 struct PhaseRoomCase {
     const char* name;
     LoopCategory category;
@@ -311,6 +313,7 @@ struct PhaseRoomCase {
     DPLLDetector detector;
     LoopFilterType filter;
     int order;
+    bool flatOpenLoop;  // the open loop is -90 degrees at every frequency
 };
 
 void PrintTo(const PhaseRoomCase& c, std::ostream* os) {
@@ -319,27 +322,40 @@ void PrintTo(const PhaseRoomCase& c, std::ostream* os) {
 
 class PhaseRoomTest : public ::testing::TestWithParam<PhaseRoomCase> {};
 
-TEST_P(PhaseRoomTest, EveryPhaseLiesStrictlyInsideItsPane) {
+TEST_P(PhaseRoomTest, LimitsAreTheNearestMultiplesOf90SaveForAFlatOpenLoop) {
     const PhaseRoomCase& pc = GetParam();
     PLLParams p = DefaultParams();
     LoopConfig c = Config(pc.order, pc.filter, pc.category, pc.detector);
     c.adpllDetector = pc.adpllDetector;
     const LoopModel m = LoadLoopModel(p, c);
-    for (const BodeRange range : {BodeRange{1000.0f, 1.0e6f, 50}, BodeRange{1.0f, 1.0e7f, 10}}) {
+    for (const BodeRange range : {BodeRange{1000.0f, 1.0e6f, 50}, BodeRange{1.0f, 1.0e7f, 10},
+                                  BodeRange{10.0f, 1.0e7f, 10}}) {
+        SCOPED_TRACE(range.fMin);
         const BodeComputation b = ComputeBode(m, c, PoleChoice::Real, range);
         ASSERT_TRUE(b.ok) << b.error;
         const BodeData& d = b.data;
-        EXPECT_GT(d.PhaseTop, d.PhaseMax);
-        EXPECT_LT(d.PhaseBottom, d.PhaseMin);
-        // Still the nearest multiples of 90 with room: at most one step beyond the end points.
-        EXPECT_LE(d.PhaseTop - d.PhaseMax, 90.0f);
-        EXPECT_LE(d.PhaseMin - d.PhaseBottom, 90.0f);
+        EXPECT_EQ(std::fmod(d.PhaseTop, 90.0f), 0.0f);
         EXPECT_EQ(std::fmod(d.PhaseBottom, 90.0f), 0.0f);
+        // The top: the smallest multiple of 90 not below the highest end point.
+        EXPECT_GE(d.PhaseTop, d.PhaseMax);
+        EXPECT_LT(d.PhaseTop - d.PhaseMax, 90.0f);
+        if (pc.flatOpenLoop) {
+            // The open loop's -90 lies a whole step above the bottom.
+            EXPECT_EQ(d.PhaseMin, -90.0f);
+            EXPECT_EQ(d.PhaseBottom, -180.0f);
+        } else {
+            EXPECT_LE(d.PhaseBottom, d.PhaseMin);
+            EXPECT_LT(d.PhaseMin - d.PhaseBottom, 90.0f);
+        }
         for (const std::vector<float>* v : {&d.BodeOpenPhase, &d.BodeClosedPhase}) {
             for (const float deg : *v) {
-                ASSERT_LT(deg, d.PhaseTop);
-                ASSERT_GT(deg, d.PhaseBottom);
+                ASSERT_LE(deg, d.PhaseTop);
+                ASSERT_GE(deg, d.PhaseBottom);
             }
+        }
+        if (pc.flatOpenLoop) {
+            for (const float deg : d.BodeOpenPhase)
+                ASSERT_GT(deg, d.PhaseBottom);
         }
     }
 }
@@ -347,14 +363,38 @@ TEST_P(PhaseRoomTest, EveryPhaseLiesStrictlyInsideItsPane) {
 INSTANTIATE_TEST_SUITE_P(
     Loops, PhaseRoomTest,
     ::testing::Values(PhaseRoomCase{"AdpllExor", LoopCategory::ADPLL, ADPLLDetector::Exor,
-                                    DPLLDetector::Exor, LoopFilterType::PassiveLL, 1},
+                                    DPLLDetector::Exor, LoopFilterType::PassiveLL, 1, true},
                       PhaseRoomCase{"AdpllJK", LoopCategory::ADPLL, ADPLLDetector::JK,
-                                    DPLLDetector::Exor, LoopFilterType::PassiveLL, 1},
+                                    DPLLDetector::Exor, LoopFilterType::PassiveLL, 1, true},
+                      PhaseRoomCase{"LpllFirstOrder", LoopCategory::LPLL, ADPLLDetector::Exor,
+                                    DPLLDetector::Exor, LoopFilterType::PassiveLL, 1, true},
                       PhaseRoomCase{"LpllPassive", LoopCategory::LPLL, ADPLLDetector::Exor,
-                                    DPLLDetector::Exor, LoopFilterType::PassiveLL, 2},
+                                    DPLLDetector::Exor, LoopFilterType::PassiveLL, 2, false},
                       PhaseRoomCase{"DpllPfdPI", LoopCategory::DPLL, ADPLLDetector::Exor,
-                                    DPLLDetector::PFD, LoopFilterType::ActivePI, 2}),
+                                    DPLLDetector::PFD, LoopFilterType::ActivePI, 2, false},
+                      PhaseRoomCase{"DpllPfdPIThird", LoopCategory::DPLL, ADPLLDetector::Exor,
+                                    DPLLDetector::PFD, LoopFilterType::ActivePI, 3, false},
+                      PhaseRoomCase{"DpllExorPIFifth", LoopCategory::DPLL, ADPLLDetector::Exor,
+                                    DPLLDetector::Exor, LoopFilterType::ActivePI, 5, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A second-order PI loop's closed-loop phase at 1 Hz is 0 in float: the top stays at 0, where
+// the curve starts and which it leaves at once, as it does from 10 Hz.
+TEST(PhaseLimitTest, AnEndPointOnAMultipleOf90KeepsThatLimit) {
+    PLLParams p = DefaultParams();
+    const LoopConfig c = Config(LoopCategory::DPLL, 2, LoopFilterType::ActivePI, DPLLDetector::PFD);
+    const LoopModel m = LoadLoopModel(p, c);
+    const BodeComputation from1 = ComputeBode(m, c, PoleChoice::Real, {1.0f, 1.0e7f, 10});
+    ASSERT_TRUE(from1.ok) << from1.error;
+    ASSERT_EQ(from1.data.StartResponse.ClosedLoopPhase, 0.0f) << "the case's premise";
+    EXPECT_EQ(from1.data.PhaseTop, 0.0f);
+    EXPECT_EQ(from1.data.PhaseBottom, -180.0f);
+    const BodeComputation from10 = ComputeBode(m, c, PoleChoice::Real, {10.0f, 1.0e7f, 10});
+    ASSERT_TRUE(from10.ok) << from10.error;
+    EXPECT_NE(from10.data.StartResponse.ClosedLoopPhase, 0.0f);
+    EXPECT_EQ(from10.data.PhaseTop, 0.0f);
+    EXPECT_EQ(from10.data.PhaseBottom, -180.0f);
+}
 
 TEST(BodeMappingTest, MapsTheLimitsOntoThePlotEdges) {
     Loop l;

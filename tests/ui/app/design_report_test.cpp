@@ -3,15 +3,19 @@
 // protocol against the run it comes from.
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../sim/SimulFixture.h"
 #include "core/sim/Protocol.h"
@@ -40,6 +44,22 @@ double NumberAfter(const std::string& text, const std::string& label) {
     const std::size_t at = text.find(label);
     return at == std::string::npos ? std::nan("")
                                    : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+// The lines of `text` that are a date and time as the report writes them, year first: "2027-01-04
+// 09:07". No day-first or month-first date ("4-1-2027") may stand anywhere.
+std::vector<std::string> ReportDates(const std::string& text) {
+    static const std::regex iso(R"(\d{4}-\d\d-\d\d \d\d:\d\d)");
+    std::vector<std::string> dates;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), iso);
+         it != std::sregex_iterator(); ++it)
+        dates.push_back(it->str());
+    return dates;
+}
+
+bool HasAmbiguousDate(const std::string& text) {
+    static const std::regex ambiguous(R"((^|[^\d-])\d{1,2}-\d{1,2}-\d{4})");
+    return std::regex_search(text, ambiguous);
 }
 
 class DesignReport : public SimulFixture {
@@ -93,9 +113,25 @@ TEST_F(DesignReport, WithoutARunHoldsTheDesignAndBodePages) {
     const double tau2 = P().Tau2;
     ASSERT_TRUE(std::isfinite(wn) && std::isfinite(zeta));
     EXPECT_NEAR(zeta, wn / 2 * (tau2 + 1 / (wn * wn * (tau1 + tau2))), 1e-3);
-    EXPECT_NE(Page(file, 2).find("Bode plot"), std::string::npos);
+    const std::string p2 = Page(file, 2);
+    EXPECT_NE(p2.find("Bode plot"), std::string::npos);
+    // The unit as a reader expects it.
+    EXPECT_NE(p2.find("Magnitude [dB]"), std::string::npos) << p2;
+    EXPECT_EQ(p2.find("[db]"), std::string::npos) << p2;
     for (int page = 1; page <= 3; ++page)
         EXPECT_EQ(Page(file, page).find("Protocol"), std::string::npos) << page;
+    // The date under the title, today's, year first.
+    const std::vector<std::string> dates = ReportDates(p1);
+    ASSERT_EQ(dates.size(), 1u) << p1;
+    const ProtocolDateTime now = ProtocolNow();
+    char today[16];
+    std::snprintf(today, sizeof today, "%04d-%02d-%02d", now.year, now.month, now.day);
+    EXPECT_EQ(dates[0].substr(0, 10), today);
+    EXPECT_FALSE(HasAmbiguousDate(p1)) << p1;
+    // The status line says where the report went.
+    EXPECT_EQ(
+        window->statusLine->currentMessage(),
+        QStringLiteral("Design report saved to %1 (3 pages)").arg(QDir::toNativeSeparators(file)));
 }
 
 TEST_F(DesignReport, AfterARunHoldsItsProtocol) {
@@ -110,14 +146,18 @@ TEST_F(DesignReport, AfterARunHoldsItsProtocol) {
     ASSERT_EQ(Pages(file), 4);
     const std::string p4 = Page(file, 4);
     EXPECT_NE(p4.find("Protocol"), std::string::npos) << p4;
-    const std::regex date(R"(\d\d-\d\d-\d{4} +\d\d:\d\d)");
+    // The protocol's date too, year first.
+    EXPECT_EQ(ReportDates(p4).size(), 1u) << p4;
+    EXPECT_FALSE(HasAmbiguousDate(p4)) << p4;
+    // Every line of the run's protocol but its date, which the report writes its own way.
+    const ProtocolDateTime when = ProtocolNow();
     for (const std::string& line :
-         ProtocolLines(P(), panel->Engine().Setup().types, true, false, ProtocolNow())) {
+         ProtocolLines(P(), panel->Engine().Setup().types, true, false, when)) {
         std::string plain;
         for (const char c : line)
             if (c != '\r' && c != '\n')
                 plain += c;
-        if (plain.empty() || std::regex_match(plain, date))
+        if (plain.empty() || line == ProtocolDateLine(when))
             continue;
         EXPECT_TRUE(HasLine(p4, plain)) << plain << "\n" << p4;
     }
@@ -164,6 +204,7 @@ TEST_F(DesignReport, UnwritableFolderIsSaidAndLeavesNoFile) {
     EXPECT_TRUE(dialogs.LastMessage().text.contains("could not be written"))
         << dialogs.LastMessage().text.toStdString();
     EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(window->statusLine->currentMessage(), QStringLiteral("Design report not written"));
 }
 
 TEST_F(DesignReport, RefusedDesignIsSaidAndLeavesTheOldFile) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -230,6 +231,42 @@ TEST_F(MainWindowTest, StartLogoIsStretchedBelowTheToolBar) {
     EXPECT_LT(PaintClient(*window).pixelColor(5, 40).lightness(), 80);
     window->Preferences1Click();
     EXPECT_EQ(PaintClient(*window).pixelColor(5, 40), QColor(Qt::white));
+}
+
+// The dialogs and windows that open over the client area leave it as it was: after the design
+// dialog had closed the client area once stayed empty. The widget's own paint is looked at.
+TEST_F(MainWindowTest, StartLogoStaysWhileDialogsOpenAndCloseOverIt) {
+    window->show();
+    auto logoShown = [this] {
+        const QImage shot = window->clientArea->grab().toImage();
+        return shot.pixelColor(5, 40).lightness() < 80;
+    };
+    ASSERT_TRUE(logoShown());
+    // The status strip: the logo while it says nothing, the window's colour under a message.
+    const QRect strip = window->statusLine->geometry();
+    const QPoint inStrip(strip.right() - 5, strip.center().y());
+    EXPECT_LT(window->clientArea->grab().toImage().pixelColor(inStrip).lightness(), 80);
+    dialogs.questionAnswers.push_back(true);
+    const struct {
+        const char* name;
+        void (MainWindow::*command)();
+    } over[] = {
+        {"design dialog", &MainWindow::PLLDesign1Click},
+        {"configuration dialog", &MainWindow::SetupPLL1Click},
+        {"phase-noise window", &MainWindow::PhaseNoise1Click},
+        {"Set InitDefaults", &MainWindow::SetInitDefaults1Click},
+    };
+    for (const auto& c : over) {
+        (window.get()->*c.command)();
+        EXPECT_TRUE(logoShown()) << c.name;
+    }
+    EXPECT_EQ(modalShows.size(), 2u) << "both dialogs were shown and closed";
+    ASSERT_FALSE(window->statusLine->currentMessage().isEmpty());
+    EXPECT_GT(window->clientArea->grab().toImage().pixelColor(inStrip).lightness(), 150)
+        << "the status text stands on the window's colour, not on the dark logo";
+    // A panel takes its place.
+    window->RunSimulation1Click();
+    EXPECT_FALSE(logoShown());
 }
 
 TEST_F(MainWindowTest, MissingStartLogoSaysSoOnceAndTheWindowGoesOn) {

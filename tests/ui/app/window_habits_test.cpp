@@ -4,7 +4,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,8 +40,10 @@
 #include "ui/bode/BodeWindow.h"
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
+#include "ui/noise/NoiseWindow.h"
 #include "ui/schematic/SchematicWindow.h"
 #include "ui/sim/SimulationPanel.h"
+#include "ui/sweep/SweepWindow.h"
 
 namespace pw::test {
 namespace {
@@ -111,38 +117,84 @@ TEST_F(WindowHabits, RunStatusNamesTheLockTimeAndNeverShowsANonNumber) {
     }
 }
 
-TEST_F(WindowHabits, F1OpensTheTopicTheWindowsOwnHelpButtonOpens) {
+// A key pressed in `window` as a user would: the window is the active one and the key goes to
+// its focus, through the shortcuts first.
+void PressKey(QWidget* window, int key) {
+    window->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), window) << window->objectName().toStdString();
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+// F1 in every window opens that window's topic, the one its Help button opens: also in the
+// configuration and design dialogs while they are modal, and in the phase-noise window, whose
+// F1 once met the main window's on the same key press.
+TEST_F(WindowHabits, F1InEachWindowOpensThatWindowsTopic) {
     auto* design = window->findChild<FilterDesignDialog*>();
     ASSERT_NE(design, nullptr);
     auto* bode = design->findChild<BodeWindow*>();
     auto* schematic = design->findChild<SchematicWindow*>();
-    ASSERT_TRUE(bode && schematic);
+    auto* noise = window->findChild<NoiseWindow*>();
+    ASSERT_TRUE(bode && schematic && noise);
+    window->show();
+    window->Sweep1Click();
+    auto* sweep = window->findChild<SweepWindow*>();
+    ASSERT_NE(sweep, nullptr);
     const struct {
         QWidget* window;
-        const char* helpButton;
+        const char* helpButton;  // the topic F1 must open is the one this button opens
+        const char* topic;       // a window without a Help button
+        bool modal;
     } cases[] = {
-        {window->Config(), "ButtonConfigHelp"},
-        {design, "ButtonFiltDesignLDPLLHelp"},
-        {bode, "ButtonBodeHelp"},
-        {schematic, "ButtonSchemaHelp"},
+        {window->Config(), "ButtonConfigHelp", nullptr, true},
+        {design, "ButtonFiltDesignLDPLLHelp", nullptr, true},
+        {bode, "ButtonBodeHelp", nullptr, false},
+        {schematic, "ButtonSchemaHelp", nullptr, false},
+        {noise, "helpButton", nullptr, false},
+        {sweep, nullptr, "SweepsAndMonteCarlo", false},
     };
     for (const auto& c : cases) {
-        auto* button = Find<QPushButton>(c.window, c.helpButton);
-        ASSERT_NE(button, nullptr) << c.helpButton;
-        button->click();
-        const QString opened = window->HelpViewer().CurrentTopic();
-        ASSERT_FALSE(opened.isEmpty()) << c.helpButton;
-        EXPECT_EQ(window->HelpTopicFor(c.window), opened) << c.helpButton;
-        // A control inside the window leads to its window's topic.
-        EXPECT_EQ(window->HelpTopicFor(button), opened) << c.helpButton;
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        QString wanted = QString::fromLatin1(c.topic ? c.topic : "");
+        if (c.helpButton) {
+            Click(c.window, c.helpButton);
+            wanted = window->HelpViewer().CurrentTopic();
+        }
+        ASSERT_FALSE(wanted.isEmpty());
+        window->HelpViewer().ShowContents();
+        window->HelpViewer().Window()->close();
+        if (c.modal)
+            c.window->setWindowModality(Qt::ApplicationModal);
+        c.window->show();
+        PressKey(c.window, Qt::Key_F1);
+        EXPECT_TRUE(window->HelpViewer().Window()->isVisible());
+        EXPECT_EQ(window->HelpViewer().CurrentTopic(), wanted);
+        c.window->hide();
+        c.window->setWindowModality(Qt::NonModal);
+        window->HelpViewer().Window()->close();
     }
     // The main window: the simulation panel's topic while it is shown, the contents otherwise.
-    EXPECT_TRUE(window->HelpTopicFor(window.get()).isEmpty());
-    window->show();
+    window->HelpViewer().ShowTopic(QStringLiteral("BodeDiagram"));
+    PressKey(window.get(), Qt::Key_F1);
+    EXPECT_EQ(window->HelpViewer().CurrentTopic(), QString());
+    window->HelpViewer().Window()->close();
     window->RunSimulation1Click();
-    Click(window.get(), "ButtonSimulHelp");
-    EXPECT_FALSE(window->HelpViewer().CurrentTopic().isEmpty());
-    EXPECT_EQ(window->HelpTopicFor(window.get()), window->HelpViewer().CurrentTopic());
+    PressKey(window.get(), Qt::Key_F1);
+    EXPECT_EQ(window->HelpViewer().CurrentTopic(), QString::fromLatin1(kSimulHelpTopic));
+}
+
+TEST_F(WindowHabits, EscapeClosesTheHelpViewer) {
+    window->show();
+    ASSERT_TRUE(window->HelpViewer().ShowTopic(QStringLiteral("Schematic")));
+    QWidget* viewer = window->HelpViewer().Window();
+    ASSERT_TRUE(viewer->isVisible());
+    PressKey(viewer, Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_TRUE(window->isVisible()) << "only the viewer closes";
 }
 
 TEST_F(WindowHabits, CtrlQIsTheQuitItemsOwnShortcut) {
@@ -247,8 +299,10 @@ TEST_F(WindowHabits, SchematicKeepsItsBoxesAndButtonsBesideTheDrawing) {
     const QRect done0 = schematic->ButtonSchemaDone->geometry();
     EXPECT_EQ(schematic->minimumSize(),
               QSize(Frac(0.9, original.width()), Frac(0.9, original.height())));
+    // The default size, the one a window manager's 25-pixel frame leaves of it, and others.
     for (const QSize size :
-         {QSize(original.width() * 3 / 2, original.height() * 3 / 2),
+         {original, QSize(original.width(), original.height() - 25),
+          QSize(original.width() * 3 / 2, original.height() * 3 / 2),
           QSize(original.width() * 2, original.height()), schematic->minimumSize()}) {
         schematic->resize(size);
         const QRect box = Find<QWidget>(schematic, "gbFilterSection2")->geometry();
@@ -258,6 +312,17 @@ TEST_F(WindowHabits, SchematicKeepsItsBoxesAndButtonsBesideTheDrawing) {
         EXPECT_EQ(size.width() - done.x(), original.width() - done0.x());
         EXPECT_LT(schematic->DrawingRect().right(),
                   Find<QWidget>(schematic, "gbFilterSection1")->x());
+        // The caption under the drawing keeps clear of the tolerance row under it: on a
+        // 1024 x 768 screen it once touched the row.
+        QFont captionFont(QStringLiteral("Arial Black"));
+        captionFont.setPointSize(12);
+        const int captionBottom = schematic->DrawingRect().top() +
+                                  schematic->DrawingRect().height() + 2 +
+                                  QFontMetrics(captionFont).height();
+        for (const char* name :
+             {"resistorToleranceEdit", "resistorToleranceLabel", "spreadButton", "spiceButton"})
+            EXPECT_LE(captionBottom + 3, Find<QWidget>(schematic, name)->y())
+                << name << " at " << size.width() << "x" << size.height();
         EXPECT_LT(box.bottom(), done.top());
         ExpectButtonsInside(schematic);
     }
@@ -265,7 +330,7 @@ TEST_F(WindowHabits, SchematicKeepsItsBoxesAndButtonsBesideTheDrawing) {
     EXPECT_EQ(schematic->ButtonSchemaDone->geometry(), done0);
 }
 
-TEST(SchematicDrawRect, KeepsItsAspectAndStaysAboveTheButtons) {
+TEST(SchematicDrawRect, KeepsItsAspectAndStaysAboveTheToleranceRow) {
     const int caption = 20;
     const struct {
         int w, h;
@@ -279,11 +344,12 @@ TEST(SchematicDrawRect, KeepsItsAspectAndStaysAboveTheButtons) {
         const int fullH = Frac(0.47, s.w) - top;
         EXPECT_EQ(r.left(), Frac(0.1, s.w));
         EXPECT_EQ(r.top(), top);
-        const int buttonsTop = Frac(0.86, s.h);
-        if (top + fullH + 2 + caption <= buttonsTop) {
+        // The tolerance row stands at 0.735 of the height, the caption 3 pixels or more above.
+        const int rowTop = Frac(0.735, s.h) - 3;
+        if (top + fullH + 2 + caption <= rowTop) {
             EXPECT_EQ(r.size(), QSize(fullW, fullH)) << s.w << "x" << s.h;
         } else {
-            EXPECT_LE(r.top() + r.height() + 2 + caption, buttonsTop) << s.w << "x" << s.h;
+            EXPECT_LE(r.top() + r.height() + 2 + caption, rowTop) << s.w << "x" << s.h;
             const double aspect = static_cast<double>(fullW) / fullH;
             EXPECT_NEAR(static_cast<double>(r.width()) / r.height(), aspect, 0.02 * aspect)
                 << s.w << "x" << s.h;
@@ -431,9 +497,11 @@ TEST_F(WindowHabits, EverySimulationEntryTipNamesTheChecksOfIt) {
 }
 
 // The configuration and design entries show their unit: in the caption where it always stood,
-// else in a label of its own right of the entry and its caption, inside the entry's box, over
-// no other control, at the default size and at larger and smaller ones; the tip names it too.
+// else in a label of its own right of the entry and its caption, inside the entry's box, clear
+// of every other control, at the default size and at larger and smaller ones; the tip names it
+// too.
 TEST_F(WindowHabits, EveryEntryWithAUnitShowsIt) {
+    constexpr int kUnitRoom = 4;
     struct Dialog {
         QWidget* window;
         std::span<const DesignEntry> (*entries)(DesignPanel);
@@ -503,7 +571,11 @@ TEST_F(WindowHabits, EveryEntryWithAUnitShowsIt) {
                                 Qt::LeftToRight, l->alignment(),
                                 l->fontMetrics().size(0, l->text()).boundedTo(seen.size()), seen);
                         }
-                        EXPECT_FALSE(seen.intersects(r))
+                        // With room between them, but for its own entry and caption, which it
+                        // follows closely: "Hz" once ran into "phase margin (deg)" on a
+                        // 1024 x 768 screen, two pixels off it.
+                        const int room = other == edit || other == captionLabel ? 0 : kUnitRoom;
+                        EXPECT_FALSE(seen.adjusted(-room, 0, room, 0).intersects(r))
                             << name.toStdString() << " unit over "
                             << other->objectName().toStdString() << " at " << size.width() << "x"
                             << size.height();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 
 #include <filesystem>
@@ -88,19 +89,76 @@ TEST(WindowSettings, ClampKeepsTheWindowOnTheScreen) {
 
 using MainWindowGeometry = MainWindowFixture;
 
-TEST_F(MainWindowGeometry, ClosingKeepsThePlaceAndTheNextStartTakesIt) {
+// The frame comes back where it was, start after start: the window once moved by its frame's
+// width and height at every start (the platform of the tests frames windows too).
+TEST_F(MainWindowGeometry, ClosingKeepsTheFrameWhereItWasStartAfterStart) {
     const std::filesystem::path file = window->SettingsFile();
     EXPECT_EQ(file.parent_path(), ParamsPath().parent_path());
     window->show();
     window->move(30, 40);
     window->resize(700, 500);
-    const QRect shown = window->geometry();
+    const QRect frame = window->frameGeometry();
+    const QSize size = window->size();
+    ASSERT_NE(frame.topLeft(), window->geometry().topLeft()) << "the window has a frame";
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        window->close();
+        ASSERT_TRUE(std::filesystem::exists(file));
+        Create();
+        EXPECT_EQ(window->size(), size);
+        EXPECT_EQ(window->clientArea->width(), size.width()) << "laid out for the stored size";
+        window->show();
+        EXPECT_EQ(window->frameGeometry(), frame);
+    }
+}
+
+// A frame reaching past the available area is moved in; one larger than it keeps its title bar
+// on the screen. The third case is the one the window crept into: 1000 pixels high with a
+// 25-pixel frame at y 44 of a 1024-pixel screen, its status bar under the screen's edge.
+TEST(WindowSettings, FrameIsMovedInsideTheAvailableArea) {
+    const QRect screen(0, 0, 1280, 1024);
+    const struct {
+        QPoint topLeft;
+        QSize frame;
+        QPoint expected;
+    } cases[] = {
+        {{100, 50}, {600, 400}, {100, 50}},    // inside: kept
+        {{0, 0}, {1282, 1025}, {0, 0}},        // the default window's frame: kept at the corner
+        {{0, 44 - 20}, {1282, 1025}, {0, 0}},  // crept down: back to the top
+        {{900, 800}, {600, 400}, {680, 624}},  // past the right and bottom edges
+        {{-50, -30}, {600, 400}, {0, 0}},      // past the left and top edges
+        {{3000, 2000}, {2000, 1500}, {0, 0}},  // larger than the screen: the title bar inside
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FrameTopLeftInside(c.topLeft, c.frame, screen), c.expected)
+            << c.topLeft.x() << "," << c.topLeft.y();
+    }
+    EXPECT_EQ(FrameTopLeftInside({900, 800}, {600, 400}, QRect(100, 30, 1180, 994)),
+              QPoint(680, 624));
+}
+
+// Once framed, a restored window whose frame reaches under the screen's edge is moved up.
+TEST_F(MainWindowGeometry, ARestoredFrameIsKeptOnTheScreen) {
+    window->show();
+    const QMargins margins(window->geometry().left() - window->frameGeometry().left(),
+                           window->geometry().top() - window->frameGeometry().top(),
+                           window->frameGeometry().right() - window->geometry().right(),
+                           window->frameGeometry().bottom() - window->geometry().bottom());
+    ASSERT_FALSE(margins.isNull());
     window->close();
-    ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(LoadWindowGeometry(file, "MainWindow"), shown);
+    // The own area just fits the screen's height; at y 10 the frame would reach past it.
+    const QRect available = screen.AvailableGeometry();
+    const int height = available.height() - margins.top() - margins.bottom();
+    ASSERT_TRUE(
+        SaveWindowGeometry(window->SettingsFile(), "MainWindow", QRect(40, 10, 600, height)));
     Create();
-    EXPECT_EQ(window->size(), shown.size());
-    EXPECT_EQ(window->clientArea->width(), shown.width()) << "laid out for the stored size";
+    window->show();
+    window->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(40, available.top()));
+    EXPECT_EQ(window->frameGeometry().bottom(), available.bottom());
+    EXPECT_EQ(window->size(), QSize(600, height));
 }
 
 TEST_F(MainWindowGeometry, ADamagedFileStartsAtTheDefaultPlace) {

@@ -18,6 +18,7 @@
 #include "../TestHelpers.h"
 #include "CaseNames.h"
 #include "DesignWindowsFixture.h"
+#include "TestRecords.h"
 #include "core/design/Acquisition.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/DesignSummary.h"
@@ -582,6 +583,22 @@ TEST_F(DesignDialog, AcquisitionSummaryLinesOfAnEstimate) {
     EXPECT_EQ(
         AcquisitionSummaryText(e).substr(0, 82),
         "acquisition (dominant second-order approximation from the designed wn and zeta):\r\n");
+    // A range that does not apply has no sign in front of its reason (the ADPLL's lock-in
+    // range once read "+-not applicable (...)").
+    e.lockIn = AcquisitionFigure{false, 0.0, "estimated by the hold range only", false};
+    e.pullIn = AcquisitionFigure{true, 5000.0, "", true};
+    const std::string text = AcquisitionSummaryText(e);
+    EXPECT_NE(text.find("  lock-in range: not applicable (estimated by the hold range only)\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  pull-in range: +-5000 Hz\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("+-not"), std::string::npos) << text;
+    // The ADPLL's own estimate.
+    const PLLParams p = DefaultParams();
+    const std::string adpll =
+        AcquisitionSummaryText(EstimateADPLLAcquisition(p, Config(LoopCategory::ADPLL), 2000.0));
+    EXPECT_NE(adpll.find("  lock-in range: not applicable ("), std::string::npos) << adpll;
+    EXPECT_EQ(adpll.find("+-not"), std::string::npos) << adpll;
     AcquisitionEstimate bad;
     bad.error = "K0 is zero";
     EXPECT_EQ(AcquisitionSummaryText(bad), "acquisition: not estimated (K0 is zero)\r\n");

@@ -18,6 +18,7 @@
 #include "SimulFixture.h"
 #include "core/params/NumberFormat.h"
 #include "core/sim/LoopState.h"
+#include "core/sim/SignalAxes.h"
 #include "paint/Canvas.h"
 #include "ui/sim/PlotCursor.h"
 
@@ -155,22 +156,31 @@ TEST(PlotMarkerTest, ReadoutShowsOneMarkerOrTheDifferenceBetweenBoth) {
     b.first = 0.75f;
     b.second = 2.625f;
     CursorReading none;
-    EXPECT_EQ(MarkerReadoutText(none, none, false), "");
-    EXPECT_EQ(MarkerReadoutText(a, none, false), "A: " + CursorReadoutText(a, false));
-    EXPECT_EQ(MarkerReadoutText(none, b, true), "B: " + CursorReadoutText(b, true));
+    // The units of the axes: t [ms], Ud [mV], Uf [mV]; the ADPLL's delta_f2 in Hz.
+    SignalAxes axes;
+    axes.XExp = 3;
+    axes.Y1Exp = 3;
+    axes.Y2Exp = 3;
+    SignalAxes adpllAxes;
+    adpllAxes.XExp = 3;
+    EXPECT_EQ(MarkerReadoutText(none, none, axes, false), "");
+    EXPECT_EQ(MarkerReadoutText(a, none, axes, false), "A: " + CursorReadoutText(a, axes, false));
+    EXPECT_EQ(MarkerReadoutText(none, b, adpllAxes, true),
+              "B: " + CursorReadoutText(b, adpllAxes, true));
     const std::string d = "\xCE\x94";
-    EXPECT_EQ(MarkerReadoutText(a, b, false), d + "t = " + FormatGeneral(2.5e-4, 4) + " s   " + d +
-                                                  "Ud = " + FormatGeneral(-0.5, 4) + " V   " + d +
-                                                  "Uf = " + FormatGeneral(0.125, 4) + " V");
-    EXPECT_EQ(MarkerReadoutText(a, b, true), d + "t = " + FormatGeneral(2.5e-4, 4) + " s   " + d +
-                                                 "Theta_E = " + FormatGeneral(-0.5, 4) + " deg   " +
-                                                 d + "delta_f2 = " + FormatGeneral(0.125, 4) +
-                                                 " Hz");
+    EXPECT_EQ(MarkerReadoutText(a, b, axes, false), d + "t = " + FormatGeneral(0.25, 4) + " ms   " +
+                                                        d + "Ud = " + FormatGeneral(-500.0, 4) +
+                                                        " mV   " + d +
+                                                        "Uf = " + FormatGeneral(125.0, 4) + " mV");
+    EXPECT_EQ(MarkerReadoutText(a, b, adpllAxes, true),
+              d + "t = " + FormatGeneral(0.25, 4) + " ms   " + d +
+                  "Theta_E = " + FormatGeneral(-0.5, 4) + " deg   " + d +
+                  "delta_f2 = " + FormatGeneral(0.125, 4) + " Hz");
     b.first = std::numeric_limits<float>::quiet_NaN();
     b.second = std::numeric_limits<float>::infinity();
-    const std::string broken = MarkerReadoutText(a, b, false);
-    EXPECT_NE(broken.find(d + "Ud = - V"), std::string::npos) << broken;
-    EXPECT_NE(broken.find(d + "Uf = - V"), std::string::npos) << broken;
+    const std::string broken = MarkerReadoutText(a, b, axes, false);
+    EXPECT_NE(broken.find(d + "Ud = - mV"), std::string::npos) << broken;
+    EXPECT_NE(broken.find(d + "Uf = - mV"), std::string::npos) << broken;
     EXPECT_EQ(broken.find("nan"), std::string::npos);
     EXPECT_EQ(broken.find("inf"), std::string::npos);
 }
@@ -341,22 +351,25 @@ TEST_F(PlotMouseTest, MarkersShowTheDifferenceOfTheRecordsClicked) {
     ASSERT_LT(a.record, b.record);
     const FloatVectorType& trace = panel->Engine().Trace();
 
+    const SignalAxes& axes = panel->Display()->Axes();
     ClickAt(xa, y);
     ASSERT_TRUE(Readout()->isVisibleTo(window.get()));
-    EXPECT_EQ(Readout()->text().toStdString(), "A: " + CursorReadoutText(a, false));
+    EXPECT_EQ(Readout()->text().toStdString(), "A: " + CursorReadoutText(a, axes, false));
     ClickAt(xb, y, Qt::ShiftModifier);
+    // In the axes' units: t [ms], Ud [mV], Uf [mV] for this run.
+    const auto in = [](double v, int exp) { return FormatGeneral(v * std::pow(10.0, exp), 4); };
     const double dt = static_cast<double>(b.record - a.record) * panel->Engine().RecordSpacing();
     const std::string d = "\xCE\x94";
     const std::string expected =
-        d + "t = " + FormatGeneral(dt, 4) + " s   " + d + "Ud = " +
-        FormatGeneral(static_cast<double>(trace[b.record].first) - trace[a.record].first, 4) +
-        " V   " + d + "Uf = " +
-        FormatGeneral(static_cast<double>(trace[b.record].second) - trace[a.record].second, 4) +
-        " V";
+        d + "t = " + in(dt, axes.XExp) + " " + UnitPrefix(axes.XExp) + "s   " + d + "Ud = " +
+        in(static_cast<double>(trace[b.record].first) - trace[a.record].first, axes.Y1Exp) + " " +
+        UnitPrefix(axes.Y1Exp) + "V   " + d + "Uf = " +
+        in(static_cast<double>(trace[b.record].second) - trace[a.record].second, axes.Y2Exp) + " " +
+        UnitPrefix(axes.Y2Exp) + "V";
     EXPECT_EQ(Readout()->text().toStdString(), expected);
     // Hovering adds the hovered record's line above the markers' line.
     Move(xb, y);
-    EXPECT_EQ(Readout()->text().toStdString(), CursorReadoutText(b, false) + "\n" + expected);
+    EXPECT_EQ(Readout()->text().toStdString(), CursorReadoutText(b, axes, false) + "\n" + expected);
     // Off the plot the markers' line stays.
     Move(r.right + 30, y);
     EXPECT_EQ(Readout()->text().toStdString(), expected);
@@ -435,7 +448,8 @@ TEST_F(PlotMouseTest, AdpllMarkersAndNoZoomDuringARun) {
     ASSERT_TRUE(a.valid && b.valid);
     ClickAt(r.left + 40, y);
     ClickAt(r.left + 200, y, Qt::ShiftModifier);
-    EXPECT_EQ(Readout()->text().toStdString(), MarkerReadoutText(a, b, true));
+    EXPECT_EQ(Readout()->text().toStdString(),
+              MarkerReadoutText(a, b, panel->Display()->Axes(), true));
     EXPECT_TRUE(Readout()->text().contains("\xCE\x94Theta_E = "));
 
     panel->ButtonSimulRunClick();

@@ -4,12 +4,16 @@
 
 #include <QAction>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include "../common/ExportSupport.h"
 #include "SimulFixture.h"
 #include "paint/Canvas.h"
+#include "paint/SignalDisplay.h"
 #include "ui/common/PictureExport.h"
 
 namespace pw::test {
@@ -80,18 +84,72 @@ INSTANTIATE_TEST_SUITE_P(Loops, SignalCsv,
                                            CsvCase{Loop::ADPLLJK, "t_s,Theta_E_deg,delta_f2_Hz"}),
                          ::testing::PrintToStringParamName());
 
-TEST_F(SignalExport, PngIsThePlotAreaAsTheScreenShowsIt) {
+// The part of `image` in `rows` (top and bottom rows included) and `columns`.
+QImage Part(const QImage& image, int top, int bottom, int left, int right) {
+    return image.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
+}
+
+// The plot area with its axis titles: "Ud [mV]" over the left of the plot in the first curve's
+// colour, "Uf [mV]" over its right in the second's, "t [ms]" under its right end in the tick
+// labels' colour. The picture once was the plot area alone, and the titles fell outside it.
+TEST_F(SignalExport, PngIsThePlotWithItsAxisTitlesAsTheScreenShowsIt) {
     RunLoop(Loop::LPLL);
     const QImage image(Export("plot.png"));
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), panel->Display()->PictureSize());
     const QRect& r = panel->PlotRect();
-    EXPECT_EQ(image.size(), QSize(r.right() - r.left() + 1, r.bottom() - r.top() + 1));
-    // Both curves in the colours the options give them.
+    const int band = SignalDisplay::TitleBand(*window->Services().axisFont);
+    ASSERT_GT(band, 8);
+    EXPECT_EQ(image.size(), QSize(r.right() - r.left() + 1, r.bottom() - r.top() + 1 + 2 * band));
     const PLLParams& p = P();
-    EXPECT_GT(CountColour(image, ColorFromRef(p.ItemColor[ItemCurve1])), 20);
-    EXPECT_GT(CountColour(image, ColorFromRef(p.ItemColor[ItemCurve2])), 20);
+    const QColor curve1 = ColorFromRef(p.ItemColor[ItemCurve1]);
+    const QColor curve2 = ColorFromRef(p.ItemColor[ItemCurve2]);
+    const QColor labels = ColorFromRef(p.ItemColor[ItemAxisTickLabels]);
+    const int w = image.width();
+    const int h = image.height();
+    // The curves in the plot, in the colours the options give them.
+    const QImage plot = Part(image, band, h - 1 - band, 0, w - 1);
+    EXPECT_GT(CountColour(plot, curve1), 20);
+    EXPECT_GT(CountColour(plot, curve2), 20);
+    // The titles in the rows above and below it.
+    EXPECT_GT(CountColour(Part(image, 0, band - 1, 0, w / 3), curve1), 5) << "Ud title";
+    EXPECT_GT(CountColour(Part(image, 0, band - 1, 2 * w / 3, w - 1), curve2), 5) << "Uf title";
+    EXPECT_GT(CountColour(Part(image, h - band, h - 1, 2 * w / 3, w - 1), labels), 5)
+        << "time title";
+    EXPECT_EQ(CountColour(Part(image, h - band, h - 1, 0, w / 3), labels), 0)
+        << "the time title stands at the right";
+}
+
+// The SVG holds the three titles as text, each inside the picture.
+TEST_F(SignalExport, SvgHoldsTheAxisTitlesInsideThePicture) {
+    RunLoop(Loop::LPLL);
+    const QString svg = Export("plot.svg");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    QSvgRenderer renderer(svg);
+    ASSERT_TRUE(renderer.isValid());
+    // The picture's own coordinates; the titles' text positions are in them.
+    const QSizeF size = renderer.viewBoxF().size();
+    ASSERT_FALSE(size.isEmpty());
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    const QRegularExpression element(QStringLiteral(
+        R"re(<text[^>]*\sx="([-0-9.]+)"[^>]*\sy="([-0-9.]+)"[^>]*>([^<]*)</text>)re"));
+    std::map<QString, QPointF> titles;
+    for (auto it = element.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        titles[m.captured(3).trimmed()] =
+            QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    for (const char* title : {"Ud [mV]", "Uf [mV]", "t [ms]"}) {
+        ASSERT_TRUE(titles.count(QString::fromLatin1(title))) << title << "\n"
+                                                              << text.left(2000).toStdString();
+        const QPointF at = titles[QString::fromLatin1(title)];
+        EXPECT_GE(at.y(), 0.0) << title;
+        EXPECT_LE(at.y(), size.height()) << title;
+        EXPECT_GE(at.x(), 0.0) << title;
+        EXPECT_LT(at.x(), size.width()) << title;
+    }
 }
 
 TEST_F(SignalExport, SvgAndPdfAreWritten) {
