@@ -46,7 +46,9 @@ std::optional<double> ParseLockBand(const std::string& text) {
     return v;
 }
 
-LockMeter::LockMeter() : blocks_(kMaxBlocks + 1) {}
+// Values for a run of one per block sized with the blocks, so that a run short enough to need
+// no more allocates nothing; a longer one grows them once, beside its trace.
+LockMeter::LockMeter() : blocks_(kMaxBlocks + 1), values_(kMaxBlocks + 1) {}
 
 LockMeter::Tally LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPeriod,
                                   double stepSeconds, double start) {
@@ -58,6 +60,12 @@ LockMeter::Tally LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPer
         std::min<std::uint64_t>(periodsPerBlock * perPeriod, 0xffffffffu));
     stepSeconds_ = stepSeconds;
     used_ = 0;
+    // Room for every block the meter can store, whole, so that a run with a value more than
+    // planned still writes inside.
+    const std::size_t room = static_cast<std::size_t>(blocks_.size()) * blockSteps_;
+    if (values_.size() < room) {
+        values_.resize(room);
+    }
     Open(tally_, start);
     return tally_;
 }
@@ -99,7 +107,26 @@ RunMeasures LockMeter::Finish(double band, bool noise) const {
     const std::uint32_t dwell = std::max<std::uint32_t>(1, (used + 9) / 10);
     m.locked = used - firstLocked >= dwell;
     if (m.locked) {
-        m.lockTime = static_cast<double>(firstLocked) * BlockSeconds();
+        // Inside the block before the locked ones, the value after the last one outside the
+        // band. Its values are offsets from the block's first, so the band is moved by it
+        // rather than the values, which keeps the float offsets' precision.
+        std::uint64_t entry = 0;
+        if (firstLocked > 0) {
+            const std::uint32_t b = firstLocked - 1;
+            const std::size_t begin = static_cast<std::size_t>(b) * blockSteps_;
+            const double lo = settled - band - blocks_[b].first;
+            const double hi = settled + band - blocks_[b].first;
+            std::uint32_t k = blocks_[b].count;
+            while (k > 0) {
+                const double v = values_[begin + k - 1];
+                if (v < lo || v > hi) {
+                    break;
+                }
+                --k;
+            }
+            entry = begin + k;
+        }
+        m.lockTime = static_cast<double>(entry) * stepSeconds_;
     }
 
     // Slips: the whole periods the error stood away from where it settled, on either side.
