@@ -51,7 +51,7 @@ std::optional<double> ParseLockBand(const std::string& text) {
 LockMeter::LockMeter() : blocks_(kMaxBlocks + 1), values_(kMaxBlocks + 1) {}
 
 LockMeter::Tally LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPeriod,
-                                  double stepSeconds, double start) {
+                                  double stepSeconds, double start, double boundary) {
     const std::uint64_t perPeriod = std::max<std::uint32_t>(stepsPerPeriod, 1);
     const std::uint64_t periods = (steps + perPeriod - 1) / perPeriod;
     const std::uint64_t periodsPerBlock =
@@ -67,6 +67,7 @@ LockMeter::Tally LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPer
         values_.resize(room);
     }
     Open(tally_, start);
+    slipLeave_ = boundary + kSlipHysteresis;
     return tally_;
 }
 
@@ -129,15 +130,44 @@ RunMeasures LockMeter::Finish(double band, bool noise) const {
         m.lockTime = static_cast<double>(entry) * stepSeconds_;
     }
 
-    // Slips: the whole periods the error stood away from where it settled, on either side.
+    // The whole turns the error stood away from where it settled, on either side: slips that
+    // went one way and came back do not show here, hence the events counted as the run went.
     double lo = blocks_[0].min;
     double hi = blocks_[0].max;
     for (std::uint32_t i = 1; i < used; ++i) {
         lo = std::min(lo, blocks_[i].min);
         hi = std::max(hi, blocks_[i].max);
     }
-    m.cycleSlips = static_cast<std::int64_t>(std::floor((hi - settled) / 360.0)) +
-                   static_cast<std::int64_t>(std::floor((settled - lo) / 360.0));
+    m.netTurns = static_cast<std::int64_t>(std::floor((hi - settled) / 360.0)) +
+                 static_cast<std::int64_t>(std::floor((settled - lo) / 360.0));
+    // Slip events: the turns are centred on the settled value; the run starts in the one whose
+    // boundary holds its first value (the settled one's, where the PFD's range of two turns
+    // holds it) and moves a turn each time the error passes the next one's boundary.
+    const double boundary = slipLeave_ - kSlipHysteresis;
+    double home = settled;
+    const double start = blocks_[0].first;
+    while (start - home > boundary && std::isfinite(home)) {
+        home += 360.0;
+    }
+    while (home - start > boundary && std::isfinite(home)) {
+        home -= 360.0;
+    }
+    std::int64_t slips = 0;
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const float* v = values_.data() + static_cast<std::size_t>(i) * blockSteps_;
+        const double first = blocks_[i].first;
+        for (std::uint32_t k = 0; k < blocks_[i].count; ++k) {
+            const double e = first + v[k];
+            if (e - home > slipLeave_) {
+                home += 360.0;
+                ++slips;
+            } else if (home - e > slipLeave_) {
+                home -= 360.0;
+                ++slips;
+            }
+        }
+    }
+    m.cycleSlips = slips;
 
     // The final frequency error from the drift of the error over the last tenth of the run
     // (the dwell): the error is the reference's phase minus the oscillator's, so a faster

@@ -66,6 +66,7 @@ class LockMeter {
         // must hand it to Flush.
         bool Add(double e) {
             *value++ = static_cast<float>(e - ref);
+
             min = e < min ? e : min;
             max = e > max ? e : max;
             const double d = e - ref;
@@ -78,9 +79,18 @@ class LockMeter {
 
     // Starts a run of `steps` values, `stepsPerPeriod` of them per reference period, one every
     // `stepSeconds`, from the phase error `start` (degrees) before the first step. Blocks hold
-    // whole reference periods.
-    Tally Start(std::uint64_t steps, std::uint32_t stepsPerPeriod, double stepSeconds,
-                double start);
+    // whole reference periods. `boundary` is how far from the centre of a turn the detector's
+    // next turn begins (180 degrees, 360 for the PFD, whose range spans two turns): a slip is
+    // counted when the error passes it by kSlipHysteresis, so that noise dithering at the
+    // boundary counts once, not at every crossing, and a slip there and back counts twice.
+    // The turns are centred on where the error settled, known only at Finish, so the slips
+    // are counted there over the values kept; counted from the start value instead, a loop
+    // whose stable point lies far from it would take its transient for a slip.
+    Tally Start(std::uint64_t steps, std::uint32_t stepsPerPeriod, double stepSeconds, double start,
+                double boundary = 180.0);
+
+    // Degrees past the boundary of a turn the error must reach for a slip to count.
+    static constexpr double kSlipHysteresis = 45.0;
 
     // Stores the block (full, or the last one part-filled at the end of the run) and makes t
     // ready for the next. Defined here, so that a loop that keeps its tally in registers
@@ -147,6 +157,7 @@ class LockMeter {
     // the run's values (grown only when a run is longer than all before).
     std::vector<float> values_;
     std::uint32_t used_ = 0;  // blocks stored
+    double slipLeave_ = 0.0;  // degrees from a turn's centre at which a slip counts
     std::uint32_t blockSteps_ = 1;
     Tally tally_;
     double stepSeconds_ = 0.0;
