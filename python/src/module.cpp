@@ -897,6 +897,7 @@ py::dict MeasuresDict(const RunMeasures& m, double lockBand, bool noise) {
               !m.measured ? notMeasured : "the loop did not lock within the run");
     d["lock_band_deg"] = Figure(lockBand);
     d["cycle_slips"] = m.cycleSlips;
+    d["net_turns"] = m.netTurns;
     SetFigure(d, "final_frequency_error_hz", m.finalFrequencyError, notMeasured);
     SetFigure(d, "phase_error_rms_deg", m.phaseErrorRms,
               !noise      ? "measured only with --noise"

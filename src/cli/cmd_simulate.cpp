@@ -187,6 +187,7 @@ void PrintMeasures(std::ostream& out, const SimulEngine& engine) {
         out << "lock: not locked (band +-" << band << " deg)\n";
     }
     out << "cycle slips: " << m.cycleSlips << "\n";
+    out << "net turns: " << m.netTurns << "\n";
     out << "final frequency error: "
         << (std::isfinite(m.finalFrequencyError) ? FormatGeneral(m.finalFrequencyError, 4) + " Hz"
                                                  : std::string("not measured"))
@@ -209,6 +210,7 @@ Json MeasuresJson(const SimulEngine& engine) {
               !m.measured ? notMeasured : "the loop did not lock within the run");
     j["lock_band_deg"] = FiniteOrNull(engine.LockBand());
     j["cycle_slips"] = m.cycleSlips;
+    j["net_turns"] = m.netTurns;
     SetFigure(j, "final_frequency_error_hz", m.finalFrequencyError, notMeasured);
     SetFigure(j, "phase_error_rms_deg", m.phaseErrorRms,
               !engine.Options().addNoise ? "measured only with --noise"
@@ -418,7 +420,9 @@ const CommandRegistrar kSimulate({
                            "multiplier and EXOR, 18 for the JK flip-flop, 36 for the PFD)");
         sub.add_flag("--json", a->json,
                      "Print the run's figures and what it measured as one JSON object instead "
-                     "of the summary")
+                     "of the summary. cycle_slips counts slip events (each passage of the phase "
+                     "error to a neighbouring turn and back alike, 45 deg past the boundary); "
+                     "net_turns the whole turns between its extremes and where it settled")
             ->excludes(pr);
         return [a, band](Context& ctx) {
             a->lockBandGiven = band->count() > 0;

@@ -46,10 +46,12 @@ std::optional<double> ParseLockBand(const std::string& text) {
     return v;
 }
 
-LockMeter::LockMeter() : blocks_(kMaxBlocks + 1) {}
+// Values for a run of one per block sized with the blocks, so that a run short enough to need
+// no more allocates nothing; a longer one grows them once, beside its trace.
+LockMeter::LockMeter() : blocks_(kMaxBlocks + 1), values_(kMaxBlocks + 1) {}
 
 LockMeter::Tally LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPeriod,
-                                  double stepSeconds, double start) {
+                                  double stepSeconds, double start, double boundary) {
     const std::uint64_t perPeriod = std::max<std::uint32_t>(stepsPerPeriod, 1);
     const std::uint64_t periods = (steps + perPeriod - 1) / perPeriod;
     const std::uint64_t periodsPerBlock =
@@ -58,7 +60,14 @@ LockMeter::Tally LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPer
         std::min<std::uint64_t>(periodsPerBlock * perPeriod, 0xffffffffu));
     stepSeconds_ = stepSeconds;
     used_ = 0;
+    // Room for every block the meter can store, whole, so that a run with a value more than
+    // planned still writes inside.
+    const std::size_t room = static_cast<std::size_t>(blocks_.size()) * blockSteps_;
+    if (values_.size() < room) {
+        values_.resize(room);
+    }
     Open(tally_, start);
+    slipLeave_ = boundary + kSlipHysteresis;
     return tally_;
 }
 
@@ -99,18 +108,66 @@ RunMeasures LockMeter::Finish(double band, bool noise) const {
     const std::uint32_t dwell = std::max<std::uint32_t>(1, (used + 9) / 10);
     m.locked = used - firstLocked >= dwell;
     if (m.locked) {
-        m.lockTime = static_cast<double>(firstLocked) * BlockSeconds();
+        // Inside the block before the locked ones, the value after the last one outside the
+        // band. Its values are offsets from the block's first, so the band is moved by it
+        // rather than the values, which keeps the float offsets' precision.
+        std::uint64_t entry = 0;
+        if (firstLocked > 0) {
+            const std::uint32_t b = firstLocked - 1;
+            const std::size_t begin = static_cast<std::size_t>(b) * blockSteps_;
+            const double lo = settled - band - blocks_[b].first;
+            const double hi = settled + band - blocks_[b].first;
+            std::uint32_t k = blocks_[b].count;
+            while (k > 0) {
+                const double v = values_[begin + k - 1];
+                if (v < lo || v > hi) {
+                    break;
+                }
+                --k;
+            }
+            entry = begin + k;
+        }
+        m.lockTime = static_cast<double>(entry) * stepSeconds_;
     }
 
-    // Slips: the whole periods the error stood away from where it settled, on either side.
+    // The whole turns the error stood away from where it settled, on either side: slips that
+    // went one way and came back do not show here, hence the events counted as the run went.
     double lo = blocks_[0].min;
     double hi = blocks_[0].max;
     for (std::uint32_t i = 1; i < used; ++i) {
         lo = std::min(lo, blocks_[i].min);
         hi = std::max(hi, blocks_[i].max);
     }
-    m.cycleSlips = static_cast<std::int64_t>(std::floor((hi - settled) / 360.0)) +
-                   static_cast<std::int64_t>(std::floor((settled - lo) / 360.0));
+    m.netTurns = static_cast<std::int64_t>(std::floor((hi - settled) / 360.0)) +
+                 static_cast<std::int64_t>(std::floor((settled - lo) / 360.0));
+    // Slip events: the turns are centred on the settled value; the run starts in the one whose
+    // boundary holds its first value (the settled one's, where the PFD's range of two turns
+    // holds it) and moves a turn each time the error passes the next one's boundary.
+    const double boundary = slipLeave_ - kSlipHysteresis;
+    double home = settled;
+    const double start = blocks_[0].first;
+    while (start - home > boundary && std::isfinite(home)) {
+        home += 360.0;
+    }
+    while (home - start > boundary && std::isfinite(home)) {
+        home -= 360.0;
+    }
+    std::int64_t slips = 0;
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const float* v = values_.data() + static_cast<std::size_t>(i) * blockSteps_;
+        const double first = blocks_[i].first;
+        for (std::uint32_t k = 0; k < blocks_[i].count; ++k) {
+            const double e = first + v[k];
+            if (e - home > slipLeave_) {
+                home += 360.0;
+                ++slips;
+            } else if (home - e > slipLeave_) {
+                home -= 360.0;
+                ++slips;
+            }
+        }
+    }
+    m.cycleSlips = slips;
 
     // The final frequency error from the drift of the error over the last tenth of the run
     // (the dwell): the error is the reference's phase minus the oscillator's, so a faster

@@ -2,10 +2,18 @@
 
 // The measuring a run does of its own acquisition while it runs. The loops hand the meter the
 // phase error of every step (degrees, unwrapped: a slip adds or takes a whole 360); the meter
-// keeps per block of steps only the extremes, the last value and the sums for the rms, in a
-// side array sized once when the engine is made. Finish resolves lock time, slips, final
-// frequency error and rms phase error from those blocks alone, so nothing walks the trace
-// afterwards and the per-step cost is a few compares and adds.
+// keeps per block of steps the extremes, the last value and the sums for the rms, in a side
+// array sized once when the engine is made, and beside it every value as a float offset from
+// its block's start. Finish resolves the settled value, slips, final frequency error and rms
+// phase error from the blocks, then finds the last value outside the band inside the one
+// block where the loop last left it, so the lock time is exact to one value (one reference
+// period in the engine) however long the run, and nothing walks the trace afterwards.
+//
+// Why every value and not a coarser second level: the band is centred on the settled value,
+// known only at the end, and which value was the last outside it depends on that centre to
+// any precision, so no summary of fixed size gives it exactly. One float per reference period
+// is a small fraction of the trace, which holds several records of two floats per period; the
+// per-step cost stays a few compares and adds and one store per period.
 
 #include <cstdint>
 #include <limits>
@@ -34,8 +42,9 @@ std::optional<double> ParseLockBand(const std::string& text);
 
 class LockMeter {
   public:
-    // The most blocks a run is split into; a longer run takes several reference periods per
-    // block, so the lock time's resolution is the larger of one block and one period.
+    // The most blocks a run is split into.
+    // A longer run takes several reference periods per block; the lock time is then found
+    // within its block from the values kept beside the blocks.
     static constexpr std::uint32_t kMaxBlocks = 8192;
 
     LockMeter();
@@ -51,10 +60,13 @@ class LockMeter {
         double sumSq = 0.0;
         std::uint32_t filled = 0;
         std::uint32_t size = 1;
+        float* value = nullptr;  // where this value goes among the ones kept beside the blocks
 
         // One value of the phase error in degrees; true when the block is full and the loop
         // must hand it to Flush.
         bool Add(double e) {
+            *value++ = static_cast<float>(e - ref);
+
             min = e < min ? e : min;
             max = e > max ? e : max;
             const double d = e - ref;
@@ -67,9 +79,18 @@ class LockMeter {
 
     // Starts a run of `steps` values, `stepsPerPeriod` of them per reference period, one every
     // `stepSeconds`, from the phase error `start` (degrees) before the first step. Blocks hold
-    // whole reference periods.
-    Tally Start(std::uint64_t steps, std::uint32_t stepsPerPeriod, double stepSeconds,
-                double start);
+    // whole reference periods. `boundary` is how far from the centre of a turn the detector's
+    // next turn begins (180 degrees, 360 for the PFD, whose range spans two turns): a slip is
+    // counted when the error passes it by kSlipHysteresis, so that noise dithering at the
+    // boundary counts once, not at every crossing, and a slip there and back counts twice.
+    // The turns are centred on where the error settled, known only at Finish, so the slips
+    // are counted there over the values kept; counted from the start value instead, a loop
+    // whose stable point lies far from it would take its transient for a slip.
+    Tally Start(std::uint64_t steps, std::uint32_t stepsPerPeriod, double stepSeconds, double start,
+                double boundary = 180.0);
+
+    // Degrees past the boundary of a turn the error must reach for a slip to count.
+    static constexpr double kSlipHysteresis = 45.0;
 
     // Stores the block (full, or the last one part-filled at the end of the run) and makes t
     // ready for the next. Defined here, so that a loop that keeps its tally in registers
@@ -109,7 +130,7 @@ class LockMeter {
     double BlockSeconds() const { return static_cast<double>(blockSteps_) * stepSeconds_; }
 
   private:
-    void Open(Tally& t, double ref) const {
+    void Open(Tally& t, double ref) {
         t.ref = ref;
         t.min = std::numeric_limits<double>::infinity();
         t.max = -std::numeric_limits<double>::infinity();
@@ -118,6 +139,7 @@ class LockMeter {
         t.sumSq = 0.0;
         t.filled = 0;
         t.size = blockSteps_;
+        t.value = values_.data() + static_cast<std::size_t>(used_) * blockSteps_;
     }
 
     struct Block {
@@ -131,7 +153,11 @@ class LockMeter {
     };
 
     std::vector<Block> blocks_;
+    // Every value as an offset from its block's first, block after block; sized at Start to
+    // the run's values (grown only when a run is longer than all before).
+    std::vector<float> values_;
     std::uint32_t used_ = 0;  // blocks stored
+    double slipLeave_ = 0.0;  // degrees from a turn's centre at which a slip counts
     std::uint32_t blockSteps_ = 1;
     Tally tally_;
     double stepSeconds_ = 0.0;

@@ -18,8 +18,12 @@ struct RunMeasures {
     // Seconds from the start of the run after which the loop stayed in lock to the end;
     // kNotMeasured when it did not lock.
     double lockTime = kNotMeasured;
-    // Full periods the phase error moved away from where it settled.
+    // Slip events: passages of the phase error from the turn it rested near to a neighbour,
+    // either way (LockMeter.h says how noise at the boundary is kept from counting twice).
     std::int64_t cycleSlips = 0;
+    // Whole turns between the error's extremes and where it settled, on either side; slips
+    // there and back leave no trace here.
+    std::int64_t netTurns = 0;
     // The oscillator's (divided) frequency minus the reference's at the end of the run, in Hz.
     double finalFrequencyError = kNotMeasured;
     // With noise: the rms phase error in lock, in degrees; kNotMeasured without noise or lock.

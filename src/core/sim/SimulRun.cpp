@@ -496,6 +496,12 @@ SimulStageEnd SimulEngine::EndStage(SimulStageEnd end, const FloatVector* writte
 
 namespace {
 
+// Degrees from the centre of a turn to where the detector's next one begins: half a turn, or a
+// whole one for the PFD, whose output keeps its sign over two.
+double SlipBoundary(PDModel pd) {
+    return pd == PDModel::PFD ? 360.0 : 180.0;
+}
+
 // The samples of reference periods [from, to) of the sampled loop: each sample the detector,
 // the filter (or, bypassed, Ud itself) and the oscillator, then the record (every sample, or
 // with `filter` every fourth the mean of the last four), and at each period's end the phase
@@ -572,8 +578,9 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
     FloatVector* out = trace_.data() + 1;
     SampledSignals& s = loop_.sampled;
     constexpr double kDegreesPerRadian = 180.0 / kPiD;
-    LockMeter::Tally tally = lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(run.f1),
-                                              -s.Theta2Start * kDegreesPerRadian);
+    LockMeter::Tally tally =
+        lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(run.f1),
+                         -s.Theta2Start * kDegreesPerRadian, SlipBoundary(run.types.pd));
     // Chunks of whole periods, about kChunkSteps samples.
     const std::uint32_t chunkPeriods = std::max<std::uint32_t>(1, kChunkSteps / nSamp);
     s.step = 0;
@@ -671,7 +678,8 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
     const bool phiStep = options_.phiStep;
     // Theta_E unwrapped for the meter: a step of more than half a turn between two periods is
     // the recorded value passing the +-180 deg wrap.
-    LockMeter::Tally tally = lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(run.f1), 0.0);
+    LockMeter::Tally tally = lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(run.f1), 0.0,
+                                              SlipBoundary(run.types.pd));
     double unwrapped = 0.0;
     float shownBefore = 0.0f;
     FloatVector v{0.0f, 0.0f};

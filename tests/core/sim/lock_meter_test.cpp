@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -57,7 +58,7 @@ TEST_P(Settling, LockTimeIsTheBandEntryWithinOneBlock) {
     const double block = kPerPeriod * kStep;
     EXPECT_GE(m.lockTime, entry - block);
     EXPECT_LE(m.lockTime, entry + block);
-    EXPECT_EQ(m.cycleSlips, 0);
+    EXPECT_EQ(m.netTurns, 0);
     EXPECT_NEAR(m.finalFrequencyError, 0.0, 1.0);  // the tail still creeps by < 1 Hz
     EXPECT_TRUE(std::isnan(m.phaseErrorRms));      // no noise asked for
 }
@@ -92,14 +93,14 @@ class Slipping : public ::testing::TestWithParam<SlipCase> {};
 
 // A linear walk of `walk` degrees over 5 ms, then held: floor(|walk| / 360) whole turns away
 // from where it settles, and in lock from the end of the walk (less the band's width).
-TEST_P(Slipping, WholeTurnsAwayFromTheSettledValueAreSlips) {
+TEST_P(Slipping, WholeTurnsAwayFromTheSettledValueAreNetTurns) {
     const SlipCase& c = GetParam();
     const double ramp = 5.0e-3;
     const double band = 9.0;
     const RunMeasures m = Measure(
         20000, [&](double t) { return c.walk * std::min(t / ramp, 1.0); }, band);
     ASSERT_TRUE(m.locked);
-    EXPECT_EQ(m.cycleSlips, c.slips);
+    EXPECT_EQ(m.netTurns, c.slips);
     const double entry = ramp * (1.0 - band / std::fabs(c.walk));
     EXPECT_NEAR(m.lockTime, entry, kPerPeriod * kStep);
 }
@@ -122,7 +123,7 @@ TEST(LockMeter, ASteadyOffsetNeverLocksAndGivesTheOffsetBack) {
         EXPECT_TRUE(std::isnan(m.lockTime));
         EXPECT_NEAR(m.finalFrequencyError, offset, 1.0e-6 * std::fabs(offset));
         // 20 ms at the offset (4.6 and 24.7 turns): that many whole turns behind where it ended.
-        EXPECT_EQ(m.cycleSlips,
+        EXPECT_EQ(m.netTurns,
                   static_cast<std::int64_t>(std::floor(std::fabs(offset) * 20000 * kStep)));
     }
 }
@@ -243,6 +244,72 @@ TEST(LockMeter, DefaultBandFollowsTheDetectorsRange) {
     EXPECT_DOUBLE_EQ(DefaultLockBand(PDModel::JK), 180.0 / 10.0);
     EXPECT_DOUBLE_EQ(DefaultLockBand(PDModel::PFD), 360.0 / 10.0);
 }
+
+}  // namespace
+}  // namespace pw
+
+namespace pw {
+namespace {
+
+struct SlipEventCase {
+    std::string name;
+    // The error at t in [0, 1] of the run, degrees; the run holds 20000 values.
+    std::function<double(double)> error;
+    std::int64_t events;
+    std::int64_t netTurns;
+};
+
+void PrintTo(const SlipEventCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SlipEvents : public ::testing::TestWithParam<SlipEventCase> {};
+
+// Slips counted as events as the error goes, against net turns counted from its extremes.
+TEST_P(SlipEvents, EachPassageToANeighbouringTurnCountsOnce) {
+    const SlipEventCase& c = GetParam();
+    const std::uint64_t steps = 20000;
+    const double span = static_cast<double>(steps) * kStep;
+    const RunMeasures m = Measure(
+        steps, [&](double t) { return c.error(t / span); }, 9.0);
+    ASSERT_TRUE(m.measured);
+    EXPECT_EQ(m.cycleSlips, c.events);
+    EXPECT_EQ(m.netTurns, c.netTurns);
+}
+
+const double kTwoPi = 2.0 * std::acos(-1.0);
+
+// A ramp from a to b over [t0, t1] of the run, held either side.
+double Ramp(double t, double t0, double t1, double a, double b) {
+    return a + (b - a) * std::clamp((t - t0) / (t1 - t0), 0.0, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, SlipEvents,
+    ::testing::Values(
+        SlipEventCase{"CleanSingleSlip", [](double t) { return Ramp(t, 0.1, 0.3, 0.0, 360.0); }, 1,
+                      1},
+        // Out to the next turn and back: two events, and no net turn from where it settled.
+        SlipEventCase{"ThereAndBack",
+                      [](double t) {
+                          return t < 0.4 ? Ramp(t, 0.1, 0.2, 0.0, 360.0)
+                                         : Ramp(t, 0.4, 0.5, 360.0, 0.0);
+                      },
+                      2, 1},
+        // Out to the boundary at +180, 400 swings of +-40 deg across it, and back to 0: no
+        // passage counts, where each crossing of 180 would count without the hysteresis.
+        SlipEventCase{"DitherAtTheBoundary",
+                      [](double t) {
+                          return t < 0.5 ? Ramp(t, 0.0, 0.05, 0.0, 180.0) +
+                                               40.0 * std::sin(kTwoPi * 400.0 * t)
+                                         : Ramp(t, 0.5, 0.55, 180.0, 0.0);
+                      },
+                      0, 0},
+        SlipEventCase{"TwoTheSameWay", [](double t) { return Ramp(t, 0.1, 0.4, 0.0, -720.0); }, 2,
+                      2},
+        SlipEventCase{"BelowTheBoundaryNone",
+                      [](double t) { return 170.0 * std::sin(kTwoPi * 3.0 * t); }, 0, 0}),
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace pw
