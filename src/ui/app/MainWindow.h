@@ -120,12 +120,12 @@ class MainWindow : public QMainWindow {
     void ShowStartLogo1Click();
     void SetInitDefaults1Click();
     void PLLDesign1Click();
-    void PhaseNoise1Click();
-    void DesignReport1Click();
+    void OpenPhaseNoise();
+    void SaveDesignReport();
     void RunSimulation1Click();
     // Opens the Sweep window (made at the first call), which copies the record at each Run.
-    void Sweep1Click();
-    void ExportSignals1Click();
+    void OpenSweep();
+    void ExportSignals();
     void GetHelp1Click();
     void About1Click();
     void Preferences1Click();

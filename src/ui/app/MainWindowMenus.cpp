@@ -54,8 +54,8 @@ void MainWindow::BuildMenu() {
     QMenu* design = mainMenu->addMenu(QStringLiteral("&Design"));
     design->setObjectName("Design1");
     add(design, "PLLDesign1", "PLL Design", &MainWindow::PLLDesign1Click);
-    add(design, "PhaseNoise1", "Phase noise...", &MainWindow::PhaseNoise1Click);
-    add(design, "DesignReport1", "Design report...", &MainWindow::DesignReport1Click);
+    add(design, "phaseNoiseAction", "Phase noise...", &MainWindow::OpenPhaseNoise);
+    add(design, "designReportAction", "Design report...", &MainWindow::SaveDesignReport);
     QMenu* simul = mainMenu->addMenu(QStringLiteral("&Simul"));
     simul->setObjectName("Simul1");
     add(simul, "RunSimulation1", "Run Simulation", &MainWindow::RunSimulation1Click);
@@ -73,8 +73,8 @@ void MainWindow::BuildMenu() {
     // Ctrl+Q takes the menu item's own path, so it asks what Quit asks.
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // The export of the signal display sits with the simulation it comes from.
-    add(simul, "ExportSignals1", "Export Signals...", &MainWindow::ExportSignals1Click);
-    add(simul, "Sweep1", "Sweep...", &MainWindow::Sweep1Click);
+    add(simul, "exportSignalsAction", "Export Signals...", &MainWindow::ExportSignals);
+    add(simul, "sweepAction", "Sweep...", &MainWindow::OpenSweep);
 }
 
 void MainWindow::BuildToolBar() {
@@ -174,7 +174,7 @@ void MainWindow::OpenDesignDialog() {
     ShowDesignStatus();
 }
 
-void MainWindow::PhaseNoise1Click() {
+void MainWindow::OpenPhaseNoise() {
     clientArea->update();
     noiseWindow_->Open();
 }
@@ -187,11 +187,11 @@ void MainWindow::RunSimulation1Click() {
     simulation_->PreparePanel();
 }
 
-void MainWindow::ExportSignals1Click() {
+void MainWindow::ExportSignals() {
     simulation_->ExportSignals();
 }
 
-void MainWindow::Sweep1Click() {
+void MainWindow::OpenSweep() {
     if (sweep_ == nullptr) {
         sweep_ = new SweepWindow(
             services_, [this] { return params_; }, this);

@@ -113,7 +113,7 @@ void AddSimulation(DesignReportContent& content, SimulationPanel& simulation,
 
 }  // namespace
 
-void MainWindow::DesignReport1Click() {
+void MainWindow::SaveDesignReport() {
     const QString path =
         dialogs_.SaveFileName(QStringLiteral("Design Report"), QStringLiteral("design-report.pdf"),
                               QStringLiteral("PDF document (*.pdf)"));

@@ -69,7 +69,7 @@ class DesignReport : public SimulFixture {
         dialogs.Clear();
         if (!file.isEmpty())
             dialogs.saveAnswers = {file};
-        QAction* action = Find<QAction>(window.get(), "DesignReport1");
+        QAction* action = Find<QAction>(window.get(), "designReportAction");
         ASSERT_NE(action, nullptr);
         action->trigger();
     }

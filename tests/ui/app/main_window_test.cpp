@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, StartLogoStaysWhileDialogsOpenAndCloseOverIt) {
     } over[] = {
         {"design dialog", &MainWindow::PLLDesign1Click},
         {"configuration dialog", &MainWindow::SetupPLL1Click},
-        {"phase-noise window", &MainWindow::PhaseNoise1Click},
+        {"phase-noise window", &MainWindow::OpenPhaseNoise},
         {"Set InitDefaults", &MainWindow::SetInitDefaults1Click},
     };
     for (const auto& c : over) {

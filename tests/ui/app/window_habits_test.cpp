@@ -141,7 +141,7 @@ TEST_F(WindowHabits, F1InEachWindowOpensThatWindowsTopic) {
     auto* noise = window->findChild<NoiseWindow*>();
     ASSERT_TRUE(bode && schematic && noise);
     window->show();
-    window->Sweep1Click();
+    window->OpenSweep();
     auto* sweep = window->findChild<SweepWindow*>();
     ASSERT_NE(sweep, nullptr);
     const struct {

@@ -38,7 +38,7 @@ TEST(NoiseScreenshots, NoiseWindow) {
     schematic->ButtonSchemaCalculateClick();
     schematic->hide();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-    main->PhaseNoise1Click();
+    main->OpenPhaseNoise();
     auto* noise = main->findChild<NoiseWindow*>();
     ASSERT_NE(noise, nullptr);
     ASSERT_NE(noise->Data(), nullptr);

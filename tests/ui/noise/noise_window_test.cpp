@@ -321,7 +321,7 @@ TEST(NoiseWindowMenu, DesignMenuOpensThePhaseNoiseWindow) {
     Screen screen;
     screen.SetSize(1024, 768);
     MainWindow main(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
-    auto* action = main.findChild<QAction*>("PhaseNoise1");
+    auto* action = main.findChild<QAction*>("phaseNoiseAction");
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), "Phase noise...");
     action->trigger();

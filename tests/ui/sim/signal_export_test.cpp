@@ -34,7 +34,7 @@ class SignalExport : public SimulFixture {
         const QString file = dir.filePath(name);
         dialogs.Clear();
         dialogs.saveAnswers = {file};
-        QAction* action = Find<QAction>(window.get(), "ExportSignals1");
+        QAction* action = Find<QAction>(window.get(), "exportSignalsAction");
         if (action)
             action->trigger();
         return file;

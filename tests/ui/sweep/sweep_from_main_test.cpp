@@ -21,7 +21,7 @@ namespace {
 class SweepFromMain : public MainWindowFixture {
   protected:
     SweepWindow* OpenSweep() {
-        QAction* item = window->findChild<QAction*>(QStringLiteral("Sweep1"));
+        QAction* item = window->findChild<QAction*>(QStringLiteral("sweepAction"));
         EXPECT_NE(item, nullptr);
         if (item == nullptr) {
             return nullptr;
