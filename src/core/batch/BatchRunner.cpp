@@ -112,7 +112,10 @@ BatchEnd RunBatch(const std::vector<std::size_t>& indices, const BatchRunMaker& 
         tbb::parallel_for(
             tbb::blocked_range<std::size_t>(0, threads, 1),
             [&](const tbb::blocked_range<std::size_t>& range) {
-                for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                // Counted, not walked from begin() to end(): clang-tidy 14's loop-convert
+                // check crashes on a loop over a blocked_range's bounds.
+                const std::size_t count = range.size();
+                for (std::size_t k = 0; k < count; ++k) {
                     work();
                 }
             },
