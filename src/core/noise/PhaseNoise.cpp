@@ -1,5 +1,7 @@
 #include "core/noise/PhaseNoise.h"
 
+#include "core/noise/TransferBudget.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -13,12 +15,13 @@ double Power(double dbc) {
     return std::pow(10.0, dbc / 10.0);
 }
 
-double Db(double s) {
+}  // namespace
+
+double NoiseDb(double s) {
     return s > 0.0 ? 10.0 * std::log10(s) : -std::numeric_limits<double>::infinity();
 }
 
-// n log-spaced offsets from a to b, both ends exact.
-std::vector<double> LogGrid(double a, double b, std::size_t n) {
+std::vector<double> NoiseLogGrid(double a, double b, std::size_t n) {
     std::vector<double> f(n);
     const double la = std::log10(a);
     const double step = n > 1 ? (std::log10(b) - la) / static_cast<double>(n - 1) : 0.0;
@@ -28,8 +31,6 @@ std::vector<double> LogGrid(double a, double b, std::size_t n) {
     f.back() = b;
     return f;
 }
-
-}  // namespace
 
 bool IsNoiseOffset(double f) {
     return std::isfinite(f) && f >= kNoiseMinOffsetHz && f <= kNoiseMaxOffsetHz;
@@ -67,7 +68,7 @@ double LeesonLevelAt(const LeesonVco& v, double f) {
     double s = Power(v.levelDbc) * r * r * (1.0 + v.cornerHz / f);
     if (v.floorDbc)
         s += Power(*v.floorDbc);
-    return Db(s);
+    return NoiseDb(s);
 }
 
 double DetectorFloorFromFom(double fomDbc, double fRefHz) {
@@ -135,7 +136,7 @@ double IntegrateDensity(const std::function<double(double)>& density, const Nois
                         int weightPower) {
     const double decades = std::log10(band.toHz / band.fromHz);
     const auto n = static_cast<std::size_t>(std::ceil(decades * kNoiseBandPointsPerDecade)) + 1;
-    const std::vector<double> f = LogGrid(band.fromHz, band.toHz, std::max<std::size_t>(n, 2));
+    const std::vector<double> f = NoiseLogGrid(band.fromHz, band.toHz, std::max<std::size_t>(n, 2));
     auto weighted = [&](double x) { return density(x) * std::pow(x, weightPower); };
     double sum = 0.0;
     double sa = weighted(f[0]);
@@ -177,102 +178,9 @@ NoiseAnalysis AnalysePhaseNoise(const LoopModel& m, const LoopConfig& c, PoleCho
         return fail(*why);
     if (const auto why = CheckNoiseBand(band))
         return fail(*why);
-    a.fOutHz = fRefHz * static_cast<double>(m.NEff);
-
-    std::string bad;
-    auto transfer = [&](double f) {
-        const NoiseTransfer t = NoiseTransferAt(m, c, poles, f);
-        if (!t.ok && bad.empty())
-            bad = "the loop response is not a number at " + NoiseNumberText(f) +
-                  " Hz; check the loop gain, the divider and the time constants";
-        return t;
-    };
-
-    a.offsetsHz = LogGrid(range.fromHz, range.toHz, range.points);
-    const std::size_t n = a.offsetsHz.size();
-    std::vector<std::vector<double>> s(contributors.size(), std::vector<double>(n));
-    for (std::size_t k = 0; k < n; ++k) {
-        const NoiseTransfer t = transfer(a.offsetsHz[k]);
-        if (!t.ok)
-            return fail(bad);
-        for (std::size_t i = 0; i < contributors.size(); ++i) {
-            s[i][k] = contributors[i].outputDensity(a.offsetsHz[k], t);
-            // A contributor that cannot be evaluated (a singular circuit) would turn every
-            // figure and the total into NaN: it is reported instead.
-            if (!(s[i][k] >= 0.0) || std::isinf(s[i][k]))
-                return fail("the " + contributors[i].name + " contribution is not a number at " +
-                            NoiseNumberText(a.offsetsHz[k]) + " Hz");
-        }
-    }
-    a.total.name = "total";
-    a.total.dbcHz.assign(n, 0.0);
-    std::vector<double> totalS(n, 0.0);
-    for (std::size_t i = 0; i < contributors.size(); ++i) {
-        NoiseCurve curve{contributors[i].name, std::vector<double>(n)};
-        for (std::size_t k = 0; k < n; ++k) {
-            curve.dbcHz[k] = Db(s[i][k]);
-            totalS[k] += s[i][k];
-        }
-        a.contributors.push_back(std::move(curve));
-    }
-    for (std::size_t k = 0; k < n; ++k)
-        a.total.dbcHz[k] = Db(totalS[k]);
-
-    // Dominance: the largest contributor at each point; a change between two points is put
-    // at their geometric mean.
-    auto largest = [&](std::size_t k) {
-        std::size_t best = 0;
-        for (std::size_t i = 1; i < contributors.size(); ++i)
-            if (s[i][k] > s[best][k])
-                best = i;
-        return best;
-    };
-    std::size_t current = largest(0);
-    double from = a.offsetsHz[0];
-    for (std::size_t k = 1; k < n; ++k) {
-        const std::size_t b = largest(k);
-        if (b != current) {
-            const double at = std::sqrt(a.offsetsHz[k - 1] * a.offsetsHz[k]);
-            a.dominance.push_back({contributors[current].name, from, at});
-            current = b;
-            from = at;
-        }
-    }
-    a.dominance.push_back({contributors[current].name, from, a.offsetsHz[n - 1]});
-
-    // Figures over the band, of each contributor and of the total.
-    const double toDeg = 180.0 / std::numbers::pi;
-    auto figuresOf = [&](const std::function<double(double)>& density) {
-        NoiseFigures fig;
-        const double phiRms = std::sqrt(2.0 * IntegrateDensity(density, band, 0));
-        fig.phaseRmsDeg = phiRms * toDeg;
-        fig.jitterRmsS = phiRms / (2.0 * std::numbers::pi * a.fOutHz);
-        fig.residualFmHz = std::sqrt(2.0 * IntegrateDensity(density, band, 2));
-        return fig;
-    };
-    for (const NoiseContributor& nc : contributors)
-        a.contributorFigures.push_back(
-            figuresOf([&](double f) { return nc.outputDensity(f, transfer(f)); }));
-    a.figures = figuresOf([&](double f) {
-        const NoiseTransfer t = transfer(f);
-        double sum = 0.0;
-        for (const NoiseContributor& nc : contributors)
-            sum += nc.outputDensity(f, t);
-        return sum;
-    });
-    if (!bad.empty())
-        return fail(bad);
-    for (std::size_t i = 0; i <= a.contributorFigures.size(); ++i) {
-        const NoiseFigures& fig =
-            i < a.contributorFigures.size() ? a.contributorFigures[i] : a.figures;
-        if (!std::isfinite(fig.phaseRmsDeg) || !std::isfinite(fig.jitterRmsS) ||
-            !std::isfinite(fig.residualFmHz))
-            return fail("the " +
-                        (i < contributors.size() ? contributors[i].name : std::string("total")) +
-                        " contribution is not a number over the band");
-    }
-    a.ok = true;
-    return a;
+    return AnalyseTransferBudget([&](double f) { return NoiseTransferAt(m, c, poles, f); },
+                                 fRefHz * static_cast<double>(m.NEff), contributors, range, band,
+                                 "; check the loop gain, the divider and the time constants");
 }
 
 }  // namespace pw

@@ -128,6 +128,12 @@ struct NoiseAnalysis {
     std::vector<NoiseFigures> contributorFigures;  // each contributor alone over the band
 };
 
+// n log-spaced offsets from a to b, both ends exact (the curves' grid and the band's).
+std::vector<double> NoiseLogGrid(double a, double b, std::size_t n);
+
+// A power ratio in dB; minus infinity for none.
+double NoiseDb(double s);
+
 // Integration grid of the figures: points per decade of the band.
 inline constexpr int kNoiseBandPointsPerDecade = 200;
 

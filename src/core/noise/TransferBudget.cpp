@@ -1,67 +1,40 @@
 #include "core/noise/TransferBudget.h"
 
 #include <cmath>
-#include <cstdio>
-#include <limits>
 #include <numbers>
 #include <string>
 
 namespace pw {
 
-namespace {
-
-std::string Number(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
-double Db(double s) {
-    return s > 0.0 ? 10.0 * std::log10(s) : -std::numeric_limits<double>::infinity();
-}
-
-// n log-spaced offsets from a to b, both ends exact.
-std::vector<double> LogGrid(double a, double b, std::size_t n) {
-    std::vector<double> f(n);
-    const double la = std::log10(a);
-    const double step = n > 1 ? (std::log10(b) - la) / static_cast<double>(n - 1) : 0.0;
-    for (std::size_t i = 0; i < n; ++i)
-        f[i] = std::pow(10.0, la + step * static_cast<double>(i));
-    f.front() = a;
-    f.back() = b;
-    return f;
-}
-
-}  // namespace
-
 NoiseAnalysis AnalyseTransferBudget(const NoiseTransferFunction& transferAt, double fOutHz,
                                     const std::vector<NoiseContributor>& contributors,
-                                    const NoiseRange& range, const NoiseBand& band) {
+                                    const NoiseRange& range, const NoiseBand& band,
+                                    const std::string& badHint) {
     NoiseAnalysis a;
     auto fail = [&](std::string why) {
         a.ok = false;
         a.error = std::move(why);
         return a;
     };
-    if (!(std::isfinite(fOutHz) && fOutHz > 0.0))
-        return fail("the output frequency must be a positive number of Hz");
     if (contributors.empty())
         return fail("no noise source is given");
     if (const auto why = CheckNoiseRange(range))
         return fail(*why);
     if (const auto why = CheckNoiseBand(band))
         return fail(*why);
+    if (!(std::isfinite(fOutHz) && fOutHz > 0.0))
+        return fail("the output frequency must be a positive number of Hz");
     a.fOutHz = fOutHz;
 
     std::string bad;
     auto transfer = [&](double f) {
         const NoiseTransfer t = transferAt(f);
         if (!t.ok && bad.empty())
-            bad = "the loop response is not a number at " + Number(f) + " Hz";
+            bad = "the loop response is not a number at " + NoiseNumberText(f) + " Hz" + badHint;
         return t;
     };
 
-    a.offsetsHz = LogGrid(range.fromHz, range.toHz, range.points);
+    a.offsetsHz = NoiseLogGrid(range.fromHz, range.toHz, range.points);
     const std::size_t n = a.offsetsHz.size();
     std::vector<std::vector<double>> s(contributors.size(), std::vector<double>(n));
     for (std::size_t k = 0; k < n; ++k) {
@@ -70,9 +43,11 @@ NoiseAnalysis AnalyseTransferBudget(const NoiseTransferFunction& transferAt, dou
             return fail(bad);
         for (std::size_t i = 0; i < contributors.size(); ++i) {
             s[i][k] = contributors[i].outputDensity(a.offsetsHz[k], t);
+            // A contributor that cannot be evaluated (a singular circuit) would turn every
+            // figure and the total into NaN: it is reported instead.
             if (!(s[i][k] >= 0.0) || std::isinf(s[i][k]))
                 return fail("the " + contributors[i].name + " contribution is not a number at " +
-                            Number(a.offsetsHz[k]) + " Hz");
+                            NoiseNumberText(a.offsetsHz[k]) + " Hz");
         }
     }
     a.total.name = "total";
@@ -81,16 +56,16 @@ NoiseAnalysis AnalyseTransferBudget(const NoiseTransferFunction& transferAt, dou
     for (std::size_t i = 0; i < contributors.size(); ++i) {
         NoiseCurve curve{contributors[i].name, std::vector<double>(n)};
         for (std::size_t k = 0; k < n; ++k) {
-            curve.dbcHz[k] = Db(s[i][k]);
+            curve.dbcHz[k] = NoiseDb(s[i][k]);
             totalS[k] += s[i][k];
         }
         a.contributors.push_back(std::move(curve));
     }
     for (std::size_t k = 0; k < n; ++k)
-        a.total.dbcHz[k] = Db(totalS[k]);
+        a.total.dbcHz[k] = NoiseDb(totalS[k]);
 
-    // Dominance: the largest contributor at each point; a change between two points is put at
-    // their geometric mean.
+    // Dominance: the largest contributor at each point; a change between two points is put
+    // at their geometric mean.
     auto largest = [&](std::size_t k) {
         std::size_t best = 0;
         for (std::size_t i = 1; i < contributors.size(); ++i)
@@ -111,6 +86,7 @@ NoiseAnalysis AnalyseTransferBudget(const NoiseTransferFunction& transferAt, dou
     }
     a.dominance.push_back({contributors[current].name, from, a.offsetsHz[n - 1]});
 
+    // Figures over the band, of each contributor and of the total.
     const double toDeg = 180.0 / std::numbers::pi;
     auto figuresOf = [&](const std::function<double(double)>& density) {
         NoiseFigures fig;
@@ -135,7 +111,8 @@ NoiseAnalysis AnalyseTransferBudget(const NoiseTransferFunction& transferAt, dou
     for (std::size_t i = 0; i <= a.contributorFigures.size(); ++i) {
         const NoiseFigures& fig =
             i < a.contributorFigures.size() ? a.contributorFigures[i] : a.figures;
-        if (!std::isfinite(fig.phaseRmsDeg) || !std::isfinite(fig.residualFmHz))
+        if (!std::isfinite(fig.phaseRmsDeg) || !std::isfinite(fig.jitterRmsS) ||
+            !std::isfinite(fig.residualFmHz))
             return fail("the " +
                         (i < contributors.size() ? contributors[i].name : std::string("total")) +
                         " contribution is not a number over the band");

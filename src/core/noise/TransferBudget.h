@@ -2,11 +2,11 @@
 
 // The budget over any loop whose transfers are known at each offset: the contributors evaluated
 // on the log grid of the curves, summed in power, where each dominates, and the figures of each
-// and of the total over the band. AnalysePhaseNoise does the same for the loop model of the
-// LPLL/DPLL; this form takes the transfers as a function, so a loop without a LoopModel (the
-// charge-pump loop) is carried through the same arithmetic and gives the same NoiseAnalysis.
+// and of the total over the band. The one body of the budget's arithmetic: AnalysePhaseNoise
+// hands it the loop model's transfers (LPLL/DPLL), the charge-pump loop its own.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/noise/PhaseNoise.h"
@@ -17,9 +17,11 @@ namespace pw {
 // naming the offset.
 using NoiseTransferFunction = std::function<NoiseTransfer(double offsetHz)>;
 
-// fOutHz: the output carrier (for the jitter).
+// fOutHz: the output carrier (for the jitter). badHint ends the message of a transfer that is
+// not a number (what the caller's user can change).
 NoiseAnalysis AnalyseTransferBudget(const NoiseTransferFunction& transferAt, double fOutHz,
                                     const std::vector<NoiseContributor>& contributors,
-                                    const NoiseRange& range, const NoiseBand& band);
+                                    const NoiseRange& range, const NoiseBand& band,
+                                    const std::string& badHint = "");
 
 }  // namespace pw
