@@ -32,6 +32,17 @@ bool ReadNumber(Context& ctx, const std::optional<std::string>& text, const char
     return true;
 }
 
+bool ReadOptional(Context& ctx, const std::optional<std::string>& text, const char* option,
+                  std::optional<double>& value) {
+    double v = 0.0;
+    if (!text)
+        return true;
+    if (!ReadNumber(ctx, text, option, v))
+        return false;
+    value = v;
+    return true;
+}
+
 const char* StimulusName(ChargePumpStimulusKind k) {
     switch (k) {
         case ChargePumpStimulusKind::DividerJump:
@@ -140,9 +151,9 @@ bool RequestOf(Context& ctx, const ChargePumpSimulateArgs& a, ChargePumpRunReque
     if (!ReadNumber(ctx, a.jump, "--jump", jump) ||
         !ReadNumber(ctx, a.phaseDeg, "--phase-deg", q.phaseStepDeg) ||
         !ReadNumber(ctx, a.time, "--time", time) ||
-        !ReadNumber(ctx, a.resetDelay, "--reset-delay", q.resetDelayS) ||
-        !ReadNumber(ctx, a.mismatch, "--mismatch", q.mismatchPercent) ||
-        !ReadNumber(ctx, a.leakage, "--leakage", q.leakageA) ||
+        !ReadOptional(ctx, a.resetDelay, "--reset-delay", q.resetDelayS) ||
+        !ReadOptional(ctx, a.mismatch, "--mismatch", q.mismatchPercent) ||
+        !ReadOptional(ctx, a.leakage, "--leakage", q.leakageA) ||
         !ReadNumber(ctx, a.band, "--lock-band", q.phaseBandDeg))
         return false;
     if (a.jump)

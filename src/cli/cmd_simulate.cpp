@@ -473,12 +473,14 @@ const CommandRegistrar kSimulate({
             sub.add_option("--phase-deg", cp.phaseDeg,
                            "Charge-pump loop, with --phi-step: the reference's phase step in "
                            "degrees (default 30)"),
-            sub.add_option("--reset-delay", cp.resetDelay,
-                           "Charge-pump loop: the detector's reset delay in s (default 1e-9)"),
-            sub.add_option("--mismatch", cp.mismatch,
-                           "Charge-pump loop: the up/down current mismatch in % (default 0)"),
+            sub.add_option(
+                "--reset-delay", cp.resetDelay,
+                "Charge-pump loop: the detector's reset delay in s (default CPResetDelay)"),
+            sub.add_option(
+                "--mismatch", cp.mismatch,
+                "Charge-pump loop: the up/down current mismatch in % (default CPMismatch)"),
             sub.add_option("--leakage", cp.leakage,
-                           "Charge-pump loop: the leakage current in A (default 0)"),
+                           "Charge-pump loop: the leakage current in A (default CPLeakage)"),
             sub.add_option("--spurs", cp.spurs,
                            "Charge-pump loop: harmonics of the reference spurs to measure, 0..64 "
                            "(default 3)"),

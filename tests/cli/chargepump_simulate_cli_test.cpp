@@ -97,10 +97,12 @@ TEST_P(ChargePumpSimulateOrder, SmallJumpFollowsTheDesignedLinearLoop) {
 // Z / (1 + G) to a ripple V_k, a phase deviation beta = Kvco V_k / (k fPFD) and sidebands of
 // beta / 2.
 TEST_P(ChargePumpSimulateOrder, LeakageSpursMatchTheirEstimate) {
-    Select("CPOrder=" + std::to_string(GetParam()));
+    // The leakage as stored (set), the text's run with it as an option.
+    Select("CPOrder=" + std::to_string(GetParam()) + " CPLeakage=2e-9");
     const double leakage = 2e-9;
     const Json design = JsonOf("design --json");
-    const Json run = JsonOf("simulate --json --leakage 2e-9 --spurs 3");
+    const Json run = JsonOf("simulate --json --spurs 3");
+    EXPECT_EQ(run["figures"]["leakage_a"].get<double>(), leakage);
     ASSERT_TRUE(run["spurs"].is_object()) << run.dump();
     ChargePumpParts parts;
     parts.order = GetParam();
@@ -133,6 +135,7 @@ TEST_P(ChargePumpSimulateOrder, LeakageSpursMatchTheirEstimate) {
         EXPECT_NEAR(l["ripple_v"].get<double>(), vk, 0.02 * vk) << "k = " << k;
     }
     // The text says the same first line.
+    ASSERT_EQ(Run("set CPLeakage=0").exitCode, 0);
     const CliResult text = Run("simulate --leakage 2e-9 --spurs 1");
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("spur k=1 at +-1E6 Hz: "), std::string::npos) << text.out;
@@ -198,6 +201,12 @@ TEST_F(ChargePumpSimulateCli, OptionsOfTheOtherLoopAreRefused) {
     EXPECT_EQ(beyond.exitCode, 2);
     EXPECT_NE(beyond.err.find("leakage must be smaller than the pump current"), std::string::npos)
         << beyond.err;
+    // The stored non-idealities keep their rules.
+    for (const char* set : {"CPMismatch=60", "CPLeakage=0.5", "CPResetDelay=1e-6"}) {
+        const CliResult r = Run(std::string("set ") + set);
+        EXPECT_EQ(r.exitCode, 2) << set;
+        EXPECT_NE(r.err.find("nothing was saved"), std::string::npos) << set << ": " << r.err;
+    }
 }
 
 }  // namespace

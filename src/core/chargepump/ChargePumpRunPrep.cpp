@@ -47,9 +47,9 @@ PreparedChargePumpRun PrepareChargePumpRun(const ChargePumpSettings& s,
     run.settings = s;
     run.parts = design.parts;
     ChargePumpSimOptions& o = run.options;
-    o.resetDelayS = q.resetDelayS;
-    o.mismatchPercent = q.mismatchPercent;
-    o.leakageA = q.leakageA;
+    o.resetDelayS = q.resetDelayS.value_or(s.resetDelayS);
+    o.mismatchPercent = q.mismatchPercent.value_or(s.mismatchPercent);
+    o.leakageA = q.leakageA.value_or(s.leakageA);
     o.phaseBandDeg = q.phaseBandDeg;
     o.seed = q.seed;
     o.maxTraceRecords = q.maxTraceRecords;

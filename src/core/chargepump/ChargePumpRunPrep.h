@@ -33,9 +33,10 @@ struct ChargePumpRunRequest {
     std::optional<double> jumpHz;  // nothing: the settings' lock jump
     double phaseStepDeg = 30.0;
     std::optional<double> timeS;  // nothing: proposed
-    double resetDelayS = 1.0e-9;
-    double mismatchPercent = 0.0;
-    double leakageA = 0.0;
+    // Nothing: the settings' (CPResetDelay, CPMismatch, CPLeakage).
+    std::optional<double> resetDelayS;
+    std::optional<double> mismatchPercent;
+    std::optional<double> leakageA;
     double phaseBandDeg = 36.0;
     std::uint64_t seed = 1;
     std::uint32_t maxTraceRecords = 65536;
