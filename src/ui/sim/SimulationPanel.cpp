@@ -21,6 +21,7 @@
 #include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
+#include "ui/sim/ChargePumpRunWorker.h"
 #include "ui/sim/RunWorker.h"
 
 namespace pw {
