@@ -13,6 +13,7 @@
 #include "core/chargepump/ChargePumpRunPrep.h"
 #include "core/sim/SignalAxes.h"
 #include "paint/Canvas.h"
+#include "paint/DesignReport.h"
 #include "paint/SignalDisplay.h"
 
 namespace pw {
@@ -283,6 +284,22 @@ std::vector<std::string> ChargePumpRunViewLines(const PreparedChargePumpRun& pre
         for (std::string& l : ChargePumpSpurLines(spurs, prepared.run.options))
             lines.push_back(std::move(l));
     return lines;
+}
+
+void AddChargePumpRunToReport(DesignReportContent& content, const ChargePumpRunOutcome& run,
+                              const QFont& font) {
+    ChargePumpRunView view;
+    view.result = &run.result;
+    view.outputHz = OutputFrequencyHz(run.prepared.run.settings);
+    view.linear = run.linear;
+    content.simulation = ChargePumpRunPicture(
+        view, font, QSize(kChargePumpReportPictureWidth, kChargePumpReportPictureHeight));
+    content.simulationSummary =
+        ChargePumpMeasureLines(run.result.measures, run.prepared.run.options);
+    if (run.request.spurHarmonics > 0)
+        for (std::string& l : ChargePumpSpurLines(run.spurs, run.prepared.run.options))
+            content.simulationSummary.push_back(std::move(l));
+    content.protocol = ChargePumpRunLines(run.prepared);
 }
 
 }  // namespace pw

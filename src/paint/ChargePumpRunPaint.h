@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chargepump/ChargePumpRunOutcome.h"
 #include "core/chargepump/ChargePumpRunText.h"
 #include "core/chargepump/ChargePumpSim.h"
 #include "paint/Picture.h"
@@ -25,6 +26,7 @@
 namespace pw {
 
 class Canvas;
+struct DesignReportContent;
 
 // What a picture of a run shows; the result must outlive it.
 struct ChargePumpRunView {
@@ -54,5 +56,16 @@ std::vector<std::string> ChargePumpRunViewLines(const PreparedChargePumpRun& pre
                                                 const ChargePumpRunResult& result,
                                                 const ChargePumpSpurResult& spurs, bool spursAsked,
                                                 bool brief);
+
+// The size of the run's picture on a report page.
+inline constexpr int kChargePumpReportPictureWidth = 680;
+inline constexpr int kChargePumpReportPictureHeight = 520;
+
+// The design report's simulation section of a charge-pump run, one body for the command's
+// report and the window's: the picture of its strips with the linear theory, the measures and
+// the spurs as the section's lines, the run's own lines as its protocol. `run` must outlive
+// the report's drawing (the picture reads its trace).
+void AddChargePumpRunToReport(DesignReportContent& content, const ChargePumpRunOutcome& run,
+                              const QFont& font);
 
 }  // namespace pw

@@ -57,36 +57,13 @@ RunProgress ChargePumpRunWorker::Progress() const {
 }
 
 void ChargePumpRunWorker::Body(ChargePumpPanelRun* run) {
-    // The run's periods, then the spur measurement's, as one count.
-    const auto runPeriods = static_cast<std::uint64_t>(run->prepared.run.options.periods);
-    const bool spurs =
-        run->request.spurHarmonics > 0 && HasRippleCurrent(run->prepared.run.options);
-    ChargePumpRunControl control;
-    control.cancel = &cancel_;
-    control.progress = [this, runPeriods, spurs](std::int64_t done, std::int64_t) {
-        done_ = static_cast<std::uint64_t>(done);
-        total_ = runPeriods * (spurs ? 2 : 1);
-    };
-    run->result = RunChargePump(run->prepared.run, control);
-    if (!run->result.ok || run->result.cancelled) {
-        run->cancelled = run->result.cancelled;
-        return;
-    }
-    const ChargePumpLinearOverlay overlay = LinearOverlayOf(run->prepared.run);
-    run->linear = LinearColumnsOf(run->prepared.run, run->result, overlay);
-    if (!spurs)
-        return;
-    ChargePumpRunControl spurControl;
-    spurControl.cancel = &cancel_;
-    spurControl.progress = [this, runPeriods](std::int64_t done, std::int64_t total) {
-        done_ = runPeriods +
-                static_cast<std::uint64_t>(static_cast<double>(done) / static_cast<double>(total) *
-                                           static_cast<double>(runPeriods));
-        total_ = 2 * runPeriods;
-    };
-    run->spurs = MeasureChargePumpSpurs(SpurRequestOf(run->prepared, run->request), spurControl);
-    run->spursMeasured = true;
-    run->cancelled = run->spurs.cancelled;
+    const PreparedChargePumpRun prepared = run->prepared;
+    const ChargePumpRunRequest request = run->request;
+    *run = RunPreparedChargePump(prepared, request, &cancel_,
+                                 [this](std::uint64_t done, std::uint64_t total) {
+                                     done_ = done;
+                                     total_ = total;
+                                 });
 }
 
 }  // namespace pw

@@ -13,24 +13,14 @@
 #include <memory>
 #include <thread>
 
-#include "core/chargepump/ChargePumpRunPrep.h"
-#include "core/chargepump/ChargePumpRunText.h"
-#include "core/chargepump/ChargePumpSim.h"
-#include "core/chargepump/ChargePumpSpur.h"
+#include "core/chargepump/ChargePumpRunOutcome.h"
 #include "ui/sim/RunWorker.h"
 
 namespace pw {
 
-// A run of the charge-pump loop and what it gave.
-struct ChargePumpPanelRun {
-    PreparedChargePumpRun prepared;
-    ChargePumpRunRequest request;
-    ChargePumpRunResult result;
-    ChargePumpSpurResult spurs;
-    bool spursMeasured = false;
-    ChargePumpLinearColumns linear;
-    bool cancelled = false;
-};
+// A run of the charge-pump loop and what it gave: the prepared run and its request going in,
+// the rest filled by the run.
+using ChargePumpPanelRun = ChargePumpRunOutcome;
 
 class ChargePumpRunWorker {
   public:

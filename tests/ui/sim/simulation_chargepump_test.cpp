@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QRadioButton>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "SimulFixture.h"
@@ -165,6 +167,27 @@ TEST_F(SimulChargePumpTest, ExportWritesTheTrace) {
     for (std::string line; std::getline(in, line);)
         ++rows;
     EXPECT_EQ(rows, panel->ChargePumpResult()->result.trace.size());
+}
+
+// The window's design report takes the run on screen with the command's body: the same
+// measure lines as the core gives of that run.
+TEST_F(SimulChargePumpTest, DesignReportTakesTheRunOnScreen) {
+    Select(Loop(3));
+    Open();
+    Run();
+    const ChargePumpPanelRun* shown = panel->ChargePumpResult();
+    ASSERT_NE(shown, nullptr);
+    const QString pdf = dir.File("report.pdf");
+    dialogs.saveAnswers.push_back(pdf);
+    window->SaveDesignReport();
+    const std::string txt = dir.File("report.txt").toStdString();
+    ASSERT_EQ(std::system(("pdftotext '" + pdf.toStdString() + "' '" + txt + "'").c_str()), 0);
+    std::ifstream in(txt);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& line :
+         ChargePumpMeasureLines(shown->result.measures, shown->prepared.run.options))
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_NE(text.find("spur k=1 at +-1E6 Hz: "), std::string::npos);
 }
 
 }  // namespace
