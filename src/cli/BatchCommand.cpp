@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/StopSignals.h"
 #include "core/batch/BatchRunner.h"
 #include "core/batch/Grid.h"
@@ -390,6 +391,11 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     SweepPlan plan;
     if (!ctx.Load(plan.base)) {
         return kExitUsage;
+    }
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed) {
+        return kExitUsage;
+    } else if (cp.selected) {
+        plan.chargePump = cp.record;
     }
     BatchSettings settings;
     Shard shard;
