@@ -340,6 +340,10 @@ int Run(Context& ctx, const Options& o) {
             return kExitUsage;
         return RunChargePumpDesign(ctx, cp.record, o.json);
     }
+    // --save: from reading to saving.
+    std::optional<ParamsFileLock> lock;
+    if (o.save && !ctx.LockForChange(lock))
+        return kExitUsage;
     std::optional<StoredRecord> stored =
         LoadCheckedRecord(ctx, RecordRules::Configuration,
                           [&](const StoredRecord& r) { return CheckDesignOptions(ctx, o, r); });
