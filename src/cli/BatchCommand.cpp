@@ -28,6 +28,7 @@
 #include "core/batch/SweepSummary.h"
 #include "core/params/Convert.h"
 #include "core/params/FileReplace.h"
+#include "core/params/OutputPath.h"
 #include "core/sim/SimulSetup.h"
 
 namespace pw::cli {
@@ -222,21 +223,21 @@ bool CheckBatch(std::ostream& err, const char* command, const SweepPlan& plan,
 }
 
 // Why the summary cannot be written to `file`, checked before the batch so that a batch of
-// hours does not end in a refusal: a folder, the parameter file itself (the same file by
-// device and inode, whatever the name), a file or folder this process may not write. A full
-// disk can only show when it is written; that is said then.
+// hours does not end in a refusal: a folder, the parameter file itself (IsParamsFile, however
+// it is spelled, also when it is yet to be made), a file or folder this process may not write. A
+// full disk can only show when it is written; that is said then.
 std::optional<std::string> SummaryTargetProblem(const std::filesystem::path& file,
                                                 const std::filesystem::path& paramsFile) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            return std::string("is a folder; give a file name");
-        }
-        struct stat ps {};
-        if (::stat(paramsFile.c_str(), &ps) == 0 && ps.st_dev == st.st_dev &&
-            ps.st_ino == st.st_ino) {
-            return std::string("is the parameter file; give another file name");
-        }
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    const int statError = errno;
+    if (exists && S_ISDIR(st.st_mode)) {
+        return std::string("is a folder; give a file name");
+    }
+    if (IsParamsFile(file, paramsFile)) {
+        return std::string("is the parameter file; give another file name");
+    }
+    if (exists) {
         if (::access(file.c_str(), W_OK) != 0) {
             return std::string(std::strerror(errno));
         }
@@ -247,8 +248,8 @@ std::optional<std::string> SummaryTargetProblem(const std::filesystem::path& fil
         if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             return std::string(std::strerror(EACCES)) + " (the file is read-only)";
         }
-    } else if (errno != ENOENT) {
-        return std::string(std::strerror(errno));
+    } else if (statError != ENOENT) {
+        return std::string(std::strerror(statError));
     }
     // The new file is made beside it, in its folder.
     const std::filesystem::path folder =
