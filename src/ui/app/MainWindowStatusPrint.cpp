@@ -22,7 +22,7 @@ void MainWindow::BuildStatusLine() {
     // A status bar of QMainWindow's own would take its height from the client area, which
     // every window's layout is measured from; this one lies in the free strip under the panels.
     statusLine = new QStatusBar(clientArea);
-    statusLine->setObjectName("StatusBar1");
+    statusLine->setObjectName("statusLine");
     statusLine->setSizeGripEnabled(false);
     // A line of text stands on the window's colour, not on the start logo it lies over; an
     // empty line leaves the logo whole.

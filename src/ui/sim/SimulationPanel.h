@@ -165,16 +165,16 @@ class SimulationPanel : public QObject {
     QLabel* stSimulNoiseBW = nullptr;
     QCheckBox* cbSimulFilter = nullptr;
     // Draws the loop's linear-theory response to the run's stimulus over the second signal.
-    QCheckBox* cbSimulLinear = nullptr;
+    QCheckBox* linearTheoryCheck = nullptr;
     QPushButton* ButtonSimulHelp = nullptr;
     QPushButton* ButtonSimulRun = nullptr;
     QPushButton* ButtonSimulPrintProt = nullptr;
     QPushButton* ButtonSimulExit = nullptr;
     // Shown over the plot area with the progress note while a run computes.
-    QProgressBar* SimulProgressBar = nullptr;
-    QPushButton* ButtonSimulCancel = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* cancelButton = nullptr;
     // The values under the mouse while it hovers over the plot of a result on screen.
-    QLabel* SimulCursorReadout = nullptr;
+    QLabel* cursorReadout = nullptr;
 
     // The text painted over the plot area while a run is being computed.
     static constexpr const char* kProgressText = RunProgressCover::kText;

@@ -71,8 +71,8 @@ void SimulationPanel::BuildRunControls() {
     progress_ = std::make_unique<RunProgressCover>(
         clientArea_, services_.params, *this, services_.dialogs,
         [this] { ButtonSimulCancelClick(); }, [this] { UpdateRunProgress(); });
-    SimulProgressBar = progress_->Bar();
-    ButtonSimulCancel = progress_->CancelButton();
+    progressBar = progress_->Bar();
+    cancelButton = progress_->CancelButton();
     worker_ = std::make_unique<RunWorker>(
         *this,
         [this](const std::string& text, const char* caption) { ShowRunWarning(text, caption); },

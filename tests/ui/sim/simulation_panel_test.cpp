@@ -330,7 +330,7 @@ TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
     bool progressShownAtWarning = false;
     Qt::CursorShape cursorAtWarning = Qt::BusyCursor;
     dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
-        QWidget* progress = window->findChild<QWidget*>(QStringLiteral("SimulProgress"));
+        QWidget* progress = window->findChild<QWidget*>(QStringLiteral("progressCover"));
         progressShownAtWarning = progress && progress->isVisibleTo(window.get());
         cursorAtWarning = screen.Cursor();
     };
@@ -351,7 +351,7 @@ TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
     EXPECT_EQ(screen.Cursor(), Qt::ArrowCursor);
     EXPECT_EQ(panel->SavedCursor(), Qt::ArrowCursor);
     EXPECT_FALSE(
-        window->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(window.get()));
+        window->findChild<QWidget*>(QStringLiteral("progressCover"))->isVisibleTo(window.get()));
 }
 
 TEST_F(SimulPanelTest, ProgressNoteFillsThePlotAreaAndWritesInBlack) {
@@ -383,7 +383,7 @@ TEST_F(SimulPanelTest, WhatTheEngineRefusesIsShownBeforeAnythingChanges) {
     bool progressAtMessage = true;
     dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
         progressAtMessage =
-            window->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(window.get());
+            window->findChild<QWidget*>(QStringLiteral("progressCover"))->isVisibleTo(window.get());
     };
     const auto messages = Run();
     ASSERT_EQ(messages.size(), 1u);
@@ -485,7 +485,7 @@ TEST_F(SimulPanelTest, RunWhoseRecordsAreNotFiniteFailsInABoxAndDrawsNothing) {
     EXPECT_EQ(panel->Display(), nullptr);
     EXPECT_FALSE(panel->ResultsValid());
     EXPECT_FALSE(
-        window->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(window.get()));
+        window->findChild<QWidget*>(QStringLiteral("progressCover"))->isVisibleTo(window.get()));
     // A sound run afterwards draws again.
     P().Tau1 = 0.0005f;
     EXPECT_TRUE(Run().empty());

@@ -63,8 +63,8 @@ bool SameTrace(const FloatVectorType& a, const FloatVectorType& b) {
 
 class SimulRunThreadTest : public SimulFixture {
   protected:
-    QProgressBar* Bar() { return Find<QProgressBar>(window.get(), "SimulProgressBar"); }
-    QPushButton* CancelButton() { return Find<QPushButton>(window.get(), "ButtonSimulCancel"); }
+    QProgressBar* Bar() { return Find<QProgressBar>(window->clientArea, "progressBar"); }
+    QPushButton* CancelButton() { return Find<QPushButton>(window->clientArea, "cancelButton"); }
     bool MenuEnabled(const char* name) {
         QMenu* m = window->findChild<QMenu*>(QString::fromLatin1(name));
         return m && m->menuAction()->isEnabled();
