@@ -137,6 +137,9 @@ void MainWindow::BuildSimulationPanel(const QRect& plotRect) {
     };
     simulationCallbacks.runningChanged = [this](bool running) {
         SetRecordActionsEnabled(!running);
+        // The line of the previous run's end would speak of a run no longer on its way.
+        if (running)
+            ShowStatus(QStringLiteral("Simulation running..."));
     };
     simulationCallbacks.runEnded = [this](bool completed, const RunMeasures& measures) {
         // Without the run's own figures nothing is known of its lock: "no lock found" would

@@ -187,7 +187,7 @@ void MainWindow::ReloadFromRecord() {
     designDialog_->UpdateDesignControls();
     simulation_->InvalidateResults();
     timeScrollBar->hide();
-    if (simulationArea->isVisible())
+    if (simulationArea->isVisibleTo(this))
         simulation_->PreparePanel();
     LeaveStartLogo();
     clientArea->update();

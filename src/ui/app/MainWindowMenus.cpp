@@ -149,6 +149,9 @@ void MainWindow::SetupPLL1Click() {
     config_->LoadConfigDialog();
     config_->UpdateConfigControls();
     ShowModalTwice(*config_);
+    // The open simulation panel shows the entries of the configuration now chosen.
+    if (simulationArea->isVisibleTo(this))
+        simulation_->ShowEntriesForLoop();
 }
 
 // The charge-pump loop's settings live in their own file beside the parameter file, which the

@@ -49,10 +49,14 @@ void MainWindow::ShowRunStatus(bool completed, std::optional<double> lockTime) {
 }
 
 void MainWindow::ShowDesignStatus() {
-    const FreqSearch f3db = DesignF3db();
+    // The figure of the design as stored (the record's constants, as the command line and a
+    // later start read them), with the digits of the design dialog's f3db.
+    const LoopConfig config = CurrentLoopConfig();
+    const FreqSearch f3db =
+        CalcF3db(LoadLoopModel(params_, config), config, PoleChoiceFromFlags(params_));
     if (f3db.ok && std::isfinite(f3db.f))
         ShowStatus(QStringLiteral("Design: f3db = %1 Hz")
-                       .arg(QString::fromStdString(FormatGeneral(f3db.f, 4))));
+                       .arg(QString::fromStdString(FormatGeneral(f3db.f, 6))));
     else
         ShowStatus(QStringLiteral("Design: no -3 dB frequency found"));
 }

@@ -111,6 +111,8 @@ void FilterDesignDialog::BuildControls() {
     EditFiltDesignzeta = MakeEdit(section2Box, "EditFiltDesignzeta");
     ButtonFiltDesignCalcFrequencyParams =
         MakeButton(filterParamsBox, "ButtonFiltDesignCalcFrequencyParams", "Calc frequency params");
+    storedDesignNote = MakeLabel(filterParamsBox, "storedDesignNote", "", ui::FormFont());
+    storedDesignNote->setVisible(false);
 
     ldpllActionsBox = MakeGroup(ldpllPanel, "GroupBox5");
     ButtonFiltDesignPlotBode = MakeButton(ldpllActionsBox, "ButtonFiltDesignPlotBode", "Plot Bode");
@@ -200,6 +202,7 @@ void FilterDesignDialog::LayoutControls() {
     Place(section1Box, 0.02, 0.15, 0.3, 0.66);
     Place(section2Box, 0.34, 0.15, 0.64, 0.66);
     Place(ButtonFiltDesignCalcFrequencyParams, 0.4, 0.88, 0.58, 0.08);
+    Place(storedDesignNote, 0.02, 0.88, 0.37, 0.08);
 
     Place(section1Title, 0.3, 0.04, 0.5, 0.14);
     const double rows[] = {0.23, 0.42, 0.61, 0.8};
@@ -282,6 +285,11 @@ void FilterDesignDialog::ConnectHandlers() {
     on(ButtonFiltDesignADPLLDone, &FilterDesignDialog::ButtonFiltDesignADPLLDoneClick);
     // Both pages' Help buttons open the same topic.
     OnHelpKey(this, "FiltDesignHelpShortcut", d, [this] { ButtonFiltDesignLDPLLHelpClick(); });
+    // A constant typed after a design is no longer the one the note speaks of.
+    for (const FilterConstantRow& c : FilterConstantRows())
+        connect(FindEntryEdit(this, c.editName), &QLineEdit::textEdited, storedDesignNote,
+                &QWidget::hide);
+    connect(EditFiltDesignLDPLLf3db, &QLineEdit::textEdited, storedDesignNote, &QWidget::hide);
     // toggled, not clicked: checking a pole button from code must rearrange the controls too.
     connect(rbFiltDesignRealPoles, &QRadioButton::toggled, this, Guarded(d, [this] {
                 if (rbFiltDesignRealPoles->isChecked())
@@ -398,6 +406,7 @@ void FilterDesignDialog::LoadDesignDialog() {
     const LoopConfig c = CurrentLoopConfig();
     model_ = LoadLoopModel(p, c);
     pendingErrorEntry_ = nullptr;
+    storedDesignNote->setVisible(false);
     if (c.category == LoopCategory::ADPLL) {
         ButtonFiltDesignCalcADPLLFreqParamsClick();
     } else {
@@ -489,6 +498,8 @@ bool FilterDesignDialog::RunCalcFrequencyParams() {
     }
     EditFiltDesignLDPLLf3db->setText(Q(r.f3dbText));
     ShowLoopFigures(r.figures);
+    // The f3db entry now says what the stored constants give.
+    storedDesignNote->setVisible(false);
     return true;
 }
 
@@ -528,7 +539,25 @@ void FilterDesignDialog::ButtonFiltDesignCalcFilterParamsClick() {
     }
     for (const FilterConstantRow& c : FilterConstantRows())
         FindEntryEdit(this, c.editName)->setText(Q(r.texts.*c.text));
-    ShowLoopFigures(r.figures);
+    ShowStoredDesign(r.figures);
+}
+
+void FilterDesignDialog::ShowStoredDesign(const LoopFigures& designed) {
+    // The entries show the constants rounded to their digits, and that is what Done stores and
+    // what the Bode plot, the simulation and the command line compute from; figures of the
+    // unrounded design would disagree with all of them. The wanted f3db keeps its entry.
+    PLLParams& p = services_.params;
+    FrequencyParamsResult stored;
+    if (ReadDesignEntries()) {
+        const float wanted = p.f3db;
+        stored = CalcFrequencyParams(model_, p, CurrentLoopConfig(), CurrentPoleChoice());
+        p.f3db = wanted;
+    }
+    ShowLoopFigures(stored.ok ? stored.figures : designed);
+    storedDesignNote->setText(
+        stored.ok ? QStringLiteral("As shown and stored: f3db = %1 Hz").arg(Q(stored.f3dbText))
+                  : QStringLiteral("As shown and stored: no -3 dB frequency found"));
+    storedDesignNote->setVisible(true);
 }
 
 void FilterDesignDialog::ButtonFiltDesignCalcFrequencyParamsClick() {

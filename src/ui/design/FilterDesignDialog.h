@@ -126,6 +126,9 @@ class FilterDesignDialog : public QDialog {
     QLabel* stFiltDesignzeta = nullptr;
     QLineEdit* EditFiltDesignzeta = nullptr;
     QPushButton* ButtonFiltDesignCalcFrequencyParams = nullptr;
+    // After "Calc filter params": the f3db of the constants as the entries show them, rounded to
+    // their digits, which is what is stored (the wanted f3db stays in its entry).
+    QLabel* storedDesignNote = nullptr;
     QGroupBox* ldpllActionsBox = nullptr;
     QPushButton* ButtonFiltDesignPlotBode = nullptr;
     QPushButton* ButtonFiltDesignSchematic = nullptr;
@@ -176,6 +179,9 @@ class FilterDesignDialog : public QDialog {
     bool RunCalcFrequencyParams();
     bool RunCalcADPLLFreqParams();
     void ShowLoopFigures(const LoopFigures& figures);
+    // After a design: the entries' constants read into the record, and the figures and f3db
+    // of that stored design shown (those of `designed` when it cannot be computed).
+    void ShowStoredDesign(const LoopFigures& designed);
     void RevealEntry(QLineEdit* edit);
     void OpenBode();
 

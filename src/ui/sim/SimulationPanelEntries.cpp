@@ -41,16 +41,9 @@ void SimulationPanel::PreparePanel() {
     const LoopConfig config = callbacks_.loopConfig();
     PrepareSimulSlots(p, config);
     EditSimulf0->setText(QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
-    if (config.category == LoopCategory::ADPLL) {
-        EditSimulnSamp->hide();
-        stSimulnSamp->hide();
-        cbSimulFilter->hide();
-    } else {
-        EditSimulnSamp->show();
-        stSimulnSamp->show();
+    if (config.category != LoopCategory::ADPLL)
         cbSimulFilter->setChecked(true);
-        cbSimulFilter->show();
-    }
+    ShowEntriesForLoop();
     cbSimulAddNoise->setChecked(false);
     cbSimulAddNoise->show();
     EditSimulSNR->hide();
@@ -68,6 +61,13 @@ void SimulationPanel::PreparePanel() {
             EditSimulT->setText(QString::fromStdString(proposal.text));
         }
     }
+}
+
+void SimulationPanel::ShowEntriesForLoop() {
+    const bool adpll = callbacks_.loopConfig().category == LoopCategory::ADPLL;
+    EditSimulnSamp->setVisible(!adpll);
+    stSimulnSamp->setVisible(!adpll);
+    cbSimulFilter->setVisible(!adpll);
 }
 
 void SimulationPanel::cbSimulAddNoiseClick() {

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 
 #include <cmath>
 
@@ -138,6 +139,25 @@ TEST_F(SimulPanelTest, OpeningForAnADPLLHidesNSampAndFilter) {
     EXPECT_FALSE(Shown(window.get(), "EditSimulnSamp"));
     EXPECT_FALSE(Shown(window.get(), "stSimulnSamp"));
     EXPECT_FALSE(Shown(panel->cbSimulFilter));
+}
+
+// The configuration changed through "Setup PLL" while the panel is open: the panel shows the
+// entries of the new configuration at once, not those of the one it was opened with.
+TEST_F(SimulPanelTest, AConfigurationChangedWhileThePanelIsOpenShowsItsEntries) {
+    Configure(Loop::LPLL);
+    Open();
+    ASSERT_TRUE(Shown(window.get(), "EditSimulnSamp"));
+    for (const bool adpll : {true, false}) {
+        SCOPED_TRACE(adpll ? "to the ADPLL" : "back to the LPLL");
+        onModal = [&](QDialog&) {
+            (adpll ? window->Config()->rbConfigADPLL : window->Config()->rbConfigLPLL)
+                ->setChecked(true);
+        };
+        window->SetupPLL1Click();
+        EXPECT_EQ(Shown(window.get(), "EditSimulnSamp"), !adpll);
+        EXPECT_EQ(Shown(window.get(), "stSimulnSamp"), !adpll);
+        EXPECT_EQ(Shown(panel->cbSimulFilter), !adpll);
+    }
 }
 
 TEST_F(SimulPanelTest, ADPLLIgnoresAnInvalidHiddenNSamp) {
@@ -482,6 +502,7 @@ TEST_F(SimulPanelTest, RunWhoseRecordsAreNotFiniteFailsInABoxAndDrawsNothing) {
         << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.contains("Tau1"));
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Failed);
+    EXPECT_EQ(window->statusLine->currentMessage(), "Simulation failed");
     EXPECT_EQ(panel->Display(), nullptr);
     EXPECT_FALSE(panel->ResultsValid());
     EXPECT_FALSE(
