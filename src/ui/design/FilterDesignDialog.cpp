@@ -417,8 +417,14 @@ void FilterDesignDialog::LoadDesignDialog() {
 
 bool FilterDesignDialog::ReadDesignEntries() {
     pendingErrorEntry_ = nullptr;
-    return !ReadEntries(this, DesignEntries(PanelOf(CurrentLoopConfig())), services_.params,
-                        services_.dialogs);
+    for (const DesignEntry& e : DesignEntries(PanelOf(CurrentLoopConfig()))) {
+        if (ReadEntry(this, e, services_.params, services_.dialogs)) {
+            // The entry routine has shown the edit; it stays in sight, as a rule report's does.
+            pendingErrorEntry_ = FindEntryEdit(this, e.editName);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool FilterDesignDialog::CheckDesignEntries() {
@@ -428,18 +434,6 @@ bool FilterDesignDialog::CheckDesignEntries() {
         return true;
     DesignError = rule->code;
     return false;
-}
-
-void FilterDesignDialog::RevealEntry(QLineEdit* edit) {
-    // The entry, its label and every hidden group around it, up to the panel.
-    for (QWidget* w = edit; w && w != this; w = w->parentWidget()) {
-        if (w == ldpllPanel || w == adpllPanel)
-            break;
-        w->setVisible(true);
-    }
-    const QString label = QStringLiteral("st") + edit->objectName().mid(4);
-    if (auto* l = findChild<QLabel*>(label))
-        l->setVisible(true);
 }
 
 void FilterDesignDialog::ShowDesignEntryError(std::uint32_t code) {

@@ -182,7 +182,6 @@ class FilterDesignDialog : public QDialog {
     // After a design: the entries' constants read into the record, and the figures and f3db
     // of that stored design shown (those of `designed` when it cannot be computed).
     void ShowStoredDesign(const LoopFigures& designed);
-    void RevealEntry(QLineEdit* edit);
     void OpenBode();
 
     AppServices& services_;
@@ -190,7 +189,8 @@ class FilterDesignDialog : public QDialog {
     LoopModel model_;
     std::function<void()> openBode_;
     std::function<void()> openSchematic_;
-    // The hidden entry a rule report has shown; kept in sight by UpdateDesignControls.
+    // The hidden entry a rule report or a format error has shown; kept in sight by
+    // UpdateDesignControls.
     QLineEdit* pendingErrorEntry_ = nullptr;
 };
 

@@ -97,20 +97,14 @@ QLineEdit* SimulationPanel::EditByName(const char* name) const {
 }
 
 void SimulationPanel::ShowRefusal(const SimulRefusal& refusal) {
+    // The rule's edit may be one that is hidden (the noise entries): it is shown first.
+    QLineEdit* edit = refusal.focusEdit ? EditByName(refusal.focusEdit) : nullptr;
+    if (edit)
+        RevealEntry(edit);
     services_.dialogs.MessageBox(QString::fromStdString(refusal.message),
                                  QString::fromStdString(refusal.caption));
-    if (!refusal.focusEdit)
-        return;
-    if (QLineEdit* edit = EditByName(refusal.focusEdit)) {
-        // The rule's edit may be one that is hidden (the noise entries).
-        if (!edit->isVisibleTo(&place_)) {
-            edit->show();
-            if (QLabel* label =
-                    place_.findChild<QLabel*>(QStringLiteral("st") + edit->objectName().mid(4)))
-                label->show();
-        }
+    if (edit)
         FocusAndSelectAll(edit);
-    }
 }
 
 }  // namespace pw
