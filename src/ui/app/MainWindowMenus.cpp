@@ -38,6 +38,7 @@ void MainWindow::BuildMenu() {
     mainMenu = new QMenuBar(this);
     mainMenu->setObjectName("MainMenu1");
     setMenuBar(mainMenu);
+    BuildFileMenu();
     auto add = [this](QMenu* menu, const char* name, const char* caption,
                       void (MainWindow::*fn)()) {
         QAction* a = menu->addAction(QString::fromLatin1(caption));
@@ -123,9 +124,13 @@ void MainWindow::BuildToolBar() {
 
 void MainWindow::SetRecordActionsEnabled(bool enabled) {
     // Help and Exit stay: they change nothing of the record.
-    for (const char* name : {"Config1", "Design1", "Simul1", "Options1"})
+    for (const char* name : {"fileMenu", "Config1", "Design1", "Simul1", "Options1"})
         if (QMenu* menu = mainMenu->findChild<QMenu*>(QString::fromLatin1(name)))
             menu->menuAction()->setEnabled(enabled);
+    // The File menu's shortcuts reach its items without the menu.
+    if (QMenu* file = mainMenu->findChild<QMenu*>(QStringLiteral("fileMenu")))
+        for (QAction* a : file->actions())
+            a->setEnabled(enabled);
     toolBar->setEnabled(enabled);
 }
 
@@ -144,6 +149,9 @@ void MainWindow::SetupPLL1Click() {
     config_->LoadConfigDialog();
     config_->UpdateConfigControls();
     ShowModalTwice(*config_);
+    // The open simulation panel shows the entries of the configuration now chosen.
+    if (simulationArea->isVisibleTo(this))
+        simulation_->ShowEntriesForLoop();
 }
 
 // The charge-pump loop's settings live in their own file beside the parameter file, which the

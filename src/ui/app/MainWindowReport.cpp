@@ -85,7 +85,7 @@ void AddSchematic(DesignReportContent& content, const LoopConfig& c,
         content.components.push_back(layout.caption);
         content.components.insert(content.components.end(), rows.begin(), rows.end());
         content.components.push_back("");
-        for (const std::string& l : TableLines(*schematic->tblSchemaAsBuilt))
+        for (const std::string& l : TableLines(*schematic->asBuiltTable))
             content.components.push_back(l);
     }
 }

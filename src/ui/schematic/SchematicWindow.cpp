@@ -164,15 +164,15 @@ void SchematicWindow::BuildControls() {
     stSchemaR5 = ui::MakeLabel(g2, "stSchemaR5", "R5", rowFont);
     stSchemaR5Val = value(g2, "stSchemaR5Val");
 
-    tblSchemaAsBuilt = new QTableWidget(0, 4, this);
-    tblSchemaAsBuilt->setObjectName("tblSchemaAsBuilt");
-    tblSchemaAsBuilt->setFont(ui::FormFont());
-    tblSchemaAsBuilt->setHorizontalHeaderLabels({"As built", "designed", "as built", "deviation"});
-    tblSchemaAsBuilt->verticalHeader()->setVisible(false);
-    tblSchemaAsBuilt->verticalHeader()->setDefaultSectionSize(16);
-    tblSchemaAsBuilt->horizontalHeader()->setStretchLastSection(true);
-    tblSchemaAsBuilt->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tblSchemaAsBuilt->setVisible(false);
+    asBuiltTable = new QTableWidget(0, 4, this);
+    asBuiltTable->setObjectName("asBuiltTable");
+    asBuiltTable->setFont(ui::FormFont());
+    asBuiltTable->setHorizontalHeaderLabels({"As built", "designed", "as built", "deviation"});
+    asBuiltTable->verticalHeader()->setVisible(false);
+    asBuiltTable->verticalHeader()->setDefaultSectionSize(16);
+    asBuiltTable->horizontalHeader()->setStretchLastSection(true);
+    asBuiltTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    asBuiltTable->setVisible(false);
     asBuiltNote = ui::MakeLabel(this, "asBuiltNote", QString::fromStdString(AsBuiltThresholdText()),
                                 ui::FormFont());
     asBuiltNote->setVisible(false);
@@ -233,7 +233,7 @@ void SchematicWindow::LayoutControls() {
     ui::Place(lbSchemaC4Unit, 0.65, 0.05, 0.25, 0.3);
 
     // Below the caption, left of the buttons: the printed picture (PictureSource) ends above it.
-    ui::Place(tblSchemaAsBuilt, 0.05, 0.805, 0.43, 0.165);
+    ui::Place(asBuiltTable, 0.05, 0.805, 0.43, 0.165);
     ui::Place(asBuiltNote, 0.5, 0.93, 0.46, 0.04);
 
     button(ButtonSchemaHelp, 0.5, 0.86, 0.1, 0.05);
@@ -356,8 +356,8 @@ void SchematicWindow::ShowSchematic() {
     }
     drawing_ = std::make_unique<Metafile>();
     asBuilt_.reset();
-    tblSchemaAsBuilt->setRowCount(0);
-    tblSchemaAsBuilt->setVisible(false);
+    asBuiltTable->setRowCount(0);
+    asBuiltTable->setVisible(false);
     asBuiltNote->setVisible(false);
     ClearSpread();
     if (onAsBuiltChanged_)
@@ -603,7 +603,7 @@ void SchematicWindow::WriteSpiceNetlist() {
 
 void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4) {
     asBuilt_.reset();
-    tblSchemaAsBuilt->setRowCount(0);
+    asBuiltTable->setRowCount(0);
     // Values without a part (their fields say why) build no loop: the table stays hidden.
     const std::optional<BuiltParts> parts = BuiltPartsOf(r, c1, c4);
     if (parts) {
@@ -612,11 +612,11 @@ void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4)
         if (report.ok)
             asBuilt_ = std::move(report);
     }
-    tblSchemaAsBuilt->setVisible(asBuilt_.has_value());
+    asBuiltTable->setVisible(asBuilt_.has_value());
     asBuiltNote->setVisible(asBuilt_.has_value());
     if (!asBuilt_)
         return;
-    tblSchemaAsBuilt->setRowCount(static_cast<int>(asBuilt_->rows.size()));
+    asBuiltTable->setRowCount(static_cast<int>(asBuilt_->rows.size()));
     int i = 0;
     for (const AsBuiltRow& row : asBuilt_->rows) {
         const QString unit = row.unit.empty() ? QString() : " " + QString::fromStdString(row.unit);
@@ -632,12 +632,12 @@ void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4)
             auto* item = new QTableWidgetItem(texts[col]);
             if (row.beyond) {
                 // Beyond its threshold: the row stands out.
-                QFont bold = tblSchemaAsBuilt->font();
+                QFont bold = asBuiltTable->font();
                 bold.setBold(true);
                 item->setFont(bold);
                 item->setForeground(Qt::red);
             }
-            tblSchemaAsBuilt->setItem(i, col, item);
+            asBuiltTable->setItem(i, col, item);
         }
         ++i;
     }

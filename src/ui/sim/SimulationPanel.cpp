@@ -177,7 +177,7 @@ void SimulationPanel::ButtonSimulExitClick() {
         callbacks_.f0Left(config.category, QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
     place_.hide();
     timeScrollBar_.hide();
-    SimulCursorReadout->hide();
+    cursorReadout->hide();
     navigation_->ClearMarks();
     resultsValid_ = false;
     clientArea_.update();

@@ -76,7 +76,10 @@ TEST_F(MainWindowTest, LayoutOnA1024By768Screen) {
     EXPECT_FALSE(Shown(window->optionsPanel));
     EXPECT_FALSE(Shown(window->aboutPanel));
     EXPECT_FALSE(Shown(window->timeScrollBar));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Phasewright"));
+    // The title names the parameter file and the program.
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("PARAMS.TXT (")))
+        << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(") - Phasewright")));
 }
 
 TEST_F(MainWindowTest, OptionsPanelControlsAreLaidOutFromThePanelSize) {
@@ -113,7 +116,14 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
         for (QAction* item : menu->menu()->actions())
             captions << "  " + item->text();
     }
-    EXPECT_EQ(captions, (QStringList{"Config",
+    EXPECT_EQ(captions, (QStringList{"File",
+                                     "  &New",
+                                     "  &Open...",
+                                     "  &Save",
+                                     "  Save &As...",
+                                     "  ",
+                                     "  &Recent Files",
+                                     "Config",
                                      "  Setup PLL",
                                      "  Charge-pump PLL...",
                                      "  Show StartLogo",
@@ -134,7 +144,7 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
                                      "  Set Default Colors",
                                      "Exit",
                                      "  Quit"}));
-    EXPECT_EQ(mnemonics, QStringLiteral("CDSHOE")) << "mnemonics must differ";
+    EXPECT_EQ(mnemonics, QStringLiteral("FCDSHOE")) << "mnemonics must differ";
 }
 
 TEST_F(MainWindowTest, AboutStaysOverOtherPanelsUntilOk) {

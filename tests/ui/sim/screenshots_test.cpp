@@ -145,7 +145,7 @@ TEST_F(SimScreenshots, LinearTheoryOverlay) {
     c.rbConfigDPLLExor->setChecked(true);
     Design();
     window->RunSimulation1Click();
-    panel->cbSimulLinear->setChecked(true);
+    panel->linearTheoryCheck->setChecked(true);
     QPixmap shots[2];
     const char* steps[2] = {"200", "30000"};
     for (int i = 0; i < 2; ++i) {
