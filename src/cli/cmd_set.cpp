@@ -85,7 +85,8 @@ const CommandRegistrar kSet({
         "the parameter file, "
         "see show): kind=chargepump|voltage, CPIcp, CPKvco, CPN, CPfPFD, CPVmin, CPVmax, "
         "CPOrder, CPfc, CPPhaseMargin, CPGamma, CPT31, CPT43, CPLockJump, CPLockTol, "
-        "CPLockTolUnit=Hz|ppm, CPResistors=E12|E24|E96, CPCapacitors",
+        "CPLockTolUnit=Hz|ppm, CPResetDelay, CPMismatch, CPLeakage, CPResistors=E12|E24|E96, "
+        "CPCapacitors",
     [](CLI::App& sub) {
         auto assignments = std::make_shared<std::vector<std::string>>();
         sub.add_option("assignments", *assignments, "KEY=VALUE pairs")->required();

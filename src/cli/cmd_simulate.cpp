@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/ChargePumpOutput.h"
+#include "cli/ChargePumpSimulate.h"
 #include "cli/Cli.h"
 #include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
@@ -47,7 +49,37 @@ struct SimulateArgs {
     bool lockBandGiven = false;  // an empty --lock-band "" is a bad band, not the default
     bool json = false;
     bool linear = false;  // a further CSV column: the linear-theory curve of the second signal
+    // The charge-pump loop's own options (refused for the voltage loops).
+    ChargePumpSimulateArgs chargePump;
+    std::vector<std::string> chargePumpOptionsGiven;
 };
+
+// The charge-pump loop's run from the same command line: the options both loops take carry
+// over, those of the sampled voltage loops are refused.
+int RunChargePumpFromArgs(Context& ctx, const SimulateArgs& a, const ChargePumpRecord& record) {
+    if (!RefuseVoltageOption(ctx, a.noise, "--noise") ||
+        !RefuseVoltageOption(ctx, a.filter, "--filter") ||
+        !RefuseVoltageOption(ctx, a.noFilter, "--no-filter"))
+        return kExitUsage;
+    if (a.linear && a.csv.empty()) {
+        *ctx.err << "--linear: adds the linear-theory columns to the CSV, so it needs --csv FILE\n";
+        return kExitUsage;
+    }
+    if (!a.csv.empty() && !CheckNotParamsFile(ctx, "--csv", a.csv))
+        return kExitUsage;
+    ChargePumpSimulateArgs cp = a.chargePump;
+    cp.phaseStep = a.phiStep;
+    if (!a.time.empty())
+        cp.time = a.time;
+    if (a.lockBandGiven)
+        cp.band = a.lockBand;
+    cp.seed = a.seed;
+    cp.csv = a.csv;
+    cp.linear = a.linear;
+    cp.protocol = a.protocol;
+    cp.json = a.json;
+    return RunChargePumpSimulate(ctx, record, cp);
+}
 
 // The message texts carry the panel's line ends; a terminal wants plain ones.
 std::string PlainLines(std::string s) {
@@ -341,6 +373,13 @@ void PrintProtocol(std::ostream& out, const PreparedRun& run, const SimulEngine&
 }
 
 int RunSimulate(Context& ctx, const SimulateArgs& a) {
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected)
+        return cp.failed ? kExitUsage : RunChargePumpFromArgs(ctx, a, cp.record);
+    if (!a.chargePumpOptionsGiven.empty()) {
+        *ctx.err << a.chargePumpOptionsGiven.front()
+                 << " is for the charge-pump loop only (kind=chargepump)\n";
+        return kExitUsage;
+    }
     if (a.linear && a.csv.empty()) {
         *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
         return kExitUsage;
@@ -424,8 +463,36 @@ const CommandRegistrar kSimulate({
                      "error to a neighbouring turn and back alike, 45 deg past the boundary); "
                      "net_turns the whole turns between its extremes and where it settled")
             ->excludes(pr);
-        return [a, band](Context& ctx) {
+        ChargePumpSimulateArgs& cp = a->chargePump;
+        const std::vector<CLI::Option*> cpOptions = {
+            sub.add_option(
+                "--jump", cp.jump,
+                "Charge-pump loop: the output's frequency jump in Hz (default CPLockJump; "
+                "a whole multiple of fPFD jumps the divider, any other steps the "
+                "reference)"),
+            sub.add_option("--phase-deg", cp.phaseDeg,
+                           "Charge-pump loop, with --phi-step: the reference's phase step in "
+                           "degrees (default 30)"),
+            sub.add_option(
+                "--reset-delay", cp.resetDelay,
+                "Charge-pump loop: the detector's reset delay in s (default CPResetDelay)"),
+            sub.add_option(
+                "--mismatch", cp.mismatch,
+                "Charge-pump loop: the up/down current mismatch in % (default CPMismatch)"),
+            sub.add_option("--leakage", cp.leakage,
+                           "Charge-pump loop: the leakage current in A (default CPLeakage)"),
+            sub.add_option("--spurs", cp.spurs,
+                           "Charge-pump loop: harmonics of the reference spurs to measure, 0..64 "
+                           "(default 3)"),
+        };
+        for (CLI::Option* o : cpOptions)
+            o->check(NonEmptyValue());
+        return [a, band, cpOptions](Context& ctx) {
             a->lockBandGiven = band->count() > 0;
+            a->chargePumpOptionsGiven.clear();
+            for (const CLI::Option* o : cpOptions)
+                if (o->count() > 0)
+                    a->chargePumpOptionsGiven.push_back(o->get_name());
             return RunSimulate(ctx, *a);
         };
     },
