@@ -29,6 +29,7 @@
 #include "platform/Printer.h"
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/common/WindowPrint.h"
 
 namespace pw {
@@ -210,6 +211,12 @@ void SweepWindow::BuildControls() {
     // The window has no Help button; F1 opens the sweeps' topic.
     OnHelpKey(this, "SweepHelpShortcut", services_.dialogs,
               [this] { services_.help.ShowTopic(QStringLiteral("SweepsAndMonteCarlo")); });
+    // The keys of the other plotting windows: Escape as Done, Ctrl+P as Print, Return in an
+    // entry as Run.
+    AddLeaveAndPrintKeys(
+        *this, services_.dialogs, "escapeShortcut", "printShortcut", [this] { CloseWindow(); },
+        [this] { PrintPlot(); });
+    SetDefaultButton(*this, *runButton);
 }
 
 void SweepWindow::Open() {
