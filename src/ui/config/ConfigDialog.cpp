@@ -17,6 +17,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/UnitLabels.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 
 namespace pw {
 
@@ -279,6 +280,8 @@ void ConfigDialog::LayoutControls() {
 
 void ConfigDialog::ConnectHandlers() {
     Dialogs& d = services_.dialogs;
+    // Return in an entry presses Done, with its checks; Escape does the same (reject).
+    SetDefaultButton(*this, *ButtonConfigDone);
     // toggled(true) rather than clicked(): a button checked from code must run its handler
     // just as a user's click does.
     auto onCheck = [this, &d](QRadioButton* button, void (ConfigDialog::*handler)()) {

@@ -25,6 +25,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/UnitLabels.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 
 namespace pw {
 
@@ -285,6 +286,15 @@ void FilterDesignDialog::ConnectHandlers() {
     on(ButtonFiltDesignADPLLDone, &FilterDesignDialog::ButtonFiltDesignADPLLDoneClick);
     // Both pages' Help buttons open the same topic.
     OnHelpKey(this, "FiltDesignHelpShortcut", d, [this] { ButtonFiltDesignLDPLLHelpClick(); });
+    // Return in an entry computes with it: the wanted f3db or fH designs, a typed constant or
+    // counter gives the loop's figures. No button is the dialog's default, since the entries
+    // go with different ones; Escape runs Done's checks (reject).
+    PressOnReturn(*EditFiltDesignLDPLLf3db, *ButtonFiltDesignCalcFilterParams);
+    for (const FilterConstantRow& c : FilterConstantRows())
+        PressOnReturn(*FindEntryEdit(this, c.editName), *ButtonFiltDesignCalcFrequencyParams);
+    PressOnReturn(*EditFiltDesignADPLLfH, *ButtonFiltDesignCalcADPLLParams);
+    for (QLineEdit* e : {EditFiltDesignM, EditFiltDesignK, EditFiltDesignN})
+        PressOnReturn(*e, *ButtonFiltDesignCalcADPLLFreqParams);
     // A constant typed after a design is no longer the one the note speaks of.
     for (const FilterConstantRow& c : FilterConstantRows())
         connect(FindEntryEdit(this, c.editName), &QLineEdit::textEdited, storedDesignNote,

@@ -40,6 +40,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/common/WindowPrint.h"
 #include "ui/schematic/ToleranceHistogramWidget.h"
 
@@ -322,15 +323,12 @@ void SchematicWindow::LayoutTolerance() {
 
 void SchematicWindow::BuildShortcuts() {
     // Escape leaves as Done does (its checks included); Ctrl+P prints and F1 opens help as the
-    // Print and Help buttons do.
-    Dialogs& d = services_.dialogs;
-    auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    done->setObjectName("SchemaEscapeShortcut");
-    connect(done, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaDoneClick(); }));
-    auto* print = new QShortcut(QKeySequence::Print, this);
-    print->setObjectName("SchemaPrintShortcut");
-    connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaPrintClick(); }));
-    OnHelpKey(this, "SchemaHelpShortcut", d, [this] { ButtonSchemaHelpClick(); });
+    // Print and Help buttons do; Return in an entry calculates with it.
+    AddLeaveAndPrintKeys(
+        *this, services_.dialogs, "SchemaEscapeShortcut", "SchemaPrintShortcut",
+        [this] { ButtonSchemaDoneClick(); }, [this] { ButtonSchemaPrintClick(); });
+    OnHelpKey(this, "SchemaHelpShortcut", services_.dialogs, [this] { ButtonSchemaHelpClick(); });
+    SetDefaultButton(*this, *ButtonSchemaCalculate);
 }
 
 void SchematicWindow::ConnectHandlers() {

@@ -21,6 +21,7 @@
 #include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/sim/RunWorker.h"
 
 namespace pw {
@@ -163,6 +164,8 @@ void SimulationPanel::ConnectHandlers() {
             Guarded(dialogs, [this] { cbSimulAddNoiseClick(); }));
     connect(&timeScrollBar_, &QScrollBar::valueChanged, this,
             Guarded(dialogs, [this] { ScrollBar1Change(); }));
+    // Return in an entry runs with it.
+    SetDefaultButton(place_, *ButtonSimulRun);
 }
 
 void SimulationPanel::ButtonSimulHelpClick() {

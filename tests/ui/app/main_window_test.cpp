@@ -113,16 +113,30 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
         ASSERT_TRUE(title.startsWith('&')) << title.toStdString();
         mnemonics += title.at(1);
         captions << QString(title).remove('&');
-        for (QAction* item : menu->menu()->actions())
-            captions << "  " + item->text();
+        // Every item of a menu has its own letter too, so that the keyboard reaches it.
+        QString itemLetters;
+        for (QAction* item : menu->menu()->actions()) {
+            const QString text = item->text();
+            captions << "  " + QString(text).remove('&');
+            if (item->isSeparator())
+                continue;
+            const qsizetype amp = text.indexOf('&');
+            ASSERT_GE(amp, 0) << "no mnemonic: " << text.toStdString();
+            ASSERT_LT(amp + 1, text.size());
+            const QChar letter = text.at(amp + 1).toLower();
+            EXPECT_FALSE(itemLetters.contains(letter))
+                << "two items of " << title.toStdString() << " share "
+                << QString(letter).toStdString();
+            itemLetters += letter;
+        }
     }
     EXPECT_EQ(captions, (QStringList{"File",
-                                     "  &New",
-                                     "  &Open...",
-                                     "  &Save",
-                                     "  Save &As...",
+                                     "  New",
+                                     "  Open...",
+                                     "  Save",
+                                     "  Save As...",
                                      "  ",
-                                     "  &Recent Files",
+                                     "  Recent Files",
                                      "Config",
                                      "  Setup PLL",
                                      "  Charge-pump PLL...",
