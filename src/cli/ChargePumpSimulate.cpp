@@ -7,6 +7,7 @@
 #include "cli/CsvTarget.h"
 #include "cli/JsonOutput.h"
 #include "cli/StopSignals.h"
+#include "core/chargepump/ChargePumpRunOutcome.h"
 #include "core/chargepump/ChargePumpRunPrep.h"
 #include "core/chargepump/ChargePumpRunText.h"
 #include "core/params/Convert.h"
@@ -194,18 +195,15 @@ int RunChargePumpSimulate(Context& ctx, const ChargePumpRecord& r,
         err << "charge-pump simulation: " << prepared.error << "\n";
         return kExitUsage;
     }
-    ChargePumpRunResult result;
-    ChargePumpSpurResult spurs;
-    const bool measureSpurs = q.spurHarmonics > 0 && HasRippleCurrent(prepared.run.options);
+    ChargePumpRunOutcome outcome;
     {
         const StopOnSignals stopOnSignals;
-        ChargePumpRunControl control;
-        control.cancel = &StopFlag();
-        result = RunChargePump(prepared.run, control);
-        if (result.ok && !result.cancelled && measureSpurs)
-            spurs = MeasureChargePumpSpurs(SpurRequestOf(prepared, q), control);
+        outcome = RunPreparedChargePump(prepared, q, &StopFlag());
     }
-    if (result.cancelled || spurs.cancelled) {
+    const ChargePumpRunResult& result = outcome.result;
+    const ChargePumpSpurResult& spurs = outcome.spurs;
+    const bool measureSpurs = SpursWanted(prepared, q);
+    if (outcome.cancelled) {
         err << "simulate: cancelled\n";
         return kExitCancelled;
     }
@@ -226,14 +224,10 @@ int RunChargePumpSimulate(Context& ctx, const ChargePumpRecord& r,
                 summary << line << "\n";
     }
     if (!a.csv.empty()) {
-        ChargePumpLinearColumns lin;
-        if (a.linear) {
-            const ChargePumpLinearOverlay overlay = LinearOverlayOf(prepared.run);
-            if (!overlay.ok) {
-                err << "--linear: " << overlay.error << "; " << a.csv << " not written\n";
-                return kExitUsage;
-            }
-            lin = LinearColumnsOf(prepared.run, result, overlay);
+        const ChargePumpLinearColumns& lin = outcome.linear;
+        if (a.linear && !outcome.linearError.empty()) {
+            err << "--linear: " << outcome.linearError << "; " << a.csv << " not written\n";
+            return kExitUsage;
         }
         const bool written = WriteCsvTarget(ctx, "--csv", a.csv, [&](std::ostream& out) {
             WriteChargePumpTraceCsv(out, result, a.linear ? &lin : nullptr);

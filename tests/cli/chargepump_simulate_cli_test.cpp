@@ -182,6 +182,31 @@ TEST_F(ChargePumpSimulateCli, StimuliAndTheirOutputs) {
     EXPECT_NE(csv.err.find("loop: charge-pump PLL"), std::string::npos) << csv.err;
 }
 
+// The report's simulation page holds the run `simulate` makes of the same settings: its
+// measures and spur lines word for word.
+TEST_F(ChargePumpSimulateCli, ReportCarriesTheSimulatedRun) {
+    Select("CPOrder=4 CPLeakage=1e-9");
+    const CliResult sim = Run("simulate");
+    ASSERT_EQ(sim.exitCode, 0) << sim.err;
+    const CliResult report = Run("report r.pdf");
+    ASSERT_EQ(report.exitCode, 0) << report.err;
+    ASSERT_EQ(
+        std::system(("pdftotext '" + Path("r.pdf").string() + "' '" + Path("r.txt").string() + "'")
+                        .c_str()),
+        0);
+    const std::string text = ReadFile(Path("r.txt"));
+    std::istringstream lines(sim.out);
+    int checked = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("lock time", 0) == 0 || line.rfind("spur k=", 0) == 0 ||
+            line.rfind("cycle slips", 0) == 0) {
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 6);
+}
+
 // Options of one loop kind are refused on the other, naming the option.
 TEST_F(ChargePumpSimulateCli, OptionsOfTheOtherLoopAreRefused) {
     ASSERT_EQ(Run("init").exitCode, 0);

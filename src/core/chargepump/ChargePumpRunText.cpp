@@ -78,6 +78,42 @@ std::vector<std::string> ChargePumpSpurLines(const ChargePumpSpurResult& spurs,
     return lines;
 }
 
+std::vector<std::string> ChargePumpBriefLines(const PreparedChargePumpRun& prepared,
+                                              const ChargePumpRunResult& r,
+                                              const ChargePumpSpurResult& spurs, bool spursAsked) {
+    const ChargePumpSimOptions& o = prepared.run.options;
+    const ChargePumpMeasures& m = r.measures;
+    auto brief = [](const std::optional<double>& t) {
+        return t ? FormatGeneral(*t, 4) + " s" : std::string("-");
+    };
+    std::vector<std::string> lines;
+    lines.push_back("order " + std::to_string(prepared.run.settings.order) + ", " +
+                    prepared.stimulusText + ", T " + FormatGeneral(prepared.timeS, 4) + " s");
+    lines.push_back("pump: reset " + FormatGeneral(o.resetDelayS, 3) + " s, mismatch " +
+                    FormatGeneral(o.mismatchPercent, 3) + " %, leakage " +
+                    FormatGeneral(o.leakageA, 3) + " A");
+    lines.push_back("lock +-" + FormatGeneral(m.toleranceHz, 4) + " Hz " + brief(m.lockTimeS) +
+                    ", +-" + FormatGeneral(o.phaseBandDeg, 3) + " deg " + brief(m.phaseLockTimeS) +
+                    ", Vtune " + brief(m.settleTimeS));
+    lines.push_back("overshoot " + FormatGeneral(m.overshootPercent, 4) + " %, slips " +
+                    std::to_string(m.cycleSlips) +
+                    (m.railSeconds > 0.0 ? ", at a rail " + FormatGeneral(m.railSeconds, 3) + " s"
+                                         : std::string()));
+    if (!spursAsked)
+        return lines;
+    if (!HasRippleCurrent(o)) {
+        lines.push_back("spurs: none (no leakage or mismatch)");
+    } else if (!spurs.ok) {
+        lines.push_back("spurs: not measured");
+    } else {
+        for (const ChargePumpSpurLine& l : spurs.lines)
+            lines.push_back("spur +-" + FormatGeneral(l.offsetHz, 4) +
+                            " Hz: " + FormatFixed(l.upperDbc, 8, 2) + " dBc (estimate " +
+                            FormatFixed(l.estimateDbc, 8, 2) + ")");
+    }
+    return lines;
+}
+
 ChargePumpLinearColumns LinearColumnsOf(const ChargePumpRun& run, const ChargePumpRunResult& r,
                                         const ChargePumpLinearOverlay& overlay) {
     ChargePumpLinearColumns c;

@@ -30,6 +30,12 @@ std::vector<std::string> ChargePumpMeasureLines(const ChargePumpMeasures& m,
 std::vector<std::string> ChargePumpSpurLines(const ChargePumpSpurResult& spurs,
                                              const ChargePumpSimOptions& o);
 
+// The same figures in a few short lines, for a plot area beside the panel's entries: the loop
+// and stimulus, the pump, the lock times, overshoot and slips, a line per spur.
+std::vector<std::string> ChargePumpBriefLines(const PreparedChargePumpRun& prepared,
+                                              const ChargePumpRunResult& r,
+                                              const ChargePumpSpurResult& spurs, bool spursAsked);
+
 // The linear theory at each record of the trace (thinned or not): before the stimulus the loop
 // at rest, after it the overlay's value of the record's period. Empty vectors when the overlay
 // failed.

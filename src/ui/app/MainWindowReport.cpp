@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chargepump/ChargePumpRunOutcome.h"
 #include "core/design/Acquisition.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/DesignChecks.h"
@@ -22,6 +23,7 @@
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
+#include "paint/ChargePumpRunPaint.h"
 #include "paint/DesignReport.h"
 #include "paint/ReportPictures.h"
 #include "paint/SignalDisplay.h"
@@ -95,6 +97,11 @@ void AddSchematic(DesignReportContent& content, const LoopConfig& c,
 void AddSimulation(DesignReportContent& content, SimulationPanel& simulation,
                    const PLLParams& params, const FontChoice& axisFont,
                    const ProtocolDateTime& when) {
+    // The charge-pump loop's run on screen goes in as the command's report puts it.
+    if (const ChargePumpRunOutcome* cp = simulation.ChargePumpResult()) {
+        AddChargePumpRunToReport(content, *cp, axisFont);
+        return;
+    }
     const SignalDisplay* display = simulation.Display();
     if (!display)
         return;

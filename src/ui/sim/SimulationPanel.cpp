@@ -22,6 +22,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowKeys.h"
+#include "ui/sim/ChargePumpRunWorker.h"
 #include "ui/sim/RunWorker.h"
 
 namespace pw {

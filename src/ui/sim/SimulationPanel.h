@@ -17,6 +17,8 @@
 //                                    painted
 //   SimulationPanelLinearTheory.cpp  the "Linear theory" box and the curve it shows
 //   SimulationPanelPrintExport.cpp   "Print Prot" and the export of the signals
+//   SimulationPanelChargePump.cpp    the charge-pump loop's run (kind=chargepump): started by
+//                                    "Run", on ChargePumpRunWorker's thread, painted, exported
 // and two collaborators with state of their own: PlotNavigation (the mouse over the plot:
 // readout, zoom, pan, markers) and RunProgressCover (the note, bar and Cancel over the plot
 // while a run computes). RunWorker runs the engine off the window's thread.
@@ -57,6 +59,10 @@ struct AppServices;
 class Canvas;
 class SimulEngine;
 class RunWorker;
+class ChargePumpRunWorker;
+struct ChargePumpRunOutcome;
+using ChargePumpPanelRun = ChargePumpRunOutcome;
+struct ChargePumpRunView;
 struct RunState;
 struct RunMeasures;
 
@@ -132,6 +138,10 @@ class SimulationPanel : public QObject {
 
     // The display of the last run (nullptr before the first).
     SignalDisplay* Display() const { return display_.get(); }
+    // The charge-pump loop's run on screen (nullptr while a voltage loop's is, or none).
+    const ChargePumpPanelRun* ChargePumpResult() const { return cpShown_.get(); }
+    // The picture of that run at the plot's size (with the "Linear theory" box's choice).
+    ChargePumpRunView ChargePumpViewOf() const;
     // The engine of the run on screen (before the first run, the one on the window's record).
     SimulEngine& Engine();
 
@@ -230,6 +240,14 @@ class SimulationPanel : public QObject {
     void BuildNavigation();
     PlotNavigation::LivePlot NavigablePlot();
 
+    // SimulationPanelChargePump.cpp: the charge-pump loop's run. StartChargePumpRun is true
+    // when that loop is selected (the run started, or refused with its message).
+    bool StartChargePumpRun();
+    void TakeChargePumpRun(std::unique_ptr<ChargePumpPanelRun> run);
+    void PaintChargePumpResult(Canvas& canvas);
+    bool PrintChargePumpRun();
+    bool ExportChargePumpRun();
+
     // SimulationPanelLinearTheory.cpp: the linear-theory box: made with the panel, placed
     // beside "Filter"; the curve of a run is computed once, when the box is first checked with
     // that run on screen.
@@ -256,6 +274,8 @@ class SimulationPanel : public QObject {
     QPointer<QWidget> focusBeforeRun_;
     // The mouse over the plot (a child of the panel).
     PlotNavigation* navigation_ = nullptr;
+    std::unique_ptr<ChargePumpRunWorker> cpWorker_;
+    std::unique_ptr<ChargePumpPanelRun> cpShown_;
 };
 
 }  // namespace pw

@@ -21,6 +21,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "ui/common/AppServices.h"
+#include "ui/sim/ChargePumpRunWorker.h"
 #include "ui/sim/RunWorker.h"
 #include "ui/sim/SimulationPanel.h"
 
@@ -28,6 +29,8 @@ namespace pw {
 
 void SimulationPanel::ButtonSimulRunClick() {
     if (Running())
+        return;
+    if (StartChargePumpRun())
         return;
     PLLParams& p = services_.params;
     // A cancelled or failed run leaves the record as it was before its entries were read.
@@ -64,7 +67,7 @@ SimulEngine& SimulationPanel::Engine() {
 }
 
 bool SimulationPanel::Running() const {
-    return worker_ && worker_->Running();
+    return (worker_ && worker_->Running()) || (cpWorker_ && cpWorker_->Running());
 }
 
 void SimulationPanel::BuildRunControls() {
@@ -120,18 +123,23 @@ void SimulationPanel::SetRunning(bool running) {
 void SimulationPanel::UpdateRunProgress() {
     if (!Running())
         return;
-    progress_->ShowProgress(worker_->Progress());
+    progress_->ShowProgress(cpWorker_ && cpWorker_->Running() ? cpWorker_->Progress()
+                                                              : worker_->Progress());
 }
 
 void SimulationPanel::ButtonSimulCancelClick() {
-    if (Running())
+    if (worker_ && worker_->Running())
         worker_->Cancel();
+    if (cpWorker_ && cpWorker_->Running())
+        cpWorker_->Cancel();
 }
 
 void SimulationPanel::CancelRunAndWait() {
     if (!Running())
         return;
     worker_->CancelAndWait();
+    if (cpWorker_)
+        cpWorker_->CancelAndWait();
     recordBeforeRun_.reset();
     lastOutcome_ = RunOutcome::Cancelled;
     SetRunning(false);
