@@ -36,6 +36,7 @@
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 #include "paint/ChargePumpPicture.h"
+#include "paint/ChargePumpReport.h"
 #include "paint/DesignReport.h"
 #include "paint/ReportPictures.h"
 #include "paint/SignalDisplay.h"
@@ -288,8 +289,6 @@ int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record
     content.title = "Phasewright design report";
     content.subtitle = "Parameters: " + ChargePumpFileOf(ctx.paramsFile).string() + "; " +
                        ProtocolDateLine(ProtocolNow());
-    content.configuration = text.configuration;
-    content.design = text.design;
     std::vector<std::string> args{"components"};
     const std::pair<const char*, const std::optional<std::string>*> passed[] = {
         {"--tolerance", &o.tolerance}, {"--draws", &o.draws}, {"--seed", &o.seed}};
@@ -302,16 +301,11 @@ int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record
     const auto components = CommandLines(ctx, args);
     if (!components)
         return kExitUsage;
-    content.components = *components;
     EnsureGuiApplication();
-    std::string pictureError;
-    content.schematic = ChargePumpSchematicPicture(text.built, pictureError);
-    if (!pictureError.empty())
-        *ctx.err << "report: " << pictureError << "\n";
-    pictureError.clear();
-    content.bode = ChargePumpBodePicture(text.designed, record.settings, {}, pictureError);
-    if (!pictureError.empty())
-        *ctx.err << "report: " << pictureError << "\n";
+    std::vector<std::string> pictureErrors;
+    FillChargePumpReport(text, record.settings, *components, content, pictureErrors);
+    for (const std::string& e : pictureErrors)
+        *ctx.err << "report: " << e << "\n";
     int pages = 0;
     const QString error = WriteDesignReport(QFile::decodeName(o.file.c_str()), content, &pages);
     if (!error.isEmpty()) {

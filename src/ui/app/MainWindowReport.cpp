@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chargepump/ChargePumpSummary.h"
 #include "core/design/Acquisition.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/DesignChecks.h"
@@ -22,6 +23,7 @@
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
+#include "paint/ChargePumpReport.h"
 #include "paint/DesignReport.h"
 #include "paint/ReportPictures.h"
 #include "paint/SignalDisplay.h"
@@ -111,6 +113,38 @@ void AddSimulation(DesignReportContent& content, SimulationPanel& simulation,
         content.protocol.push_back(line);
 }
 
+// The charge-pump loop's report, the body `report` writes: the loop designed from its settings,
+// and the spread of the schematic window's last calculation when it showed this very loop.
+// The empty text when written, else why not.
+QString WriteChargePumpReport(const QString& path, const ChargePumpRecord& r,
+                              const SchematicWindow* schematic, int& pages) {
+    const ChargePumpReportText text = ChargePumpReportOf(r);
+    if (!text.ok)
+        return QString::fromStdString(text.error);
+    const ChargePumpToleranceResult* spread = nullptr;
+    std::optional<ChargePumpToleranceSettings> tolerance;
+    if (schematic && schematic->ChargePumpShown() && schematic->ChargePumpSpreadShown() &&
+        schematic->SpreadSettings() &&
+        ChargePumpFileText(*schematic->ChargePumpShown()) == ChargePumpFileText(r)) {
+        const ToleranceSettings& t = *schematic->SpreadSettings();
+        tolerance =
+            ChargePumpToleranceSettings{t.resistorPercent, t.capacitorPercent, t.draws, t.seed};
+        spread = &*schematic->ChargePumpSpreadShown();
+    }
+    DesignReportContent content;
+    content.title = "Phasewright design report";
+    content.subtitle = ReportDateText(ProtocolNow());
+    std::vector<std::string> pictureErrors;
+    FillChargePumpReport(text, r.settings,
+                         ChargePumpComponentLines(r, text.designed, text.built, text.builtFigures,
+                                                  tolerance ? &*tolerance : nullptr, spread),
+                         content, pictureErrors);
+    if (!pictureErrors.empty())
+        return QString::fromStdString(pictureErrors.front());
+    const QString failure = WriteDesignReport(path, content, &pages);
+    return failure.isEmpty() ? QString() : ExportFailedText(path, failure);
+}
+
 }  // namespace
 
 void MainWindow::SaveDesignReport() {
@@ -123,9 +157,25 @@ void MainWindow::SaveDesignReport() {
         dialogs_.MessageBox(ParamsFileTargetText(path), QStringLiteral("Design Report"));
         return;
     }
+    const QString caption = QStringLiteral("Design Report");
+    if (const std::optional<ChargePumpRecord> cp = ChargePumpLoop()) {
+        int pages = 0;
+        const QString failure =
+            WriteChargePumpReport(path, *cp, findChild<SchematicWindow*>(), pages);
+        if (!failure.isEmpty()) {
+            dialogs_.MessageBox(
+                QStringLiteral("The design report was not written: %1").arg(failure), caption);
+            ShowStatus(QStringLiteral("Design report not written"));
+            return;
+        }
+        ShowStatus(QStringLiteral("Design report saved to %1 (%2 %3)")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(pages)
+                       .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
+        return;
+    }
     const LoopConfig c = CurrentLoopConfig();
     const PoleChoice poles = PoleChoiceFromFlags(params_);
-    const QString caption = QStringLiteral("Design Report");
     DesignReportContent content;
     content.title = "Phasewright design report";
     const ProtocolDateTime when = ProtocolNow();
