@@ -85,6 +85,7 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     aboutPanel->hide();
 
     services_.showStatus = [this](const QString& text) { ShowStatus(text); };
+    services_.chargePumpLoop = [this] { return ChargePumpLoop(); };
     BuildSimulationPanel(plotRect);
 
     const bool readFile = LoadParams(true);

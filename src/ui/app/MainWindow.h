@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 #include "platform/Help.h"
@@ -223,6 +224,11 @@ class MainWindow : public QMainWindow {
     // Turns the menus and tool buttons that change the record or start a run off and on (while
     // a simulation runs).
     void SetRecordActionsEnabled(bool enabled);
+    // The charge-pump loop chosen in its file (or the file damaged, which its dialog reports).
+    bool ChargePumpChosenInFile() const;
+    // The loop the Bode, schematic and noise windows work on when it is the charge-pump PLL:
+    // the charge-pump dialog's entries while it lends them its windows, else the stored one.
+    std::optional<ChargePumpRecord> ChargePumpLoop() const;
     // The body of "PLL Design": the dialog reloaded and rearranged, then shown modally.
     void OpenDesignDialog();
 
@@ -276,6 +282,7 @@ class MainWindow : public QMainWindow {
     QRect startLogoRect_;
     QImage startLogo_;
     QString pendingPaintMessage_;
+    std::optional<ChargePumpRecord> chargePumpOnScreen_;  // see ChargePumpLoop
 };
 
 }  // namespace pw

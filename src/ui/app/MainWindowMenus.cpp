@@ -17,11 +17,13 @@
 #include "ui/app/MainWindow.h"
 #include "ui/app/OptionsPanel.h"
 #include "ui/app/ToolGlyphs.h"
+#include "ui/bode/BodeWindow.h"
 #include "ui/chargepump/ChargePumpDialog.h"
 #include "ui/common/Guard.h"
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
 #include "ui/noise/NoiseWindow.h"
+#include "ui/schematic/SchematicWindow.h"
 #include "ui/sim/SimulationPanel.h"
 #include "ui/sweep/SweepWindow.h"
 
@@ -147,6 +149,12 @@ int MainWindow::ShowModalTwice(QDialog& dialog) {
 // leave it as it is: the start logo stays there, as only the simulation and options panels
 // take its place.
 void MainWindow::SetupPLL1Click() {
+    // One way to the loop's settings: the charge-pump PLL, once chosen in its dialog, is set up
+    // there (where the choice is undone too), as "PLL Design" designs it there.
+    if (ChargePumpChosenInFile()) {
+        ChargePump1Click();
+        return;
+    }
     clientArea->update();
     config_->LoadConfigDialog();
     config_->UpdateConfigControls();
@@ -158,18 +166,57 @@ void MainWindow::SetupPLL1Click() {
 
 // The charge-pump loop's settings live in their own file beside the parameter file, which the
 // dialog reads when it opens and writes on "Done".
+bool MainWindow::ChargePumpChosenInFile() const {
+    const ChargePumpLoad cp = LoadChargePumpFile(paramsFile_);
+    return cp.exists && (cp.problem || cp.record.selected);
+}
+
+std::optional<ChargePumpRecord> MainWindow::ChargePumpLoop() const {
+    if (chargePumpOnScreen_)
+        return chargePumpOnScreen_;
+    const ChargePumpLoad cp = LoadChargePumpFile(paramsFile_);
+    if (cp.exists && !cp.problem && cp.record.selected)
+        return cp.record;
+    return std::nullopt;
+}
+
 void MainWindow::ChargePump1Click() {
     LeaveStartLogo();
     clientArea->update();
     ChargePumpDialog dialog(dialogs_, paramsFile_, this);
+    // The Bode and schematic windows are the design dialog's children, which this modal dialog
+    // would block: while it is shown they are its own, and show the loop as its entries give it.
+    auto* bode = findChild<BodeWindow*>();
+    auto* schematic = findChild<SchematicWindow*>();
+    const auto lend = [this, &dialog](QWidget* w, const ChargePumpRecord& r) {
+        chargePumpOnScreen_ = r;
+        if (w->parentWidget() != &dialog)
+            w->setParent(&dialog, w->windowFlags());
+    };
+    if (bode)
+        dialog.SetOpenBode([lend, bode](const ChargePumpRecord& r) {
+            lend(bode, r);
+            bode->Open();
+        });
+    if (schematic)
+        dialog.SetOpenSchematic([lend, schematic](const ChargePumpRecord& r) {
+            lend(schematic, r);
+            schematic->Open();
+        });
     modalRunner_(dialog);
+    chargePumpOnScreen_.reset();
+    for (QWidget* w : {static_cast<QWidget*>(bode), static_cast<QWidget*>(schematic)}) {
+        if (w != nullptr && w->parentWidget() == &dialog) {
+            w->hide();
+            w->setParent(designDialog_, w->windowFlags());
+        }
+    }
 }
 
 void MainWindow::PLLDesign1Click() {
     // The loop the program works on may be the charge-pump PLL, whose design is its own dialog;
     // a damaged settings file is reported there too.
-    if (const ChargePumpLoad cp = LoadChargePumpFile(paramsFile_);
-        cp.exists && (cp.problem || cp.record.selected)) {
+    if (ChargePumpChosenInFile()) {
         ChargePump1Click();
         return;
     }

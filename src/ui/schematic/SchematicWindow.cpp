@@ -348,6 +348,14 @@ void SchematicWindow::Open() {
 }
 
 void SchematicWindow::ShowSchematic() {
+    if (std::optional<ChargePumpRecord> cp = ChargePumpLoopNow()) {
+        ShowChargePumpSchematic(*cp);
+        return;
+    }
+    chargePump_.reset();
+    chargePumpBuilt_.reset();
+    chargePumpSpread_.reset();
+    asBuiltNote->setText(QString::fromStdString(AsBuiltThresholdText()));
     for (QLabel* v : {stSchemaR1Val, stSchemaR2Val, stSchemaR4Val, stSchemaR5Val, stSchemaC2Val,
                       stSchemaC3Val, stSchemaC5Val}) {
         v->setText(kBlankValue);
@@ -371,26 +379,28 @@ void SchematicWindow::ShowSchematic() {
     captionText_ = QString::fromLatin1(choice.caption);
     loadError_.clear();
 
-    if (choice.drawingFile) {
-        // The caption and rows are already right; a drawing that cannot be read only leaves
-        // the picture empty, with the reason in it.
-        const QString name = QString::fromLatin1(choice.drawingFile);
-        const QString path = FindDataFile(name);
-        if (path.isEmpty()) {
-            loadError_ = QStringLiteral("The drawing %1 was not found").arg(name);
+    // The caption and rows are already right; a drawing that cannot be read only leaves the
+    // picture empty, with the reason in it.
+    if (choice.drawingFile)
+        LoadDrawing(QString::fromLatin1(choice.drawingFile));
+    update();
+}
+
+void SchematicWindow::LoadDrawing(const QString& name) {
+    const QString path = FindDataFile(name);
+    if (path.isEmpty()) {
+        loadError_ = QStringLiteral("The drawing %1 was not found").arg(name);
+    } else {
+        MetafileLoadResult r = Metafile::Load(path);
+        if (r) {
+            *drawing_ = std::move(r.metafile);
         } else {
-            MetafileLoadResult r = Metafile::Load(path);
-            if (r) {
-                *drawing_ = std::move(r.metafile);
-            } else {
-                loadError_ = r.error;
-            }
-        }
-        if (!loadError_.isEmpty()) {
-            services_.dialogs.MessageBox(loadError_, QString::fromLatin1(kAppTitle));
+            loadError_ = r.error;
         }
     }
-    update();
+    if (!loadError_.isEmpty()) {
+        services_.dialogs.MessageBox(loadError_, QString::fromLatin1(kAppTitle));
+    }
 }
 
 int SchematicWindow::UnitIndex(const QListWidget* list) {
@@ -423,6 +433,12 @@ void SchematicWindow::ShowSchemaEntryError(int errorNumber) {
 }
 
 void SchematicWindow::CalculateSchematic() {
+    // The charge-pump loop is designed afresh from its stored settings (the voltage loops'
+    // design dialog and entries have no part in it).
+    if (std::optional<ChargePumpRecord> cp = ChargePumpLoopNow()) {
+        ShowChargePumpSchematic(*cp);
+        return;
+    }
     // The parts come from the record: the design as the dialog shows it now goes there first.
     if (takeDesign_ && !takeDesign_())
         return;
@@ -511,6 +527,10 @@ void SchematicWindow::CalculateSpread() {
 }
 
 void SchematicWindow::SpreadAgain() {
+    if (chargePump_) {
+        CalculateChargePumpSpread();
+        return;
+    }
     if (!asBuilt_) {
         services_.dialogs.MessageBox(
             "Press Calculate first: the spread is that of the parts it finds",
@@ -560,6 +580,10 @@ void SchematicWindow::ShowSpread() {
 }
 
 void SchematicWindow::WriteSpiceNetlist() {
+    if (chargePump_) {
+        WriteChargePumpNetlist();
+        return;
+    }
     Dialogs& d = services_.dialogs;
     const QString caption = QString::fromLatin1(kAppTitle);
     if (!asBuilt_) {
@@ -572,6 +596,13 @@ void SchematicWindow::WriteSpiceNetlist() {
         d.MessageBox("This loop has no filter circuit to write", caption);
         return;
     }
+    SaveNetlist(SpiceNetlistText(*net, SchematicFor(asBuiltConfig_).caption,
+                                 SpiceBenchFor(services_.params)));
+}
+
+void SchematicWindow::SaveNetlist(const std::string& text) {
+    Dialogs& d = services_.dialogs;
+    const QString caption = QString::fromLatin1(kAppTitle);
     const QString name =
         d.SaveFileName("SPICE netlist", "filter.cir", "SPICE netlist (*.cir);;All files (*)");
     if (name.isEmpty())
@@ -586,8 +617,6 @@ void SchematicWindow::WriteSpiceNetlist() {
         d.MessageBox(ParamsFileTargetText(name), caption);
         return;
     }
-    const std::string text = SpiceNetlistText(*net, SchematicFor(asBuiltConfig_).caption,
-                                              SpiceBenchFor(services_.params));
     const ReplaceResult r = ReplaceFile(path, [&](std::ostream& out) {
         out << text;
         return static_cast<bool>(out);
@@ -679,6 +708,11 @@ void SchematicWindow::PaintPicture(Canvas& canvas) {
     painter.translate(-source.topLeft());
     PaintSchematicDrawing(canvas, {drawing_.get(), drawRect_, loadError_, ui::FormFont(),
                                    captionFont_, captionText_, std::nullopt});
+    // The charge-pump loop's values are the drawing's caption; it has no sections.
+    if (chargePump_) {
+        painter.restore();
+        return;
+    }
     // Each shown section as a frame with its rows: the designator where its label stands, the
     // value (with the unit chosen for C1 and C4) where its field stands.
     for (QGroupBox* box : {section1Box, section2Box}) {
@@ -709,6 +743,8 @@ void SchematicWindow::PaintPicture(Canvas& canvas) {
 }
 
 std::vector<ComponentRow> SchematicWindow::ComponentRows() const {
+    if (chargePump_)
+        return ChargePumpComponentRows();
     std::vector<ComponentRow> rows;
     auto unitOf = [](const QListWidget* list) {
         const QList<QListWidgetItem*> items = list->selectedItems();
