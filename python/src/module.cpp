@@ -50,6 +50,7 @@
 #include "core/params/ParamTable.h"
 #include "core/schematic/Components.h"
 #include "core/sim/LinearOverlay.h"
+#include "core/sim/Protocol.h"
 #include "core/sim/RunPreparation.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
@@ -879,8 +880,13 @@ py::dict MeasuresDict(const RunMeasures& m, double lockBand, bool noise) {
     py::dict d;
     d["measured"] = m.measured;
     d["locked"] = m.locked;
-    SetFigure(d, "lock_time_s", m.lockTime,
-              !m.measured ? notMeasured : "the loop did not lock within the run");
+    const std::string reason = LockVerdictReason(m);
+    std::string lockGap = notMeasured;
+    if (m.measured) {
+        lockGap = reason.empty() ? "the loop did not lock within the run" : "not locked: " + reason;
+    }
+    SetFigure(d, "lock_time_s", m.lockTime, lockGap);
+    d["never_left_band"] = m.verdict == LockVerdict::NeverLeftBand;
     d["lock_band_deg"] = Figure(lockBand);
     d["cycle_slips"] = m.cycleSlips;
     d["net_turns"] = m.netTurns;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/OptionChecks.h"
@@ -165,6 +167,21 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         runners.emplace_back(sub, c.setup(*sub));
     }
 
+    // `--csv=` reaches the parser as --csv with its value left out, which for --csv means
+    // standard output: an option written with "=" and nothing after it is refused here, as
+    // an empty value is everywhere else.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            break;
+        }
+        if (arg.size() > 3 && arg.substr(0, 2) == "--" && arg.back() == '=' &&
+            arg.find('=') == arg.size() - 1) {
+            err << arg.substr(0, arg.size() - 1) << ": an empty value is not a value\n"
+                << "Run with --help for more information.\n";
+            return kExitUsage;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -47,6 +47,8 @@ struct SimulateArgs {
     std::string seed = "1";  // the noise generator's start state, a fresh program's by default
     std::string lockBand;
     bool lockBandGiven = false;  // an empty --lock-band "" is a bad band, not the default
+    std::string lockTol;
+    bool lockTolGiven = false;
     bool json = false;
     bool linear = false;  // a further CSV column: the linear-theory curve of the second signal
     // The charge-pump loop's own options (refused for the voltage loops).
@@ -54,9 +56,20 @@ struct SimulateArgs {
     std::vector<std::string> chargePumpOptionsGiven;
 };
 
+bool ReadLockTolerance(const std::string& text, bool given, double& tol, std::ostream& err);
+
 // The charge-pump loop's run from the same command line: the options both loops take carry
-// over, those of the sampled voltage loops are refused.
-int RunChargePumpFromArgs(Context& ctx, const SimulateArgs& a, const ChargePumpRecord& record) {
+// over, those of the sampled voltage loops are refused. --lock-tol stands for this run in place
+// of the settings' lock tolerance.
+int RunChargePumpFromArgs(Context& ctx, const SimulateArgs& a, const ChargePumpRecord& stored) {
+    ChargePumpRecord record = stored;
+    if (a.lockTolGiven) {
+        double tol = 0.0;
+        if (!ReadLockTolerance(a.lockTol, true, tol, *ctx.err))
+            return kExitUsage;
+        record.settings.lockTolerance = tol;
+        record.settings.lockToleranceInPpm = false;
+    }
     if (!RefuseVoltageOption(ctx, a.noise, "--noise") ||
         !RefuseVoltageOption(ctx, a.filter, "--filter") ||
         !RefuseVoltageOption(ctx, a.noFilter, "--no-filter"))
@@ -204,6 +217,24 @@ bool ReadLockBand(const std::string& text, bool given, double& band, std::ostrea
     return true;
 }
 
+// The --lock-tol text: Hz either side of the final frequency, a number above 0. Not given:
+// no frequency lock time, and lock is the phase's alone.
+bool ReadLockTolerance(const std::string& text, bool given, double& tol, std::ostream& err) {
+    tol = 0.0;
+    if (!given) {
+        return true;
+    }
+    const std::optional<double> v = ParseLockTolerance(text);
+    if (!v) {
+        err << "--lock-tol: \"" << ShownText(text)
+            << "\" is not a tolerance: give the Hz either side of the final frequency, a "
+               "number above 0\n";
+        return false;
+    }
+    tol = *v;
+    return true;
+}
+
 // The lines of what the run measured of its own acquisition, after the summary's others.
 void PrintMeasures(std::ostream& out, const SimulEngine& engine) {
     const RunMeasures& m = engine.Measures();
@@ -212,11 +243,18 @@ void PrintMeasures(std::ostream& out, const SimulEngine& engine) {
         out << "lock: not measured\n";
         return;
     }
-    if (m.locked) {
+    const std::string reason = LockVerdictReason(m);
+    if (m.verdict == LockVerdict::NeverLeftBand) {
+        out << "lock: locked, never left the band (band +-" << band << " deg)\n";
+    } else if (m.locked) {
         out << "lock: locked at t = " << FormatGeneral(m.lockTime, 4) << " s (band +-" << band
             << " deg)\n";
     } else {
-        out << "lock: not locked (band +-" << band << " deg)\n";
+        out << "lock: not locked" << (reason.empty() ? "" : ": " + reason) << " (band +-" << band
+            << " deg)\n";
+    }
+    if (std::isfinite(m.frequencyTolerance)) {
+        out << "frequency lock: " << FrequencyLockText(m) << "\n";
     }
     out << "cycle slips: " << m.cycleSlips << "\n";
     out << "net turns: " << m.netTurns << "\n";
@@ -238,9 +276,19 @@ Json MeasuresJson(const SimulEngine& engine) {
     const char* notMeasured = "not measured";
     j["measured"] = m.measured;
     j["locked"] = m.locked;
-    SetFigure(j, "lock_time_s", m.lockTime,
-              !m.measured ? notMeasured : "the loop did not lock within the run");
+    const std::string reason = LockVerdictReason(m);
+    std::string lockGap = notMeasured;
+    if (m.measured) {
+        lockGap = reason.empty() ? "the loop did not lock within the run" : "not locked: " + reason;
+    }
+    SetFigure(j, "lock_time_s", m.lockTime, lockGap);
+    j["never_left_band"] = m.verdict == LockVerdict::NeverLeftBand;
     j["lock_band_deg"] = FiniteOrNull(engine.LockBand());
+    if (std::isfinite(m.frequencyTolerance)) {
+        j["lock_tolerance_hz"] = m.frequencyTolerance;
+        SetFigure(j, "frequency_lock_time_s", m.frequencyLockTime,
+                  "the frequency was outside the tolerance at the end");
+    }
     j["cycle_slips"] = m.cycleSlips;
     j["net_turns"] = m.netTurns;
     SetFigure(j, "final_frequency_error_hz", m.finalFrequencyError, notMeasured);
@@ -289,7 +337,8 @@ std::optional<RunRequest> RequestOf(const SimulateArgs& a, std::ostream& err) {
     request.noise = a.noise;
     request.noFilter = a.noFilter;
     request.time = a.time;
-    if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, err)) {
+    if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, err) ||
+        !ReadLockTolerance(a.lockTol, a.lockTolGiven, request.lockTolerance, err)) {
         return std::nullopt;
     }
     return request;
@@ -457,6 +506,11 @@ const CommandRegistrar kSimulate({
                            "Degrees either side of the settled phase error that count as lock "
                            "(default: a tenth of the detector's linear half-range: 9 for the "
                            "multiplier and EXOR, 18 for the JK flip-flop, 36 for the PFD)");
+        auto* tol = sub.add_option(
+            "--lock-tol", a->lockTol,
+            "HZ: also measure the frequency lock time, the time after which the oscillator's "
+            "frequency (per reference period, at the detector) stays within +-HZ of its final "
+            "value, and count the run locked only with its final frequency error within +-HZ");
         sub.add_flag("--json", a->json,
                      "Print the run's figures and what it measured as one JSON object instead "
                      "of the summary. cycle_slips counts slip events (each passage of the phase "
@@ -487,8 +541,9 @@ const CommandRegistrar kSimulate({
         };
         for (CLI::Option* o : cpOptions)
             o->check(NonEmptyValue());
-        return [a, band, cpOptions](Context& ctx) {
+        return [a, band, tol, cpOptions](Context& ctx) {
             a->lockBandGiven = band->count() > 0;
+            a->lockTolGiven = tol->count() > 0;
             a->chargePumpOptionsGiven.clear();
             for (const CLI::Option* o : cpOptions)
                 if (o->count() > 0)

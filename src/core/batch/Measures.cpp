@@ -99,6 +99,8 @@ double BatchMeasureValue(const RunMeasures& r, BatchMeasure m) {
             return r.measured ? r.phaseErrorRms : kNaN;
         case BatchMeasure::Locked:
             return r.measured ? (r.locked ? 1.0 : 0.0) : kNaN;
+        case BatchMeasure::FreqLockTime:
+            return r.measured ? r.frequencyLockTime : kNaN;
     }
     return kNaN;
 }
@@ -118,6 +120,10 @@ const char* BatchMeasureGap(const RunMeasures& r, BatchMeasure m, bool failed, b
             return noise ? "not locked" : "measured with noise only";
         case BatchMeasure::FreqError:
             return "not measured";
+        case BatchMeasure::FreqLockTime:
+            return std::isfinite(r.frequencyTolerance)
+                       ? "the frequency was outside the tolerance at the end"
+                       : "measured only with --lock-tol";
         case BatchMeasure::Slips:
         case BatchMeasure::Locked:
             break;

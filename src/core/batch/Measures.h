@@ -16,19 +16,20 @@
 
 namespace pw {
 
-enum class BatchMeasure { LockTime, Slips, FreqError, PhaseRms, Locked };
+enum class BatchMeasure { LockTime, Slips, FreqError, PhaseRms, Locked, FreqLockTime };
 
 struct BatchMeasureName {
     BatchMeasure measure;
     const char* name;    // as --measure takes it
     const char* column;  // the CSV column and the JSON key
 };
-inline constexpr std::array<BatchMeasureName, 5> kBatchMeasures = {{
+inline constexpr std::array<BatchMeasureName, 6> kBatchMeasures = {{
     {BatchMeasure::LockTime, "lock-time", "lock_time_s"},
     {BatchMeasure::Slips, "slips", "cycle_slips"},
     {BatchMeasure::FreqError, "freq-error", "final_frequency_error_hz"},
     {BatchMeasure::PhaseRms, "phase-rms", "phase_error_rms_deg"},
     {BatchMeasure::Locked, "locked", "locked"},
+    {BatchMeasure::FreqLockTime, "freq-lock-time", "frequency_lock_time_s"},
 }};
 
 const char* BatchMeasureText(BatchMeasure m);

@@ -47,6 +47,7 @@ PreparedRun PrepareRun(const PLLParams& stored, const RunRequest& request) {
     run.options.addNoise = request.noise;
     run.options.filter = !adpll && !request.noFilter;
     run.options.lockBand = request.lockBand;
+    run.options.lockTolerance = request.lockTolerance;
     if (!SettleTime(run, request)) {
         return run;
     }

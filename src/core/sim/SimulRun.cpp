@@ -208,6 +208,12 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
     const float theta = SetUpDetector();
     SetUpStartState(theta, o.phiStep);
     loop_.run.lockBand = LockBandOf(o);
+    loop_.run.lockTolerance = LockToleranceAcceptable(o.lockTolerance) ? o.lockTolerance : 0.0;
+    // The sampled loops' error at rest is minus the oscillator's start phase there; the
+    // ADPLL's Theta_E is 0 at rest.
+    loop_.run.restPhase = loop_.run.types.loop == LoopCategory::ADPLL
+                              ? 0.0
+                              : -static_cast<double>(theta) * 180.0 / kPiD;
 }
 
 void SimulEngine::SetUpStimulus(SimulOptions& o) {
@@ -484,7 +490,15 @@ std::string SimulEngine::CheckRecords(const FloatVector* from, const FloatVector
 
 SimulStageEnd SimulEngine::EndStage(SimulStageEnd end, const FloatVector* written) {
     if (end.completed()) {
-        measures_ = lockMeter_.Finish(LockBand(), options_.addNoise);
+        LockCriteria c;
+        c.band = LockBand();
+        c.noise = options_.addNoise;
+        c.restPhase = loop_.run.restPhase;
+        c.halfRange = DetectorHalfRange(loop_.run.types.pd);
+        if (loop_.run.lockTolerance > 0.0) {
+            c.frequencyTolerance = loop_.run.lockTolerance;
+        }
+        measures_ = lockMeter_.Finish(c);
     }
     if (!end.failure.empty()) {
         FloatVectorType().swap(trace_);

@@ -166,6 +166,8 @@ class SimulEngine {
     const RunMeasures& Measures() const { return measures_; }
     // The lock band the last run was measured with, in degrees.
     double LockBand() const { return loop_.run.lockBand; }
+    // The frequency tolerance the last run was measured with (Hz), 0 when none was asked for.
+    double LockTolerance() const { return loop_.run.lockTolerance; }
     const LoopConfig& Config() const { return config_; }
 
     // Per-run arrays (see Reference.h); RefEdges holds absolute times in reference periods

@@ -114,6 +114,10 @@ struct SimulOptions {
     // Degrees either side of the settled phase error that count as lock (LockMeter.h); 0
     // takes the detector's default.
     double lockBand = 0.0;
+    // Hz either side of the final frequency within which the oscillator counts as in lock by
+    // frequency (the frequency lock time), and the final frequency error allowed for lock; 0:
+    // none asked for.
+    double lockTolerance = 0.0;
 };
 
 // What the run would allocate, in bytes, and how many events the ADPLL loop would serve or

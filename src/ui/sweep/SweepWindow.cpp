@@ -23,6 +23,7 @@
 #include "core/design/LoopFlags.h"
 #include "core/params/Convert.h"
 #include "core/params/SlotUnits.h"
+#include "core/sim/LockMeter.h"
 #include "paint/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
@@ -154,8 +155,11 @@ void SweepWindow::BuildControls() {
     label("measureLabel", "Measure", row, 0);
     measureList = new QComboBox(controls);
     measureList->setObjectName(QStringLiteral("measureList"));
+    // The frequency lock time needs a tolerance, which the window does not take.
     for (const BatchMeasureName& m : kBatchMeasures) {
-        measureList->addItem(QString::fromLatin1(m.name));
+        if (m.measure != BatchMeasure::FreqLockTime) {
+            measureList->addItem(QString::fromLatin1(m.name));
+        }
     }
     grid->addWidget(measureList, row++, 1);
     label("runsLabel", "Runs per point", row, 0);
@@ -168,6 +172,13 @@ void SweepWindow::BuildControls() {
     label("seedLabel", "Seed", row, 0);
     seedEdit = MakeEdit(controls, "seedEdit", kDefaultSeed);
     grid->addWidget(seedEdit, row++, 1);
+    // Empty: the detector's own band, as `sweep` without --lock-band.
+    label("lockBandLabel", "Lock band [deg]", row, 0);
+    lockBandEdit = MakeEdit(controls, "lockBandEdit", "");
+    lockBandEdit->setToolTip(QStringLiteral(
+        "Degrees either side of the settled phase error that count as lock; empty: the "
+        "detector's default"));
+    grid->addWidget(lockBandEdit, row++, 1);
 
     runButton = MakeButton(controls, "runButton", "Run");
     cancelButton = MakeButton(controls, "cancelButton", "Cancel");
@@ -300,6 +311,18 @@ std::optional<SweepPlan> SweepWindow::ReadSweepEntries() {
         return std::nullopt;
     }
     plan.seed = *seed;
+    const std::string band = lockBandEdit->text().trimmed().toStdString();
+    if (!band.empty()) {
+        const std::optional<double> b = ParseLockBand(band);
+        if (!b) {
+            Refuse(lockBandEdit,
+                   QString::fromStdString("Lock band: \"" + ShownText(band) +
+                                          "\" is not a band: give the degrees either side of the "
+                                          "settled phase error, a number above 0 and at most 180"));
+            return std::nullopt;
+        }
+        plan.lockBand = *b;
+    }
     plan.noise = noiseCheck->isChecked();
     if (plan.TotalRuns() > kGridMaxRuns) {
         Refuse(runsEdit,
