@@ -298,12 +298,46 @@ float SimulEngine::SetUpDetector() {
             return -kPiPrime / 2.0f;
         case PDModel::JK:
             Slot(pdJK_, params_, s);
-            return kPiPrime;
+            if (s->types.loop == LoopCategory::ADPLL) {
+                return kPiPrime;
+            }
+            return kPiPrime - static_cast<float>(JKRippleLead());
         case PDModel::PFD:
             break;
     }
     Slot(pdPFD_, params_, s);
     return 0.0f;
+}
+
+double SimulEngine::JKRippleLead() const {
+    const PLLParams& P = *params_;
+    const RunSetup& r = loop_.run;
+    // What of Ud reaches the VCO at once: all of it without a filter, else the first sample's
+    // share of the filter's difference equation (its gain at high frequencies).
+    double direct = 1.0;
+    if (config_.order != 1 && !loop_.filter.bypassed) {
+        switch (r.types.lf) {
+            case LFModel::PassiveLL:
+                direct = lfPassive_->B0;
+                break;
+            case LFModel::ActiveLL:
+                direct = lfActive_->B0;
+                break;
+            case LFModel::ActivePI:
+            case LFModel::KCounter:
+                direct = lfPI_->B0;
+                break;
+        }
+    }
+    // At rest the flip-flop is high for the first half of each period and low for the second,
+    // and the oscillator runs that much faster, then slower. Its rising edge must still fall
+    // half a period after the reference's, so it starts behind pi by what the high half adds:
+    // every sample of that half but the first, which runs at the centre frequency.
+    const double n = static_cast<double>(r.nSamp);
+    const double divider = r.types.osc == OscModel::VCOScaler ? static_cast<double>(P.N) : 1.0;
+    const double highSamples = std::max(0.0, n / 2.0 - 1.0);
+    return direct * (static_cast<double>(P.PDSatP) - r.supplyMid) * static_cast<double>(P.K0) *
+           highSamples / (n * static_cast<double>(r.f1) * divider);
 }
 
 void SimulEngine::SetUpStartState(float theta, bool phiStep) {

@@ -202,6 +202,9 @@ class SimulEngine {
     void SetUpLoopFilter();
     void SetUpOscillator();
     float SetUpDetector();
+    // How far the JK flip-flop's square wave at rest advances the oscillator over its high
+    // half-period through the filter, in radians; the oscillator starts that much behind.
+    double JKRippleLead() const;
     void SetUpStartState(float theta, bool phiStep);
     double LockBandOf(const SimulOptions& o) const;
     // The noise, its band-limited samples and the records of a noisy reference.

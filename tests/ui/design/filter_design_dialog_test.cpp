@@ -649,16 +649,18 @@ TEST_F(DesignDialog, AcquisitionSummaryLinesOfAnEstimate) {
     e.holdUp = 20000.0;
     e.holdDown = 15000.0;
     e.holdLimit = "VCO";
-    e.lockIn = AcquisitionFigure{true, 1234.5, "", true};
-    e.lockInTime = AcquisitionFigure{true, 0.00025, "", true};
-    e.pullIn = AcquisitionFigure{false, 0.0, "active PI filter", true};
-    e.pullInTime = AcquisitionFigure{false, 0.0, "no pull-in limit", false};
+    // Each figure says in brackets which approximation it comes from, where it has one.
+    e.holdBasis = "static";
+    e.lockIn = AcquisitionFigure{true, 1234.5, "", true, "one beat"};
+    e.lockInTime = AcquisitionFigure{true, 0.00025, "", true, ""};
+    e.pullIn = AcquisitionFigure{false, 0.0, "active PI filter", true, ""};
+    e.pullInTime = AcquisitionFigure{false, 0.0, "no pull-in limit", false, ""};
     e.offset = 2000.0;
     e.offsetRegion = "pull-in";
     EXPECT_EQ(AcquisitionSummaryText(e),
               "acquisition:\r\n"
-              "  hold range: -15000 Hz .. +20000 Hz (set by the VCO)\r\n"
-              "  lock-in range: +-1234.5 Hz\r\n"
+              "  hold range: -15000 Hz .. +20000 Hz (set by the VCO) [static]\r\n"
+              "  lock-in range: +-1234.5 Hz [one beat]\r\n"
               "  lock-in time: 0.00025 s\r\n"
               "  pull-in range: unbounded (active PI filter)\r\n"
               "  pull-in time for df = 2000 Hz: not applicable (no pull-in limit) (pull-in)\r\n");
@@ -668,8 +670,8 @@ TEST_F(DesignDialog, AcquisitionSummaryLinesOfAnEstimate) {
         "acquisition (dominant second-order approximation from the designed wn and zeta):\r\n");
     // A range that does not apply has no sign in front of its reason (the ADPLL's lock-in
     // range once read "+-not applicable (...)").
-    e.lockIn = AcquisitionFigure{false, 0.0, "estimated by the hold range only", false};
-    e.pullIn = AcquisitionFigure{true, 5000.0, "", true};
+    e.lockIn = AcquisitionFigure{false, 0.0, "estimated by the hold range only", false, ""};
+    e.pullIn = AcquisitionFigure{true, 5000.0, "", true, ""};
     const std::string text = AcquisitionSummaryText(e);
     EXPECT_NE(text.find("  lock-in range: not applicable (estimated by the hold range only)\r\n"),
               std::string::npos)
