@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ struct SimulateArgs {
     bool lockBandGiven = false;  // an empty --lock-band "" is a bad band, not the default
     bool json = false;
     bool linear = false;  // a further CSV column: the linear-theory curve of the second signal
+    std::optional<double> detectorNoise;  // --detector-noise, dBc/Hz
 };
 
 // The message texts carry the panel's line ends; a terminal wants plain ones.
@@ -233,6 +235,9 @@ Json RunJson(const PLLParams& p, const LoopConfig& config, const SimulOptions& o
         f["frequency_step_hz"] = FiniteOrNull(p.Simuldf);
     }
     f["noise"] = o.addNoise;
+    if (o.detectorWhiteNoise > 0.0) {
+        f["detector_noise_dbc_hz"] = 10.0 * std::log10(o.detectorWhiteNoise / 2.0);
+    }
     f["filtered"] = engine.Filtered();
     f["time_s"] = FiniteOrNull(p.SimulT);
     f["periods"] = std::max(engine.Setup().periods, 0);
@@ -259,6 +264,9 @@ std::optional<RunRequest> RequestOf(const SimulateArgs& a, std::ostream& err) {
     request.time = a.time;
     if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, err)) {
         return std::nullopt;
+    }
+    if (a.detectorNoise) {
+        request.detectorWhiteNoise = DetectorWhiteNoiseDensity(*a.detectorNoise);
     }
     return request;
 }
@@ -358,6 +366,11 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         return kExitUsage;
     }
     PreparedRun run = PrepareRun(stored->params, *request);
+    if (a.detectorNoise && run.config.category == LoopCategory::ADPLL) {
+        *ctx.err << "--detector-noise: the white phase noise at the detector input acts on the "
+                    "LPLL's and the DPLL's detector output; the ADPLL has none\n";
+        return kExitUsage;
+    }
     if (!ReportPreparation(a, run, stored->params.ParamTexts[SlotSimulT], *ctx.err)) {
         return kExitUsage;
     }
@@ -418,6 +431,16 @@ const CommandRegistrar kSimulate({
                            "Degrees either side of the settled phase error that count as lock "
                            "(default: a tenth of the detector's linear half-range: 9 for the "
                            "multiplier and EXOR, 18 for the JK flip-flop, 36 for the PFD)");
+        sub.add_option("--detector-noise", a->detectorNoise,
+                       "White phase noise at the detector input, L in dBc/Hz (one-sided "
+                       "density N0 = 2 10^(L/10) rad^2/Hz): the textbook's model of a loop's "
+                       "input noise, a continuous white noise added to the phase error and "
+                       "drawn afresh every sample (no hold), the budget's detector floor in "
+                       "time. With it a first-order loop reproduces the linear phase variance "
+                       "N0 B_L and Viterbi's mean time between cycle slips. LPLL and DPLL; "
+                       "beside --noise, which holds band-limited noise of an SNR per quarter "
+                       "period")
+            ->check(CLI::Range(-400.0, 100.0));
         sub.add_flag("--json", a->json,
                      "Print the run's figures and what it measured as one JSON object instead "
                      "of the summary. cycle_slips counts slip events (each passage of the phase "
