@@ -675,19 +675,44 @@ bool SimulEngine::StartExtras(SampleExtras& x, std::uint32_t periods, std::uint3
     const RunSetup& run = loop_.run;
     x = SampleExtras{};
     std::vector<double>().swap(periodPhase_);
+    std::vector<double>().swap(referencePhase_);
+    std::vector<double>().swap(oscillatorSteps_);
     const bool white = options_.detectorWhiteNoise > 0.0;
-    if (!white && !options_.recordPhase) {
+    const bool reference = !options_.referenceNoise.empty();
+    const bool oscillator = !options_.oscillatorNoise.empty();
+    if (!white && !reference && !oscillator && !options_.recordPhase) {
         return false;
     }
-    if (white) {
-        // Seeded from the reference noise's generator, which then moves on by one draw, so
-        // that a seed reproduces the run and the next run of a window draws afresh.
-        gaussian_.emplace(0x5eedULL << 32 | noise_.State());
+    // Seeded from the reference noise's generator, which then moves on by one draw, so that
+    // a seed reproduces the run and the next run of a window draws afresh.
+    const std::uint64_t seed = 0x5eedULL << 32 | noise_.State();
+    if (white || reference || oscillator) {
         noise_.Next();
+    }
+    const double sampleHz = static_cast<double>(run.nSamp) * static_cast<double>(run.f1);
+    const std::size_t steps = static_cast<std::size_t>(periods) * run.nSamp;
+    if (reference) {
+        referencePhase_ =
+            SynthesisePhaseNoise(options_.referenceNoise, sampleHz, steps, seed ^ 0x1ULL);
+    }
+    if (oscillator) {
+        oscillatorSteps_ =
+            SynthesisePhaseNoise(options_.oscillatorNoise, sampleHz, steps, seed ^ 0x2ULL);
+        // Increments of the divided phase, the last first so that each reads its predecessor.
+        const double n = static_cast<double>(EffectiveN(*params_, config_));
+        for (std::size_t k = oscillatorSteps_.size(); k-- > 1;) {
+            oscillatorSteps_[k] = (oscillatorSteps_[k] - oscillatorSteps_[k - 1]) / n;
+        }
+        if (!oscillatorSteps_.empty()) {
+            oscillatorSteps_[0] /= n;
+        }
+        x.oscNoise = oscillatorSteps_.data();
+    }
+    if (white || reference) {
+        gaussian_.emplace(seed);
         // Continuous white noise of one-sided density N0, averaged over a sample of dt
         // seconds: variance N0 / (2 dt).
-        const double dt = 1.0 / (static_cast<double>(run.nSamp) * static_cast<double>(run.f1));
-        detectorNoiseRms_ = std::sqrt(options_.detectorWhiteNoise / (2.0 * dt));
+        detectorNoiseRms_ = std::sqrt(options_.detectorWhiteNoise * sampleHz / 2.0);
         Renew(detectorNoise_, static_cast<std::size_t>(chunkPeriods) * run.nSamp);
         x.kd = EffectiveKd(*params_, config_);
         x.onTimePerRad = static_cast<float>(1.0 / (kTwoPiD * static_cast<double>(run.nSamp)));
@@ -700,13 +725,20 @@ bool SimulEngine::StartExtras(SampleExtras& x, std::uint32_t periods, std::uint3
 }
 
 void SimulEngine::PrepareExtras(SampleExtras& x, std::uint32_t from, std::uint32_t to) {
-    if (gaussian_ && options_.detectorWhiteNoise > 0.0) {
-        const std::size_t n = static_cast<std::size_t>(to - from) * loop_.run.nSamp;
-        for (std::size_t i = 0; i < n; ++i) {
-            detectorNoise_[i] = static_cast<float>(detectorNoiseRms_ * gaussian_->Normal());
-        }
-        x.detectorNoise = detectorNoise_.data();
+    const bool white = options_.detectorWhiteNoise > 0.0;
+    if (!white && referencePhase_.empty()) {
+        return;
     }
+    const std::size_t n = static_cast<std::size_t>(to - from) * loop_.run.nSamp;
+    const std::size_t first = static_cast<std::size_t>(from) * loop_.run.nSamp;
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = white ? detectorNoiseRms_ * gaussian_->Normal() : 0.0;
+        if (!referencePhase_.empty()) {
+            v += referencePhase_[first + i];
+        }
+        detectorNoise_[i] = static_cast<float>(v);
+    }
+    x.detectorNoise = detectorNoise_.data();
 }
 
 SimulStageEnd SimulEngine::RunSampled(const SimulProgress& progress) {

@@ -262,6 +262,8 @@ class SimulEngine {
     std::vector<double> refEdges_;
     // The noise options' arrays (StartExtras) and the generator of the detector noise.
     std::vector<float> detectorNoise_;
+    std::vector<double> referencePhase_;   // the reference's phase noise per sample
+    std::vector<double> oscillatorSteps_;  // the oscillator's, as increments per sample
     std::vector<double> periodPhase_;
     std::optional<GaussianNoise> gaussian_;
     double detectorNoiseRms_ = 0.0;

@@ -14,6 +14,7 @@
 #include "core/design/LoopModel.h"
 #include "core/params/PLLParams.h"
 #include "core/sim/LoopState.h"
+#include "core/sim/PhaseNoiseSynthesis.h"
 
 namespace pw {
 
@@ -118,6 +119,13 @@ struct SimulOptions {
     // rad^2/Hz of a continuous white noise added to the phase error the detector sees, drawn
     // afresh every sample (no hold), the textbook's model of a loop's input noise; 0: none.
     double detectorWhiteNoise = 0.0;
+    // The reference's and the free-running oscillator's own phase noise (LPLL, DPLL), as
+    // one-sided densities against offset (PhaseNoiseSynthesis.h); empty: none. The
+    // reference's enters at the detector's input as the white noise above does (through the
+    // detector's linear model); the oscillator's is added to its phase, divided by N behind
+    // the prescaler.
+    PhaseNoiseTable referenceNoise;
+    PhaseNoiseTable oscillatorNoise;
     // Keep the (divided) oscillator's phase at every reference period's end (LPLL, DPLL),
     // for the spectrum and the slip statistics of a run (SimulEngine::PeriodPhase).
     bool recordPhase = false;
