@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ struct SimulateArgs {
     // The charge-pump loop's own options (refused for the voltage loops).
     ChargePumpSimulateArgs chargePump;
     std::vector<std::string> chargePumpOptionsGiven;
+    std::optional<double> detectorNoise;  // --detector-noise, dBc/Hz
 };
 
 bool ReadLockTolerance(const std::string& text, bool given, double& tol, std::ostream& err);
@@ -313,6 +315,9 @@ Json RunJson(const PLLParams& p, const LoopConfig& config, const SimulOptions& o
         f["frequency_step_hz"] = FiniteOrNull(p.Simuldf);
     }
     f["noise"] = o.addNoise;
+    if (o.detectorWhiteNoise > 0.0) {
+        f["detector_noise_dbc_hz"] = 10.0 * std::log10(o.detectorWhiteNoise / 2.0);
+    }
     f["filtered"] = engine.Filtered();
     f["time_s"] = FiniteOrNull(p.SimulT);
     f["periods"] = std::max(engine.Setup().periods, 0);
@@ -340,6 +345,9 @@ std::optional<RunRequest> RequestOf(const SimulateArgs& a, std::ostream& err) {
     if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, err) ||
         !ReadLockTolerance(a.lockTol, a.lockTolGiven, request.lockTolerance, err)) {
         return std::nullopt;
+    }
+    if (a.detectorNoise) {
+        request.detectorWhiteNoise = DetectorWhiteNoiseDensity(*a.detectorNoise);
     }
     return request;
 }
@@ -446,6 +454,11 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         return kExitUsage;
     }
     PreparedRun run = PrepareRun(stored->params, *request);
+    if (a.detectorNoise && run.config.category == LoopCategory::ADPLL) {
+        *ctx.err << "--detector-noise: the white phase noise at the detector input acts on the "
+                    "LPLL's and the DPLL's detector output; the ADPLL has none\n";
+        return kExitUsage;
+    }
     if (!ReportPreparation(a, run, stored->params.ParamTexts[SlotSimulT], *ctx.err)) {
         return kExitUsage;
     }
@@ -511,6 +524,16 @@ const CommandRegistrar kSimulate({
             "HZ: also measure the frequency lock time, the time after which the oscillator's "
             "frequency (per reference period, at the detector) stays within +-HZ of its final "
             "value, and count the run locked only with its final frequency error within +-HZ");
+        sub.add_option("--detector-noise", a->detectorNoise,
+                       "White phase noise at the detector input, L in dBc/Hz (one-sided "
+                       "density N0 = 2 10^(L/10) rad^2/Hz): the textbook's model of a loop's "
+                       "input noise, a continuous white noise added to the phase error and "
+                       "drawn afresh every sample (no hold), the budget's detector floor in "
+                       "time. With it a first-order loop reproduces the linear phase variance "
+                       "N0 B_L and Viterbi's mean time between cycle slips. LPLL and DPLL; "
+                       "beside --noise, which holds band-limited noise of an SNR per quarter "
+                       "period")
+            ->check(CLI::Range(-400.0, 100.0));
         sub.add_flag("--json", a->json,
                      "Print the run's figures and what it measured as one JSON object instead "
                      "of the summary. cycle_slips counts slip events (each passage of the phase "

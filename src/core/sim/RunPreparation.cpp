@@ -48,6 +48,7 @@ PreparedRun PrepareRun(const PLLParams& stored, const RunRequest& request) {
     run.options.filter = !adpll && !request.noFilter;
     run.options.lockBand = request.lockBand;
     run.options.lockTolerance = request.lockTolerance;
+    run.options.detectorWhiteNoise = request.detectorWhiteNoise;
     if (!SettleTime(run, request)) {
         return run;
     }

@@ -35,6 +35,7 @@ struct RunRequest {
     std::vector<TypedSlotText> texts;  // stored after T, in this order
     double lockBand = 0.0;             // SimulOptions::lockBand
     double lockTolerance = 0.0;        // SimulOptions::lockTolerance
+    double detectorWhiteNoise = 0.0;   // SimulOptions::detectorWhiteNoise
     std::uint32_t seedState = NoiseGenerator::kFirstState;
 };
 
