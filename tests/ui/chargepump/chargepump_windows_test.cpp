@@ -226,7 +226,7 @@ TEST_P(ChargePumpWindows, SchematicWindowDrawsTheBuiltLadderWithItsFiguresAndSpr
         EXPECT_FALSE(s->section1Box->isVisible());
 
         // A row per part and four figures; the built fc and margin are the rounded network's.
-        QTableWidget* t = s->tblSchemaAsBuilt;
+        QTableWidget* t = s->asBuiltTable;
         const int parts = 3 + 2 * (r.settings.order - 2);
         ASSERT_EQ(t->rowCount(), parts + 4);
         EXPECT_EQ(t->item(0, 0)->text(), "C1");
