@@ -37,6 +37,7 @@
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 #include "paint/ChargePumpPicture.h"
+#include "paint/ChargePumpReport.h"
 #include "paint/ChargePumpRunPaint.h"
 #include "paint/DesignReport.h"
 #include "paint/ReportPictures.h"
@@ -290,8 +291,6 @@ int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record
     content.title = "Phasewright design report";
     content.subtitle = "Parameters: " + ChargePumpFileOf(ctx.paramsFile).string() + "; " +
                        ProtocolDateLine(ProtocolNow());
-    content.configuration = text.configuration;
-    content.design = text.design;
     std::vector<std::string> args{"components"};
     const std::pair<const char*, const std::optional<std::string>*> passed[] = {
         {"--tolerance", &o.tolerance}, {"--draws", &o.draws}, {"--seed", &o.seed}};
@@ -304,16 +303,11 @@ int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record
     const auto components = CommandLines(ctx, args);
     if (!components)
         return kExitUsage;
-    content.components = *components;
     EnsureGuiApplication();
-    std::string pictureError;
-    content.schematic = ChargePumpSchematicPicture(text.built, pictureError);
-    if (!pictureError.empty())
-        *ctx.err << "report: " << pictureError << "\n";
-    pictureError.clear();
-    content.bode = ChargePumpBodePicture(text.designed, record.settings, {}, pictureError);
-    if (!pictureError.empty())
-        *ctx.err << "report: " << pictureError << "\n";
+    std::vector<std::string> pictureErrors;
+    FillChargePumpReport(text, record.settings, *components, content, pictureErrors);
+    for (const std::string& e : pictureErrors)
+        *ctx.err << "report: " << e << "\n";
     // The simulation page: the run `simulate` makes of the stored settings, as it makes it.
     const ChargePumpRunRequest request;
     const PreparedChargePumpRun prepared = PrepareChargePumpRun(record.settings, request);

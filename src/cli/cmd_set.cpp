@@ -38,11 +38,9 @@ int RunSet(Context& ctx, const std::vector<std::string>& all) {
     // The charge-pump loop's keys go to its own file beside the parameter file; they are
     // checked before anything is saved, and saved after the parameter file.
     // From reading to saving: another program's change in between would be lost.
-    const ParamsFileLock lock = ParamsFileLock::Acquire(ctx.paramsFile);
-    if (lock.Failure()) {
-        *ctx.err << *lock.Failure() << "\n";
+    std::optional<ParamsFileLock> lock;
+    if (!ctx.LockForChange(lock))
         return kExitUsage;
-    }
     std::vector<std::string> assignments;
     std::vector<std::string> chargePump;
     for (const std::string& a : all)

@@ -60,6 +60,8 @@ struct SweepPlan {
     std::uint64_t seed = 1;
     bool fStep = false, phiStep = false, noise = false, noFilter = false;
     std::string time;
+    double lockBand = 0.0;       // degrees, 0: the detector's default (SimulOptions::lockBand)
+    double lockTolerance = 0.0;  // Hz, 0: none (SimulOptions::lockTolerance)
     // The charge-pump loop's settings when they select it: every point is that loop's run,
     // made as `simulate` makes it, its axes the settings' keys.
     std::optional<ChargePumpRecord> chargePump;

@@ -99,6 +99,9 @@ class SimulationPanel : public QObject {
 
     // Runs every time the panel is opened.
     void PreparePanel();
+    // Shows the entries the loop configuration runs with (nSamp and Filter not for the ADPLL);
+    // for a configuration changed while the panel is open.
+    void ShowEntriesForLoop();
     // Copies slots 0..7 and the stimulus flags into the controls (after the parameters load).
     void LoadFromParams();
 
@@ -175,16 +178,16 @@ class SimulationPanel : public QObject {
     QLabel* stSimulNoiseBW = nullptr;
     QCheckBox* cbSimulFilter = nullptr;
     // Draws the loop's linear-theory response to the run's stimulus over the second signal.
-    QCheckBox* cbSimulLinear = nullptr;
+    QCheckBox* linearTheoryCheck = nullptr;
     QPushButton* ButtonSimulHelp = nullptr;
     QPushButton* ButtonSimulRun = nullptr;
     QPushButton* ButtonSimulPrintProt = nullptr;
     QPushButton* ButtonSimulExit = nullptr;
     // Shown over the plot area with the progress note while a run computes.
-    QProgressBar* SimulProgressBar = nullptr;
-    QPushButton* ButtonSimulCancel = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* cancelButton = nullptr;
     // The values under the mouse while it hovers over the plot of a result on screen.
-    QLabel* SimulCursorReadout = nullptr;
+    QLabel* cursorReadout = nullptr;
 
     // The text painted over the plot area while a run is being computed.
     static constexpr const char* kProgressText = RunProgressCover::kText;
@@ -221,6 +224,8 @@ class SimulationPanel : public QObject {
     void UpdateRunProgress();
     void ShowRunWarning(const std::string& text, const char* caption);
     void TakeFinishedRun(std::unique_ptr<RunState> run);
+    // A line in the main window's status bar (when the services have one).
+    void ShowStatus(const QString& text);
     void ReportRunEnded(bool completed, const RunMeasures& measures);
 
     // SimulationPanelDisplay.cpp: the display of the run on screen.

@@ -107,13 +107,13 @@ void SimulationPanel::SetPlotRect(const QRect& plotRect) {
 void SimulationPanel::InvalidateResults() {
     resultsValid_ = false;
     navigation_->ClearMarks();
-    SimulCursorReadout->hide();
+    cursorReadout->hide();
 }
 
 void SimulationPanel::BuildNavigation() {
     navigation_ = new PlotNavigation(
         clientArea_, timeScrollBar_, *EditSimulZoomFact, [this] { return NavigablePlot(); }, this);
-    SimulCursorReadout = navigation_->Readout();
+    cursorReadout = navigation_->Readout();
 }
 
 // The mouse reads and moves the plot only while a result is on screen and no run is going.

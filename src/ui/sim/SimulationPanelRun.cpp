@@ -74,8 +74,8 @@ void SimulationPanel::BuildRunControls() {
     progress_ = std::make_unique<RunProgressCover>(
         clientArea_, services_.params, *this, services_.dialogs,
         [this] { ButtonSimulCancelClick(); }, [this] { UpdateRunProgress(); });
-    SimulProgressBar = progress_->Bar();
-    ButtonSimulCancel = progress_->CancelButton();
+    progressBar = progress_->Bar();
+    cancelButton = progress_->CancelButton();
     worker_ = std::make_unique<RunWorker>(
         *this,
         [this](const std::string& text, const char* caption) { ShowRunWarning(text, caption); },
@@ -165,6 +165,7 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
         // as a refusal all the same.
         ShowRefusal(*outcome.refusal);
         lastOutcome_ = RunOutcome::Refused;
+        ShowStatus(QStringLiteral("Simulation refused"));
         return;
     }
     if (!outcome.failure.empty()) {
@@ -173,7 +174,10 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
         display_.reset();
         shownRun_ = std::move(run);
         resultsValid_ = false;
+        // The entries show the record again, which is what is stored.
+        LoadFromParams();
         clientArea_.update();
+        ShowStatus(QStringLiteral("Simulation failed"));
         services_.dialogs.MessageBox(QString::fromStdString(shownRun_->outcome.failure),
                                      QString::fromLatin1(kSimulFailedCaption));
         lastOutcome_ = RunOutcome::Failed;
@@ -181,6 +185,9 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
     }
     if (outcome.cancelled) {
         lastOutcome_ = RunOutcome::Cancelled;
+        // The record is the one of the run on screen; the entries show it again rather than
+        // the cancelled run's, which nothing has stored.
+        LoadFromParams();
         clientArea_.update();
         ReportRunEnded(false, RunMeasures{});
         return;
@@ -199,6 +206,11 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
     CreateDisplay();
     lastOutcome_ = RunOutcome::Done;
     ReportRunEnded(true, Engine().Measures());
+}
+
+void SimulationPanel::ShowStatus(const QString& text) {
+    if (services_.showStatus)
+        services_.showStatus(text);
 }
 
 void SimulationPanel::ReportRunEnded(bool completed, const RunMeasures& measures) {

@@ -122,7 +122,7 @@ TEST_F(SimScreenshots, ChargePumpJump) {
     r.settings.mismatchPercent = 2.0;
     ASSERT_FALSE(SaveChargePumpFile(r, dir.File("PARAMS.TXT").toStdString()));
     window->RunSimulation1Click();
-    panel->cbSimulLinear->setChecked(true);
+    panel->linearTheoryCheck->setChecked(true);
     RunPanel();
     Save("sim-chargepump-jump.png");
 }
@@ -160,7 +160,7 @@ TEST_F(SimScreenshots, LinearTheoryOverlay) {
     c.rbConfigDPLLExor->setChecked(true);
     Design();
     window->RunSimulation1Click();
-    panel->cbSimulLinear->setChecked(true);
+    panel->linearTheoryCheck->setChecked(true);
     QPixmap shots[2];
     const char* steps[2] = {"200", "30000"};
     for (int i = 0; i < 2; ++i) {
