@@ -35,9 +35,14 @@ class Canvas;
 class ToleranceHistogramWidget;
 
 // Where the drawing goes in a window's own area of the given size: its aspect fixed by the
-// width, lowered where a low window would put it (and its caption line of `captionHeight`) on
-// the tolerance row under it.
+// width, lowered where a low window would put it (and its caption line of `captionHeight`)
+// under the tolerance row, which stands kCaptionGap pixels under the caption at the least.
+inline constexpr int kCaptionGap = 6;
+// The tolerance row's place, as a fraction of the height, where nothing pushes it up.
+inline constexpr double kToleranceRowTop = 0.735;
 QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight);
+// The same with the tolerance row at `rowTop` pixels.
+QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight, int rowTop);
 
 class SchematicWindow : public QWidget {
     Q_OBJECT
@@ -161,7 +166,12 @@ class SchematicWindow : public QWidget {
     void ShowAsBuilt(const ComponentsResult& r, float c1, float c4);
     void BuildShortcuts();
     void BuildToleranceControls();
-    void LayoutTolerance();
+    // The buttons, Export, the spread, the tolerance row and the as-built table, which must not
+    // overlap at any size from the minimum up; again when the table's rows change.
+    void LayoutLowerPart();
+    // The as-built table's height for all its rows, and where its bottom goes.
+    int AsBuiltTableHeight() const;
+    int AsBuiltTableBottom() const;
     // Finds and shows the spread for the current comparison; a bad entry changes nothing.
     void CalculateSpread();
     void ShowSpread();

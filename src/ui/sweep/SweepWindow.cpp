@@ -586,7 +586,9 @@ void SweepWindow::ExportPlot() {
 
 SweepPlotView::SweepPlotView(SweepWindow& window) : QWidget(&window), window_(window) {
     setObjectName(QStringLiteral("plotView"));
-    setMinimumSize(300, 200);
+    // Room for the colour key of a second key (170 pixels) beside a plot that still shows
+    // its ticks apart.
+    setMinimumSize(420, 260);
 }
 
 void SweepPlotView::paintEvent(QPaintEvent*) {
