@@ -359,7 +359,7 @@ void BodeWindow::FillMemos() {
 }
 
 void BodeWindow::FormPaint(Canvas& canvas) {
-    const BodePaintSettings settings{plot_, palette().color(QPalette::Button)};
+    const BodePaintSettings settings{plot_, palette().color(QPalette::Button), AsBuiltData()};
     if (const BodeData* d = calculator_.Data()) {
         PaintBode(canvas, *d, settings);
         if (asBuiltData_)
