@@ -22,6 +22,7 @@
 #include "core/schematic/FilterNetlist.h"
 #include "ui/common/AppServices.h"
 #include "ui/common/PictureExport.h"
+#include "ui/common/WindowPrint.h"
 
 class QLabel;
 class QLineEdit;
@@ -52,6 +53,8 @@ class NoiseWindow : public QWidget {
     bool CalculateNoise();
 
     void Redraw();
+    // The printed page: the plot and figures with the loop, the date and every input.
+    FiledPage PrintPage();
     void PrintPlot();
     void ShowHelp();
     void CloseWindow();

@@ -21,14 +21,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/design/LoopFlags.h"
 #include "core/params/FileReplace.h"
 #include "core/params/NumberFormat.h"
 #include "core/params/OutputPath.h"
+#include "core/schematic/BuiltLoopText.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
 #include "core/schematic/SpiceNetlist.h"
 #include "paint/Canvas.h"
 #include "paint/DataFiles.h"
+#include "paint/DesignReport.h"
 #include "paint/SchematicPaint.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
@@ -720,12 +723,23 @@ void SchematicWindow::ButtonSchemaPrintClick() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
         return;
+    ReportPrintJob(services_, PrintFiledPage(PrintPage(), printer));
+}
+
+FiledPage SchematicWindow::PrintPage() {
+    FiledPage page;
+    page.title = "Schematic: " + captionText_.toStdString();
+    page.about = {DescribeConfiguration(services_.params), PrintedWhenText()};
     const QRect source = PictureSource();
-    const QRect target =
-        PrintTargetInt(source.width(), source.height(), printer.PageWidth(), printer.PageHeight());
-    const QString error = PrintPicture(
-        Picture{source.size(), [this](Canvas& c) { PaintPicture(c); }}, target, printer);
-    ReportPrintJob(services_, error);
+    page.picture = Picture{source.size(), [this](Canvas& c) { PaintPicture(c); }};
+    page.paintAt = [this](Canvas& c, double scale) { PaintPicture(c, scale); };
+    // What the window shows under the drawing, in the text components prints.
+    if (asBuilt_)
+        page.lines = ReportLines(AsBuiltTableText(*asBuilt_));
+    if (asBuilt_ && spread_ && spreadSettings_)
+        for (const std::string& l : ReportLines(ToleranceSpreadText(*spreadSettings_, *spread_)))
+            page.lines.push_back(l);
+    return page;
 }
 
 QRect SchematicWindow::PictureSource() const {
@@ -737,7 +751,17 @@ QRect SchematicWindow::PictureSource() const {
     return QRect(left, top, Frac(0.97, cw) - left, Frac(0.8, ch) - top);
 }
 
-void SchematicWindow::PaintPicture(Canvas& canvas) {
+void SchematicWindow::PaintPicture(Canvas& canvas, double scale) {
+    // On paper the values and designators are written at 8.5 points at the least, whatever
+    // the picture is scaled by to fit the page; on screen and in exports as the window shows
+    // them.
+    const int paperPixels =
+        scale < 1.0 ? static_cast<int>(std::ceil(8.5 * kPictureDpi / 72.0 / scale)) : 0;
+    auto forPaper = [paperPixels](QFont f) {
+        if (paperPixels > 0 && f.pixelSize() > 0 && f.pixelSize() < paperPixels)
+            f.setPixelSize(paperPixels);
+        return f;
+    };
     const QRect source = PictureSource();
     canvas.SetBrush(Qt::white);
     canvas.FillRect(QRect(QPoint(0, 0), source.size()));
@@ -763,13 +787,13 @@ void SchematicWindow::PaintPicture(Canvas& canvas) {
         if (!label)
             continue;
         const QPoint at = label->mapTo(this, QPoint(0, 0));
-        canvas.SetFont(label->font());
+        canvas.SetFont(forPaper(label->font()));
         canvas.TextOut(at.x(), at.y(), label->text());
         const QString shown =
             QString::fromStdString(row.value + (row.unit.empty() ? "" : " ") + row.unit);
         const QPoint valueAt = label->parentWidget()->mapTo(
             this, QPoint(Frac(0.35, label->parentWidget()->width()), label->y()));
-        canvas.SetFont(ui::FormFont());
+        canvas.SetFont(forPaper(ui::FormFont()));
         canvas.TextOut(valueAt.x(), valueAt.y(), shown);
     }
     painter.restore();

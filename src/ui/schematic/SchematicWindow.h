@@ -21,6 +21,7 @@
 #include "core/schematic/Tolerance.h"
 #include "paint/Metafile.h"
 #include "ui/common/AppServices.h"
+#include "ui/common/WindowPrint.h"
 
 class QGroupBox;
 class QLabel;
@@ -76,7 +77,12 @@ class SchematicWindow : public QWidget {
     // from the drawing's margin to just past the sections' right border, drawn with its
     // top-left corner at the origin.
     QRect PictureSource() const;
-    void PaintPicture(Canvas& canvas);
+    // `scale`: page pixels per picture pixel on a printed page, where the designators and the
+    // values are written larger so that they read at 8 points at the least.
+    void PaintPicture(Canvas& canvas, double scale = 1.0);
+    // The printed page: the picture with the loop it belongs to, the as-built table and the
+    // tolerance spread as the window shows them.
+    FiledPage PrintPage();
     // The parts the window shows, in its order, with their values and units as shown.
     std::vector<ComponentRow> ComponentRows() const;
 
