@@ -524,6 +524,13 @@ TEST_F(SweepWindowTest, PrintIsThePlotAsVectors) {
     }
     EXPECT_TRUE(text->contains("freq-error"));
     EXPECT_TRUE(text->contains("df"));
+    // A page to file: what it shows, of which loop, from which sweep.
+    const QString simple = text->simplified();
+    EXPECT_TRUE(simple.contains("Sweep: freq-error against df")) << text->toStdString();
+    EXPECT_TRUE(simple.contains(QString::fromStdString("Loop: " + SweepLoopLabel(params))));
+    EXPECT_TRUE(simple.contains("Key 1: df from 100 to 2000 Hz, 4 values evenly spaced"));
+    EXPECT_TRUE(simple.contains("Measure: freq-error (Hz)"));
+    EXPECT_TRUE(simple.contains("Runs per point: 1; noise: none; seed 1"));
     const QImage page = RasterizePdf(pdf, dir);
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(InsideCentral80(InkBox(page), page.size()));
