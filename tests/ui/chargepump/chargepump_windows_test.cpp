@@ -225,22 +225,22 @@ TEST_P(ChargePumpWindows, SchematicWindowDrawsTheBuiltLadderWithItsFiguresAndSpr
         EXPECT_EQ(s->CaptionText().toStdString(), ChargePumpPartsCaption(built));
         EXPECT_FALSE(s->section1Box->isVisible());
 
-        // A row per part and four figures; the built fc and margin are the rounded network's.
+        // Four figures and a row per part; the built fc and margin are the rounded network's.
         QTableWidget* t = s->tblSchemaAsBuilt;
         const int parts = 3 + 2 * (r.settings.order - 2);
         ASSERT_EQ(t->rowCount(), parts + 4);
-        EXPECT_EQ(t->item(0, 0)->text(), "C1");
-        EXPECT_EQ(t->item(parts, 0)->text(), "fc (Hz)");
+        EXPECT_EQ(t->item(0, 0)->text(), "fc (Hz)");
+        EXPECT_EQ(t->item(4, 0)->text(), "C1");
+        EXPECT_EQ(t->item(4, 2)->text().toStdString(), ChargePumpValueText(built.c1, false));
         const double fcBuilt = CrossingHz(built, r.settings);
-        EXPECT_NEAR(t->item(parts, 2)->text().toDouble() / fcBuilt, 1.0, 1e-5);
-        EXPECT_NEAR(t->item(parts + 1, 2)->text().toDouble(), MarginDeg(built, r.settings, fcBuilt),
-                    1e-3);
-        EXPECT_NEAR(t->item(parts, 1)->text().toDouble(), r.settings.fcHz, 1e-2);
+        EXPECT_NEAR(t->item(0, 2)->text().toDouble() / fcBuilt, 1.0, 1e-5);
+        EXPECT_NEAR(t->item(1, 2)->text().toDouble(), MarginDeg(built, r.settings, fcBuilt), 1e-3);
+        EXPECT_NEAR(t->item(0, 1)->text().toDouble(), r.settings.fcHz, 1e-2);
 
         // The spread over the default tolerances holds the built loop's own figures.
         QTableWidget* spread = s->spreadTable;
         ASSERT_TRUE(spread->isVisibleTo(s));
-        ASSERT_EQ(spread->rowCount(), 4);
+        ASSERT_EQ(spread->rowCount(), 3);
         const double lo = spread->item(0, 1)->text().toDouble();
         const double mid = spread->item(0, 2)->text().toDouble();
         const double hi = spread->item(0, 3)->text().toDouble();
