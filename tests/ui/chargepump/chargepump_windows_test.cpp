@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -248,6 +249,21 @@ TEST_P(ChargePumpWindows, SchematicWindowDrawsTheBuiltLadderWithItsFiguresAndSpr
         EXPECT_LE(mid, hi);
         EXPECT_LT(lo, fcBuilt);
         EXPECT_GT(hi, fcBuilt);
+
+        // Exported, the picture holds the ladder's lines in the drawing's rectangle.
+        QTemporaryDir tmp;
+        const QString png = tmp.filePath("schematic.png");
+        dialogs.saveAnswers = {png};
+        s->ExportDrawing();
+        const QImage image(png);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), s->PictureSource().size());
+        int dark = 0;
+        const QRect drawn = s->DrawingRect().translated(-s->PictureSource().topLeft());
+        for (int y = drawn.top(); y < drawn.bottom(); y += 2)
+            for (int x = drawn.left(); x < drawn.right(); x += 2)
+                dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+        EXPECT_GT(dark, 200);
 
         // The parts' CSV: the built values with their units, as the caption has them.
         const std::vector<ComponentRow> rows = s->ComponentRows();
