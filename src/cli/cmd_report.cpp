@@ -25,6 +25,7 @@
 #include "cli/DesignEntryCheck.h"
 #include "cli/OutputTarget.h"
 #include "cli/StopSignals.h"
+#include "core/chargepump/ChargePumpRunOutcome.h"
 #include "core/design/Acquisition.h"
 #include "core/design/DesignSummary.h"
 #include "core/design/LoopConfig.h"
@@ -37,6 +38,7 @@
 #include "core/sim/SimulSetup.h"
 #include "paint/ChargePumpPicture.h"
 #include "paint/ChargePumpReport.h"
+#include "paint/ChargePumpRunPaint.h"
 #include "paint/DesignReport.h"
 #include "paint/ReportPictures.h"
 #include "paint/SignalDisplay.h"
@@ -306,6 +308,29 @@ int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record
     FillChargePumpReport(text, record.settings, *components, content, pictureErrors);
     for (const std::string& e : pictureErrors)
         *ctx.err << "report: " << e << "\n";
+    // The simulation page: the run `simulate` makes of the stored settings, as it makes it.
+    const ChargePumpRunRequest request;
+    const PreparedChargePumpRun prepared = PrepareChargePumpRun(record.settings, request);
+    if (!prepared.ok) {
+        *ctx.err << "charge-pump simulation: " << prepared.error << "\n";
+        return kExitUsage;
+    }
+    ChargePumpRunOutcome run;
+    {
+        const StopOnSignals stopOnSignals;
+        run = RunPreparedChargePump(prepared, request, &StopFlag());
+    }
+    if (run.cancelled) {
+        *ctx.err << "report: cancelled\n";
+        return kExitCancelled;
+    }
+    if (!run.result.ok) {
+        *ctx.err << "charge-pump simulation: " << run.result.error << "\n";
+        return kExitUsage;
+    }
+    QFont axisFont(QStringLiteral("DejaVu Sans"));
+    axisFont.setPointSize(8);
+    AddChargePumpRunToReport(content, run, axisFont);
     int pages = 0;
     const QString error = WriteDesignReport(QFile::decodeName(o.file.c_str()), content, &pages);
     if (!error.isEmpty()) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chargepump/ChargePumpRunOutcome.h"
 #include "core/chargepump/ChargePumpSummary.h"
 #include "core/design/Acquisition.h"
 #include "core/design/ConfigChecks.h"
@@ -24,6 +25,7 @@
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 #include "paint/ChargePumpReport.h"
+#include "paint/ChargePumpRunPaint.h"
 #include "paint/DesignReport.h"
 #include "paint/ReportPictures.h"
 #include "paint/SignalDisplay.h"
@@ -87,7 +89,7 @@ void AddSchematic(DesignReportContent& content, const LoopConfig& c,
         content.components.push_back(layout.caption);
         content.components.insert(content.components.end(), rows.begin(), rows.end());
         content.components.push_back("");
-        for (const std::string& l : TableLines(*schematic->tblSchemaAsBuilt))
+        for (const std::string& l : TableLines(*schematic->asBuiltTable))
             content.components.push_back(l);
     }
 }
@@ -114,10 +116,12 @@ void AddSimulation(DesignReportContent& content, SimulationPanel& simulation,
 }
 
 // The charge-pump loop's report, the body `report` writes: the loop designed from its settings,
-// and the spread of the schematic window's last calculation when it showed this very loop.
+// the spread of the schematic window's last calculation when it showed this very loop, and the
+// simulation panel's last charge-pump run when it has one, as the command's report puts it.
 // The empty text when written, else why not.
 QString WriteChargePumpReport(const QString& path, const ChargePumpRecord& r,
-                              const SchematicWindow* schematic, int& pages) {
+                              const SchematicWindow* schematic, const ChargePumpRunOutcome* run,
+                              const QFont& axisFont, int& pages) {
     const ChargePumpReportText text = ChargePumpReportOf(r);
     if (!text.ok)
         return QString::fromStdString(text.error);
@@ -141,6 +145,8 @@ QString WriteChargePumpReport(const QString& path, const ChargePumpRecord& r,
                          content, pictureErrors);
     if (!pictureErrors.empty())
         return QString::fromStdString(pictureErrors.front());
+    if (run)
+        AddChargePumpRunToReport(content, *run, axisFont);
     const QString failure = WriteDesignReport(path, content, &pages);
     return failure.isEmpty() ? QString() : ExportFailedText(path, failure);
 }
@@ -161,7 +167,8 @@ void MainWindow::SaveDesignReport() {
     if (const std::optional<ChargePumpRecord> cp = ChargePumpLoop()) {
         int pages = 0;
         const QString failure =
-            WriteChargePumpReport(path, *cp, findChild<SchematicWindow*>(), pages);
+            WriteChargePumpReport(path, *cp, findChild<SchematicWindow*>(),
+                                  simulation_->ChargePumpResult(), axisFont, pages);
         if (!failure.isEmpty()) {
             dialogs_.MessageBox(
                 QStringLiteral("The design report was not written: %1").arg(failure), caption);

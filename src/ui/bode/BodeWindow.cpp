@@ -28,6 +28,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/common/WindowPrint.h"
 
 namespace pw {
@@ -133,15 +134,19 @@ void BodeWindow::LayoutControls() {
 
 void BodeWindow::BuildShortcuts() {
     // Escape leaves as Done does (its checks included); Ctrl+P prints and F1 opens help as the
-    // Print and Help buttons do.
-    Dialogs& d = services_.dialogs;
-    auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    done->setObjectName("BodeEscapeShortcut");
-    connect(done, &QShortcut::activated, this, Guarded(d, [this] { ButtonBodeDoneClick(); }));
-    auto* print = new QShortcut(QKeySequence::Print, this);
-    print->setObjectName("BodePrintShortcut");
-    connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonBodePrintClick(); }));
-    OnHelpKey(this, "BodeHelpShortcut", d, [this] { ButtonBodeHelpClick(); });
+    // Print and Help buttons do; Return in an entry redraws with it.
+    AddLeaveAndPrintKeys(
+        *this, services_.dialogs, "BodeEscapeShortcut", "BodePrintShortcut",
+        [this] { ButtonBodeDoneClick(); }, [this] { ButtonBodePrintClick(); });
+    OnHelpKey(this, "BodeHelpShortcut", services_.dialogs, [this] { ButtonBodeHelpClick(); });
+    SetDefaultButton(*this, *ButtonBodeRedraw);
+    // Tab goes down the column as it is drawn: the entries, "As built" under them, then the
+    // buttons; the memos under the plot come last.
+    QWidget* const chain[] = {EditBodefMin,   EditBodefMax,     EditBodeNumPoints, asBuiltCheck,
+                              ButtonBodeHelp, ButtonBodeRedraw, ButtonBodePrint,   exportButton,
+                              ButtonBodeDone, configMemo,       frequencyMemo};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void BodeWindow::ConnectHandlers() {

@@ -21,6 +21,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/common/WindowPrint.h"
 
 namespace pw {
@@ -196,6 +197,12 @@ void NoiseWindow::ConnectHandlers() {
     OnClicked(exportButton, this, d, [this] { ExportPlot(); });
     OnClicked(doneButton, this, d, [this] { CloseWindow(); });
     OnHelpKey(this, "helpShortcut", d, [this] { ShowHelp(); });
+    // The keys of the Bode and schematic windows: Escape as Done, Ctrl+P as Print, Return in an
+    // entry as Redraw.
+    AddLeaveAndPrintKeys(
+        *this, d, "escapeShortcut", "printShortcut", [this] { CloseWindow(); },
+        [this] { PrintPlot(); });
+    SetDefaultButton(*this, *redrawButton);
 }
 
 void NoiseWindow::Refuse(std::size_t entry, const std::string& why) {

@@ -40,6 +40,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/common/WindowPrint.h"
 #include "ui/schematic/ToleranceHistogramWidget.h"
 
@@ -164,15 +165,15 @@ void SchematicWindow::BuildControls() {
     stSchemaR5 = ui::MakeLabel(g2, "stSchemaR5", "R5", rowFont);
     stSchemaR5Val = value(g2, "stSchemaR5Val");
 
-    tblSchemaAsBuilt = new QTableWidget(0, 4, this);
-    tblSchemaAsBuilt->setObjectName("tblSchemaAsBuilt");
-    tblSchemaAsBuilt->setFont(ui::FormFont());
-    tblSchemaAsBuilt->setHorizontalHeaderLabels({"As built", "designed", "as built", "deviation"});
-    tblSchemaAsBuilt->verticalHeader()->setVisible(false);
-    tblSchemaAsBuilt->verticalHeader()->setDefaultSectionSize(16);
-    tblSchemaAsBuilt->horizontalHeader()->setStretchLastSection(true);
-    tblSchemaAsBuilt->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tblSchemaAsBuilt->setVisible(false);
+    asBuiltTable = new QTableWidget(0, 4, this);
+    asBuiltTable->setObjectName("asBuiltTable");
+    asBuiltTable->setFont(ui::FormFont());
+    asBuiltTable->setHorizontalHeaderLabels({"As built", "designed", "as built", "deviation"});
+    asBuiltTable->verticalHeader()->setVisible(false);
+    asBuiltTable->verticalHeader()->setDefaultSectionSize(16);
+    asBuiltTable->horizontalHeader()->setStretchLastSection(true);
+    asBuiltTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    asBuiltTable->setVisible(false);
     asBuiltNote = ui::MakeLabel(this, "asBuiltNote", QString::fromStdString(AsBuiltThresholdText()),
                                 ui::FormFont());
     asBuiltNote->setVisible(false);
@@ -233,7 +234,7 @@ void SchematicWindow::LayoutControls() {
     ui::Place(lbSchemaC4Unit, 0.65, 0.05, 0.25, 0.3);
 
     // Below the caption, left of the buttons: the printed picture (PictureSource) ends above it.
-    ui::Place(tblSchemaAsBuilt, 0.05, 0.805, 0.43, 0.165);
+    ui::Place(asBuiltTable, 0.05, 0.805, 0.43, 0.165);
     ui::Place(asBuiltNote, 0.5, 0.93, 0.46, 0.04);
 
     button(ButtonSchemaHelp, 0.5, 0.86, 0.1, 0.05);
@@ -322,15 +323,12 @@ void SchematicWindow::LayoutTolerance() {
 
 void SchematicWindow::BuildShortcuts() {
     // Escape leaves as Done does (its checks included); Ctrl+P prints and F1 opens help as the
-    // Print and Help buttons do.
-    Dialogs& d = services_.dialogs;
-    auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    done->setObjectName("SchemaEscapeShortcut");
-    connect(done, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaDoneClick(); }));
-    auto* print = new QShortcut(QKeySequence::Print, this);
-    print->setObjectName("SchemaPrintShortcut");
-    connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaPrintClick(); }));
-    OnHelpKey(this, "SchemaHelpShortcut", d, [this] { ButtonSchemaHelpClick(); });
+    // Print and Help buttons do; Return in an entry calculates with it.
+    AddLeaveAndPrintKeys(
+        *this, services_.dialogs, "SchemaEscapeShortcut", "SchemaPrintShortcut",
+        [this] { ButtonSchemaDoneClick(); }, [this] { ButtonSchemaPrintClick(); });
+    OnHelpKey(this, "SchemaHelpShortcut", services_.dialogs, [this] { ButtonSchemaHelpClick(); });
+    SetDefaultButton(*this, *ButtonSchemaCalculate);
 }
 
 void SchematicWindow::ConnectHandlers() {
@@ -364,8 +362,8 @@ void SchematicWindow::ShowSchematic() {
     }
     drawing_ = std::make_unique<Metafile>();
     asBuilt_.reset();
-    tblSchemaAsBuilt->setRowCount(0);
-    tblSchemaAsBuilt->setVisible(false);
+    asBuiltTable->setRowCount(0);
+    asBuiltTable->setVisible(false);
     asBuiltNote->setVisible(false);
     ClearSpread();
     if (onAsBuiltChanged_)
@@ -632,7 +630,7 @@ void SchematicWindow::SaveNetlist(const std::string& text) {
 
 void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4) {
     asBuilt_.reset();
-    tblSchemaAsBuilt->setRowCount(0);
+    asBuiltTable->setRowCount(0);
     // Values without a part (their fields say why) build no loop: the table stays hidden.
     const std::optional<BuiltParts> parts = BuiltPartsOf(r, c1, c4);
     if (parts) {
@@ -641,11 +639,11 @@ void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4)
         if (report.ok)
             asBuilt_ = std::move(report);
     }
-    tblSchemaAsBuilt->setVisible(asBuilt_.has_value());
+    asBuiltTable->setVisible(asBuilt_.has_value());
     asBuiltNote->setVisible(asBuilt_.has_value());
     if (!asBuilt_)
         return;
-    tblSchemaAsBuilt->setRowCount(static_cast<int>(asBuilt_->rows.size()));
+    asBuiltTable->setRowCount(static_cast<int>(asBuilt_->rows.size()));
     int i = 0;
     for (const AsBuiltRow& row : asBuilt_->rows) {
         const QString unit = row.unit.empty() ? QString() : " " + QString::fromStdString(row.unit);
@@ -661,12 +659,12 @@ void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4)
             auto* item = new QTableWidgetItem(texts[col]);
             if (row.beyond) {
                 // Beyond its threshold: the row stands out.
-                QFont bold = tblSchemaAsBuilt->font();
+                QFont bold = asBuiltTable->font();
                 bold.setBold(true);
                 item->setFont(bold);
                 item->setForeground(Qt::red);
             }
-            tblSchemaAsBuilt->setItem(i, col, item);
+            asBuiltTable->setItem(i, col, item);
         }
         ++i;
     }

@@ -137,7 +137,7 @@ class SchematicWindow : public QWidget {
     QLabel* stSchemaR5Val = nullptr;
     // The loop as built: designed value, built value and deviation per row, and the threshold
     // a marked row passes.
-    QTableWidget* tblSchemaAsBuilt = nullptr;
+    QTableWidget* asBuiltTable = nullptr;
     QLabel* asBuiltNote = nullptr;
     // The tolerance box: resistors' and capacitors' tolerance in percent, Monte Carlo draws and
     // seed; the spread's table (worst-case corners, and min, median, max of the draws) and the
