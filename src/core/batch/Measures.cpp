@@ -74,6 +74,7 @@ BatchMeasureParse ParseBatchMeasures(std::string_view text) {
 const char* BatchMeasureUnit(BatchMeasure m) {
     switch (m) {
         case BatchMeasure::LockTime:
+        case BatchMeasure::FreqLockTime:
             return "s";
         case BatchMeasure::FreqError:
             return "Hz";

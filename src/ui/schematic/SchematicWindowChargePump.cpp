@@ -62,8 +62,8 @@ void SchematicWindow::ShowChargePumpSchematic(const ChargePumpRecord& r) {
         onAsBuiltChanged_(asBuilt_);
     section1Box->setVisible(false);
     section2Box->setVisible(false);
-    tblSchemaAsBuilt->setRowCount(0);
-    tblSchemaAsBuilt->setVisible(false);
+    asBuiltTable->setRowCount(0);
+    asBuiltTable->setVisible(false);
     asBuiltNote->setVisible(false);
     drawing_ = std::make_unique<Metafile>();
     loadError_.clear();
@@ -87,37 +87,37 @@ void SchematicWindow::ShowChargePumpSchematic(const ChargePumpRecord& r) {
     const std::vector<ChargePumpPartRow> builtRows = ChargePumpPartRows(*built);
     const ChargePumpFigures f = FiguresOfParts(*built, r.settings);
     const int figureRows = f.ok ? 4 : 1;
-    tblSchemaAsBuilt->setRowCount(static_cast<int>(designedRows.size()) + figureRows);
+    asBuiltTable->setRowCount(static_cast<int>(designedRows.size()) + figureRows);
     int row = 0;
     if (f.ok) {
         const ChargePumpFigures& g = d.figures;
         const double gLock = g.lock.seconds.value_or(std::nan(""));
         const double fLock = f.lock.seconds.value_or(std::nan(""));
-        SetRow(tblSchemaAsBuilt, row++,
+        SetRow(asBuiltTable, row++,
                {QStringLiteral("fc (Hz)"), Figure(g.fcHz), Figure(f.fcHz),
                 Deviation(g.fcHz, f.fcHz, false)});
-        SetRow(tblSchemaAsBuilt, row++,
+        SetRow(asBuiltTable, row++,
                {QStringLiteral("PM (deg)"), Figure(g.phaseMarginDeg), Figure(f.phaseMarginDeg),
                 Deviation(g.phaseMarginDeg, f.phaseMarginDeg, true)});
-        SetRow(tblSchemaAsBuilt, row++,
+        SetRow(asBuiltTable, row++,
                {QStringLiteral("peaking (dB)"), Figure(g.peakingDb), Figure(f.peakingDb),
                 QString::asprintf("%+.2f dB", f.peakingDb - g.peakingDb)});
-        SetRow(tblSchemaAsBuilt, row++,
+        SetRow(asBuiltTable, row++,
                {QStringLiteral("lock time (s)"), Figure(gLock), Figure(fLock),
                 Deviation(gLock, fLock, false)});
     } else {
-        SetRow(tblSchemaAsBuilt, row++,
+        SetRow(asBuiltTable, row++,
                {QStringLiteral("figures"), QString(), QStringLiteral("none"), Text(f.error)});
     }
     for (std::size_t i = 0; i < designedRows.size(); ++i) {
         const ChargePumpPartRow& a = designedRows[i];
         const ChargePumpPartRow& b = builtRows[i];
         SetRow(
-            tblSchemaAsBuilt, row++,
+            asBuiltTable, row++,
             {Text(a.name), Text(ChargePumpValueText(a.value, a.resistor)),
              Text(ChargePumpValueText(b.value, b.resistor)), Deviation(a.value, b.value, false)});
     }
-    tblSchemaAsBuilt->setVisible(true);
+    asBuiltTable->setVisible(true);
     asBuiltNote->setText(QStringLiteral("Built from resistors %1, capacitors %2")
                              .arg(QString::fromLatin1(ESeriesName(r.resistors)),
                                   QString::fromLatin1(ESeriesName(r.capacitors))));

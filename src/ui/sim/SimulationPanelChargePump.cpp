@@ -133,7 +133,7 @@ ChargePumpRunView SimulationPanel::ChargePumpViewOf() const {
     view.result = &r.result;
     view.outputHz = OutputFrequencyHz(r.prepared.run.settings);
     view.linear = r.linear;
-    view.showLinear = cbSimulLinear->isChecked();
+    view.showLinear = linearTheoryCheck->isChecked();
     view.lines =
         ChargePumpRunViewLines(r.prepared, r.result, r.spurs, r.request.spurHarmonics > 0, true);
     return view;

@@ -227,7 +227,7 @@ TEST_P(ChargePumpWindows, SchematicWindowDrawsTheBuiltLadderWithItsFiguresAndSpr
         EXPECT_FALSE(s->section1Box->isVisible());
 
         // Four figures and a row per part; the built fc and margin are the rounded network's.
-        QTableWidget* t = s->tblSchemaAsBuilt;
+        QTableWidget* t = s->asBuiltTable;
         const int parts = 3 + 2 * (r.settings.order - 2);
         ASSERT_EQ(t->rowCount(), parts + 4);
         EXPECT_EQ(t->item(0, 0)->text(), "fc (Hz)");

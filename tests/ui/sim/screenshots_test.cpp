@@ -122,7 +122,7 @@ TEST_F(SimScreenshots, ChargePumpJump) {
     r.settings.mismatchPercent = 2.0;
     ASSERT_FALSE(SaveChargePumpFile(r, dir.File("PARAMS.TXT").toStdString()));
     window->RunSimulation1Click();
-    panel->cbSimulLinear->setChecked(true);
+    panel->linearTheoryCheck->setChecked(true);
     RunPanel();
     Save("sim-chargepump-jump.png");
 }

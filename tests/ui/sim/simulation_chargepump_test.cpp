@@ -104,9 +104,9 @@ TEST_F(SimulChargePumpTest, LinearTheoryFollowsItsBox) {
     Open();
     Run();
     ASSERT_NE(panel->ChargePumpResult(), nullptr);
-    panel->cbSimulLinear->setChecked(false);
+    panel->linearTheoryCheck->setChecked(false);
     EXPECT_EQ(TheoryPixels(), 0);
-    panel->cbSimulLinear->setChecked(true);
+    panel->linearTheoryCheck->setChecked(true);
     EXPECT_GT(TheoryPixels(), 100);
 }
 
