@@ -362,6 +362,23 @@ TEST_F(ChargePumpPaths, SetupPllOpensTheChosenLoopsDialogAndTheRulesGuardTheWind
     onModal = nullptr;
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("fc must be positive"));
+    EXPECT_EQ(dialogs.messages[0].caption, "Illegal entry");
+    // A text that does not read is a format error, as in every window, its edit selected.
+    dialogs.Clear();
+    onModal = [&](QDialog& d) {
+        auto* cp = qobject_cast<ChargePumpDialog*>(&d);
+        ASSERT_NE(cp, nullptr);
+        cp->show();
+        cp->Edit("CPKvco")->setText("20M");
+        cp->bodeButton->click();
+        EXPECT_EQ(cp->focusWidget(), cp->Edit("CPKvco"));
+        EXPECT_EQ(cp->Edit("CPKvco")->selectedText(), "20M");
+    };
+    window->findChild<QAction*>("ChargePump1")->trigger();
+    onModal = nullptr;
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Format error");
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Kvco: expected a number"));
     EXPECT_FALSE(window->findChild<BodeWindow*>()->ChargePumpShown());
     EXPECT_FALSE(window->findChild<SchematicWindow*>()->ChargePumpShown());
 }
