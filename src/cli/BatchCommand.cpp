@@ -19,6 +19,7 @@
 
 #include "cli/CsvTarget.h"
 #include "cli/OptionChecks.h"
+#include "cli/ChargePumpOutput.h"
 #include "cli/StopSignals.h"
 #include "core/batch/BatchRunner.h"
 #include "core/batch/Grid.h"
@@ -448,6 +449,11 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     SweepPlan plan;
     if (!ctx.Load(plan.base)) {
         return kExitUsage;
+    }
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed) {
+        return kExitUsage;
+    } else if (cp.selected) {
+        plan.chargePump = cp.record;
     }
     BatchSettings settings;
     Shard shard;
