@@ -17,6 +17,7 @@
 #include "core/batch/Grid.h"
 #include "core/batch/Measures.h"
 #include "core/params/PLLParams.h"
+#include "core/sim/PhaseNoiseSynthesis.h"
 
 namespace pw {
 
@@ -57,6 +58,11 @@ struct SweepPlan {
     std::size_t runs = 1;
     std::uint64_t seed = 1;
     bool fStep = false, phiStep = false, noise = false, noFilter = false;
+    // The runs' phase noise besides --noise (RunRequest's, the same for every run; each run
+    // draws its own from its seed).
+    double detectorWhiteNoise = 0.0;
+    PhaseNoiseTable referenceNoise;
+    PhaseNoiseTable oscillatorNoise;
     std::string time;
 
     // Adds an axis, its key a simulation key or one of the record's (as `set` takes it).

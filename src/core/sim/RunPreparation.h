@@ -35,6 +35,8 @@ struct RunRequest {
     std::vector<TypedSlotText> texts;  // stored after T, in this order
     double lockBand = 0.0;             // SimulOptions::lockBand
     double detectorWhiteNoise = 0.0;   // SimulOptions::detectorWhiteNoise
+    PhaseNoiseTable referenceNoise;    // SimulOptions::referenceNoise
+    PhaseNoiseTable oscillatorNoise;   // SimulOptions::oscillatorNoise
     std::uint32_t seedState = NoiseGenerator::kFirstState;
 };
 

@@ -485,8 +485,7 @@ std::string SimulEngine::CheckRecords(const FloatVector* from, const FloatVector
 
 SimulStageEnd SimulEngine::EndStage(SimulStageEnd end, const FloatVector* written) {
     if (end.completed()) {
-        measures_ =
-            lockMeter_.Finish(LockBand(), options_.addNoise || options_.detectorWhiteNoise > 0.0);
+        measures_ = lockMeter_.Finish(LockBand(), options_.addNoise || AddsPhaseNoise(options_));
     }
     if (!end.failure.empty()) {
         FloatVectorType().swap(trace_);
