@@ -527,8 +527,7 @@ SimulStageEnd SimulEngine::EndStage(SimulStageEnd end, const FloatVector* writte
     if (end.completed()) {
         LockCriteria c;
         c.band = LockBand();
-        c.noise = options_.addNoise || options_.detectorWhiteNoise > 0.0 ||
-                  !options_.referenceNoise.empty() || !options_.oscillatorNoise.empty();
+        c.noise = options_.addNoise || AddsPhaseNoise(options_);
         c.restPhase = loop_.run.restPhase;
         c.halfRange = DetectorHalfRange(loop_.run.types.pd);
         if (loop_.run.lockTolerance > 0.0) {

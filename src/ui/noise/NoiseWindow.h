@@ -61,6 +61,12 @@ class NoiseWindow : public QWidget {
     void CloseWindow();
     // The picture as PNG, SVG or PDF, or the curves as CSV (the text of `noise --csv`).
     void ExportPlot();
+    // Runs the record's loop for a second with the entries' reference and VCO noise (and the
+    // detector floor at its input) and draws the output's spectrum (Welch) over the budget;
+    // false when the entries or the run refuse, or the run did not lock.
+    bool SimulateSpectrum();
+    // The simulated curve on the budget's offsets, when a run has been drawn.
+    const std::optional<NoiseCurve>& Simulated() const { return simulated_; }
 
     void PaintPlot(Canvas& canvas);
 
@@ -77,6 +83,7 @@ class NoiseWindow : public QWidget {
     QPushButton* redrawButton = nullptr;
     QPushButton* printButton = nullptr;
     QPushButton* exportButton = nullptr;
+    QPushButton* simulateButton = nullptr;
     QPushButton* doneButton = nullptr;
     QPlainTextEdit* figuresMemo = nullptr;
 
@@ -103,6 +110,8 @@ class NoiseWindow : public QWidget {
     std::function<PoleChoice()> currentPoles_;
     std::function<std::optional<BuiltParts>()> builtParts_;
     std::optional<NoiseAnalysis> data_;
+    std::optional<NoiseCurve> simulated_;
+    std::string simulatedLine_;  // the run's figures for the memo
     QString filterNote_;
     QString note_;
     QRect plot_;

@@ -140,6 +140,38 @@ TEST_F(NoiseWindowTest, WithoutASchematicCalculationTheFilterIsLeftOutAndSaysSo)
         << window->FilterNote().toStdString();
 }
 
+// "Simulate" runs the record's loop with the entries' sources and draws the output's spectrum
+// over the budget, with its key and a line of figures: the budget's own sources (no filter
+// without a schematic calculation), so the curve follows the total within the scatter of some
+// 30 averages over the loop's band, and a new budget drops the curve.
+TEST_F(NoiseWindowTest, SimulateDrawsTheRunsSpectrumOverTheBudget) {
+    Create();
+    window->Open();
+    ASSERT_TRUE(window->SimulateSpectrum());
+    ASSERT_TRUE(window->Simulated().has_value());
+    const NoiseAnalysis& a = *window->Data();
+    const NoiseCurve& sim = *window->Simulated();
+    ASSERT_EQ(sim.dbcHz.size(), a.offsetsHz.size());
+    double sum = 0.0;
+    double worst = 0.0;
+    int points = 0;
+    for (std::size_t i = 0; i < a.offsetsHz.size(); ++i) {
+        if (a.offsetsHz[i] < 300.0 || a.offsetsHz[i] > 1e4 || !std::isfinite(sim.dbcHz[i]))
+            continue;
+        const double d = sim.dbcHz[i] - a.total.dbcHz[i];
+        sum += d;
+        worst = std::max(worst, std::fabs(d));
+        ++points;
+    }
+    ASSERT_GE(points, 20);
+    EXPECT_NEAR(sum / points, 0.0, 0.5);
+    EXPECT_LT(worst, 2.5);
+    EXPECT_TRUE(window->figuresMemo->toPlainText().contains("Simulated (Welch, "))
+        << window->figuresMemo->toPlainText().toStdString();
+    ASSERT_TRUE(window->CalculateNoise());
+    EXPECT_FALSE(window->Simulated().has_value());
+}
+
 // The op-amp and temperature entries reach the filter's contributors: the active PI filter has
 // an Opamp contributor 6.02 dB higher for twice the density.
 TEST_F(NoiseWindowTest, OpAmpEntryScalesTheOpAmpContributor) {
