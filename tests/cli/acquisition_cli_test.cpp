@@ -78,7 +78,7 @@ TEST_F(AcquisitionCli, DesignPrintsTheEstimatesAfterTheFigures) {
     }
 }
 
-// Each figure says which approximation it comes from: in brackets after its value in the text,
+// Each figure says which approximation it comes from: in brackets under its line in the text,
 // as NAME_basis beside it in JSON; an unbounded figure has its reason instead. Which one each
 // loop takes: the quasi-stationary beat for the multiplier with a lead-lag, the PFD's hold range
 // and its charging filter.
@@ -96,9 +96,10 @@ TEST_F(AcquisitionCli, EveryFigureNamesItsApproximation) {
         ASSERT_EQ(Run(c.setup).exitCode, 0);
         const CliResult text = Run("design");
         ASSERT_EQ(text.exitCode, 0) << text.err;
-        EXPECT_NE(text.out.find(std::string("Hz [") + c.pullInRange), std::string::npos)
+        EXPECT_NE(text.out.find(std::string(" Hz\n    [") + c.pullInRange), std::string::npos)
             << text.out;
-        EXPECT_NE(text.out.find(std::string("s [") + c.pullInTime), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find(std::string(" (pull-in)\n    [") + c.pullInTime), std::string::npos)
+            << text.out;
         const CliResult r = Run("design --json");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const nlohmann::json a = nlohmann::json::parse(r.out)["acquisition"];
