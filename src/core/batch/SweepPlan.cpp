@@ -91,6 +91,8 @@ PointRun MakePoint(const SweepPlan& plan, std::size_t point) {
     request.noise = plan.noise;
     request.noFilter = plan.noFilter;
     request.time = plan.time;
+    request.lockBand = plan.lockBand;
+    request.lockTolerance = plan.lockTolerance;
     // Record keys as `set` takes them; the simulation's keys are texts of the run.
     const std::vector<double> values = plan.grid.PointValues(point);
     std::vector<std::size_t> textAxis;  // the axis of each text

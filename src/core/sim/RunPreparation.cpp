@@ -47,6 +47,8 @@ PreparedRun PrepareRun(const PLLParams& stored, const RunRequest& request) {
     run.options.addNoise = request.noise;
     run.options.filter = !adpll && !request.noFilter;
     run.options.lockBand = request.lockBand;
+    run.options.lockTolerance = request.lockTolerance;
+    run.options.detectorWhiteNoise = request.detectorWhiteNoise;
     if (!SettleTime(run, request)) {
         return run;
     }

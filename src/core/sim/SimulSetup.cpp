@@ -285,6 +285,10 @@ std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopCon
     return std::nullopt;
 }
 
+double DetectorWhiteNoiseDensity(double dbcPerHz) {
+    return 2.0 * std::pow(10.0, dbcPerHz / 10.0);
+}
+
 SimulTypes SimulTypesFromConfig(const LoopConfig& c) {
     SimulTypes t;
     t.loop = c.category;
