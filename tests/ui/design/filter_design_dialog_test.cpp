@@ -684,7 +684,8 @@ TEST_F(DesignDialog, AcquisitionSummaryLinesOfAnEstimate) {
     e.holdUp = 20000.0;
     e.holdDown = 15000.0;
     e.holdLimit = "VCO";
-    // Each figure says in brackets which approximation it comes from, where it has one.
+    // Each figure says in brackets on the line under it which approximation it comes from,
+    // where it has one (an unbounded figure gives its reason instead).
     e.holdBasis = "static";
     e.lockIn = AcquisitionFigure{true, 1234.5, "", true, "one beat"};
     e.lockInTime = AcquisitionFigure{true, 0.00025, "", true, ""};
@@ -694,8 +695,10 @@ TEST_F(DesignDialog, AcquisitionSummaryLinesOfAnEstimate) {
     e.offsetRegion = "pull-in";
     EXPECT_EQ(AcquisitionSummaryText(e),
               "acquisition:\r\n"
-              "  hold range: -15000 Hz .. +20000 Hz (set by the VCO) [static]\r\n"
-              "  lock-in range: +-1234.5 Hz [one beat]\r\n"
+              "  hold range: -15000 Hz .. +20000 Hz (set by the VCO)\r\n"
+              "    [static]\r\n"
+              "  lock-in range: +-1234.5 Hz\r\n"
+              "    [one beat]\r\n"
               "  lock-in time: 0.00025 s\r\n"
               "  pull-in range: unbounded (active PI filter)\r\n"
               "  pull-in time for df = 2000 Hz: not applicable (no pull-in limit) (pull-in)\r\n");
