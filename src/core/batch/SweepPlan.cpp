@@ -157,6 +157,9 @@ PointRun MakePoint(const SweepPlan& plan, std::size_t point) {
     request.time = plan.time;
     request.lockBand = plan.lockBand;
     request.lockTolerance = plan.lockTolerance;
+    request.detectorWhiteNoise = plan.detectorWhiteNoise;
+    request.referenceNoise = plan.referenceNoise;
+    request.oscillatorNoise = plan.oscillatorNoise;
     // Record keys as `set` takes them; the simulation's keys are texts of the run.
     const std::vector<double> values = plan.grid.PointValues(point);
     std::vector<std::size_t> textAxis;  // the axis of each text

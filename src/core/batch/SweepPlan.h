@@ -18,6 +18,7 @@
 #include "core/batch/Measures.h"
 #include "core/chargepump/ChargePumpFile.h"
 #include "core/params/PLLParams.h"
+#include "core/sim/PhaseNoiseSynthesis.h"
 
 namespace pw {
 
@@ -59,6 +60,11 @@ struct SweepPlan {
     std::size_t runs = 1;
     std::uint64_t seed = 1;
     bool fStep = false, phiStep = false, noise = false, noFilter = false;
+    // The runs' phase noise besides --noise (RunRequest's, the same for every run; each run
+    // draws its own from its seed).
+    double detectorWhiteNoise = 0.0;
+    PhaseNoiseTable referenceNoise;
+    PhaseNoiseTable oscillatorNoise;
     std::string time;
     double lockBand = 0.0;       // degrees, 0: the detector's default (SimulOptions::lockBand)
     double lockTolerance = 0.0;  // Hz, 0: none (SimulOptions::lockTolerance)
