@@ -185,6 +185,41 @@ bool ReadLockOptions(std::ostream& err, const BatchArgs& a, const char* command,
     return true;
 }
 
+// The charge-pump loop's runs take the sources' noise as simulate does on that loop; a
+// Monte Carlo of them needs some, and sweep's --noise (the sampled loops' SNR) is not theirs.
+bool ReadChargePumpNoise(std::ostream& err, const BatchArgs& a, const char* command,
+                         SweepPlan& plan) {
+    const bool monteCarlo = std::string(command) == "montecarlo";
+    if (a.detectorNoise) {
+        err << command
+            << ": --detector-noise: the white noise added to the phase error of the sampled "
+               "loops (LPLL, DPLL); the charge-pump loop's runs take --ref and --vco-level with "
+               "--vco-offset\n";
+        return false;
+    }
+    if (a.noise && !monteCarlo) {
+        err << command
+            << ": --noise: the band-limited noise of the stored SNR is the sampled loops'; the "
+               "charge-pump loop's runs take --ref and --vco-level with --vco-offset\n";
+        return false;
+    }
+    if (monteCarlo && !a.sources.AnyGiven()) {
+        err << command
+            << ": the charge-pump loop's runs have no noise without --ref or --vco-level with "
+               "--vco-offset, and a Monte Carlo of identical noiseless runs measures nothing; "
+               "give its sources' noise\n";
+        return false;
+    }
+    const ChargePumpSettings& s = plan.chargePump->settings;
+    const std::optional<ChargePumpSimNoise> noise =
+        MakeChargePumpRunNoise(a.sources, s.n * s.fPfdHz, err);
+    if (!noise) {
+        return false;
+    }
+    plan.chargePumpNoise = *noise;
+    return true;
+}
+
 // The measures, the runs and their seeds, the threads, the shard, the time and the switches.
 bool ReadRunOptions(std::ostream& err, const BatchArgs& a, const char* command, SweepPlan& plan,
                     BatchSettings& settings, Shard& shard) {
@@ -248,6 +283,9 @@ bool ReadRunOptions(std::ostream& err, const BatchArgs& a, const char* command, 
     plan.noise = a.noise;
     plan.noFilter = a.noFilter;
     plan.time = a.time;
+    if (plan.chargePump) {
+        return ReadChargePumpNoise(err, a, command, plan);
+    }
     if (a.detectorNoise || a.sources.AnyGiven()) {
         if (LoopConfigFromFlags(plan.base).category == LoopCategory::ADPLL) {
             err << command
@@ -378,7 +416,8 @@ Json RowJson(const SweepPlan& plan, const BatchResult& r) {
         const double x = RowFigure(BatchMeasureValue(r.measures, m));
         if (!std::isfinite(x)) {
             row[key] = nullptr;
-            row[key + "_reason"] = BatchMeasureGap(r.measures, m, failed, plan.noise);
+            row[key + "_reason"] =
+                BatchMeasureGap(r.measures, m, failed, plan.noise || plan.chargePumpNoise.Any());
         } else if (m == BatchMeasure::Locked) {
             row[key] = x != 0.0;
         } else if (m == BatchMeasure::Slips) {

@@ -1,6 +1,8 @@
 #include "cli/ChargePumpSimulate.h"
 
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <ostream>
 #include <sstream>
 
@@ -99,6 +101,12 @@ Json FiguresJson(const PreparedChargePumpRun& p, const ChargePumpRunResult& r) {
     f["mismatch_percent"] = o.mismatchPercent;
     f["leakage_a"] = o.leakageA;
     f["seed"] = o.seed;
+    if (o.noise.referenceFloorDbcHz)
+        f["ref_floor_dbc_hz"] = *o.noise.referenceFloorDbcHz;
+    if (o.noise.vcoLevelDbcHz) {
+        f["vco_level_dbc_hz"] = *o.noise.vcoLevelDbcHz;
+        f["vco_offset_hz"] = o.noise.vcoOffsetHz;
+    }
     return f;
 }
 
@@ -121,6 +129,11 @@ Json MeasuresJson(const ChargePumpMeasures& m, const ChargePumpSimOptions& o) {
     j["final_vtune_v"] = FiniteOrNull(m.finalVTuneV);
     j["final_phase_error_rad"] = FiniteOrNull(m.finalPhaseErrorRad);
     j["steady_phase_error_rad"] = FiniteOrNull(m.steadyPhaseErrorRad);
+    if (o.noise.Any())
+        SetFigure(j, "phase_error_rms_deg",
+                  m.phaseErrorRmsRad ? *m.phaseErrorRmsRad * 180.0 / std::numbers::pi
+                                     : std::numeric_limits<double>::quiet_NaN(),
+                  "the phase error is outside the band at the end of the run");
     return j;
 }
 
@@ -179,6 +192,7 @@ bool RequestOf(Context& ctx, const ChargePumpSimulateArgs& a, ChargePumpRunReque
         return false;
     }
     q.seed = *seed;
+    q.noise = a.noise;
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "cli/Cli.h"
 #include "core/chargepump/ChargePumpFile.h"
+#include "core/chargepump/ChargePumpSim.h"
 
 namespace pw::cli {
 
@@ -19,6 +20,7 @@ struct ChargePumpSimulateArgs {
     bool linear = false;
     bool protocol = false;
     bool json = false;
+    ChargePumpSimNoise noise;  // from --ref, --vco-level, --vco-offset (MakeChargePumpRunNoise)
 };
 
 int RunChargePumpSimulate(Context& ctx, const ChargePumpRecord& r, const ChargePumpSimulateArgs& a);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "core/chargepump/ChargePumpSim.h"
 #include "core/noise/NoiseBudget.h"
 #include "core/sim/PhaseNoiseSynthesis.h"
 
@@ -41,5 +42,13 @@ struct RunNoise {
 // reason on `err`.
 std::optional<RunNoise> MakeRunNoise(const RunNoiseOptions& o, double centreHz, double toHz,
                                      std::ostream& err);
+
+// The same options for the charge-pump loop's event-driven run, which takes the reference's
+// flat floor (--ref, as edge jitter) and the VCO's 1/f^2 level (--vco-level at --vco-offset, as
+// white frequency noise): read and checked as `noise` reads them, so both mean the same. What
+// that run cannot represent is refused by name (a flicker corner, a floor, a profile's
+// segments). Nothing given: no noise; nothing returned: refused, the reason on `err`.
+std::optional<ChargePumpSimNoise> MakeChargePumpRunNoise(const RunNoiseOptions& o, double centreHz,
+                                                         std::ostream& err);
 
 }  // namespace pw::cli

@@ -82,6 +82,17 @@ int RunChargePumpFromArgs(Context& ctx, const SimulateArgs& a, const ChargePumpR
         !RefuseVoltageOption(ctx, a.filter, "--filter") ||
         !RefuseVoltageOption(ctx, a.noFilter, "--no-filter"))
         return kExitUsage;
+    if (a.detectorNoise) {
+        *ctx.err << "--detector-noise: the white noise added to the phase error of the sampled "
+                    "loops (LPLL, DPLL); the charge-pump loop's detector acts on edges, and its "
+                    "run takes --ref and --vco-level with --vco-offset\n";
+        return kExitUsage;
+    }
+    if (!a.spectrum.empty()) {
+        *ctx.err << "--spectrum: the run's Welch spectrum is the sampled loops' (LPLL, DPLL); "
+                    "the charge-pump loop's run gives its rms phase error in lock\n";
+        return kExitUsage;
+    }
     if (a.linear && a.csv.empty()) {
         *ctx.err << "--linear: adds the linear-theory columns to the CSV, so it needs --csv FILE\n";
         return kExitUsage;
@@ -89,6 +100,11 @@ int RunChargePumpFromArgs(Context& ctx, const SimulateArgs& a, const ChargePumpR
     if (!a.csv.empty() && !CheckNotParamsFile(ctx, "--csv", a.csv))
         return kExitUsage;
     ChargePumpSimulateArgs cp = a.chargePump;
+    const std::optional<ChargePumpSimNoise> noise =
+        MakeChargePumpRunNoise(a.sources, record.settings.n * record.settings.fPfdHz, *ctx.err);
+    if (!noise)
+        return kExitUsage;
+    cp.noise = *noise;
     cp.phaseStep = a.phiStep;
     if (!a.time.empty())
         cp.time = a.time;

@@ -13,7 +13,10 @@ const CommandRegistrar kSweep({
     "Run the stored configuration over a grid of one or two keys (KEY=FROM:TO:COUNT[:log]; "
     "record keys as `set` takes them, and f0, df, dphi, T, SNR, NoiseBW, nSamp); print one "
     "CSV row per run with the measures as it ends (a header row, then numbers, the status "
-    "last), and with --summary or --json the summary per point",
+    "last), and with --summary or --json the summary per point. While kind=chargepump "
+    "selects the charge-pump loop, the keys are its settings' numbers (CPIcp, CPKvco, CPN, "
+    "CPfPFD, CPfc, CPLockJump, CPLeakage, ... as `show` lists them) and each run is that "
+    "loop's",
     [](CLI::App& sub) {
         auto a = std::make_shared<BatchArgs>();
         sub.add_option("axes", a->axes, "KEY=FROM:TO:COUNT[:log], one or two")->required();

@@ -249,9 +249,11 @@ TEST_F(ChargePumpSimulateCli, SweepRunsEachPointAsSimulateDoes) {
     EXPECT_NE(voltageKey.err.find("not a number of the charge-pump loop's settings"),
               std::string::npos)
         << voltageKey.err;
+    // Without the sources' noise every run of a Monte Carlo would be the same.
     const CliResult noisy = Run("montecarlo --runs 2");
     EXPECT_EQ(noisy.exitCode, 2);
-    EXPECT_NE(noisy.err.find("not for the charge-pump loop"), std::string::npos) << noisy.err;
+    EXPECT_NE(noisy.err.find("a Monte Carlo of identical noiseless runs"), std::string::npos)
+        << noisy.err;
 }
 
 // Options of one loop kind are refused on the other, naming the option.

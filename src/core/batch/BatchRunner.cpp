@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numbers>
 
 namespace pw {
 
@@ -29,7 +30,10 @@ int BatchThreads(int jobs) {
 
 namespace {
 
-BatchResult RunChargePumpOne(const PreparedChargePumpRun& prepared, const SimulProgress& progress) {
+BatchResult RunChargePumpOne(const BatchRun& batchRun, const SimulProgress& progress) {
+    // Each run draws its noise from its own seed, as the voltage loops' do.
+    ChargePumpRun chargePumpRun = batchRun.chargePump->run;
+    chargePumpRun.options.seed = batchRun.seedState;
     // The batch's stop reaches the run through its progress, as the engine's does.
     std::atomic<bool> stop{false};
     ChargePumpRunControl control;
@@ -39,7 +43,7 @@ BatchResult RunChargePumpOne(const PreparedChargePumpRun& prepared, const SimulP
             if (!progress(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total)))
                 stop = true;
         };
-    const ChargePumpRunResult run = RunChargePump(prepared.run, control);
+    const ChargePumpRunResult run = RunChargePump(chargePumpRun, control);
     BatchResult r;
     r.outcome.cancelled = run.cancelled;
     if (!run.ok) {
@@ -52,8 +56,13 @@ BatchResult RunChargePumpOne(const PreparedChargePumpRun& prepared, const SimulP
     r.measures.measured = true;
     r.measures.locked = m.lockTimeS.has_value();
     r.measures.lockTime = m.lockTimeS.value_or(RunMeasures::kNotMeasured);
+    // The loop's lock time is to its frequency tolerance already: freq-lock-time is the same.
+    r.measures.frequencyTolerance = m.toleranceHz;
+    r.measures.frequencyLockTime = r.measures.lockTime;
     r.measures.cycleSlips = m.cycleSlips;
     r.measures.finalFrequencyError = m.finalFrequencyHz - m.targetFrequencyHz;
+    if (m.phaseErrorRmsRad)
+        r.measures.phaseErrorRms = *m.phaseErrorRmsRad * 180.0 / std::numbers::pi;
     return r;
 }
 
@@ -61,7 +70,7 @@ BatchResult RunChargePumpOne(const PreparedChargePumpRun& prepared, const SimulP
 
 BatchResult RunOne(SimulEngine& engine, const BatchRun& run, const SimulProgress& progress) {
     if (run.chargePump)
-        return RunChargePumpOne(*run.chargePump, progress);
+        return RunChargePumpOne(run, progress);
     engine.SetRecord(&run.params);
     engine.Noise().SetState(run.seedState);
     SimulOptions o = run.options;

@@ -101,10 +101,10 @@ namespace {
 // makes of them.
 PointRun MakeChargePumpPoint(const SweepPlan& plan, std::size_t point) {
     PointRun pr;
-    if (plan.noise) {
+    if (plan.noise && !plan.chargePumpNoise.Any()) {
         pr.refusal =
-            "noisy runs (montecarlo, --noise) are not for the charge-pump loop (kind=chargepump): "
-            "its settings hold no noise sources; sweep its keys instead";
+            "noisy runs of the charge-pump loop (kind=chargepump) draw the sources' noise, and "
+            "none is given (--ref, --vco-level with --vco-offset): every run would be the same";
         return pr;
     }
     if (plan.noFilter) {
@@ -128,7 +128,15 @@ PointRun MakeChargePumpPoint(const SweepPlan& plan, std::size_t point) {
         pr.refusal = std::string(kIllegalEntryCaption) + ": " + *broken;
         return pr;
     }
+    // --lock-tol stands for the settings' tolerance and --lock-band for the phase band, as
+    // simulate takes them on this loop.
+    if (plan.lockTolerance > 0.0) {
+        r.settings.lockTolerance = plan.lockTolerance;
+        r.settings.lockToleranceInPpm = false;
+    }
     ChargePumpRunRequest request;
+    if (plan.lockBand > 0.0)
+        request.phaseBandDeg = plan.lockBand;
     if (plan.phiStep)
         request.stimulus = ChargePumpStimulusChoice::PhaseStep;
     if (!plan.time.empty()) {
@@ -143,6 +151,7 @@ PointRun MakeChargePumpPoint(const SweepPlan& plan, std::size_t point) {
         request.timeS = t;
     }
     request.spurHarmonics = 0;
+    request.noise = plan.chargePumpNoise;
     PreparedChargePumpRun prepared = PrepareChargePumpRun(r.settings, request);
     if (!prepared.ok) {
         pr.refusal = prepared.error;

@@ -73,6 +73,9 @@ struct SweepPlan {
     // The charge-pump loop's settings when they select it: every point is that loop's run,
     // made as `simulate` makes it, its axes the settings' keys.
     std::optional<ChargePumpRecord> chargePump;
+    // That loop's sources' noise in every run (each drawn from the run's seed); with `noise`
+    // (montecarlo) it must hold a source, for runs without one would all be the same.
+    ChargePumpSimNoise chargePumpNoise;
 
     // Adds an axis, its key a simulation key or one of the record's (as `set` takes it).
     void AddAxis(const GridAxis& axis);

@@ -51,6 +51,7 @@ PreparedChargePumpRun PrepareChargePumpRun(const ChargePumpSettings& s,
     o.mismatchPercent = q.mismatchPercent.value_or(s.mismatchPercent);
     o.leakageA = q.leakageA.value_or(s.leakageA);
     o.phaseBandDeg = q.phaseBandDeg;
+    o.noise = q.noise;
     o.seed = q.seed;
     o.maxTraceRecords = q.maxTraceRecords;
 

@@ -38,6 +38,8 @@ struct ChargePumpRunRequest {
     std::optional<double> mismatchPercent;
     std::optional<double> leakageA;
     double phaseBandDeg = 36.0;
+    // The sources' noise (the reference's flat floor, the VCO's 1/f^2 level), drawn from seed.
+    ChargePumpSimNoise noise;
     std::uint64_t seed = 1;
     std::uint32_t maxTraceRecords = 65536;
     // Harmonics of the reference spurs to measure (0: none).

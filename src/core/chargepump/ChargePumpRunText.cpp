@@ -57,6 +57,11 @@ std::vector<std::string> ChargePumpMeasureLines(const ChargePumpMeasures& m,
     lines.push_back("final: f " + G(m.finalFrequencyHz) + " Hz (target " + G(m.targetFrequencyHz) +
                     "), Vtune " + FormatGeneral(m.finalVTuneV, 6) + " V, phase error " +
                     FormatGeneral(m.finalPhaseErrorRad * kDegPerRad, 4) + " deg");
+    if (o.noise.Any())
+        lines.push_back("rms phase error in lock: " +
+                        (m.phaseErrorRmsRad
+                             ? FormatGeneral(*m.phaseErrorRmsRad * kDegPerRad, 4) + " deg"
+                             : std::string("not measured (not locked)")));
     return lines;
 }
 

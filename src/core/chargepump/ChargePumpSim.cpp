@@ -682,7 +682,9 @@ class Engine {
             stimT_ = pt.tS;
         const double t = pt.tS;
         freqWatch_.Add(t, std::abs(pt.frequencyHz - target_), tolHz_);
-        phaseWatch_.Add(t, std::abs(Wrapped(pt.phaseErrorRad - steadyRad_)), bandRad_);
+        const double phaseOff = std::abs(Wrapped(pt.phaseErrorRad - steadyRad_));
+        phaseWatch_.Add(t, phaseOff, bandRad_);
+        SpreadAdd(pt.phaseErrorRad, phaseOff <= bandRad_);
         settleWatch_.Add(t, std::abs(v - vTarget_), bandV_);
         const ChargePumpStimulus& st = run_.stimulus;
         const double jump = target_ - p_.f0;
@@ -695,6 +697,24 @@ class Engine {
             const double dir = st.phaseStepDeg > 0 ? 1.0 : -1.0;
             overshootRad_ = std::max(overshootRad_, -dir * (pt.phaseErrorRad - steadyRad_));
         }
+    }
+
+    // The phase error's sums over the records since the phase band was last entered, taken
+    // from the stretch's first value so that a large steady offset (or the turns of earlier
+    // slips) costs no digits; a record outside the band starts the stretch afresh.
+    void SpreadAdd(double phaseRad, bool inside) {
+        if (!inside) {
+            spreadCount_ = 0.0;
+            return;
+        }
+        if (spreadCount_ == 0.0) {
+            spreadShift_ = phaseRad;
+            spreadSum_ = spreadSumSq_ = 0.0;
+        }
+        const double d = phaseRad - spreadShift_;
+        spreadCount_ += 1.0;
+        spreadSum_ += d;
+        spreadSumSq_ += d * d;
     }
 
     void Finish() {
@@ -721,6 +741,11 @@ class Engine {
         ms.cycleSlips = static_cast<std::int64_t>(r_.slips.size());
         ms.railSeconds = railSeconds_;
         ms.steadyPhaseErrorRad = steadyRad_;
+        if (run_.options.noise.Any() && ms.phaseLockTimeS.has_value() && spreadCount_ > 0.0) {
+            const double mean = spreadSum_ / spreadCount_;
+            ms.phaseErrorRmsRad =
+                std::sqrt(std::max(spreadSumSq_ / spreadCount_ - mean * mean, 0.0));
+        }
         r_.periods = refIndex_ - 1;
         r_.lastEdgeOffsetS = lastOffset_;
     }
@@ -786,6 +811,7 @@ class Engine {
     BandWatch freqWatch_, phaseWatch_, settleWatch_;
     double stimT_ = 0.0;
     double overshootHz_ = 0.0, overshootV_ = 0.0, overshootRad_ = 0.0;
+    double spreadCount_ = 0.0, spreadShift_ = 0.0, spreadSum_ = 0.0, spreadSumSq_ = 0.0;
     ChargePumpTracePoint last_;
 };
 

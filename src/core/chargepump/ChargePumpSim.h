@@ -79,6 +79,8 @@ struct ChargePumpSimNoise {
     std::optional<double> referenceFloorDbcHz;
     std::optional<double> vcoLevelDbcHz;
     double vcoOffsetHz = 1.0e6;
+
+    bool Any() const { return referenceFloorDbcHz || vcoLevelDbcHz; }
 };
 
 struct ChargePumpSimOptions {
@@ -167,6 +169,10 @@ struct ChargePumpMeasures {
     double phaseOvershootRad = 0.0;
     std::int64_t cycleSlips = 0;
     double railSeconds = 0.0;  // the VCO held at a rail
+    // With noise, the spread (rms) of the phase error about its mean over the records since it
+    // last entered the phase band (the locked stretch), rad; nothing without noise or when the
+    // run ends outside the band.
+    std::optional<double> phaseErrorRmsRad;
     // The phase error the pump's non-idealities settle the loop at (the pulse by which the
     // edges stand apart, times 2 pi fPFD), from the charge balance of one period.
     double steadyPhaseErrorRad = 0.0;
