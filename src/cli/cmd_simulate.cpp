@@ -460,7 +460,8 @@ const CommandRegistrar kSimulate({
             "--lock-tol", a->lockTol,
             "HZ: also measure the frequency lock time, the time after which the oscillator's "
             "frequency (per reference period, at the detector) stays within +-HZ of its final "
-            "value, and count the run locked only with its final frequency error within +-HZ");
+            "value, and count the run locked only with its final frequency error, and its "
+            "frequency at the end, within +-HZ");
         sub.add_flag("--json", a->json,
                      "Print the run's figures and what it measured as one JSON object instead "
                      "of the summary. cycle_slips counts slip events (each passage of the phase "
