@@ -255,9 +255,14 @@ py::dict Reasoned(const py::dict& d) {
     return WithNullReasons(d).cast<py::dict>();
 }
 
-void PutAcquisitionFigure(py::dict& d, const std::string& key, const AcquisitionFigure& f) {
+void PutAcquisitionFigure(py::dict& d, const std::string& name, const std::string& unit,
+                          const AcquisitionFigure& f) {
+    const std::string key = name + "_" + unit;
     if (f.applies && f.bounded) {
         SetFigure(d, key, f.value, "not a finite number");
+        if (!f.basis.empty()) {
+            d[py::str(name + "_basis")] = f.basis;
+        }
     } else {
         SetNotApplicable(d, key, (f.applies ? "unbounded: " : "not applicable: ") + f.reason);
     }
@@ -276,10 +281,13 @@ py::dict AcquisitionDict(const AcquisitionEstimate& e) {
     d["hold_range_up_hz"] = Figure(e.holdUp);
     d["hold_range_down_hz"] = Figure(e.holdDown);
     d["hold_range_set_by"] = e.holdLimit;
-    PutAcquisitionFigure(d, "lock_in_range_hz", e.lockIn);
-    PutAcquisitionFigure(d, "lock_in_time_s", e.lockInTime);
-    PutAcquisitionFigure(d, "pull_in_range_hz", e.pullIn);
-    PutAcquisitionFigure(d, "pull_in_time_s", e.pullInTime);
+    if (!e.holdBasis.empty()) {
+        d["hold_range_basis"] = e.holdBasis;
+    }
+    PutAcquisitionFigure(d, "lock_in_range", "hz", e.lockIn);
+    PutAcquisitionFigure(d, "lock_in_time", "s", e.lockInTime);
+    PutAcquisitionFigure(d, "pull_in_range", "hz", e.pullIn);
+    PutAcquisitionFigure(d, "pull_in_time", "s", e.pullInTime);
     d["offset_hz"] = Figure(e.offset);
     d["offset_region"] = e.offsetRegion;
     return d;
@@ -299,26 +307,12 @@ py::dict FiguresDict(const LoopConfig& c, const LoopFigures& f) {
 }
 
 // The constants the configured loop uses, in the design dialog's order and under the keys of
-// `design --calc-filter --json`: Ka of the active lead-lag filter, Tau1 and Tau2, Tau3 at
-// orders 3 and 5, and at orders 4 and 5 the second section: Tau4 and Tau5 for real poles, fs
-// and zeta for complex ones.
-py::dict UsedFilterConstants(const LoopConfig& c, PoleChoice poles, const PLLParams& p) {
+// `design --calc-filter --json`.
+py::dict UsedFilterConstantsDict(const LoopConfig& c, PoleChoice poles, const PLLParams& p) {
+    const FilterConstants values = FilterConstantsOf(p);
     py::dict d;
-    if (c.filter == LoopFilterType::ActiveLL && c.order >= 2) {
-        d["ka"] = Figure(p.Ka);
-    }
-    d["tau1_s"] = Figure(p.Tau1);
-    d["tau2_s"] = Figure(p.Tau2);
-    if (c.order == 3 || c.order == 5) {
-        d["tau3_s"] = Figure(p.Tau3);
-    }
-    if (c.order >= 4 && poles == PoleChoice::Real) {
-        d["tau4_s"] = Figure(p.Tau4);
-        d["tau5_s"] = Figure(p.Tau5);
-    }
-    if (c.order >= 4 && poles == PoleChoice::Complex) {
-        d["second_section_fs_hz"] = Figure(p.fs);
-        d["second_section_zeta"] = Figure(p.zeta);
+    for (const UsedFilterConstant& k : UsedFilterConstants(c, poles)) {
+        d[k.key] = Figure(values.*(k.value));
     }
     return d;
 }
@@ -375,7 +369,7 @@ py::dict Design(Record& r, bool calcFilter, bool store) {
     figures["wanted_f3db_hz"] = Figure(f.target);
     figures["designs"] = f.designs;
     out["figures"] = figures;
-    out["filter"] = UsedFilterConstants(l.config, l.poles, l.params);
+    out["filter"] = UsedFilterConstantsDict(l.config, l.poles, l.params);
     out["acquisition"] = AcquisitionDict(acq);
     if (store) {
         // "Done": the entries as they now stand are read and checked, then kept.

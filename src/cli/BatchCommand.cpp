@@ -19,6 +19,7 @@
 
 #include "cli/CsvTarget.h"
 #include "cli/OptionChecks.h"
+#include "cli/ChargePumpOutput.h"
 #include "cli/StopSignals.h"
 #include "core/batch/BatchRunner.h"
 #include "core/batch/Grid.h"
@@ -113,6 +114,11 @@ void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
     sub.add_flag("--no-filter", a.noFilter, "Run without the 4-sample averages");
     sub.add_option("--time", a.time,
                    "Simulated time T in seconds (default: 4 / f3db of each point's loop)");
+    sub.add_option("--detector-noise", a.detectorNoise,
+                   "White phase noise at the detector input, dBc/Hz, in every run (as "
+                   "simulate --detector-noise; LPLL and DPLL)")
+        ->check(CLI::Range(-400.0, 100.0));
+    AddRunNoiseOptions(sub, a.sources);
     sub.add_option("--summary", a.summary,
                    "Write the summary per point (count, mean, sd, percentiles 5/50/95, the "
                    "fraction locked) to FILE as CSV; the path is checked before anything runs "
@@ -243,6 +249,30 @@ bool ReadRunOptions(std::ostream& err, const BatchArgs& a, const char* command, 
     plan.noise = a.noise;
     plan.noFilter = a.noFilter;
     plan.time = a.time;
+    if (a.detectorNoise || a.sources.AnyGiven()) {
+        if (LoopConfigFromFlags(plan.base).category == LoopCategory::ADPLL) {
+            err << command
+                << ": the runs' phase noise acts on the LPLL's and the DPLL's sampled loop; "
+                   "the ADPLL takes none\n";
+            return false;
+        }
+        if (a.detectorNoise) {
+            plan.detectorWhiteNoise = DetectorWhiteNoiseDensity(*a.detectorNoise);
+        }
+    }
+    if (a.sources.AnyGiven()) {
+        // Up to the Nyquist frequency of the stored nSamp and f0 (beyond it, for a point that
+        // samples faster, the table stays at its last level).
+        const double sampleHz =
+            static_cast<double>(plan.base.SimulnSamp) * static_cast<double>(plan.base.LDPLLf0);
+        std::optional<RunNoise> noise =
+            MakeRunNoise(a.sources, plan.base.LDPLLf0, std::max(sampleHz / 2.0, 10.0), err);
+        if (!noise) {
+            return false;
+        }
+        plan.referenceNoise = noise->reference;
+        plan.oscillatorNoise = noise->oscillator;
+    }
     return true;
 }
 
@@ -281,21 +311,21 @@ bool CheckBatch(std::ostream& err, const char* command, const SweepPlan& plan,
 }
 
 // Why the summary cannot be written to `file`, checked before the batch so that a batch of
-// hours does not end in a refusal: a folder, the parameter file itself (the same file by
-// device and inode, whatever the name), a file or folder this process may not write. A full
-// disk can only show when it is written; that is said then.
+// hours does not end in a refusal: a folder, the parameter file itself (IsParamsFile, however
+// it is spelled, also when it is yet to be made), a file or folder this process may not write. A
+// full disk can only show when it is written; that is said then.
 std::optional<std::string> SummaryTargetProblem(const std::filesystem::path& file,
                                                 const std::filesystem::path& paramsFile) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            return std::string("is a folder; give a file name");
-        }
-        struct stat ps {};
-        if (::stat(paramsFile.c_str(), &ps) == 0 && ps.st_dev == st.st_dev &&
-            ps.st_ino == st.st_ino) {
-            return std::string("is the parameter file; give another file name");
-        }
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    const int statError = errno;
+    if (exists && S_ISDIR(st.st_mode)) {
+        return std::string("is a folder; give a file name");
+    }
+    if (IsParamsFile(file, paramsFile)) {
+        return std::string("is the parameter file; give another file name");
+    }
+    if (exists) {
         if (::access(file.c_str(), W_OK) != 0) {
             return std::string(std::strerror(errno));
         }
@@ -306,8 +336,8 @@ std::optional<std::string> SummaryTargetProblem(const std::filesystem::path& fil
         if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             return std::string(std::strerror(EACCES)) + " (the file is read-only)";
         }
-    } else if (errno != ENOENT) {
-        return std::string(std::strerror(errno));
+    } else if (statError != ENOENT) {
+        return std::string(std::strerror(statError));
     }
     // The new file is made beside it, in its folder.
     const std::filesystem::path folder =
@@ -449,6 +479,11 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     SweepPlan plan;
     if (!ctx.Load(plan.base)) {
         return kExitUsage;
+    }
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed) {
+        return kExitUsage;
+    } else if (cp.selected) {
+        plan.chargePump = cp.record;
     }
     BatchSettings settings;
     Shard shard;

@@ -128,6 +128,15 @@ bool Context::SaveNew(const PLLParams& p) const {
     return true;
 }
 
+bool Context::LockForChange(std::optional<ParamsFileLock>& lock) const {
+    lock.emplace(ParamsFileLock::Acquire(paramsFile));
+    if (lock->Failure()) {
+        *err << *lock->Failure() << "\n";
+        return false;
+    }
+    return true;
+}
+
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App app{
         "phasewright-cli: design and simulate phase-locked loops from the command line.\n"

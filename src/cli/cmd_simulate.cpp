@@ -5,16 +5,21 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/ChargePumpOutput.h"
+#include "cli/ChargePumpSimulate.h"
 #include "cli/Cli.h"
 #include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
 #include "cli/JsonOutput.h"
 #include "cli/OptionChecks.h"
 #include "cli/OutputTarget.h"
+#include "cli/RunNoiseSources.h"
+#include "cli/RunSpectrum.h"
 #include "cli/StopSignals.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
@@ -49,7 +54,53 @@ struct SimulateArgs {
     bool lockTolGiven = false;
     bool json = false;
     bool linear = false;  // a further CSV column: the linear-theory curve of the second signal
+    // The charge-pump loop's own options (refused for the voltage loops).
+    ChargePumpSimulateArgs chargePump;
+    std::vector<std::string> chargePumpOptionsGiven;
+    std::optional<double> detectorNoise;  // --detector-noise, dBc/Hz
+    RunNoiseOptions sources;              // the budget's sources of the run's phase noise
+    std::string spectrum;                 // --spectrum FILE: the run's L(f) beside the budget's
+    // Whether the run's phase spectrum is wanted: a phase-noise source or --spectrum.
+    bool WantsSpectrum() const { return sources.AnyGiven() || !spectrum.empty(); }
 };
+
+bool ReadLockTolerance(const std::string& text, bool given, double& tol, std::ostream& err);
+
+// The charge-pump loop's run from the same command line: the options both loops take carry
+// over, those of the sampled voltage loops are refused. --lock-tol stands for this run in place
+// of the settings' lock tolerance.
+int RunChargePumpFromArgs(Context& ctx, const SimulateArgs& a, const ChargePumpRecord& stored) {
+    ChargePumpRecord record = stored;
+    if (a.lockTolGiven) {
+        double tol = 0.0;
+        if (!ReadLockTolerance(a.lockTol, true, tol, *ctx.err))
+            return kExitUsage;
+        record.settings.lockTolerance = tol;
+        record.settings.lockToleranceInPpm = false;
+    }
+    if (!RefuseVoltageOption(ctx, a.noise, "--noise") ||
+        !RefuseVoltageOption(ctx, a.filter, "--filter") ||
+        !RefuseVoltageOption(ctx, a.noFilter, "--no-filter"))
+        return kExitUsage;
+    if (a.linear && a.csv.empty()) {
+        *ctx.err << "--linear: adds the linear-theory columns to the CSV, so it needs --csv FILE\n";
+        return kExitUsage;
+    }
+    if (!a.csv.empty() && !CheckNotParamsFile(ctx, "--csv", a.csv))
+        return kExitUsage;
+    ChargePumpSimulateArgs cp = a.chargePump;
+    cp.phaseStep = a.phiStep;
+    if (!a.time.empty())
+        cp.time = a.time;
+    if (a.lockBandGiven)
+        cp.band = a.lockBand;
+    cp.seed = a.seed;
+    cp.csv = a.csv;
+    cp.linear = a.linear;
+    cp.protocol = a.protocol;
+    cp.json = a.json;
+    return RunChargePumpSimulate(ctx, record, cp);
+}
 
 // The message texts carry the panel's line ends; a terminal wants plain ones.
 std::string PlainLines(std::string s) {
@@ -270,6 +321,9 @@ Json RunJson(const PLLParams& p, const LoopConfig& config, const SimulOptions& o
         f["frequency_step_hz"] = FiniteOrNull(p.Simuldf);
     }
     f["noise"] = o.addNoise;
+    if (o.detectorWhiteNoise > 0.0) {
+        f["detector_noise_dbc_hz"] = 10.0 * std::log10(o.detectorWhiteNoise / 2.0);
+    }
     f["filtered"] = engine.Filtered();
     f["time_s"] = FiniteOrNull(p.SimulT);
     f["periods"] = std::max(engine.Setup().periods, 0);
@@ -297,6 +351,9 @@ std::optional<RunRequest> RequestOf(const SimulateArgs& a, std::ostream& err) {
     if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, err) ||
         !ReadLockTolerance(a.lockTol, a.lockTolGiven, request.lockTolerance, err)) {
         return std::nullopt;
+    }
+    if (a.detectorNoise) {
+        request.detectorWhiteNoise = DetectorWhiteNoiseDensity(*a.detectorNoise);
     }
     return request;
 }
@@ -378,7 +435,28 @@ void PrintProtocol(std::ostream& out, const PreparedRun& run, const SimulEngine&
     }
 }
 
+// The run's phase noise beside the budget's, for the summary.
+void PrintSpectrumLines(std::ostream& out, const RunSpectrumReport& r) {
+    const PhaseSpectrum& s = r.simulated;
+    const double toJitter = 1.0 / (2.0 * 180.0 * r.outputHz);
+    out << "Phase noise (Welch): from " << FormatGeneral(r.fromSeconds, 4) << " s, " << s.averages
+        << " averages of " << s.segment << " periods, bins " << FormatGeneral(s.binHz, 4)
+        << " Hz apart, 90 % of bins within +-" << FormatGeneral(s.halfWidthDb, 2) << " dB\n";
+    out << "Integrated " << FormatGeneral(r.band.fromHz, 4) << " to "
+        << FormatGeneral(r.band.toHz, 4) << " Hz: simulated " << FormatGeneral(r.simulatedRmsDeg, 4)
+        << " deg rms (" << FormatGeneral(r.simulatedRmsDeg * toJitter, 4) << " s), budget "
+        << FormatGeneral(r.budgetRmsDeg, 4) << " deg rms ("
+        << FormatGeneral(r.budgetRmsDeg * toJitter, 4) << " s)\n";
+}
+
 int RunSimulate(Context& ctx, const SimulateArgs& a) {
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected)
+        return cp.failed ? kExitUsage : RunChargePumpFromArgs(ctx, a, cp.record);
+    if (!a.chargePumpOptionsGiven.empty()) {
+        *ctx.err << a.chargePumpOptionsGiven.front()
+                 << " is for the charge-pump loop only (kind=chargepump)\n";
+        return kExitUsage;
+    }
     if (a.linear && a.csv.empty()) {
         *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
         return kExitUsage;
@@ -396,6 +474,33 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         return kExitUsage;
     }
     PreparedRun run = PrepareRun(stored->params, *request);
+    if ((a.detectorNoise || a.WantsSpectrum()) && run.config.category == LoopCategory::ADPLL) {
+        *ctx.err << (a.detectorNoise ? "--detector-noise" : "the run's phase noise")
+                 << ": the white phase noise at the detector input, the sources' phase noise "
+                    "and the spectrum act on the LPLL's and the DPLL's sampled loop; the ADPLL "
+                    "takes none of them\n";
+        return kExitUsage;
+    }
+    std::optional<RunNoise> runNoise;
+    if (a.sources.AnyGiven()) {
+        const double sampleHz =
+            static_cast<double>(run.params.SimulnSamp) * static_cast<double>(run.params.Simulf0);
+        runNoise = MakeRunNoise(a.sources, static_cast<double>(run.params.LDPLLf0), sampleHz / 2.0,
+                                *ctx.err);
+        if (!runNoise) {
+            return kExitUsage;
+        }
+        run.options.referenceNoise = runNoise->reference;
+        run.options.oscillatorNoise = runNoise->oscillator;
+    }
+    run.options.recordPhase = a.WantsSpectrum();
+    if (!a.spectrum.empty() && !CheckNotParamsFile(ctx, "--spectrum", a.spectrum)) {
+        return kExitUsage;
+    }
+    if (a.spectrum == kCsvStdout && a.csv == kCsvStdout) {
+        *ctx.err << "--spectrum - and --csv -: standard output holds one of them\n";
+        return kExitUsage;
+    }
     if (!ReportPreparation(a, run, stored->params.ParamTexts[SlotSimulT], *ctx.err)) {
         return kExitUsage;
     }
@@ -407,7 +512,7 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         return code;
     }
     // With --csv - stdout is the CSV alone: the summary (or the JSON) goes to stderr.
-    std::ostream& summary = SummaryStream(ctx, a.csv);
+    std::ostream& summary = SummaryStream(ctx, a.csv == kCsvStdout ? a.csv : a.spectrum);
     if (!a.json) {
         PrintSummary(summary, run, engine);
         PrintMeasures(summary, engine);
@@ -418,8 +523,37 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     if (!a.csv.empty() && !WriteRunCsv(ctx, a, run.params, run.config, run.options, engine)) {
         return kExitUsage;
     }
+    std::optional<RunSpectrumReport> spectrum;
+    if (a.WantsSpectrum()) {
+        std::vector<NoiseContributor> sources;
+        if (runNoise) {
+            sources = runNoise->sources.contributors;
+        }
+        if (a.detectorNoise) {
+            const double level = *a.detectorNoise;
+            sources.push_back(InputReferredContributor("white", [level](double) { return level; }));
+        }
+        spectrum = MakeRunSpectrum(run.params, run.config, engine, sources, *ctx.err);
+        if (!spectrum) {
+            return kExitUsage;
+        }
+        if (!a.spectrum.empty() &&
+            !WriteCsvTarget(ctx, "--spectrum", a.spectrum, [&](std::ostream& os) {
+                WriteRunSpectrumCsv(os, *spectrum);
+                return static_cast<bool>(os);
+            })) {
+            return kExitUsage;
+        }
+        if (!a.json) {
+            PrintSpectrumLines(summary, *spectrum);
+        }
+    }
     if (a.json) {
-        WriteJson(summary, RunJson(run.params, run.config, run.options, engine));
+        Json j = RunJson(run.params, run.config, run.options, engine);
+        if (spectrum) {
+            j["phase_noise"] = RunSpectrumJson(*spectrum);
+        }
+        WriteJson(summary, j);
     }
     return kExitOk;
 }
@@ -462,15 +596,61 @@ const CommandRegistrar kSimulate({
             "frequency (per reference period, at the detector) stays within +-HZ of its final "
             "value, and count the run locked only with its final frequency error, and its "
             "frequency at the end, within +-HZ");
+        sub.add_option("--detector-noise", a->detectorNoise,
+                       "White phase noise at the detector input, L in dBc/Hz (one-sided "
+                       "density N0 = 2 10^(L/10) rad^2/Hz): the textbook's model of a loop's "
+                       "input noise, a continuous white noise added to the phase error and "
+                       "drawn afresh every sample (no hold), the budget's detector floor in "
+                       "time. With it a first-order loop reproduces the linear phase variance "
+                       "N0 B_L and Viterbi's mean time between cycle slips. LPLL and DPLL; "
+                       "beside --noise, which holds band-limited noise of an SNR per quarter "
+                       "period")
+            ->check(CLI::Range(-400.0, 100.0));
+        AddRunNoiseOptions(sub, a->sources);
+        sub.add_option("--spectrum", a->spectrum,
+                       "Write the locked part's output phase noise L(f) as CSV (offset_hz, "
+                       "simulated_dbc_hz by Welch's method, the budget's total and each source "
+                       "at the same offsets; - for stdout); the summary and --json say the "
+                       "averages, the bins' confidence and the integrated phase and jitter "
+                       "beside the budget's")
+            ->check(NonEmptyValue());
         sub.add_flag("--json", a->json,
                      "Print the run's figures and what it measured as one JSON object instead "
                      "of the summary. cycle_slips counts slip events (each passage of the phase "
                      "error to a neighbouring turn and back alike, 45 deg past the boundary); "
                      "net_turns the whole turns between its extremes and where it settled")
             ->excludes(pr);
-        return [a, band, tol](Context& ctx) {
+        ChargePumpSimulateArgs& cp = a->chargePump;
+        const std::vector<CLI::Option*> cpOptions = {
+            sub.add_option(
+                "--jump", cp.jump,
+                "Charge-pump loop: the output's frequency jump in Hz (default CPLockJump; "
+                "a whole multiple of fPFD jumps the divider, any other steps the "
+                "reference)"),
+            sub.add_option("--step-deg", cp.phaseDeg,
+                           "Charge-pump loop, with --phi-step: the reference's phase step in "
+                           "degrees (default 30)"),
+            sub.add_option(
+                "--reset-delay", cp.resetDelay,
+                "Charge-pump loop: the detector's reset delay in s (default CPResetDelay)"),
+            sub.add_option(
+                "--mismatch", cp.mismatch,
+                "Charge-pump loop: the up/down current mismatch in % (default CPMismatch)"),
+            sub.add_option("--leakage", cp.leakage,
+                           "Charge-pump loop: the leakage current in A (default CPLeakage)"),
+            sub.add_option("--spurs", cp.spurs,
+                           "Charge-pump loop: harmonics of the reference spurs to measure, 0..64 "
+                           "(default 3)"),
+        };
+        for (CLI::Option* o : cpOptions)
+            o->check(NonEmptyValue());
+        return [a, band, tol, cpOptions](Context& ctx) {
             a->lockBandGiven = band->count() > 0;
             a->lockTolGiven = tol->count() > 0;
+            a->chargePumpOptionsGiven.clear();
+            for (const CLI::Option* o : cpOptions)
+                if (o->count() > 0)
+                    a->chargePumpOptionsGiven.push_back(o->get_name());
             return RunSimulate(ctx, *a);
         };
     },

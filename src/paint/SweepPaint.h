@@ -11,6 +11,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/batch/SweepCurves.h"
@@ -22,10 +24,12 @@ class Canvas;
 
 struct SweepPlotInput {
     std::vector<SweepCurve> curves;
-    std::string key1;     // the x axis's key
-    std::string key2;     // empty with one key
-    std::string measure;  // the y axis's measure
-    bool band = false;    // runs per point > 1
+    std::string key1;         // the x axis's key
+    std::string key2;         // empty with one key
+    std::string measure;      // the y axis's measure
+    std::string key1Unit;     // "Hz", "s", ... or "" (SlotUnit of the key)
+    std::string measureUnit;  // BatchMeasureUnit of the measure
+    bool band = false;        // runs per point > 1
     // The colour key's text of each curve; empty: the second key's values.
     std::vector<std::string> names;
 };
@@ -49,5 +53,26 @@ void PaintSweepPlot(Canvas& canvas, const SweepPlotInput& in, QSize size, const 
 
 // The note of an empty plot.
 inline constexpr const char* kSweepNoValues = "No measured values to show";
+
+// An axis title with its unit and the scale of its labels, as the signal display writes them:
+// "df [kHz]", "lock-time [us]", "phase-rms [x 1e3 deg]", "slips [x 1e-3]", "slips".
+std::string SweepAxisTitle(const std::string& name, const std::string& unit, int exp);
+
+// The axes' titles of a laid-out plot (the y title says when the band is drawn).
+struct SweepTitles {
+    std::string x;
+    std::string y;
+};
+SweepTitles SweepPlotTitles(const SweepPlotInput& in, const SweepPlotLayout& l);
+
+// The x axis's labels that are drawn: from the first, each that starts a gap's width past the
+// end of the last one drawn, so that a narrow plot never runs its labels together (the grid
+// keeps every tick).
+std::vector<PlotText> SweepTickLabels(const std::vector<PlotText>& labels,
+                                      const std::function<int(const std::string&)>& width);
+
+// The line under the plot for points without a value of the measure, marked "x" on the x
+// axis: "x: 25 of 30 points without a lock-time"; empty when every point has one.
+std::string SweepMissingNote(const SweepPlotInput& in);
 
 }  // namespace pw

@@ -193,7 +193,7 @@ while IFS='|' read -r breaks line want; do
 done <<'CASES'
 space|phasewright-cli si|simulate
 space|phasewright-cli --params P.TXT de|design
-space|phasewright-cli simulate --ph|--phi-step
+space|phasewright-cli simulate --phi|--phi-step
 space|phasewright-cli design --|--as-built --calc-filter --help --json --save --tf
 space|phasewright-cli set Tau|Tau1= Tau2= Tau3= Tau4= Tau5=
 space|phasewright-cli set Kd=1 detector=|detector=EXOR detector=JK detector=PFD

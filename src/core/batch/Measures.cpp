@@ -71,6 +71,22 @@ BatchMeasureParse ParseBatchMeasures(std::string_view text) {
     return r;
 }
 
+const char* BatchMeasureUnit(BatchMeasure m) {
+    switch (m) {
+        case BatchMeasure::LockTime:
+        case BatchMeasure::FreqLockTime:
+            return "s";
+        case BatchMeasure::FreqError:
+            return "Hz";
+        case BatchMeasure::PhaseRms:
+            return "deg";
+        case BatchMeasure::Slips:
+        case BatchMeasure::Locked:
+            break;
+    }
+    return "";
+}
+
 double BatchMeasureValue(const RunMeasures& r, BatchMeasure m) {
     constexpr double kNaN = RunMeasures::kNotMeasured;
     switch (m) {

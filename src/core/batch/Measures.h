@@ -36,6 +36,8 @@ const char* BatchMeasureText(BatchMeasure m);
 const char* BatchMeasureColumn(BatchMeasure m);
 // The measure whose column is `column`, if any.
 std::optional<BatchMeasure> BatchMeasureOfColumn(std::string_view column);
+// The unit of m's figure: "s", "Hz", "deg", or "" for the counts and the locked flag.
+const char* BatchMeasureUnit(BatchMeasure m);
 // "lock-time, slips, ..." for messages.
 std::string BatchMeasureList();
 

@@ -7,8 +7,8 @@
 
 #include "core/chargepump/ChargePumpChecks.h"
 #include "core/chargepump/ChargePumpDesign.h"
-#include "core/chargepump/ChargePumpFft.h"
 #include "core/chargepump/ChargePumpFigures.h"
+#include "core/design/Fft.h"
 
 namespace pw {
 

@@ -48,6 +48,9 @@ PreparedRun PrepareRun(const PLLParams& stored, const RunRequest& request) {
     run.options.filter = !adpll && !request.noFilter;
     run.options.lockBand = request.lockBand;
     run.options.lockTolerance = request.lockTolerance;
+    run.options.detectorWhiteNoise = request.detectorWhiteNoise;
+    run.options.referenceNoise = request.referenceNoise;
+    run.options.oscillatorNoise = request.oscillatorNoise;
     if (!SettleTime(run, request)) {
         return run;
     }

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/design/LoopModel.h"
 #include "core/params/NumberFormat.h"
 #include "core/sim/Reference.h"
 #include "core/sim/models/PLLLF.h"
@@ -298,12 +299,46 @@ float SimulEngine::SetUpDetector() {
             return -kPiPrime / 2.0f;
         case PDModel::JK:
             Slot(pdJK_, params_, s);
-            return kPiPrime;
+            if (s->types.loop == LoopCategory::ADPLL) {
+                return kPiPrime;
+            }
+            return kPiPrime - static_cast<float>(JKRippleLead());
         case PDModel::PFD:
             break;
     }
     Slot(pdPFD_, params_, s);
     return 0.0f;
+}
+
+double SimulEngine::JKRippleLead() const {
+    const PLLParams& P = *params_;
+    const RunSetup& r = loop_.run;
+    // What of Ud reaches the VCO at once: all of it without a filter, else the first sample's
+    // share of the filter's difference equation (its gain at high frequencies).
+    double direct = 1.0;
+    if (config_.order != 1 && !loop_.filter.bypassed) {
+        switch (r.types.lf) {
+            case LFModel::PassiveLL:
+                direct = lfPassive_->B0;
+                break;
+            case LFModel::ActiveLL:
+                direct = lfActive_->B0;
+                break;
+            case LFModel::ActivePI:
+            case LFModel::KCounter:
+                direct = lfPI_->B0;
+                break;
+        }
+    }
+    // At rest the flip-flop is high for the first half of each period and low for the second,
+    // and the oscillator runs that much faster, then slower. Its rising edge must still fall
+    // half a period after the reference's, so it starts behind pi by what the high half adds:
+    // every sample of that half but the first, which runs at the centre frequency.
+    const double n = static_cast<double>(r.nSamp);
+    const double divider = r.types.osc == OscModel::VCOScaler ? static_cast<double>(P.N) : 1.0;
+    const double highSamples = std::max(0.0, n / 2.0 - 1.0);
+    return direct * (static_cast<double>(P.PDSatP) - r.supplyMid) * static_cast<double>(P.K0) *
+           highSamples / (n * static_cast<double>(r.f1) * divider);
 }
 
 void SimulEngine::SetUpStartState(float theta, bool phiStep) {
@@ -492,7 +527,7 @@ SimulStageEnd SimulEngine::EndStage(SimulStageEnd end, const FloatVector* writte
     if (end.completed()) {
         LockCriteria c;
         c.band = LockBand();
-        c.noise = options_.addNoise;
+        c.noise = options_.addNoise || AddsPhaseNoise(options_);
         c.restPhase = loop_.run.restPhase;
         c.halfRange = DetectorHalfRange(loop_.run.types.pd);
         if (loop_.run.lockTolerance > 0.0) {
@@ -516,6 +551,22 @@ double SlipBoundary(PDModel pd) {
     return pd == PDModel::PFD ? 360.0 : 180.0;
 }
 
+// A phase n (radians) at the detector's input, taken in the detector's linear model: for a
+// voltage detector Kd n on its output; for the PFD the on-time a phase error n gives, spread
+// over the samples of a period.
+template <class PDT>
+inline void AddDetectorNoise(const PDT&, SampledSignals& s, float n, const SampleExtras& x) {
+    if constexpr (std::is_same_v<PDT, PD_PFD>) {
+        if (n > 0.0f) {
+            s.PFDUpTime += n * x.onTimePerRad;
+        } else {
+            s.PFDDownTime -= n * x.onTimePerRad;
+        }
+    } else {
+        s.Ud += x.kd * n;
+    }
+}
+
 // The samples of reference periods [from, to) of the sampled loop: each sample the detector,
 // the filter (or, bypassed, Ud itself) and the oscillator, then the record (every sample, or
 // with `filter` every fourth the mean of the last four), and at each period's end the phase
@@ -529,12 +580,15 @@ double SlipBoundary(PDModel pd) {
 // to the next, as they would in a loop written out by hand for one set of models. `bypass` and
 // `filter` are fixed for a run and cost no test per sample as template arguments; the trace is
 // written through `out` alone, so its stores cannot be taken to change what the models read.
-template <bool bypass, bool filter, class PDT, class LFT, class OSCT>
+//
+// `extras` adds what the noise options ask for (SampleExtras); without it the loop is the
+// one every run without them has always taken.
+template <bool bypass, bool filter, bool extras, class PDT, class LFT, class OSCT>
 [[gnu::noinline]] FloatVector* RunPeriods(PDT& pd, LFT* lf, OSCT& osc, std::uint32_t nSamp,
                                           std::uint32_t from, std::uint32_t to,
                                           SampledSignals& signals, SampleAverages& averages,
                                           LockMeter& meter, LockMeter::Tally& tally,
-                                          FloatVector* __restrict out) {
+                                          FloatVector* __restrict out, SampleExtras& x) {
     constexpr double kDegreesPerRadian = 180.0 / kPiD;
     SampledSignals s = signals;
     SampleAverages a = averages;
@@ -545,12 +599,22 @@ template <bool bypass, bool filter, class PDT, class LFT, class OSCT>
             s.sampleInPeriod = r;
             ++s.step;
             pd.Step(s);
+            if constexpr (extras) {
+                if (x.detectorNoise) {
+                    AddDetectorNoise(pd, s, *x.detectorNoise++, x);
+                }
+            }
             if constexpr (bypass) {
                 s.Uf = s.Ud;
             } else {
                 lf->Step(s);
             }
             osc.Step(s);
+            if constexpr (extras) {
+                if (x.oscNoise) {
+                    s.Theta2End += *x.oscNoise++;
+                }
+            }
             if constexpr (filter) {
                 a.ud = a.ud + s.Ud / 4.0f - a.udDelay[3] / 4.0f;
                 a.uf = a.uf + s.Uf / 4.0f - a.ufDelay[3] / 4.0f;
@@ -567,6 +631,11 @@ template <bool bypass, bool filter, class PDT, class LFT, class OSCT>
                 }
             } else {
                 *out++ = {s.Ud, s.Uf};
+            }
+        }
+        if constexpr (extras) {
+            if (x.periodPhase) {
+                *x.periodPhase++ = s.Theta2Start - kTwoPiD * static_cast<double>(p + 1);
             }
         }
         // p + 1 whole periods so far.
@@ -597,20 +666,34 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
                          -s.Theta2Start * kDegreesPerRadian, SlipBoundary(run.types.pd));
     // Chunks of whole periods, about kChunkSteps samples.
     const std::uint32_t chunkPeriods = std::max<std::uint32_t>(1, kChunkSteps / nSamp);
+    SampleExtras extra;
+    const bool extras = StartExtras(extra, periods, chunkPeriods);
     s.step = 0;
     SimulStageEnd end;
     end.failure = CheckRecords(trace_.data(), out);
     for (std::uint32_t first = 0; first < periods && end.completed(); first += chunkPeriods) {
         const std::uint32_t endPeriod = std::min(periods, first + chunkPeriods);
         FloatVector* const chunk = out;
-        auto runPeriods = [&](auto bypassed, auto filtered) {
-            return RunPeriods<decltype(bypassed)::value, decltype(filtered)::value>(
-                pd, lf, osc, nSamp, first, endPeriod, s, loop_.averages, lockMeter_, tally, out);
-        };
         using Yes = std::true_type;
         using No = std::false_type;
-        out = bypass ? (filter ? runPeriods(Yes{}, Yes{}) : runPeriods(Yes{}, No{}))
-                     : (filter ? runPeriods(No{}, Yes{}) : runPeriods(No{}, No{}));
+        if (extras) {
+            PrepareExtras(extra, first, endPeriod);
+            auto runPeriods = [&](auto bypassed, auto filtered) {
+                return RunPeriods<decltype(bypassed)::value, decltype(filtered)::value, true>(
+                    pd, lf, osc, nSamp, first, endPeriod, s, loop_.averages, lockMeter_, tally, out,
+                    extra);
+            };
+            out = bypass ? (filter ? runPeriods(Yes{}, Yes{}) : runPeriods(Yes{}, No{}))
+                         : (filter ? runPeriods(No{}, Yes{}) : runPeriods(No{}, No{}));
+        } else {
+            auto runPeriods = [&](auto bypassed, auto filtered) {
+                return RunPeriods<decltype(bypassed)::value, decltype(filtered)::value, false>(
+                    pd, lf, osc, nSamp, first, endPeriod, s, loop_.averages, lockMeter_, tally, out,
+                    extra);
+            };
+            out = bypass ? (filter ? runPeriods(Yes{}, Yes{}) : runPeriods(Yes{}, No{}))
+                         : (filter ? runPeriods(No{}, Yes{}) : runPeriods(No{}, No{}));
+        }
         // The extremes and the records' check over the chunk just written, still in cache.
         const bool finite = extremes_.WidenFinite(chunk, out);
         if (const std::uint32_t at = pd.RunawayStep()) {
@@ -633,6 +716,76 @@ SimulStageEnd SimulEngine::SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulP
     }
     lockMeter_.Flush(tally);
     return EndStage(std::move(end), out);
+}
+
+bool SimulEngine::StartExtras(SampleExtras& x, std::uint32_t periods, std::uint32_t chunkPeriods) {
+    const RunSetup& run = loop_.run;
+    x = SampleExtras{};
+    std::vector<double>().swap(periodPhase_);
+    std::vector<double>().swap(referencePhase_);
+    std::vector<double>().swap(oscillatorSteps_);
+    const bool white = options_.detectorWhiteNoise > 0.0;
+    const bool reference = !options_.referenceNoise.empty();
+    const bool oscillator = !options_.oscillatorNoise.empty();
+    if (!white && !reference && !oscillator && !options_.recordPhase) {
+        return false;
+    }
+    // Seeded from the reference noise's generator, which then moves on by one draw, so that
+    // a seed reproduces the run and the next run of a window draws afresh.
+    const std::uint64_t seed = 0x5eedULL << 32 | noise_.State();
+    if (white || reference || oscillator) {
+        noise_.Next();
+    }
+    const double sampleHz = static_cast<double>(run.nSamp) * static_cast<double>(run.f1);
+    const std::size_t steps = static_cast<std::size_t>(periods) * run.nSamp;
+    if (reference) {
+        referencePhase_ =
+            SynthesisePhaseNoise(options_.referenceNoise, sampleHz, steps, seed ^ 0x1ULL);
+    }
+    if (oscillator) {
+        oscillatorSteps_ =
+            SynthesisePhaseNoise(options_.oscillatorNoise, sampleHz, steps, seed ^ 0x2ULL);
+        // Increments of the divided phase, the last first so that each reads its predecessor.
+        const double n = static_cast<double>(EffectiveN(*params_, config_));
+        for (std::size_t k = oscillatorSteps_.size(); k-- > 1;) {
+            oscillatorSteps_[k] = (oscillatorSteps_[k] - oscillatorSteps_[k - 1]) / n;
+        }
+        if (!oscillatorSteps_.empty()) {
+            oscillatorSteps_[0] /= n;
+        }
+        x.oscNoise = oscillatorSteps_.data();
+    }
+    if (white || reference) {
+        gaussian_.emplace(seed);
+        // Continuous white noise of one-sided density N0, averaged over a sample of dt
+        // seconds: variance N0 / (2 dt).
+        detectorNoiseRms_ = std::sqrt(options_.detectorWhiteNoise * sampleHz / 2.0);
+        Renew(detectorNoise_, static_cast<std::size_t>(chunkPeriods) * run.nSamp);
+        x.kd = EffectiveKd(*params_, config_);
+        x.onTimePerRad = static_cast<float>(1.0 / (kTwoPiD * static_cast<double>(run.nSamp)));
+    }
+    if (options_.recordPhase) {
+        Renew(periodPhase_, periods);
+    }
+    x.periodPhase = options_.recordPhase ? periodPhase_.data() : nullptr;
+    return true;
+}
+
+void SimulEngine::PrepareExtras(SampleExtras& x, std::uint32_t from, std::uint32_t to) {
+    const bool white = options_.detectorWhiteNoise > 0.0;
+    if (!white && referencePhase_.empty()) {
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(to - from) * loop_.run.nSamp;
+    const std::size_t first = static_cast<std::size_t>(from) * loop_.run.nSamp;
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = white ? detectorNoiseRms_ * gaussian_->Normal() : 0.0;
+        if (!referencePhase_.empty()) {
+            v += referencePhase_[first + i];
+        }
+        detectorNoise_[i] = static_cast<float>(v);
+    }
+    x.detectorNoise = detectorNoise_.data();
 }
 
 SimulStageEnd SimulEngine::RunSampled(const SimulProgress& progress) {

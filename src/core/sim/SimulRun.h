@@ -17,6 +17,7 @@
 
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
+#include "core/sim/GaussianNoise.h"
 #include "core/sim/LockMeter.h"
 #include "core/sim/LoopState.h"
 #include "core/sim/NoiseGenerator.h"
@@ -64,6 +65,18 @@ struct TraceExtremes {
     // loop's pass over a chunk it has just written (while the chunk is still in the cache), so
     // that the loop itself carries neither the extremes nor the check.
     bool WidenFinite(const FloatVector* from, const FloatVector* to);
+};
+
+// What the noise options hand the sampled loop, each pointer at the current sample (period)
+// or nullptr when the run has no such part: the white phase noise at the detector input in
+// radians per sample, the oscillator's own phase noise as increments of its (divided) phase
+// per sample, and where the (divided) oscillator phase at each period's end goes.
+struct SampleExtras {
+    const float* detectorNoise = nullptr;
+    const double* oscNoise = nullptr;
+    double* periodPhase = nullptr;
+    float kd = 0.0f;            // the detector's gain in V/rad, for the voltage detectors
+    float onTimePerRad = 0.0f;  // the PFD: 1 / (2 pi nSamp) reference periods per radian
 };
 
 // The ADPLL's phase error in degrees as it is recorded: taken into (-180, 180]. A locked loop
@@ -176,6 +189,10 @@ class SimulEngine {
     const std::vector<float>& RefSamples() const { return refSamples_; }
     const std::vector<float>& RefTable() const { return refTable_; }
     const std::vector<double>& RefEdges() const { return refEdges_; }
+    // With SimulOptions::recordPhase (LPLL, DPLL): the (divided) oscillator's phase at the end
+    // of each reference period less the whole turns of the period count, in radians (the
+    // negative of the phase error the lock meter takes); empty otherwise.
+    const std::vector<double>& PeriodPhase() const { return periodPhase_; }
 
     // Model slots (nullptr until first use).
     PD_MUL* SlotPD_MUL() const { return pdMul_.get(); }
@@ -202,6 +219,9 @@ class SimulEngine {
     void SetUpLoopFilter();
     void SetUpOscillator();
     float SetUpDetector();
+    // How far the JK flip-flop's square wave at rest advances the oscillator over its high
+    // half-period through the filter, in radians; the oscillator starts that much behind.
+    double JKRippleLead() const;
     void SetUpStartState(float theta, bool phiStep);
     double LockBandOf(const SimulOptions& o) const;
     // The ADPLL's recorded Theta_E moved by the whole turns that bring a resting loop's
@@ -211,6 +231,10 @@ class SimulEngine {
     // Returns false when progress stopped it.
     bool GenerateNoisyReference(std::size_t periods, bool lpll, const SimulProgress& progress);
     SimulStageEnd RunSampled(const SimulProgress& progress);
+    // The noise options' parts of a sampled run: whether the run has any (and then their
+    // arrays made and x pointed at them), and the detector noise of periods [from, to).
+    bool StartExtras(SampleExtras& x, std::uint32_t periods, std::uint32_t chunkPeriods);
+    void PrepareExtras(SampleExtras& x, std::uint32_t from, std::uint32_t to);
     SimulStageEnd RunEvents(const SimulProgress& progress);
     template <class PDT, class LFT, class OSCT>
     SimulStageEnd SampledLoop(PDT& pd, LFT* lf, OSCT& osc, const SimulProgress& progress);
@@ -244,6 +268,13 @@ class SimulEngine {
     std::vector<float> refSamples_;
     std::vector<float> refTable_;
     std::vector<double> refEdges_;
+    // The noise options' arrays (StartExtras) and the generator of the detector noise.
+    std::vector<float> detectorNoise_;
+    std::vector<double> referencePhase_;   // the reference's phase noise per sample
+    std::vector<double> oscillatorSteps_;  // the oscillator's, as increments per sample
+    std::vector<double> periodPhase_;
+    std::optional<GaussianNoise> gaussian_;
+    double detectorNoiseRms_ = 0.0;
 
     FloatVectorType trace_;
     TraceExtremes extremes_;

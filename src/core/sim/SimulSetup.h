@@ -14,6 +14,7 @@
 #include "core/design/LoopModel.h"
 #include "core/params/PLLParams.h"
 #include "core/sim/LoopState.h"
+#include "core/sim/PhaseNoiseSynthesis.h"
 
 namespace pw {
 
@@ -118,6 +119,20 @@ struct SimulOptions {
     // frequency (the frequency lock time), and the final frequency error allowed for lock; 0:
     // none asked for.
     double lockTolerance = 0.0;
+    // The white phase noise at the detector input (LPLL, DPLL): the one-sided density N0 in
+    // rad^2/Hz of a continuous white noise added to the phase error the detector sees, drawn
+    // afresh every sample (no hold), the textbook's model of a loop's input noise; 0: none.
+    double detectorWhiteNoise = 0.0;
+    // The reference's and the free-running oscillator's own phase noise (LPLL, DPLL), as
+    // one-sided densities against offset (PhaseNoiseSynthesis.h); empty: none. The
+    // reference's enters at the detector's input as the white noise above does (through the
+    // detector's linear model); the oscillator's is added to its phase, divided by N behind
+    // the prescaler.
+    PhaseNoiseTable referenceNoise;
+    PhaseNoiseTable oscillatorNoise;
+    // Keep the (divided) oscillator's phase at every reference period's end (LPLL, DPLL),
+    // for the spectrum and the slip statistics of a run (SimulEngine::PeriodPhase).
+    bool recordPhase = false;
 };
 
 // What the run would allocate, in bytes, and how many events the ADPLL loop would serve or
@@ -151,6 +166,14 @@ SimulOscReach EstimateOscReach(const PLLParams& p, const LoopConfig& c, const Si
 // bound. Run after CheckSimulEntries.
 std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopConfig& c,
                                                const SimulOptions& o);
+
+// Whether a run adds phase noise besides "Add noise" (the white noise at the detector input,
+// the reference's or the oscillator's from a spectrum).
+bool AddsPhaseNoise(const SimulOptions& o);
+
+// The one-sided density N0 in rad^2/Hz of a white phase noise given as L in dBc/Hz
+// (S_phi = 2 L for small angles), as the budget reads its detector floor.
+double DetectorWhiteNoiseDensity(double dbcPerHz);
 
 // The models of a run (LoopState.h), from the configuration: its category, the detector's
 // model from the detectors' table, its filter and oscillator, or the ADPLL's K counter and

@@ -5,23 +5,27 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QRadioButton>
-#include <QTableWidget>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/chargepump/ChargePumpRunOutcome.h"
+#include "core/chargepump/ChargePumpSummary.h"
 #include "core/design/Acquisition.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/DesignSummary.h"
 #include "core/design/LoopModel.h"
 #include "core/params/OutputPath.h"
+#include "core/schematic/BuiltLoopText.h"
 #include "core/schematic/Components.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
+#include "paint/ChargePumpReport.h"
+#include "paint/ChargePumpRunPaint.h"
 #include "paint/DesignReport.h"
 #include "paint/ReportPictures.h"
 #include "paint/SignalDisplay.h"
@@ -35,39 +39,8 @@ namespace pw {
 
 namespace {
 
-// The as-built table as the schematic window shows it, one row a line in fixed columns.
-std::vector<std::string> TableLines(const QTableWidget& table) {
-    std::vector<std::string> lines;
-    if (table.isHidden() || table.rowCount() == 0)
-        return lines;
-    auto cell = [](const QString& text, int width) {
-        std::string s = text.toStdString();
-        if (static_cast<int>(s.size()) < width)
-            s.append(static_cast<std::size_t>(width - static_cast<int>(s.size())), ' ');
-        return s + "  ";
-    };
-    // The first column holds the figure's name and is the widest.
-    auto width = [](int col) { return col == 0 ? 20 : 12; };
-    std::string header;
-    for (int col = 0; col < table.columnCount(); ++col) {
-        const QTableWidgetItem* h = table.horizontalHeaderItem(col);
-        header += cell(h ? h->text() : QString(), width(col));
-    }
-    lines.push_back("As built (E24 parts, C1 and C4 as chosen):");
-    lines.push_back(header);
-    for (int row = 0; row < table.rowCount(); ++row) {
-        std::string line;
-        for (int col = 0; col < table.columnCount(); ++col) {
-            const QTableWidgetItem* item = table.item(row, col);
-            line += cell(item ? item->text() : QString(), width(col));
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The schematic drawing of the loop `c` and, once the schematic window has calculated, its
-// component values and the as-built table.
+// component values, the as-built table and the tolerance spread it shows.
 void AddSchematic(DesignReportContent& content, const LoopConfig& c,
                   const SchematicWindow* schematic) {
     const SchematicLayout layout = SchematicFor(c);
@@ -84,9 +57,14 @@ void AddSchematic(DesignReportContent& content, const LoopConfig& c,
     if (schematic->AsBuilt()) {
         content.components.push_back(layout.caption);
         content.components.insert(content.components.end(), rows.begin(), rows.end());
-        content.components.push_back("");
-        for (const std::string& l : TableLines(*schematic->tblSchemaAsBuilt))
+        // The table and the spread as `components` prints them, the spread of the window's
+        // last Spread (or Calculate) when it has one.
+        for (const std::string& l : ReportLines(AsBuiltTableText(*schematic->AsBuilt())))
             content.components.push_back(l);
+        if (schematic->Spread() && schematic->SpreadSettings())
+            for (const std::string& l : ReportLines(
+                     ToleranceSpreadText(*schematic->SpreadSettings(), *schematic->Spread())))
+                content.components.push_back(l);
     }
 }
 
@@ -111,6 +89,42 @@ void AddSimulation(DesignReportContent& content, SimulationPanel& simulation,
         content.protocol.push_back(line);
 }
 
+// The charge-pump loop's report, the body `report` writes: the loop designed from its settings,
+// the spread of the schematic window's last calculation when it showed this very loop, and the
+// simulation panel's last charge-pump run when it has one, as the command's report puts it.
+// The empty text when written, else why not.
+QString WriteChargePumpReport(const QString& path, const ChargePumpRecord& r,
+                              const SchematicWindow* schematic, const ChargePumpRunOutcome* run,
+                              const QFont& axisFont, int& pages) {
+    const ChargePumpReportText text = ChargePumpReportOf(r);
+    if (!text.ok)
+        return QString::fromStdString(text.error);
+    const ChargePumpToleranceResult* spread = nullptr;
+    std::optional<ChargePumpToleranceSettings> tolerance;
+    if (schematic && schematic->ChargePumpShown() && schematic->ChargePumpSpreadShown() &&
+        schematic->SpreadSettings() &&
+        ChargePumpFileText(*schematic->ChargePumpShown()) == ChargePumpFileText(r)) {
+        const ToleranceSettings& t = *schematic->SpreadSettings();
+        tolerance =
+            ChargePumpToleranceSettings{t.resistorPercent, t.capacitorPercent, t.draws, t.seed};
+        spread = &*schematic->ChargePumpSpreadShown();
+    }
+    DesignReportContent content;
+    content.title = "Phasewright design report";
+    content.subtitle = ReportDateText(ProtocolNow());
+    std::vector<std::string> pictureErrors;
+    FillChargePumpReport(text, r.settings,
+                         ChargePumpComponentLines(r, text.designed, text.built, text.builtFigures,
+                                                  tolerance ? &*tolerance : nullptr, spread),
+                         content, pictureErrors);
+    if (!pictureErrors.empty())
+        return QString::fromStdString(pictureErrors.front());
+    if (run)
+        AddChargePumpRunToReport(content, *run, axisFont);
+    const QString failure = WriteDesignReport(path, content, &pages);
+    return failure.isEmpty() ? QString() : ExportFailedText(path, failure);
+}
+
 }  // namespace
 
 void MainWindow::SaveDesignReport() {
@@ -123,9 +137,26 @@ void MainWindow::SaveDesignReport() {
         dialogs_.MessageBox(ParamsFileTargetText(path), QStringLiteral("Design Report"));
         return;
     }
+    const QString caption = QStringLiteral("Design Report");
+    if (const std::optional<ChargePumpRecord> cp = ChargePumpLoop()) {
+        int pages = 0;
+        const QString failure =
+            WriteChargePumpReport(path, *cp, findChild<SchematicWindow*>(),
+                                  simulation_->ChargePumpResult(), axisFont, pages);
+        if (!failure.isEmpty()) {
+            dialogs_.MessageBox(
+                QStringLiteral("The design report was not written: %1").arg(failure), caption);
+            ShowStatus(QStringLiteral("Design report not written"));
+            return;
+        }
+        ShowStatus(QStringLiteral("Design report saved to %1 (%2 %3)")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(pages)
+                       .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
+        return;
+    }
     const LoopConfig c = CurrentLoopConfig();
     const PoleChoice poles = PoleChoiceFromFlags(params_);
-    const QString caption = QStringLiteral("Design Report");
     DesignReportContent content;
     content.title = "Phasewright design report";
     const ProtocolDateTime when = ProtocolNow();
@@ -161,7 +192,7 @@ void MainWindow::SaveDesignReport() {
         const AcquisitionEstimate e =
             adpll ? EstimateADPLLAcquisition(params_, c, offset)
                   : EstimateAcquisition(params_, c, LoadLoopModel(params_, c), offset);
-        content.acquisition = ReportLines(AcquisitionSummaryText(e));
+        content.acquisition = ReportAcquisitionLines(AcquisitionSummaryText(e));
     }
 
     if (c.category != LoopCategory::ADPLL)

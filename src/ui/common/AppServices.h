@@ -11,7 +11,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/params/PLLParams.h"
 
 class QWidget;
@@ -46,6 +48,10 @@ struct AppServices {
     std::function<void(const QString&)> showStatus = {};
     // The parameter file the program reads and saves: no save dialog writes over it.
     std::filesystem::path paramsFile = {};
+    // The charge-pump loop's settings when it is the loop the program works on (kind=chargepump
+    // in the file beside the parameter file); nothing for the voltage loops. The Bode,
+    // schematic and noise windows ask at every computation, so they follow the choice.
+    std::function<std::optional<ChargePumpRecord>()> chargePumpLoop = {};
 };
 
 // The rectangle a dialog or secondary window covers: the main window's work area below its
@@ -62,6 +68,12 @@ QRect WorkAreaBelowToolBar(const AppServices& services);
 // window's layout put them: the lowest ends at 95 % of the height (the schematic's last value),
 // so the cut of a usual frame (25 pixels under openbox) hides none of them.
 void KeepBelowToolBar(QWidget& window, const AppServices& services);
+
+// The window's maximise button fills the work area below the main window's tool bar instead of
+// the screen, which would cover the tool bar; pressed again, it gives back the place and size
+// the window had. KeepBelowToolBar includes it; a window placed otherwise (the Sweep window)
+// takes it alone.
+void MaximizeBelowToolBar(QWidget& window, const AppServices& services);
 
 // The size of a window's own area whose frame starts at `frameTopLeft` and adds `frame`
 // around that area: `size`, cut where the frame would end outside `available` (never below one

@@ -1,5 +1,6 @@
 #include "ui/design/FilterDesignDialog.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,7 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <string>
 
 #include "core/design/ADPLLDesign.h"
@@ -25,6 +28,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/UnitLabels.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 
 namespace pw {
 
@@ -69,6 +73,8 @@ void FilterDesignDialog::BuildControls() {
     summaryTitle = MakeLabel(summaryPanel, "Label1", "Configuration", title);
     configMemo = ui::MakeMemo(summaryPanel, "Memo1");
     frequencyMemo = ui::MakeMemo(summaryPanel, "Memo2");
+    // A long estimate (the pull-in time's reason) wraps rather than scrolling sideways.
+    frequencyMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     ldpllPanel = MakePanel(this, "Panel2");
     ldpllFrequencyBox = MakeGroup(ldpllPanel, "GroupBox1");
@@ -111,6 +117,8 @@ void FilterDesignDialog::BuildControls() {
     EditFiltDesignzeta = MakeEdit(section2Box, "EditFiltDesignzeta");
     ButtonFiltDesignCalcFrequencyParams =
         MakeButton(filterParamsBox, "ButtonFiltDesignCalcFrequencyParams", "Calc frequency params");
+    storedDesignNote = MakeLabel(filterParamsBox, "storedDesignNote", "", ui::FormFont());
+    storedDesignNote->setVisible(false);
 
     ldpllActionsBox = MakeGroup(ldpllPanel, "GroupBox5");
     ButtonFiltDesignPlotBode = MakeButton(ldpllActionsBox, "ButtonFiltDesignPlotBode", "Plot Bode");
@@ -158,6 +166,20 @@ void FilterDesignDialog::BuildControls() {
     }
 }
 
+int FilterDesignDialog::MemoHeightFor(const QPlainTextEdit& memo, int width) {
+    // The memo's lines as they wrap at its width, with its frame and the document's margin.
+    const QFontMetrics metrics(memo.font());
+    const int margin = static_cast<int>(memo.document()->documentMargin());
+    const int usable = std::max(1, width - 2 * memo.frameWidth() - 2 * margin - 4);
+    int height = 0;
+    for (const QString& line : memo.toPlainText().split(QLatin1Char('\n')))
+        height += metrics
+                      .boundingRect(QRect(0, 0, usable, 100000), Qt::TextWordWrap,
+                                    line.isEmpty() ? QStringLiteral(" ") : line)
+                      .height();
+    return height + 2 * memo.frameWidth() + 2 * margin + 2;
+}
+
 void FilterDesignDialog::Layout() {
     // The position places the window's frame, as the main window's metrics are frame values;
     // the size is the window's own area, from which the controls are placed.
@@ -174,12 +196,28 @@ void FilterDesignDialog::LayoutControls() {
     // Placed from the dialog's own size: a resized dialog lays out again (resizeEvent), its
     // fonts and entries keep their size, and its minimum keeps the captions readable.
 
-    Place(summaryPanel, 0.01, 0.01, 0.98, 0.15);
-    Place(ldpllPanel, 0.01, 0.18, 0.98, 0.74);
-    Place(adpllPanel, 0.01, 0.18, 0.98, 0.74);
-    Place(summaryTitle, 0.4, 0.1, 0.3, 0.2);
-    Place(configMemo, 0.05, 0.3, 0.43, 0.65);
-    Place(frequencyMemo, 0.52, 0.3, 0.43, 0.65);
+    // The summary holds the frequency memo's lines whole (the acquisition estimates, long ones
+    // wrapped), however many the loop has: the panel is as high as they need, at least its
+    // share of the height, and the design panels below take the rest down to the bottom. The
+    // short configuration lines leave most of the width to the estimates.
+    const int w = width();
+    const int h = height();
+    const int summaryWidth = Frac(0.98, w);
+    const int titleHeight = QFontMetrics(summaryTitle->font()).height() + 8;
+    const int memoHeight = MemoHeightFor(*frequencyMemo, Frac(0.62, summaryWidth));
+    const int summaryHeight =
+        std::clamp(titleHeight + memoHeight + 8, Frac(0.15, h), std::max(Frac(0.15, h), h / 3));
+    const int summaryTop = Frac(0.01, h);
+    summaryPanel->setGeometry(Frac(0.01, w), summaryTop, summaryWidth, summaryHeight);
+    summaryTitle->setGeometry(Frac(0.4, summaryWidth), 4, Frac(0.3, summaryWidth), titleHeight);
+    const int memoTop = titleHeight + 2;
+    configMemo->setGeometry(Frac(0.03, summaryWidth), memoTop, Frac(0.3, summaryWidth),
+                            summaryHeight - memoTop - 6);
+    frequencyMemo->setGeometry(Frac(0.35, summaryWidth), memoTop, Frac(0.62, summaryWidth),
+                               summaryHeight - memoTop - 6);
+    const int panelTop = summaryTop + summaryHeight + Frac(0.02, h);
+    for (QWidget* panel : {static_cast<QWidget*>(ldpllPanel), static_cast<QWidget*>(adpllPanel)})
+        panel->setGeometry(Frac(0.01, w), panelTop, summaryWidth, Frac(0.98, h) - panelTop);
 
     // LPLL/DPLL panel.
     Place(ldpllFrequencyBox, 0.02, 0.02, 0.96, 0.18);
@@ -200,6 +238,7 @@ void FilterDesignDialog::LayoutControls() {
     Place(section1Box, 0.02, 0.15, 0.3, 0.66);
     Place(section2Box, 0.34, 0.15, 0.64, 0.66);
     Place(ButtonFiltDesignCalcFrequencyParams, 0.4, 0.88, 0.58, 0.08);
+    Place(storedDesignNote, 0.02, 0.88, 0.37, 0.08);
 
     Place(section1Title, 0.3, 0.04, 0.5, 0.14);
     const double rows[] = {0.23, 0.42, 0.61, 0.8};
@@ -282,6 +321,20 @@ void FilterDesignDialog::ConnectHandlers() {
     on(ButtonFiltDesignADPLLDone, &FilterDesignDialog::ButtonFiltDesignADPLLDoneClick);
     // Both pages' Help buttons open the same topic.
     OnHelpKey(this, "FiltDesignHelpShortcut", d, [this] { ButtonFiltDesignLDPLLHelpClick(); });
+    // Return in an entry computes with it: the wanted f3db or fH designs, a typed constant or
+    // counter gives the loop's figures. No button is the dialog's default, since the entries
+    // go with different ones; Escape runs Done's checks (reject).
+    PressOnReturn(*EditFiltDesignLDPLLf3db, *ButtonFiltDesignCalcFilterParams);
+    for (const FilterConstantRow& c : FilterConstantRows())
+        PressOnReturn(*FindEntryEdit(this, c.editName), *ButtonFiltDesignCalcFrequencyParams);
+    PressOnReturn(*EditFiltDesignADPLLfH, *ButtonFiltDesignCalcADPLLParams);
+    for (QLineEdit* e : {EditFiltDesignM, EditFiltDesignK, EditFiltDesignN})
+        PressOnReturn(*e, *ButtonFiltDesignCalcADPLLFreqParams);
+    // A constant typed after a design is no longer the one the note speaks of.
+    for (const FilterConstantRow& c : FilterConstantRows())
+        connect(FindEntryEdit(this, c.editName), &QLineEdit::textEdited, storedDesignNote,
+                &QWidget::hide);
+    connect(EditFiltDesignLDPLLf3db, &QLineEdit::textEdited, storedDesignNote, &QWidget::hide);
     // toggled, not clicked: checking a pole button from code must rearrange the controls too.
     connect(rbFiltDesignRealPoles, &QRadioButton::toggled, this, Guarded(d, [this] {
                 if (rbFiltDesignRealPoles->isChecked())
@@ -306,6 +359,8 @@ void FilterDesignDialog::FillSummary() {
     ui::SetMemoText(configMemo, ConfigSummaryText(services_.params, c));
     ui::SetMemoText(frequencyMemo,
                     FrequencySummaryText(services_.params, c) + SummaryAcquisitionText(c));
+    // Another loop has more or fewer lines: the summary takes their height.
+    LayoutControls();
 }
 
 std::string FilterDesignDialog::SummaryAcquisitionText(const LoopConfig& c) const {
@@ -398,6 +453,7 @@ void FilterDesignDialog::LoadDesignDialog() {
     const LoopConfig c = CurrentLoopConfig();
     model_ = LoadLoopModel(p, c);
     pendingErrorEntry_ = nullptr;
+    storedDesignNote->setVisible(false);
     if (c.category == LoopCategory::ADPLL) {
         ButtonFiltDesignCalcADPLLFreqParamsClick();
     } else {
@@ -408,8 +464,14 @@ void FilterDesignDialog::LoadDesignDialog() {
 
 bool FilterDesignDialog::ReadDesignEntries() {
     pendingErrorEntry_ = nullptr;
-    return !ReadEntries(this, DesignEntries(PanelOf(CurrentLoopConfig())), services_.params,
-                        services_.dialogs);
+    for (const DesignEntry& e : DesignEntries(PanelOf(CurrentLoopConfig()))) {
+        if (ReadEntry(this, e, services_.params, services_.dialogs)) {
+            // The entry routine has shown the edit; it stays in sight, as a rule report's does.
+            pendingErrorEntry_ = FindEntryEdit(this, e.editName);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool FilterDesignDialog::CheckDesignEntries() {
@@ -419,18 +481,6 @@ bool FilterDesignDialog::CheckDesignEntries() {
         return true;
     DesignError = rule->code;
     return false;
-}
-
-void FilterDesignDialog::RevealEntry(QLineEdit* edit) {
-    // The entry, its label and every hidden group around it, up to the panel.
-    for (QWidget* w = edit; w && w != this; w = w->parentWidget()) {
-        if (w == ldpllPanel || w == adpllPanel)
-            break;
-        w->setVisible(true);
-    }
-    const QString label = QStringLiteral("st") + edit->objectName().mid(4);
-    if (auto* l = findChild<QLabel*>(label))
-        l->setVisible(true);
 }
 
 void FilterDesignDialog::ShowDesignEntryError(std::uint32_t code) {
@@ -489,6 +539,8 @@ bool FilterDesignDialog::RunCalcFrequencyParams() {
     }
     EditFiltDesignLDPLLf3db->setText(Q(r.f3dbText));
     ShowLoopFigures(r.figures);
+    // The f3db entry now says what the stored constants give.
+    storedDesignNote->setVisible(false);
     return true;
 }
 
@@ -528,7 +580,25 @@ void FilterDesignDialog::ButtonFiltDesignCalcFilterParamsClick() {
     }
     for (const FilterConstantRow& c : FilterConstantRows())
         FindEntryEdit(this, c.editName)->setText(Q(r.texts.*c.text));
-    ShowLoopFigures(r.figures);
+    ShowStoredDesign(r.figures);
+}
+
+void FilterDesignDialog::ShowStoredDesign(const LoopFigures& designed) {
+    // The entries show the constants rounded to their digits, and that is what Done stores and
+    // what the Bode plot, the simulation and the command line compute from; figures of the
+    // unrounded design would disagree with all of them. The wanted f3db keeps its entry.
+    PLLParams& p = services_.params;
+    FrequencyParamsResult stored;
+    if (ReadDesignEntries()) {
+        const float wanted = p.f3db;
+        stored = CalcFrequencyParams(model_, p, CurrentLoopConfig(), CurrentPoleChoice());
+        p.f3db = wanted;
+    }
+    ShowLoopFigures(stored.ok ? stored.figures : designed);
+    storedDesignNote->setText(
+        stored.ok ? QStringLiteral("As shown and stored: f3db = %1 Hz").arg(Q(stored.f3dbText))
+                  : QStringLiteral("As shown and stored: no -3 dB frequency found"));
+    storedDesignNote->setVisible(true);
 }
 
 void FilterDesignDialog::ButtonFiltDesignCalcFrequencyParamsClick() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/noise/FilterNoise.h"
@@ -22,6 +23,7 @@
 #include "core/schematic/FilterNetlist.h"
 #include "ui/common/AppServices.h"
 #include "ui/common/PictureExport.h"
+#include "ui/common/WindowPrint.h"
 
 class QLabel;
 class QLineEdit;
@@ -52,11 +54,19 @@ class NoiseWindow : public QWidget {
     bool CalculateNoise();
 
     void Redraw();
+    // The printed page: the plot and figures with the loop, the date and every input.
+    FiledPage PrintPage();
     void PrintPlot();
     void ShowHelp();
     void CloseWindow();
     // The picture as PNG, SVG or PDF, or the curves as CSV (the text of `noise --csv`).
     void ExportPlot();
+    // Runs the record's loop for a second with the entries' reference and VCO noise (and the
+    // detector floor at its input) and draws the output's spectrum (Welch) over the budget;
+    // false when the entries or the run refuse, or the run did not lock.
+    bool SimulateSpectrum();
+    // The simulated curve on the budget's offsets, when a run has been drawn.
+    const std::optional<NoiseCurve>& Simulated() const { return simulated_; }
 
     void PaintPlot(Canvas& canvas);
 
@@ -73,6 +83,7 @@ class NoiseWindow : public QWidget {
     QPushButton* redrawButton = nullptr;
     QPushButton* printButton = nullptr;
     QPushButton* exportButton = nullptr;
+    QPushButton* simulateButton = nullptr;
     QPushButton* doneButton = nullptr;
     QPlainTextEdit* figuresMemo = nullptr;
 
@@ -87,6 +98,11 @@ class NoiseWindow : public QWidget {
     void Refuse(std::size_t entry, const std::string& why);
     // The plot and the figures under it, as printed and exported.
     Picture FiguresPicture();
+    // NoiseWindowChargePump.cpp: the charge-pump loop's budget. ShowLoopKind names the two
+    // entries whose meaning differs (the detector's floor and flicker figures of merit there,
+    // the detector floor and the op-amp here) and keeps each loop's texts in them.
+    void ShowLoopKind(bool chargePump);
+    bool CalculateChargePumpNoise(const ChargePumpRecord& r, const NoiseSources& checked);
 
     AppServices& services_;
     std::function<LoopModel()> currentModel_;
@@ -94,9 +110,15 @@ class NoiseWindow : public QWidget {
     std::function<PoleChoice()> currentPoles_;
     std::function<std::optional<BuiltParts>()> builtParts_;
     std::optional<NoiseAnalysis> data_;
+    std::optional<NoiseCurve> simulated_;
+    std::string simulatedLine_;  // the run's figures for the memo
     QString filterNote_;
     QString note_;
     QRect plot_;
+    bool chargePumpShown_ = false;
+    std::array<double, kEntryCount> lastValues_{};  // the entries as last read
+    // The two entries' texts of the loop kind not shown, put back when it is shown again.
+    std::array<QString, 2> otherKindTexts_;
 };
 
 }  // namespace pw

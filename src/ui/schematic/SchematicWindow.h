@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/chargepump/ChargePumpBuild.h"
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/design/LoopConfig.h"
 #include "core/schematic/AsBuilt.h"
 #include "core/schematic/ComponentTable.h"
@@ -21,6 +23,7 @@
 #include "core/schematic/Tolerance.h"
 #include "paint/Metafile.h"
 #include "ui/common/AppServices.h"
+#include "ui/common/WindowPrint.h"
 
 class QGroupBox;
 class QLabel;
@@ -35,9 +38,14 @@ class Canvas;
 class ToleranceHistogramWidget;
 
 // Where the drawing goes in a window's own area of the given size: its aspect fixed by the
-// width, lowered where a low window would put it (and its caption line of `captionHeight`) on
-// the tolerance row under it.
+// width, lowered where a low window would put it (and its caption line of `captionHeight`)
+// under the tolerance row, which stands kCaptionGap pixels under the caption at the least.
+inline constexpr int kCaptionGap = 6;
+// The tolerance row's place, as a fraction of the height, where nothing pushes it up.
+inline constexpr double kToleranceRowTop = 0.735;
 QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight);
+// The same with the tolerance row at `rowTop` pixels.
+QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight, int rowTop);
 
 class SchematicWindow : public QWidget {
     Q_OBJECT
@@ -71,7 +79,12 @@ class SchematicWindow : public QWidget {
     // from the drawing's margin to just past the sections' right border, drawn with its
     // top-left corner at the origin.
     QRect PictureSource() const;
-    void PaintPicture(Canvas& canvas);
+    // `scale`: page pixels per picture pixel on a printed page, where the designators and the
+    // values are written larger so that they read at 8 points at the least.
+    void PaintPicture(Canvas& canvas, double scale = 1.0);
+    // The printed page: the picture with the loop it belongs to, the as-built table and the
+    // tolerance spread as the window shows them.
+    FiledPage PrintPage();
     // The parts the window shows, in its order, with their values and units as shown.
     std::vector<ComponentRow> ComponentRows() const;
 
@@ -91,6 +104,15 @@ class SchematicWindow : public QWidget {
     void WriteSpiceNetlist();
     const std::optional<ToleranceResult>& Spread() const { return spread_; }
     const std::optional<ToleranceSettings>& SpreadSettings() const { return spreadSettings_; }
+
+    // The charge-pump loop the window shows (its record as the last showing read it), the
+    // parts as built (rounded to the record's series) and their spread; nothing while a
+    // voltage loop is shown.
+    const std::optional<ChargePumpRecord>& ChargePumpShown() const { return chargePump_; }
+    const std::optional<ChargePumpParts>& ChargePumpBuilt() const { return chargePumpBuilt_; }
+    const std::optional<ChargePumpToleranceResult>& ChargePumpSpreadShown() const {
+        return chargePumpSpread_;
+    }
 
     // The picture: the drawing stretched into its rectangle and the caption under it.
     void FormPaint(Canvas& canvas);
@@ -126,7 +148,7 @@ class SchematicWindow : public QWidget {
     QLabel* stSchemaR5Val = nullptr;
     // The loop as built: designed value, built value and deviation per row, and the threshold
     // a marked row passes.
-    QTableWidget* tblSchemaAsBuilt = nullptr;
+    QTableWidget* asBuiltTable = nullptr;
     QLabel* asBuiltNote = nullptr;
     // The tolerance box: resistors' and capacitors' tolerance in percent, Monte Carlo draws and
     // seed; the spread's table (worst-case corners, and min, median, max of the draws) and the
@@ -161,11 +183,28 @@ class SchematicWindow : public QWidget {
     void ShowAsBuilt(const ComponentsResult& r, float c1, float c4);
     void BuildShortcuts();
     void BuildToleranceControls();
-    void LayoutTolerance();
+    // The buttons, Export, the spread, the tolerance row and the as-built table, which must not
+    // overlap at any size from the minimum up; again when the table's rows change.
+    void LayoutLowerPart();
+    // The as-built table's height for all its rows, and where its bottom goes.
+    int AsBuiltTableHeight() const;
+    int AsBuiltTableBottom() const;
     // Finds and shows the spread for the current comparison; a bad entry changes nothing.
     void CalculateSpread();
     void ShowSpread();
     void ClearSpread();
+    // Reads the drawing file into drawing_, or says why not (loadError_ and a box).
+    void LoadDrawing(const QString& name);
+    // Asks a file name and writes a netlist there (not over a folder or the parameter file).
+    void SaveNetlist(const std::string& text);
+    // SchematicWindowChargePump.cpp: the charge-pump loop's drawing (ChargePump2..4.wmf) with
+    // the built parts as its caption, the designed and built parts and figures in the as-built
+    // table, their spread over the tolerance entries in the spread table, its netlist.
+    std::optional<ChargePumpRecord> ChargePumpLoopNow() const;
+    void ShowChargePumpSchematic(const ChargePumpRecord& r);
+    void CalculateChargePumpSpread();
+    void WriteChargePumpNetlist();
+    std::vector<ComponentRow> ChargePumpComponentRows() const;
     // The selected unit's index, -1 when the list has no selection.
     static int UnitIndex(const QListWidget* list);
 
@@ -186,6 +225,9 @@ class SchematicWindow : public QWidget {
     std::function<void(const std::optional<AsBuiltReport>&)> onAsBuiltChanged_;
     std::optional<ToleranceResult> spread_;
     std::optional<ToleranceSettings> spreadSettings_;
+    std::optional<ChargePumpRecord> chargePump_;
+    std::optional<ChargePumpParts> chargePumpBuilt_;
+    std::optional<ChargePumpToleranceResult> chargePumpSpread_;
 };
 
 }  // namespace pw

@@ -22,6 +22,7 @@
 #include "core/design/DesignChecks.h"
 #include "core/design/LoopFlags.h"
 #include "core/params/Convert.h"
+#include "core/params/SlotUnits.h"
 #include "core/sim/LockMeter.h"
 #include "paint/Canvas.h"
 #include "platform/Dialogs.h"
@@ -30,6 +31,7 @@
 #include "platform/Printer.h"
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/common/WindowPrint.h"
 
 namespace pw {
@@ -189,6 +191,9 @@ void SweepWindow::BuildControls() {
     statusLabel = new QLabel(controls);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setWordWrap(true);
+    // Room for the runs, the time left or the points without a value, over three lines.
+    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    statusLabel->setMinimumHeight(3 * statusLabel->fontMetrics().lineSpacing());
     grid->addWidget(statusLabel, row++, 0, 1, 2);
     printButton = MakeButton(controls, "printButton", "Print");
     exportButton = MakeButton(controls, "exportButton", "Export...");
@@ -221,6 +226,12 @@ void SweepWindow::BuildControls() {
     // The window has no Help button; F1 opens the sweeps' topic.
     OnHelpKey(this, "SweepHelpShortcut", services_.dialogs,
               [this] { services_.help.ShowTopic(QStringLiteral("SweepsAndMonteCarlo")); });
+    // The keys of the other plotting windows: Escape as Done, Ctrl+P as Print, Return in an
+    // entry as Run.
+    AddLeaveAndPrintKeys(
+        *this, services_.dialogs, "escapeShortcut", "printShortcut", [this] { CloseWindow(); },
+        [this] { PrintPlot(); });
+    SetDefaultButton(*this, *runButton);
 }
 
 void SweepWindow::Open() {
@@ -457,9 +468,20 @@ void SweepWindow::Finish() {
     }
     SetRunning(false);
     progressBar->setValue(static_cast<int>(std::min<std::size_t>(rows_.size(), INT32_MAX)));
-    statusLabel->setText(
+    QString status =
         cancelled_ ? QStringLiteral("Cancelled after %1 of %2 runs").arg(rows_.size()).arg(total_)
-                   : QStringLiteral("%1 runs done").arg(rows_.size()));
+                   : QStringLiteral("%1 runs done").arg(rows_.size());
+    // Points without a value are marked on the plot; the line says how many this sweep has.
+    if (plan_ && !plan_->measures.empty()) {
+        const SweepPointCount n =
+            CountSweepPoints(BuildSweepCurves(*plan_, rows_, plan_->measures.front()));
+        if (n.withoutValue > 0)
+            status += QStringLiteral("; %1 of %2 points without a %3 (x on the plot)")
+                          .arg(n.withoutValue)
+                          .arg(n.points)
+                          .arg(QString::fromLatin1(BatchMeasureText(plan_->measures.front())));
+    }
+    statusLabel->setText(status);
     plotView_->update();
 }
 
@@ -532,6 +554,8 @@ SweepPlotInput SweepWindow::PlotInput() const {
     in.key1 = plan_->keyNames.front();
     in.key2 = plan_->keyNames.size() > 1 ? plan_->keyNames[1] : std::string();
     in.measure = BatchMeasureText(plan_->measures.front());
+    in.key1Unit = SlotUnit(SimulKeySlot(in.key1));
+    in.measureUnit = BatchMeasureUnit(plan_->measures.front());
     in.band = plan_->runs > 1;
     return in;
 }
@@ -560,12 +584,42 @@ void SweepWindow::PrintPlot() {
     if (!services_.dialogs.PrintDialog(printer)) {
         return;
     }
-    const QSize size = PictureSize();
-    const QRectF target =
-        PrintTargetFloat(size.width(), size.height(), printer.PageWidth(), printer.PageHeight());
-    const QString error =
-        PrintPicture(Picture{size, [this](Canvas& c) { PaintPicture(c); }}, target, printer);
-    ReportPrintJob(services_, error);
+    ReportPrintJob(services_, PrintFiledPage(PrintPage(), printer));
+}
+
+FiledPage SweepWindow::PrintPage() const {
+    // The plot, and what was swept to make it: the loop, the keys with their ranges, the
+    // measure, the runs, the noise and its seed, how the sweep ended.
+    FiledPage page;
+    page.title = "Sweep";
+    page.picture = Picture{PictureSize(), [this](Canvas& c) { PaintPicture(c); }};
+    if (!plan_ || plan_->measures.empty()) {
+        page.about = {PrintedWhenText()};
+        page.lines = {"No sweep has run yet."};
+        return page;
+    }
+    const SweepPlan& plan = *plan_;
+    page.title = "Sweep: " + std::string(BatchMeasureText(plan.measures.front())) + " against " +
+                 plan.keyNames.front();
+    page.about = {"Loop: " + label_, PrintedWhenText()};
+    for (std::size_t i = 0; i < plan.grid.axes.size(); ++i) {
+        const GridAxis& a = plan.grid.axes[i];
+        const std::string unit = SlotUnit(SimulKeySlot(a.key));
+        page.lines.push_back("Key " + std::to_string(i + 1) + ": " + a.key + " from " +
+                             GridValueText(a.from) + " to " + GridValueText(a.to) +
+                             (unit.empty() ? "" : " " + unit) + ", " + std::to_string(a.count) +
+                             (a.count == 1 ? " value" : " values") +
+                             (a.log ? " in equal ratios" : " evenly spaced"));
+    }
+    const std::string unit = BatchMeasureUnit(plan.measures.front());
+    page.lines.push_back("Measure: " + std::string(BatchMeasureText(plan.measures.front())) +
+                         (unit.empty() ? "" : " (" + unit + ")"));
+    page.lines.push_back("Runs per point: " + std::to_string(plan.runs) + "; noise: " +
+                         (plan.noise ? "added" : "none") + "; seed " + std::to_string(plan.seed));
+    page.lines.push_back(statusLabel->text().toStdString());
+    for (const std::string& name : keptNames_)
+        page.lines.push_back("Kept curve: " + name);
+    return page;
 }
 
 void SweepWindow::ExportPlot() {
@@ -585,7 +639,9 @@ void SweepWindow::ExportPlot() {
 
 SweepPlotView::SweepPlotView(SweepWindow& window) : QWidget(&window), window_(window) {
     setObjectName(QStringLiteral("plotView"));
-    setMinimumSize(300, 200);
+    // Room for the colour key of a second key (170 pixels) beside a plot that still shows
+    // its ticks apart.
+    setMinimumSize(420, 260);
 }
 
 void SweepPlotView::paintEvent(QPaintEvent*) {

@@ -14,8 +14,8 @@
 
 #include "ChargePumpTestSupport.h"
 #include "core/chargepump/ChargePumpDesign.h"
-#include "core/chargepump/ChargePumpFft.h"
 #include "core/chargepump/ChargePumpFilterModes.h"
+#include "core/design/Fft.h"
 
 namespace pw {
 namespace {

@@ -2,8 +2,9 @@
 
 // The discrete Fourier transform of a power-of-two number of complex points, by the iterative
 // radix-2 Cooley-Tukey algorithm: X[k] = sum over n of x[n] e^(-2 pi i k n / L) (no scaling). The
-// spectra of a run's steady state are a few thousand points, computed once, so a small transform
-// of our own serves them; it is held to the direct sum in the tests.
+// charge-pump loop's reference spurs, a run's phase-noise spectrum (Welch's segments) and the
+// synthesis of phase noise of a given spectrum all take it; it lives here, below the subsystems
+// that share it, and is held to the direct sum in the tests.
 
 #include <complex>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "core/chargepump/ChargePumpFft.h"
+#include "core/design/Fft.h"
 
 #include <cmath>
 #include <numbers>
