@@ -19,6 +19,7 @@
 
 #include "cli/CsvTarget.h"
 #include "cli/OptionChecks.h"
+#include "cli/ChargePumpOutput.h"
 #include "cli/StopSignals.h"
 #include "core/batch/BatchRunner.h"
 #include "core/batch/Grid.h"
@@ -112,6 +113,11 @@ void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
     sub.add_flag("--no-filter", a.noFilter, "Run without the 4-sample averages");
     sub.add_option("--time", a.time,
                    "Simulated time T in seconds (default: 4 / f3db of each point's loop)");
+    sub.add_option("--detector-noise", a.detectorNoise,
+                   "White phase noise at the detector input, dBc/Hz, in every run (as "
+                   "simulate --detector-noise; LPLL and DPLL)")
+        ->check(CLI::Range(-400.0, 100.0));
+    AddRunNoiseOptions(sub, a.sources);
     sub.add_option("--summary", a.summary,
                    "Write the summary per point (count, mean, sd, percentiles 5/50/95, the "
                    "fraction locked) to FILE as CSV; the path is checked before anything runs "
@@ -242,6 +248,30 @@ bool ReadRunOptions(std::ostream& err, const BatchArgs& a, const char* command, 
     plan.noise = a.noise;
     plan.noFilter = a.noFilter;
     plan.time = a.time;
+    if (a.detectorNoise || a.sources.AnyGiven()) {
+        if (LoopConfigFromFlags(plan.base).category == LoopCategory::ADPLL) {
+            err << command
+                << ": the runs' phase noise acts on the LPLL's and the DPLL's sampled loop; "
+                   "the ADPLL takes none\n";
+            return false;
+        }
+        if (a.detectorNoise) {
+            plan.detectorWhiteNoise = DetectorWhiteNoiseDensity(*a.detectorNoise);
+        }
+    }
+    if (a.sources.AnyGiven()) {
+        // Up to the Nyquist frequency of the stored nSamp and f0 (beyond it, for a point that
+        // samples faster, the table stays at its last level).
+        const double sampleHz =
+            static_cast<double>(plan.base.SimulnSamp) * static_cast<double>(plan.base.LDPLLf0);
+        std::optional<RunNoise> noise =
+            MakeRunNoise(a.sources, plan.base.LDPLLf0, std::max(sampleHz / 2.0, 10.0), err);
+        if (!noise) {
+            return false;
+        }
+        plan.referenceNoise = noise->reference;
+        plan.oscillatorNoise = noise->oscillator;
+    }
     return true;
 }
 
@@ -448,6 +478,11 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     SweepPlan plan;
     if (!ctx.Load(plan.base)) {
         return kExitUsage;
+    }
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed) {
+        return kExitUsage;
+    } else if (cp.selected) {
+        plan.chargePump = cp.record;
     }
     BatchSettings settings;
     Shard shard;

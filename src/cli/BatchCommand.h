@@ -12,6 +12,7 @@
 
 #include "cli/Cli.h"
 #include "cli/JsonOutput.h"
+#include "cli/RunNoiseSources.h"
 #include "core/batch/SweepSummary.h"
 
 namespace pw::cli {
@@ -37,6 +38,10 @@ struct BatchArgs {
     bool noise = false;
     bool noFilter = false;
     bool json = false;
+    // The runs' phase noise: the white noise at the detector input (dBc/Hz) and the budget's
+    // sources (cli/RunNoiseSources.h).
+    std::optional<double> detectorNoise;
+    RunNoiseOptions sources;
 };
 
 // Adds the options both commands take (not the axes, nor --runs / --noise).

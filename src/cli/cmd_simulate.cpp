@@ -18,6 +18,8 @@
 #include "cli/JsonOutput.h"
 #include "cli/OptionChecks.h"
 #include "cli/OutputTarget.h"
+#include "cli/RunNoiseSources.h"
+#include "cli/RunSpectrum.h"
 #include "cli/StopSignals.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
@@ -56,6 +58,10 @@ struct SimulateArgs {
     ChargePumpSimulateArgs chargePump;
     std::vector<std::string> chargePumpOptionsGiven;
     std::optional<double> detectorNoise;  // --detector-noise, dBc/Hz
+    RunNoiseOptions sources;              // the budget's sources of the run's phase noise
+    std::string spectrum;                 // --spectrum FILE: the run's L(f) beside the budget's
+    // Whether the run's phase spectrum is wanted: a phase-noise source or --spectrum.
+    bool WantsSpectrum() const { return sources.AnyGiven() || !spectrum.empty(); }
 };
 
 bool ReadLockTolerance(const std::string& text, bool given, double& tol, std::ostream& err);
@@ -429,6 +435,20 @@ void PrintProtocol(std::ostream& out, const PreparedRun& run, const SimulEngine&
     }
 }
 
+// The run's phase noise beside the budget's, for the summary.
+void PrintSpectrumLines(std::ostream& out, const RunSpectrumReport& r) {
+    const PhaseSpectrum& s = r.simulated;
+    const double toJitter = 1.0 / (2.0 * 180.0 * r.outputHz);
+    out << "Phase noise (Welch): from " << FormatGeneral(r.fromSeconds, 4) << " s, " << s.averages
+        << " averages of " << s.segment << " periods, bins " << FormatGeneral(s.binHz, 4)
+        << " Hz apart, 90 % of bins within +-" << FormatGeneral(s.halfWidthDb, 2) << " dB\n";
+    out << "Integrated " << FormatGeneral(r.band.fromHz, 4) << " to "
+        << FormatGeneral(r.band.toHz, 4) << " Hz: simulated " << FormatGeneral(r.simulatedRmsDeg, 4)
+        << " deg rms (" << FormatGeneral(r.simulatedRmsDeg * toJitter, 4) << " s), budget "
+        << FormatGeneral(r.budgetRmsDeg, 4) << " deg rms ("
+        << FormatGeneral(r.budgetRmsDeg * toJitter, 4) << " s)\n";
+}
+
 int RunSimulate(Context& ctx, const SimulateArgs& a) {
     if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected)
         return cp.failed ? kExitUsage : RunChargePumpFromArgs(ctx, a, cp.record);
@@ -454,9 +474,31 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         return kExitUsage;
     }
     PreparedRun run = PrepareRun(stored->params, *request);
-    if (a.detectorNoise && run.config.category == LoopCategory::ADPLL) {
-        *ctx.err << "--detector-noise: the white phase noise at the detector input acts on the "
-                    "LPLL's and the DPLL's detector output; the ADPLL has none\n";
+    if ((a.detectorNoise || a.WantsSpectrum()) && run.config.category == LoopCategory::ADPLL) {
+        *ctx.err << (a.detectorNoise ? "--detector-noise" : "the run's phase noise")
+                 << ": the white phase noise at the detector input, the sources' phase noise "
+                    "and the spectrum act on the LPLL's and the DPLL's sampled loop; the ADPLL "
+                    "takes none of them\n";
+        return kExitUsage;
+    }
+    std::optional<RunNoise> runNoise;
+    if (a.sources.AnyGiven()) {
+        const double sampleHz =
+            static_cast<double>(run.params.SimulnSamp) * static_cast<double>(run.params.Simulf0);
+        runNoise = MakeRunNoise(a.sources, static_cast<double>(run.params.LDPLLf0), sampleHz / 2.0,
+                                *ctx.err);
+        if (!runNoise) {
+            return kExitUsage;
+        }
+        run.options.referenceNoise = runNoise->reference;
+        run.options.oscillatorNoise = runNoise->oscillator;
+    }
+    run.options.recordPhase = a.WantsSpectrum();
+    if (!a.spectrum.empty() && !CheckNotParamsFile(ctx, "--spectrum", a.spectrum)) {
+        return kExitUsage;
+    }
+    if (a.spectrum == kCsvStdout && a.csv == kCsvStdout) {
+        *ctx.err << "--spectrum - and --csv -: standard output holds one of them\n";
         return kExitUsage;
     }
     if (!ReportPreparation(a, run, stored->params.ParamTexts[SlotSimulT], *ctx.err)) {
@@ -470,7 +512,7 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
         return code;
     }
     // With --csv - stdout is the CSV alone: the summary (or the JSON) goes to stderr.
-    std::ostream& summary = SummaryStream(ctx, a.csv);
+    std::ostream& summary = SummaryStream(ctx, a.csv == kCsvStdout ? a.csv : a.spectrum);
     if (!a.json) {
         PrintSummary(summary, run, engine);
         PrintMeasures(summary, engine);
@@ -481,8 +523,37 @@ int RunSimulate(Context& ctx, const SimulateArgs& a) {
     if (!a.csv.empty() && !WriteRunCsv(ctx, a, run.params, run.config, run.options, engine)) {
         return kExitUsage;
     }
+    std::optional<RunSpectrumReport> spectrum;
+    if (a.WantsSpectrum()) {
+        std::vector<NoiseContributor> sources;
+        if (runNoise) {
+            sources = runNoise->sources.contributors;
+        }
+        if (a.detectorNoise) {
+            const double level = *a.detectorNoise;
+            sources.push_back(InputReferredContributor("white", [level](double) { return level; }));
+        }
+        spectrum = MakeRunSpectrum(run.params, run.config, engine, sources, *ctx.err);
+        if (!spectrum) {
+            return kExitUsage;
+        }
+        if (!a.spectrum.empty() &&
+            !WriteCsvTarget(ctx, "--spectrum", a.spectrum, [&](std::ostream& os) {
+                WriteRunSpectrumCsv(os, *spectrum);
+                return static_cast<bool>(os);
+            })) {
+            return kExitUsage;
+        }
+        if (!a.json) {
+            PrintSpectrumLines(summary, *spectrum);
+        }
+    }
     if (a.json) {
-        WriteJson(summary, RunJson(run.params, run.config, run.options, engine));
+        Json j = RunJson(run.params, run.config, run.options, engine);
+        if (spectrum) {
+            j["phase_noise"] = RunSpectrumJson(*spectrum);
+        }
+        WriteJson(summary, j);
     }
     return kExitOk;
 }
@@ -534,6 +605,14 @@ const CommandRegistrar kSimulate({
                        "beside --noise, which holds band-limited noise of an SNR per quarter "
                        "period")
             ->check(CLI::Range(-400.0, 100.0));
+        AddRunNoiseOptions(sub, a->sources);
+        sub.add_option("--spectrum", a->spectrum,
+                       "Write the locked part's output phase noise L(f) as CSV (offset_hz, "
+                       "simulated_dbc_hz by Welch's method, the budget's total and each source "
+                       "at the same offsets; - for stdout); the summary and --json say the "
+                       "averages, the bins' confidence and the integrated phase and jitter "
+                       "beside the budget's")
+            ->check(NonEmptyValue());
         sub.add_flag("--json", a->json,
                      "Print the run's figures and what it measured as one JSON object instead "
                      "of the summary. cycle_slips counts slip events (each passage of the phase "
@@ -547,7 +626,7 @@ const CommandRegistrar kSimulate({
                 "Charge-pump loop: the output's frequency jump in Hz (default CPLockJump; "
                 "a whole multiple of fPFD jumps the divider, any other steps the "
                 "reference)"),
-            sub.add_option("--phase-deg", cp.phaseDeg,
+            sub.add_option("--step-deg", cp.phaseDeg,
                            "Charge-pump loop, with --phi-step: the reference's phase step in "
                            "degrees (default 30)"),
             sub.add_option(

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -387,6 +389,55 @@ TEST_F(SimulateCli, StoredTimeIsNamedWhenTheProposalIsUsed) {
     EXPECT_EQ(r.out.rfind("t_s,Ud_V,Uf_V\n", 0), 0u) << r.out.substr(0, 200);
     EXPECT_NE(r.err.find("T = 0.002 s,"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(Path("-")));
+}
+
+}  // namespace
+}  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+// The run's phase noise beside the budget's: --spectrum writes the locked part's L(f) with the
+// budget's total and sources at the same offsets, --json says the averages, the bins'
+// confidence and the integrated figures of both; over the band the two agree within 10 %
+// (16 samples a period: with 4 the multiplier's loop reads some 4 to 9 % high, its restoring
+// force coming at the oscillator's edges).
+TEST_F(SimulateCli, SpectrumOfTheRunBesideTheBudget) {
+    ASSERT_EQ(Run("init").exitCode, 0);
+    ASSERT_EQ(Run("set SimulnSamp=16").exitCode, 0);
+    const CliResult r =
+        Run("simulate --ref -110 --vco-level -100 --vco-offset 1e4 --time 1 --spectrum spec.csv "
+            "--json");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = CsvLines("spec.csv");
+    ASSERT_GT(lines.size(), 100u);
+    EXPECT_EQ(lines[0],
+              "offset_hz,simulated_dbc_hz,budget_total_dbc_hz,budget_ref_dbc_hz,budget_vco_dbc_hz");
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    const nlohmann::json& pn = j.at("phase_noise");
+    EXPECT_GE(pn.at("averages").get<int>(), 16);
+    EXPECT_GT(pn.at("confidence_90_db").get<double>(), 0.0);
+    const double sim = pn.at("phase_rms_deg").get<double>();
+    const double budget = pn.at("budget_phase_rms_deg").get<double>();
+    EXPECT_NEAR(sim / budget, 1.0, 0.1) << sim << " deg against " << budget;
+    EXPECT_NEAR(pn.at("jitter_rms_s").get<double>() / pn.at("budget_jitter_rms_s").get<double>(),
+                sim / budget, 1e-9);
+}
+
+// The sources are checked as the budget checks them, and the ADPLL takes none.
+TEST_F(SimulateCli, PhaseNoiseSourcesAreCheckedAndRefusedForTheAdpll) {
+    ASSERT_EQ(Run("init").exitCode, 0);
+    CliResult r = Run("simulate --vco-level -100");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--vco-level and --vco-offset give the VCO together"), std::string::npos)
+        << r.err;
+    r = Run("simulate --ref abc");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--ref: \"abc\" is not a number"), std::string::npos) << r.err;
+    ASSERT_EQ(Run("set category=ADPLL").exitCode, 0);
+    r = Run("simulate --detector-noise -100");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("the ADPLL takes none"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "core/batch/BatchRunner.h"
 #include "core/batch/Grid.h"
 #include "core/batch/Measures.h"
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/params/PLLParams.h"
+#include "core/sim/PhaseNoiseSynthesis.h"
 
 namespace pw {
 
@@ -34,7 +36,8 @@ inline constexpr SimulKeyAlias kSimulKeyAliases[] = {
 // The slot of a simulation key (alias or member name of the simulation entries), or -1.
 int SimulKeySlot(const std::string& key);
 
-// Whether a sweep takes `key`: a simulation key, or a key of `show` (RecordKeys.h).
+// Whether a sweep takes `key`: a simulation key, a key of `show` (RecordKeys.h), or a number
+// of the charge-pump loop's settings (CPIcp, CPLeakage, ...).
 bool IsSweepKey(const std::string& key);
 
 // The keys a grid varies a run by, as the Sweep window offers them: the simulation's short
@@ -57,9 +60,17 @@ struct SweepPlan {
     std::size_t runs = 1;
     std::uint64_t seed = 1;
     bool fStep = false, phiStep = false, noise = false, noFilter = false;
+    // The runs' phase noise besides --noise (RunRequest's, the same for every run; each run
+    // draws its own from its seed).
+    double detectorWhiteNoise = 0.0;
+    PhaseNoiseTable referenceNoise;
+    PhaseNoiseTable oscillatorNoise;
     std::string time;
     double lockBand = 0.0;       // degrees, 0: the detector's default (SimulOptions::lockBand)
     double lockTolerance = 0.0;  // Hz, 0: none (SimulOptions::lockTolerance)
+    // The charge-pump loop's settings when they select it: every point is that loop's run,
+    // made as `simulate` makes it, its axes the settings' keys.
+    std::optional<ChargePumpRecord> chargePump;
 
     // Adds an axis, its key a simulation key or one of the record's (as `set` takes it).
     void AddAxis(const GridAxis& axis);

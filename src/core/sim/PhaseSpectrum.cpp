@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "core/design/Fft.h"
+#include "core/sim/SimulRun.h"
 
 namespace pw {
 
@@ -72,6 +73,25 @@ PhaseSpectrum WelchPhaseSpectrum(const std::vector<double>& phase, double sample
     const double rel = 1.645 / std::sqrt(out.equivalentAverages);
     // The wider side of the interval, the one below (1 - rel), or above it when that is none.
     out.halfWidthDb = rel < 1.0 ? -10.0 * std::log10(1.0 - rel) : 10.0 * std::log10(1.0 + rel);
+    return out;
+}
+
+std::vector<double> LockedOutputPhase(const SimulEngine& engine, double n, double& fromSeconds) {
+    fromSeconds = 0.0;
+    const RunMeasures& m = engine.Measures();
+    if (!m.measured || !m.locked) {
+        return {};
+    }
+    const double f1 = engine.Setup().f1;
+    const std::vector<double>& phase = engine.PeriodPhase();
+    const std::size_t first = std::min(
+        phase.size(),
+        std::max(static_cast<std::size_t>(std::ceil(3.0 * m.lockTime * f1)), phase.size() / 10));
+    std::vector<double> out(phase.begin() + static_cast<std::ptrdiff_t>(first), phase.end());
+    for (double& v : out) {
+        v *= n;
+    }
+    fromSeconds = static_cast<double>(first) / f1;
     return out;
 }
 

@@ -34,6 +34,14 @@ struct PhaseSpectrum {
 PhaseSpectrum WelchPhaseSpectrum(const std::vector<double>& phase, double sampleHz,
                                  std::size_t segment = 0, std::size_t minAverages = 16);
 
+// The output phase of a completed run that kept its phase (SimulOptions::recordPhase), at
+// every reference period: the oscillator's before a prescaler (the kept phase times N), from
+// three times the lock time and past the run's first tenth on ("in lock" is within the lock
+// band, and the step's tail inside it would add to the lowest offsets). `fromSeconds` says
+// where it starts. Empty when the run did not lock.
+class SimulEngine;
+std::vector<double> LockedOutputPhase(const SimulEngine& engine, double n, double& fromSeconds);
+
 // The rms phase in radians over [fromHz, toHz] of a spectrum's bins, sqrt(sum S_phi df): the
 // budget's integrated phase, sqrt(2 integral L df).
 double IntegratedPhaseRms(const PhaseSpectrum& s, double fromHz, double toHz);

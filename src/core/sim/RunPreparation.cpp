@@ -49,6 +49,8 @@ PreparedRun PrepareRun(const PLLParams& stored, const RunRequest& request) {
     run.options.lockBand = request.lockBand;
     run.options.lockTolerance = request.lockTolerance;
     run.options.detectorWhiteNoise = request.detectorWhiteNoise;
+    run.options.referenceNoise = request.referenceNoise;
+    run.options.oscillatorNoise = request.oscillatorNoise;
     if (!SettleTime(run, request)) {
         return run;
     }

@@ -36,6 +36,8 @@ struct RunRequest {
     double lockBand = 0.0;             // SimulOptions::lockBand
     double lockTolerance = 0.0;        // SimulOptions::lockTolerance
     double detectorWhiteNoise = 0.0;   // SimulOptions::detectorWhiteNoise
+    PhaseNoiseTable referenceNoise;    // SimulOptions::referenceNoise
+    PhaseNoiseTable oscillatorNoise;   // SimulOptions::oscillatorNoise
     std::uint32_t seedState = NoiseGenerator::kFirstState;
 };
 

@@ -285,6 +285,10 @@ std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopCon
     return std::nullopt;
 }
 
+bool AddsPhaseNoise(const SimulOptions& o) {
+    return o.detectorWhiteNoise > 0.0 || !o.referenceNoise.empty() || !o.oscillatorNoise.empty();
+}
+
 double DetectorWhiteNoiseDensity(double dbcPerHz) {
     return 2.0 * std::pow(10.0, dbcPerHz / 10.0);
 }

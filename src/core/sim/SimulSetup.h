@@ -167,6 +167,10 @@ SimulOscReach EstimateOscReach(const PLLParams& p, const LoopConfig& c, const Si
 std::optional<SimulRefusal> CheckSimulRunnable(const PLLParams& p, const LoopConfig& c,
                                                const SimulOptions& o);
 
+// Whether a run adds phase noise besides "Add noise" (the white noise at the detector input,
+// the reference's or the oscillator's from a spectrum).
+bool AddsPhaseNoise(const SimulOptions& o);
+
 // The one-sided density N0 in rad^2/Hz of a white phase noise given as L in dBc/Hz
 // (S_phi = 2 L for small angles), as the budget reads its detector floor.
 double DetectorWhiteNoiseDensity(double dbcPerHz);

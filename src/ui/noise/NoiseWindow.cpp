@@ -6,11 +6,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/chargepump/ChargePumpDesign.h"
+#include "core/design/LoopFlags.h"
+#include "core/design/LoopModel.h"
 #include "core/noise/ChargePumpNoise.h"
 #include "core/noise/NoiseCsv.h"
+#include "core/noise/SourceSpectrum.h"
+#include "core/params/PLLParams.h"
+#include "core/sim/PhaseSpectrum.h"
+#include "core/sim/RunPreparation.h"
+#include "core/sim/SimulRun.h"
 #include "paint/Canvas.h"
 #include "paint/NoisePaint.h"
 #include "platform/Dialogs.h"
@@ -165,6 +175,7 @@ void NoiseWindow::BuildControls() {
     redrawButton = ui::MakeButton(this, "redrawButton", "Redraw");
     printButton = ui::MakeButton(this, "printButton", "Print");
     exportButton = ui::MakeButton(this, "exportButton", "Export...");
+    simulateButton = ui::MakeButton(this, "simulateButton", "Simulate");
     doneButton = ui::MakeButton(this, "doneButton", "Done");
     figuresMemo = ui::MakeMemo(this, "figuresMemo");
 }
@@ -184,6 +195,7 @@ void NoiseWindow::Layout() {
     ui::Place(printButton, 0.66, 0.86, 0.1, 0.04);
     ui::Place(doneButton, 0.79, 0.86, 0.1, 0.04);
     ui::Place(exportButton, 0.66, 0.94, 0.1, 0.04);
+    ui::Place(simulateButton, 0.79, 0.94, 0.1, 0.04);
     ui::Place(figuresMemo, 0.05, 0.72, 0.57, 0.25);
     plot_ =
         QRect(Frac(0.07, width()), Frac(0.03, height()), Frac(0.55, width()), Frac(0.62, height()));
@@ -195,6 +207,7 @@ void NoiseWindow::ConnectHandlers() {
     OnClicked(redrawButton, this, d, [this] { Redraw(); });
     OnClicked(printButton, this, d, [this] { PrintPlot(); });
     OnClicked(exportButton, this, d, [this] { ExportPlot(); });
+    OnClicked(simulateButton, this, d, [this] { SimulateSpectrum(); });
     OnClicked(doneButton, this, d, [this] { CloseWindow(); });
     OnHelpKey(this, "helpShortcut", d, [this] { ShowHelp(); });
     // The keys of the Bode and schematic windows: Escape as Done, Ctrl+P as Print, Return in an
@@ -271,6 +284,9 @@ bool NoiseWindow::CalculateNoise() {
         return false;
     }
     data_ = std::move(b.analysis);
+    // A drawn run belongs to the budget it was drawn over.
+    simulated_.reset();
+    simulatedLine_.clear();
     filterNote_ = filterNote;
     note_.clear();
     ShowFigures();
@@ -301,7 +317,78 @@ void NoiseWindow::ShowFigures() {
     t += "\r\nLoop filter: " + (filterNote_.isEmpty()
                                     ? std::string("as built in the schematic window")
                                     : filterNote_.toStdString());
+    if (!simulatedLine_.empty())
+        t += "\r\n" + simulatedLine_;
     ui::SetMemoText(figuresMemo, t);
+}
+
+bool NoiseWindow::SimulateSpectrum() {
+    if (!CalculateNoise())
+        return false;
+    const std::optional<NoiseSources> sources = ReadNoiseEntries();
+    const LoopConfig c = currentConfig_();
+    if (!sources || c.category == LoopCategory::ADPLL)
+        return false;
+    RunRequest request;
+    // A second at 16 samples a period: some 30 averages down to a few hundred hertz, and the
+    // sampled multiplier's loop within a few per cent of the continuous one.
+    request.time = "1";
+    request.noFilter = true;
+    request.texts.push_back({SlotSimulnSamp, "16"});
+    PreparedRun run = PrepareRun(services_.params, request);
+    if (!run.Ready())
+        return false;
+    const double nyquist = 8.0 * static_cast<double>(run.params.Simulf0);
+    const RunSourceSpectra spectra = RunSourceSpectraOf(sources->contributors, nyquist);
+    run.options.referenceNoise = {spectra.reference.offsetHz, spectra.reference.densityRad2};
+    run.options.oscillatorNoise = {spectra.oscillator.offsetHz, spectra.oscillator.densityRad2};
+    run.options.recordPhase = true;
+    SimulEngine engine(&run.params);
+    const SimulOutcome out = engine.Run(run.config, run.options);
+    if (!out.completed()) {
+        services_.dialogs.MessageBox(
+            QString::fromStdString(out.refusal ? out.refusal->message : out.failure),
+            QString::fromLatin1(kAppTitle));
+        return false;
+    }
+    double from = 0.0;
+    const std::vector<double> phase =
+        LockedOutputPhase(engine, static_cast<double>(EffectiveN(run.params, c)), from);
+    const PhaseSpectrum s = WelchPhaseSpectrum(phase, engine.Setup().f1);
+    if (s.offsetHz.empty()) {
+        services_.dialogs.MessageBox(QStringLiteral("The run did not lock long enough for a "
+                                                    "spectrum."),
+                                     QString::fromLatin1(kAppTitle));
+        return false;
+    }
+    // The bins between the budget's neighbouring offsets (half-way in log) as their mean power,
+    // so that the curve reads on the budget's axis; no bin there breaks it.
+    const std::vector<double>& f = data_->offsetsHz;
+    NoiseCurve curve{"simulated", std::vector<double>(f.size(), std::nan(""))};
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const double lo = i > 0 ? std::sqrt(f[i - 1] * f[i]) : f[i];
+        const double hi = i + 1 < f.size() ? std::sqrt(f[i] * f[i + 1]) : f[i];
+        double power = 0.0;
+        int count = 0;
+        for (std::size_t k = 10; k < s.offsetHz.size(); ++k) {
+            if (s.offsetHz[k] >= lo && s.offsetHz[k] < hi) {
+                power += std::pow(10.0, s.dbcHz[k] / 10.0);
+                ++count;
+            }
+        }
+        if (count > 0)
+            curve.dbcHz[i] = 10.0 * std::log10(power / count);
+    }
+    simulated_ = std::move(curve);
+    simulatedLine_ = "Simulated (Welch, " + std::to_string(s.averages) +
+                     " averages, 90 % of bins " + "within +-" + G(s.halfWidthDb) + " dB): " +
+                     G(IntegratedPhaseRms(s, 10.0 * s.binHz, engine.Setup().f1 / 10.0) *
+                       (180.0 / 3.14159265358979323846)) +
+                     " deg rms from " + G(10.0 * s.binHz) + " to " + G(engine.Setup().f1 / 10.0) +
+                     " Hz";
+    ShowFigures();
+    update();
+    return true;
 }
 
 void NoiseWindow::Open() {
@@ -345,11 +432,20 @@ void NoiseWindow::PrintPlot() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
         return;
-    const QRect source = PrintSource();
-    const QRectF target = PrintTargetFloat(source.width(), source.height(), printer.PageWidth(),
-                                           printer.PageHeight());
-    const QString error = PrintPicture(FiguresPicture(), target, printer);
-    ReportPrintJob(services_, error);
+    ReportPrintJob(services_, PrintFiledPage(PrintPage(), printer));
+}
+
+FiledPage NoiseWindow::PrintPage() {
+    // The plot with its figures, and the inputs it was computed from, the band among them.
+    FiledPage page;
+    page.title = "Phase noise budget";
+    page.about = {DescribeConfiguration(services_.params), PrintedWhenText()};
+    page.picture = FiguresPicture();
+    page.lines.push_back("Inputs:");
+    for (std::size_t i = 0; i < kEntryCount; ++i)
+        page.lines.push_back("  " + labels[i]->text().toStdString() + ": " +
+                             edits[i]->text().toStdString());
+    return page;
 }
 
 void NoiseWindow::ExportPlot() {
@@ -368,7 +464,12 @@ void NoiseWindow::ExportPlot() {
 }
 
 void NoiseWindow::PaintPlot(Canvas& canvas) {
-    if (data_)
+    if (data_ && simulated_) {
+        // The run's curve as one more curve of the plot, with its key.
+        NoiseAnalysis shown = *data_;
+        shown.contributors.push_back(*simulated_);
+        PaintNoise(canvas, shown, plot_, palette().color(QPalette::Button));
+    } else if (data_)
         PaintNoise(canvas, *data_, plot_, palette().color(QPalette::Button));
     else
         PaintNoiseNote(canvas, plot_, note_);

@@ -23,6 +23,7 @@
 #include "core/schematic/FilterNetlist.h"
 #include "ui/common/AppServices.h"
 #include "ui/common/PictureExport.h"
+#include "ui/common/WindowPrint.h"
 
 class QLabel;
 class QLineEdit;
@@ -53,11 +54,19 @@ class NoiseWindow : public QWidget {
     bool CalculateNoise();
 
     void Redraw();
+    // The printed page: the plot and figures with the loop, the date and every input.
+    FiledPage PrintPage();
     void PrintPlot();
     void ShowHelp();
     void CloseWindow();
     // The picture as PNG, SVG or PDF, or the curves as CSV (the text of `noise --csv`).
     void ExportPlot();
+    // Runs the record's loop for a second with the entries' reference and VCO noise (and the
+    // detector floor at its input) and draws the output's spectrum (Welch) over the budget;
+    // false when the entries or the run refuse, or the run did not lock.
+    bool SimulateSpectrum();
+    // The simulated curve on the budget's offsets, when a run has been drawn.
+    const std::optional<NoiseCurve>& Simulated() const { return simulated_; }
 
     void PaintPlot(Canvas& canvas);
 
@@ -74,6 +83,7 @@ class NoiseWindow : public QWidget {
     QPushButton* redrawButton = nullptr;
     QPushButton* printButton = nullptr;
     QPushButton* exportButton = nullptr;
+    QPushButton* simulateButton = nullptr;
     QPushButton* doneButton = nullptr;
     QPlainTextEdit* figuresMemo = nullptr;
 
@@ -100,6 +110,8 @@ class NoiseWindow : public QWidget {
     std::function<PoleChoice()> currentPoles_;
     std::function<std::optional<BuiltParts>()> builtParts_;
     std::optional<NoiseAnalysis> data_;
+    std::optional<NoiseCurve> simulated_;
+    std::string simulatedLine_;  // the run's figures for the memo
     QString filterNote_;
     QString note_;
     QRect plot_;

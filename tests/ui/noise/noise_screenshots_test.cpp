@@ -47,5 +47,25 @@ TEST(NoiseScreenshots, NoiseWindow) {
     noise->hide();
 }
 
+// A run's spectrum over the budget of the window's entries (without the filter's parts, which
+// the run does not take).
+TEST(NoiseScreenshots, NoiseWindowSimulated) {
+    const QString outDir = ScreenshotDir();
+    if (outDir.isEmpty())
+        GTEST_SKIP() << "PW_SCREENSHOT_DIR is not set";
+    ScratchDir dir;
+    ScriptedDialogs dialogs;
+    Screen screen;
+    auto main = std::make_unique<MainWindow>(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
+    main->show();
+    Settle();
+    main->OpenPhaseNoise();
+    auto* noise = main->findChild<NoiseWindow*>();
+    ASSERT_NE(noise, nullptr);
+    ASSERT_TRUE(noise->SimulateSpectrum()) << dialogs.LastMessage().text.toStdString();
+    SaveScreenshot(outDir, "noise-window-simulated.png", 500);
+    noise->hide();
+}
+
 }  // namespace
 }  // namespace pw::test

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <sstream>
 
 #include "../TestHelpers.h"
+#include "../common/ExportSupport.h"
 #include "core/design/LoopModel.h"
 #include "core/noise/FilterNoise.h"
 #include "core/noise/NoiseCsv.h"
@@ -136,6 +138,38 @@ TEST_F(NoiseWindowTest, WithoutASchematicCalculationTheFilterIsLeftOutAndSaysSo)
     EXPECT_EQ(window->Data()->contributors.size(), 3u);
     EXPECT_TRUE(window->FilterNote().contains("C2 has no value"))
         << window->FilterNote().toStdString();
+}
+
+// "Simulate" runs the record's loop with the entries' sources and draws the output's spectrum
+// over the budget, with its key and a line of figures: the budget's own sources (no filter
+// without a schematic calculation), so the curve follows the total within the scatter of some
+// 30 averages over the loop's band, and a new budget drops the curve.
+TEST_F(NoiseWindowTest, SimulateDrawsTheRunsSpectrumOverTheBudget) {
+    Create();
+    window->Open();
+    ASSERT_TRUE(window->SimulateSpectrum());
+    ASSERT_TRUE(window->Simulated().has_value());
+    const NoiseAnalysis& a = *window->Data();
+    const NoiseCurve& sim = *window->Simulated();
+    ASSERT_EQ(sim.dbcHz.size(), a.offsetsHz.size());
+    double sum = 0.0;
+    double worst = 0.0;
+    int points = 0;
+    for (std::size_t i = 0; i < a.offsetsHz.size(); ++i) {
+        if (a.offsetsHz[i] < 300.0 || a.offsetsHz[i] > 1e4 || !std::isfinite(sim.dbcHz[i]))
+            continue;
+        const double d = sim.dbcHz[i] - a.total.dbcHz[i];
+        sum += d;
+        worst = std::max(worst, std::fabs(d));
+        ++points;
+    }
+    ASSERT_GE(points, 20);
+    EXPECT_NEAR(sum / points, 0.0, 0.5);
+    EXPECT_LT(worst, 2.5);
+    EXPECT_TRUE(window->figuresMemo->toPlainText().contains("Simulated (Welch, "))
+        << window->figuresMemo->toPlainText().toStdString();
+    ASSERT_TRUE(window->CalculateNoise());
+    EXPECT_FALSE(window->Simulated().has_value());
 }
 
 // The op-amp and temperature entries reach the filter's contributors: the active PI filter has
@@ -283,6 +317,15 @@ TEST_F(NoiseWindowTest, HelpPrintAndDone) {
     dialogs.printAnswers = {true};
     Click(window.get(), "printButton");
     EXPECT_TRUE(QFileInfo(pdf).size() > 1000) << pdf.toStdString();
+    // A page to file: what it shows, and every input it was computed from, the band too.
+    if (const std::optional<QString> text = PdfText(pdf)) {
+        const QString simple = text->simplified();
+        EXPECT_TRUE(simple.contains("Phase noise budget")) << text->toStdString();
+        for (std::size_t i = 0; i < NoiseWindow::kEntryCount; ++i)
+            EXPECT_TRUE(
+                simple.contains(window->labels[i]->text() + ": " + window->edits[i]->text()))
+                << window->labels[i]->text().toStdString();
+    }
     EXPECT_TRUE(window->isVisible());
     Click(window.get(), "doneButton");
     EXPECT_FALSE(window->isVisible());
