@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/CsvTarget.h"
 #include "cli/OptionChecks.h"
-#include "cli/ChargePumpOutput.h"
 #include "cli/StopSignals.h"
 #include "core/batch/BatchRunner.h"
 #include "core/batch/Grid.h"
