@@ -13,8 +13,8 @@
 #include <cmath>
 #include <complex>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +50,7 @@
 #include "core/params/ParamTable.h"
 #include "core/schematic/Components.h"
 #include "core/sim/LinearOverlay.h"
+#include "core/sim/Protocol.h"
 #include "core/sim/RunPreparation.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
@@ -298,26 +299,12 @@ py::dict FiguresDict(const LoopConfig& c, const LoopFigures& f) {
 }
 
 // The constants the configured loop uses, in the design dialog's order and under the keys of
-// `design --calc-filter --json`: Ka of the active lead-lag filter, Tau1 and Tau2, Tau3 at
-// orders 3 and 5, and at orders 4 and 5 the second section: Tau4 and Tau5 for real poles, fs
-// and zeta for complex ones.
-py::dict UsedFilterConstants(const LoopConfig& c, PoleChoice poles, const PLLParams& p) {
+// `design --calc-filter --json`.
+py::dict UsedFilterConstantsDict(const LoopConfig& c, PoleChoice poles, const PLLParams& p) {
+    const FilterConstants values = FilterConstantsOf(p);
     py::dict d;
-    if (c.filter == LoopFilterType::ActiveLL && c.order >= 2) {
-        d["ka"] = Figure(p.Ka);
-    }
-    d["tau1_s"] = Figure(p.Tau1);
-    d["tau2_s"] = Figure(p.Tau2);
-    if (c.order == 3 || c.order == 5) {
-        d["tau3_s"] = Figure(p.Tau3);
-    }
-    if (c.order >= 4 && poles == PoleChoice::Real) {
-        d["tau4_s"] = Figure(p.Tau4);
-        d["tau5_s"] = Figure(p.Tau5);
-    }
-    if (c.order >= 4 && poles == PoleChoice::Complex) {
-        d["second_section_fs_hz"] = Figure(p.fs);
-        d["second_section_zeta"] = Figure(p.zeta);
+    for (const UsedFilterConstant& k : UsedFilterConstants(c, poles)) {
+        d[k.key] = Figure(values.*(k.value));
     }
     return d;
 }
@@ -374,7 +361,7 @@ py::dict Design(Record& r, bool calcFilter, bool store) {
     figures["wanted_f3db_hz"] = Figure(f.target);
     figures["designs"] = f.designs;
     out["figures"] = figures;
-    out["filter"] = UsedFilterConstants(l.config, l.poles, l.params);
+    out["filter"] = UsedFilterConstantsDict(l.config, l.poles, l.params);
     out["acquisition"] = AcquisitionDict(acq);
     if (store) {
         // "Done": the entries as they now stand are read and checked, then kept.
@@ -893,8 +880,13 @@ py::dict MeasuresDict(const RunMeasures& m, double lockBand, bool noise) {
     py::dict d;
     d["measured"] = m.measured;
     d["locked"] = m.locked;
-    SetFigure(d, "lock_time_s", m.lockTime,
-              !m.measured ? notMeasured : "the loop did not lock within the run");
+    const std::string reason = LockVerdictReason(m);
+    std::string lockGap = notMeasured;
+    if (m.measured) {
+        lockGap = reason.empty() ? "the loop did not lock within the run" : "not locked: " + reason;
+    }
+    SetFigure(d, "lock_time_s", m.lockTime, lockGap);
+    d["never_left_band"] = m.verdict == LockVerdict::NeverLeftBand;
     d["lock_band_deg"] = Figure(lockBand);
     d["cycle_slips"] = m.cycleSlips;
     d["net_turns"] = m.netTurns;

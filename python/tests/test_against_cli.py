@@ -80,24 +80,39 @@ def read_csv(text: str):
 
 
 @pytest.mark.parametrize("name", CONFIGS)
-def test_bode_equals_bode_csv(cli_record, name):
+def test_bode_equals_bode_json_bit_for_bit(cli_record, name):
+    cli = cli_record(CONFIGS[name])
+    want = cli.json("bode")
+    got = pw.bode(pw.load(cli.file))
+    columns = ["f_hz", "open_loop_db", "open_loop_deg", "closed_loop_db", "closed_loop_deg"]
+    points = want["points"]
+    assert len(points) == len(got["f_hz"]) > 0
+    assert all(list(p) == columns for p in points)
+    # The JSON prints each float32 value in full (a double holds it exactly), so the arrays must
+    # hold the very same bits, not merely six digits alike.
+    for col in columns:
+        assert got[col].dtype == np.float32
+        text = np.array([p[col] for p in points], dtype=np.float64)
+        assert np.array_equal(text.astype(np.float32).astype(np.float64), text), col
+        np.testing.assert_array_equal(got[col].view(np.uint32),
+                                      text.astype(np.float32).view(np.uint32), err_msg=col)
+    # The axis limits are those of `bode --json`, under its keys.
+    limits = {k: v for k, v in want.items() if k != "points"}
+    same_json({k: got[k] for k in limits}, limits)
+
+
+@pytest.mark.parametrize("name", CONFIGS)
+def test_bode_csv_has_the_json_columns(cli_record, name):
     cli = cli_record(CONFIGS[name])
     head, rows = read_csv(cli.run("bode", "--csv", "-").stdout)
     got = pw.bode(pw.load(cli.file))
     columns = ["f_hz", "open_loop_db", "open_loop_deg", "closed_loop_db", "closed_loop_deg"]
     assert [h.lower() for h in head] == columns
-    assert len(rows) == len(got["f_hz"]) > 0
-    # The CSV holds six significant digits: each array value lies within half a unit of the
-    # sixth digit of the CSV's (a tie may round either way in the text).
+    assert len(rows) == len(got["f_hz"])
+    # The CSV rounds to six significant digits of the same values.
     for j, col in enumerate(columns):
-        assert got[col].dtype == np.float32
         text = np.array([float(r[j]) for r in rows])
-        value = got[col].astype(float)
-        digit = 10.0 ** (np.floor(np.log10(np.maximum(np.abs(text), 1e-30))) - 5)
-        assert np.all(np.abs(value - text) <= 0.5 * digit * (1 + 1e-9)), col
-    # The axis limits are those of `bode --json`, under its keys.
-    limits = {k: v for k, v in cli.json("bode").items() if k != "points"}
-    same_json({k: got[k] for k in limits}, limits)
+        np.testing.assert_allclose(got[col].astype(float), text, rtol=5e-6, atol=1e-30, err_msg=col)
 
 
 @pytest.mark.parametrize("args", [{}, {"noise": True, "seed": 7}, {"phi_step": True}],

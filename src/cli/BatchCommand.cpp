@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/CsvTarget.h"
+#include "cli/OptionChecks.h"
 #include "cli/StopSignals.h"
 #include "core/batch/BatchRunner.h"
 #include "core/batch/Grid.h"
@@ -28,6 +30,8 @@
 #include "core/batch/SweepSummary.h"
 #include "core/params/Convert.h"
 #include "core/params/FileReplace.h"
+#include "core/params/OutputPath.h"
+#include "core/sim/LockMeter.h"
 #include "core/sim/SimulSetup.h"
 
 namespace pw::cli {
@@ -74,10 +78,24 @@ class ProgressBar {
 }  // namespace
 
 void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
-    sub.add_option("--measure", a.measures,
-                   "Measures, comma-separated: " + BatchMeasureList() +
-                       " (default all); their columns and JSON keys carry the unit: lock_time_s, "
-                       "cycle_slips, final_frequency_error_hz, phase_error_rms_deg, locked");
+    a.measureOption = sub.add_option(
+        "--measure", a.measures,
+        "Measures, comma-separated: " + BatchMeasureList() +
+            " (default all but freq-lock-time, and that too with --lock-tol); their columns and "
+            "JSON keys carry the unit: lock_time_s, cycle_slips (slip events), "
+            "final_frequency_error_hz, phase_error_rms_deg, locked, frequency_lock_time_s");
+    a.lockBandOption =
+        sub.add_option("--lock-band", a.lockBand,
+                       "Degrees either side of the settled phase error that count as lock, for "
+                       "every run (default: the detector's, as simulate's --lock-band)")
+            ->check(NonEmptyValue());
+    a.lockTolOption =
+        sub.add_option("--lock-tol", a.lockTol,
+                       "HZ: every run measures its frequency lock time (the time after which the "
+                       "oscillator's frequency stays within +-HZ of its final value, the measure "
+                       "freq-lock-time) and counts as locked only with its final frequency "
+                       "error within +-HZ, as simulate's --lock-tol")
+            ->check(NonEmptyValue());
     sub.add_option("--seed", a.seed,
                    "Seed of the runs' noise generators, 0..2^64-1 (default 1); run i starts "
                    "from the state in its seed column");
@@ -104,9 +122,10 @@ void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
                    "fraction locked) to FILE as CSV; the path is checked before anything runs "
                    "and the file replaced safely at the end. `summary` makes the same from the "
                    "rows of the shards");
-    sub.add_flag("--json", a.json,
-                 "Print the rows and the summary as JSON instead of CSV, the rows as they "
-                 "end");
+    auto* json = sub.add_flag("--json", a.json,
+                              "Print the rows and the summary as JSON instead of CSV, the rows as "
+                              "they end");
+    AddCsvOption(sub, a.csv, "the rows, as they end,")->excludes(json);
 }
 
 namespace {
@@ -140,15 +159,54 @@ bool ReadAxes(std::ostream& err, const BatchArgs& a, const char* command, SweepP
     return true;
 }
 
+// --lock-band and --lock-tol, each as simulate reads it.
+bool ReadLockOptions(std::ostream& err, const BatchArgs& a, const char* command, SweepPlan& plan) {
+    if (a.lockBandOption != nullptr && a.lockBandOption->count() > 0) {
+        const std::optional<double> v = ParseLockBand(a.lockBand);
+        if (!v) {
+            err << command << ": --lock-band: \"" << ShownText(a.lockBand)
+                << "\" is not a band: give the degrees either side of the settled phase error, "
+                   "a number above 0 and at most 180\n";
+            return false;
+        }
+        plan.lockBand = *v;
+    }
+    if (a.lockTolOption != nullptr && a.lockTolOption->count() > 0) {
+        const std::optional<double> v = ParseLockTolerance(a.lockTol);
+        if (!v) {
+            err << command << ": --lock-tol: \"" << ShownText(a.lockTol)
+                << "\" is not a tolerance: give the Hz either side of the final frequency, a "
+                   "number above 0\n";
+            return false;
+        }
+        plan.lockTolerance = *v;
+    }
+    return true;
+}
+
 // The measures, the runs and their seeds, the threads, the shard, the time and the switches.
 bool ReadRunOptions(std::ostream& err, const BatchArgs& a, const char* command, SweepPlan& plan,
                     BatchSettings& settings, Shard& shard) {
+    if (!ReadLockOptions(err, a, command, plan)) {
+        return false;
+    }
     BatchMeasureParse m = ParseBatchMeasures(a.measures);
     if (!m.error.empty()) {
         err << command << ": --measure: " << m.error << "\n";
         return false;
     }
     plan.measures = m.measures;
+    const bool freqLock = std::find(plan.measures.begin(), plan.measures.end(),
+                                    BatchMeasure::FreqLockTime) != plan.measures.end();
+    const bool measureGiven = a.measureOption != nullptr && a.measureOption->count() > 0;
+    if (plan.lockTolerance > 0.0 && !measureGiven && !freqLock) {
+        plan.measures.push_back(BatchMeasure::FreqLockTime);
+    } else if (freqLock && !(plan.lockTolerance > 0.0)) {
+        err << command
+            << ": --measure freq-lock-time needs --lock-tol HZ, the tolerance it is "
+               "measured against\n";
+        return false;
+    }
     const std::optional<std::uint64_t> runs = ParseWholeNumber(a.runs, kGridMaxRuns);
     if (!runs || *runs < 1) {
         err << command << ": --runs: \"" << ShownText(a.runs)
@@ -251,21 +309,21 @@ bool CheckBatch(std::ostream& err, const char* command, const SweepPlan& plan,
 }
 
 // Why the summary cannot be written to `file`, checked before the batch so that a batch of
-// hours does not end in a refusal: a folder, the parameter file itself (the same file by
-// device and inode, whatever the name), a file or folder this process may not write. A full
-// disk can only show when it is written; that is said then.
+// hours does not end in a refusal: a folder, the parameter file itself (IsParamsFile, however
+// it is spelled, also when it is yet to be made), a file or folder this process may not write. A
+// full disk can only show when it is written; that is said then.
 std::optional<std::string> SummaryTargetProblem(const std::filesystem::path& file,
                                                 const std::filesystem::path& paramsFile) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            return std::string("is a folder; give a file name");
-        }
-        struct stat ps {};
-        if (::stat(paramsFile.c_str(), &ps) == 0 && ps.st_dev == st.st_dev &&
-            ps.st_ino == st.st_ino) {
-            return std::string("is the parameter file; give another file name");
-        }
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    const int statError = errno;
+    if (exists && S_ISDIR(st.st_mode)) {
+        return std::string("is a folder; give a file name");
+    }
+    if (IsParamsFile(file, paramsFile)) {
+        return std::string("is the parameter file; give another file name");
+    }
+    if (exists) {
         if (::access(file.c_str(), W_OK) != 0) {
             return std::string(std::strerror(errno));
         }
@@ -276,8 +334,8 @@ std::optional<std::string> SummaryTargetProblem(const std::filesystem::path& fil
         if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             return std::string(std::strerror(EACCES)) + " (the file is read-only)";
         }
-    } else if (errno != ENOENT) {
-        return std::string(std::strerror(errno));
+    } else if (statError != ENOENT) {
+        return std::string(std::strerror(statError));
     }
     // The new file is made beside it, in its folder.
     const std::filesystem::path folder =
@@ -433,6 +491,17 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
             return kExitUsage;
         }
     }
+    const bool rowsToFile = !a.csv.empty() && a.csv != kCsvStdout;
+    if (rowsToFile) {
+        if (auto problem = SummaryTargetProblem(a.csv, ctx.paramsFile)) {
+            err << command << ": --csv " << a.csv << ": " << *problem << "; nothing was run\n";
+            return kExitUsage;
+        }
+        if (!a.summary.empty() && IsParamsFile(a.csv, a.summary)) {
+            err << command << ": --csv and --summary name the same file; nothing was run\n";
+            return kExitUsage;
+        }
+    }
     if (!CheckBatch(err, command, plan, settings)) {
         return kExitUsage;
     }
@@ -454,34 +523,47 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
                                JsonObjectStream::ItemText(PointSummaryJson(layout, p)));
         }
     });
-    if (a.json) {
-        json.BeginArray("rows");
-    } else {
-        out << SweepCsvHeader(plan);
-    }
-    out.flush();
     const std::vector<std::size_t> indices =
         ShardIndices(shard, static_cast<std::size_t>(plan.TotalRuns()));
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
     settings.cancel = &StopFlag();
     settings.progress = [&](std::size_t done, std::size_t n) { bar.Show(done, n); };
     const auto make = [&](std::size_t index) { return MakeSweepRun(plan, index); };
-    const auto sink = [&](const BatchResult& r) {
-        if (a.json) {
-            json.Item(RowJson(plan, r));
-        } else {
-            // A whole row at a time, flushed: a stop leaves only whole rows behind.
-            out << SweepCsvRow(plan, r);
-        }
-        out.flush();
-        if (summarised) {
-            tally.Add(plan, r);
-        }
-    };
+    // The rows into `rows`: standard output, or the --csv file's new version, which replaces
+    // the old one only once the batch is through (a stop keeps the whole rows so far).
     BatchEnd end;
-    {
+    const auto runRows = [&](std::ostream& rows) {
+        if (a.json) {
+            json.BeginArray("rows");
+        } else {
+            rows << SweepCsvHeader(plan);
+        }
+        rows.flush();
+        const auto sink = [&](const BatchResult& r) {
+            if (a.json) {
+                json.Item(RowJson(plan, r));
+            } else {
+                // A whole row at a time, flushed: a stop leaves only whole rows behind.
+                rows << SweepCsvRow(plan, r);
+            }
+            rows.flush();
+            if (summarised) {
+                tally.Add(plan, r);
+            }
+        };
         const StopOnSignals stopOnSignals;
         end = RunBatch(indices, make, sink, settings);
+        return static_cast<bool>(rows);
+    };
+    if (rowsToFile) {
+        const ReplaceResult w = ReplaceFile(a.csv, runRows);
+        if (w.outcome != ReplaceOutcome::Replaced) {
+            bar.End();
+            err << command << ": --csv " << a.csv << ": cannot be written: " << w.error << "\n";
+            return kExitUsage;
+        }
+    } else {
+        runRows(out);
     }
     bar.End();
     tally.Finish();

@@ -26,6 +26,13 @@ struct BatchArgs {
     std::string jobs = "0";
     std::string time;
     std::string summary;  // file of the per-point summary (CSV)
+    std::string csv;      // file of the rows, "-" stdout; empty: stdout
+    std::string lockBand;
+    std::string lockTol;
+    // Whether the options were given at all (an empty value given is refused, not the default).
+    const CLI::Option* measureOption = nullptr;
+    const CLI::Option* lockBandOption = nullptr;
+    const CLI::Option* lockTolOption = nullptr;
     bool fStep = false;
     bool phiStep = false;
     bool noise = false;

@@ -165,13 +165,6 @@ Json SpreadJson(const ChargePumpSpread& s) {
             {"max", FiniteOrNull(s.max)}};
 }
 
-void PrintSpread(std::ostream& os, const char* name, const ChargePumpSpread& s) {
-    os << std::left << std::setw(20) << name << std::right;
-    for (double v : {s.cornerMin, s.cornerMax, s.min, s.p5, s.median, s.p95, s.max})
-        os << std::setw(13) << G(v);
-    os << "\n";
-}
-
 }  // namespace
 
 ChargePumpChoice ChooseChargePump(Context& ctx) {
@@ -279,8 +272,6 @@ int RunChargePumpComponents(Context& ctx, const ChargePumpRecord& r,
     }
     if (q.writeSpice && !q.writeSpice(ChargePumpNetlistText(b->parts, r.settings, {})))
         return kExitUsage;
-    const std::string series = std::string("resistors ") + ESeriesName(r.resistors) +
-                               ", capacitors " + ESeriesName(r.capacitors);
     if (q.json) {
         Json j;
         j["loop"] = "chargepump";
@@ -305,34 +296,10 @@ int RunChargePumpComponents(Context& ctx, const ChargePumpRecord& r,
         WriteJson(*ctx.out, j);
         return kExitOk;
     }
-    std::ostream& os = *ctx.out;
-    os << ChargePumpKindLine(r.settings) << "\n";
-    os << std::left << std::setw(6) << "part" << std::right << std::setw(14) << "designed"
-       << std::setw(14) << "built"
-       << "  (" << series << ")\n";
-    const std::vector<PartRow> designed = PartRows(d->parts);
-    const std::vector<PartRow> built = PartRows(b->parts);
-    for (std::size_t i = 0; i < designed.size(); ++i)
-        os << std::left << std::setw(6) << designed[i].name << std::right << std::setw(14)
-           << G(designed[i].value) << std::setw(14) << G(built[i].value)
-           << (designed[i].resistor ? " ohm" : " F") << "\n";
-    os << "the loop as built:\n";
-    for (const std::string& l : ChargePumpFigureLines(b->figures, r.settings))
-        os << "  " << l << "\n";
-    if (spread) {
-        const ChargePumpToleranceSettings& t = *q.tolerance;
-        os << "tolerances: resistors " << G(t.resistorPercent) << " %, capacitors "
-           << G(t.capacitorPercent) << " %; " << spread->corners << " corners, " << spread->draws
-           << " draws (seed " << t.seed << ", " << spread->failedDraws << " without figures)\n";
-        os << std::left << std::setw(20) << "figure" << std::right;
-        for (const char* h : {"corner min", "corner max", "min", "p5", "median", "p95", "max"})
-            os << std::setw(13) << h;
-        os << "\n";
-        PrintSpread(os, "fc [Hz]", spread->fcHz);
-        PrintSpread(os, "phase margin [deg]", spread->phaseMarginDeg);
-        PrintSpread(os, "peaking [dB]", spread->peakingDb);
-        PrintSpread(os, "lock time [s]", spread->lockTimeS);
-    }
+    const ChargePumpToleranceSettings* t = spread ? &*q.tolerance : nullptr;
+    for (const std::string& l : ChargePumpComponentLines(r, d->parts, b->parts, b->figures, t,
+                                                         spread ? &*spread : nullptr))
+        *ctx.out << l << "\n";
     return kExitOk;
 }
 
@@ -385,12 +352,7 @@ int RunChargePumpBode(Context& ctx, const ChargePumpRecord& r, const ChargePumpB
     if (!q.csv.empty()) {
         // One header row, then numbers, as the voltage loops' Bode CSV; the range goes beside.
         const bool written = WriteCsvTarget(ctx, "--csv", q.csv, [&](std::ostream& out) {
-            out << "f_Hz,open_loop_dB,open_loop_deg,closed_loop_dB,closed_loop_deg\n";
-            for (std::size_t k = 0; k < n; ++k)
-                out << FormatGeneral(std::pow(10.0, b.logFreq[k]), 9) << ","
-                    << FormatGeneral(b.openDb[k], 9) << "," << FormatGeneral(b.openPhaseDeg[k], 9)
-                    << "," << FormatGeneral(b.closedDb[k], 9) << ","
-                    << FormatGeneral(b.closedPhaseDeg[k], 9) << "\n";
+            WriteChargePumpBodeCsv(out, b);
             return static_cast<bool>(out);
         });
         if (!written)
@@ -555,41 +517,6 @@ int RunChargePumpNoise(Context& ctx, const ChargePumpRecord& r, const ChargePump
         os << "  " << std::left << std::setw(12) << x.name << std::right << G(x.fromHz) << " Hz to "
            << G(x.toHz) << " Hz\n";
     return kExitOk;
-}
-
-ChargePumpReportText ChargePumpReportOf(const ChargePumpRecord& r) {
-    ChargePumpReportText t;
-    const ChargePumpDesign d = DesignChargePump(r.settings);
-    if (!d.ok) {
-        t.error = "charge-pump design: " + d.error;
-        return t;
-    }
-    const auto rounded = RoundParts(d.parts, r.resistors, r.capacitors);
-    if (!rounded) {
-        t.error = "charge-pump design: the parts cannot be rounded to the series";
-        return t;
-    }
-    const ChargePumpFigures built = FiguresOfParts(*rounded, r.settings);
-    t.built = *rounded;
-    t.designed = d.parts;
-    t.configuration = ChargePumpSettingLines(r);
-    t.design = ChargePumpConstantLines(d.constants);
-    for (const PartRow& p : PartRows(d.parts))
-        t.design.push_back(ChargePumpPartLine(p));
-    for (const std::string& l : ChargePumpFigureLines(d.figures, r.settings))
-        t.design.push_back(l);
-    t.components.push_back(std::string("built from resistors ") + ESeriesName(r.resistors) +
-                           ", capacitors " + ESeriesName(r.capacitors) + ":");
-    for (const PartRow& p : PartRows(*rounded))
-        t.components.push_back(ChargePumpPartLine(p));
-    if (built.ok) {
-        for (const std::string& l : ChargePumpFigureLines(built, r.settings))
-            t.components.push_back(l);
-    } else {
-        t.components.push_back("the loop as built gives no figures: " + built.error);
-    }
-    t.ok = true;
-    return t;
 }
 
 }  // namespace pw::cli

@@ -13,6 +13,7 @@
 #include "cli/Cli.h"
 #include "core/chargepump/ChargePumpBuild.h"
 #include "core/chargepump/ChargePumpFile.h"
+#include "core/chargepump/ChargePumpSummary.h"
 
 namespace pw::cli {
 
@@ -68,16 +69,5 @@ struct ChargePumpNoiseRequest {
     bool json = false;
 };
 int RunChargePumpNoise(Context& ctx, const ChargePumpRecord& r, const ChargePumpNoiseRequest& q);
-
-// The design report's text: the settings, the design, the built parts and their figures, as
-// lines for the report's sections.
-struct ChargePumpReportText {
-    bool ok = false;
-    std::string error;
-    std::vector<std::string> configuration, design, components;
-    ChargePumpParts designed;  // for the Bode plot
-    ChargePumpParts built;     // the parts as built, for the schematic
-};
-ChargePumpReportText ChargePumpReportOf(const ChargePumpRecord& r);
 
 }  // namespace pw::cli

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/OptionChecks.h"
@@ -126,6 +128,15 @@ bool Context::SaveNew(const PLLParams& p) const {
     return true;
 }
 
+bool Context::LockForChange(std::optional<ParamsFileLock>& lock) const {
+    lock.emplace(ParamsFileLock::Acquire(paramsFile));
+    if (lock->Failure()) {
+        *err << *lock->Failure() << "\n";
+        return false;
+    }
+    return true;
+}
+
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App app{
         "phasewright-cli: design and simulate phase-locked loops from the command line.\n"
@@ -156,6 +167,21 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         runners.emplace_back(sub, c.setup(*sub));
     }
 
+    // `--csv=` reaches the parser as --csv with its value left out, which for --csv means
+    // standard output: an option written with "=" and nothing after it is refused here, as
+    // an empty value is everywhere else.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            break;
+        }
+        if (arg.size() > 3 && arg.substr(0, 2) == "--" && arg.back() == '=' &&
+            arg.find('=') == arg.size() - 1) {
+            err << arg.substr(0, arg.size() - 1) << ": an empty value is not a value\n"
+                << "Run with --help for more information.\n";
+            return kExitUsage;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "core/params/PLLParams.h"
+#include "core/params/ParamsLock.h"
 
 namespace pw::cli {
 
@@ -35,6 +37,10 @@ struct Context {
     bool Save(const PLLParams& p) const;
     // The same, and a missing file is created (init).
     bool SaveNew(const PLLParams& p) const;
+    // A command that reads the file and then saves it takes this first and keeps `lock` to the
+    // end: another program's change in between would be lost. False, said on err, when another
+    // program holds the file past the wait.
+    bool LockForChange(std::optional<ParamsFileLock>& lock) const;
 };
 
 // Adds the command's options to `sub`, and returns the function that runs it after parsing.

@@ -10,8 +10,24 @@ CLI::Option* AddCsvOption(CLI::App& sub, std::string& target, const std::string&
         " as comma-separated values to FILE: one header row with the units, then numbers. "
         "FILE - (or --csv alone) is standard output, and the other lines then go to standard "
         "error";
-    // A value that is left out becomes the default text, "-".
-    return sub.add_option("--csv", target, help)->expected(0, 1)->default_str(kCsvStdout);
+    // A value that is left out becomes the default text, "-". An empty value given (`--csv ''`,
+    // `--csv=`) is a mistake, not the option left out: the parser skips the checks on an empty
+    // value of an option whose value may be left out, so the assignment refuses it.
+    return sub
+        .add_option_function<std::string>(
+            "--csv",
+            [&target](const std::string& value) {
+                if (value.empty()) {
+                    throw CLI::ValidationError(
+                        "--csv",
+                        "an empty value is not a file name; give FILE, or - for standard "
+                        "output");
+                }
+                target = value;
+            },
+            help)
+        ->expected(0, 1)
+        ->default_str(kCsvStdout);
 }
 
 std::ostream& SummaryStream(const Context& ctx, const std::string& csvTarget) {

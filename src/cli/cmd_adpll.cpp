@@ -25,6 +25,10 @@ struct Options {
 };
 
 int Run(Context& ctx, const Options& o) {
+    // --save: from reading to saving.
+    std::optional<ParamsFileLock> lock;
+    if (o.save && !ctx.LockForChange(lock))
+        return kExitUsage;
     std::optional<StoredRecord> stored =
         LoadCheckedRecord(ctx, RecordRules::Configuration, [&](const StoredRecord& r) {
             if (!r.IsADPLL()) {

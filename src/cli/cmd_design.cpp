@@ -18,6 +18,7 @@
 #include "core/design/Acquisition.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/DesignSummary.h"
+#include "core/design/FilterConstants.h"
 #include "core/design/FilterDesign.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
@@ -234,8 +235,8 @@ int RunFrequencyParams(Context& ctx, const Options& o, StoredRecord& stored, Loo
     return kExitOk;
 }
 
-// One constant of the filter design as the command prints it: the dialog's entry text, its
-// value in the record, and whether the configured loop uses it (the dialog shows only those).
+// One constant of the filter design as the command prints it: its label and key, the dialog's
+// entry text and its value in the record.
 struct DesignedConstant {
     const char* label;  // the line's label
     const char* key;    // the --json key, with the unit
@@ -243,26 +244,13 @@ struct DesignedConstant {
     float value;
 };
 
-// The constants the configured loop uses, in the dialog's order: Ka of the active lead-lag
-// filter, Tau1 and Tau2, Tau3 at orders 3 and 5, and at orders 4 and 5 the second section:
-// Tau4 and Tau5 for real poles, fs and zeta for complex ones.
+// The constants the configured loop uses, in the dialog's order.
 std::vector<DesignedConstant> UsedConstants(const LoopConfig& c, PoleChoice poles,
                                             const PLLParams& p, const FilterEntryTexts& t) {
+    const FilterConstants values = FilterConstantsOf(p);
     std::vector<DesignedConstant> v;
-    if (c.filter == LoopFilterType::ActiveLL && c.order >= 2)
-        v.push_back({"Ka", "ka", &t.Ka, p.Ka});
-    v.push_back({"Tau1", "tau1_s", &t.Tau1, p.Tau1});
-    v.push_back({"Tau2", "tau2_s", &t.Tau2, p.Tau2});
-    if (c.order == 3 || c.order == 5)
-        v.push_back({"Tau3", "tau3_s", &t.Tau3, p.Tau3});
-    if (c.order >= 4 && poles == PoleChoice::Real) {
-        v.push_back({"Tau4", "tau4_s", &t.Tau4, p.Tau4});
-        v.push_back({"Tau5", "tau5_s", &t.Tau5, p.Tau5});
-    }
-    if (c.order >= 4 && poles == PoleChoice::Complex) {
-        v.push_back({"fs (second section)", "second_section_fs_hz", &t.fs, p.fs});
-        v.push_back({"zeta (second section)", "second_section_zeta", &t.zeta, p.zeta});
-    }
+    for (const UsedFilterConstant& k : UsedFilterConstants(c, poles))
+        v.push_back({k.label, k.key, &(t.*(k.text)), values.*(k.value)});
     return v;
 }
 
@@ -352,6 +340,10 @@ int Run(Context& ctx, const Options& o) {
             return kExitUsage;
         return RunChargePumpDesign(ctx, cp.record, o.json);
     }
+    // --save: from reading to saving.
+    std::optional<ParamsFileLock> lock;
+    if (o.save && !ctx.LockForChange(lock))
+        return kExitUsage;
     std::optional<StoredRecord> stored =
         LoadCheckedRecord(ctx, RecordRules::Configuration,
                           [&](const StoredRecord& r) { return CheckDesignOptions(ctx, o, r); });

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/Cli.h"
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/params/Convert.h"
 #include "core/params/ParamFile.h"
 
@@ -32,6 +33,17 @@ const CommandRegistrar kInit({
                 return kExitUsage;
             }
             *ctx.out << "wrote " << ShownPath(ctx.paramsFile) << "\n";
+            // The charge-pump loop's settings beside it belong to the file replaced: without
+            // them the fresh file's voltage loop is the one worked on, with the defaults.
+            const std::filesystem::path side = ChargePumpFileOf(ctx.paramsFile);
+            if (std::filesystem::exists(side, ec)) {
+                if (!std::filesystem::remove(side, ec)) {
+                    *ctx.err << ShownPath(side) << " could not be removed: " << ec.message()
+                             << "\n";
+                    return kExitUsage;
+                }
+                *ctx.out << "removed " << ShownPath(side) << "\n";
+            }
             return kExitOk;
         };
     },

@@ -25,6 +25,7 @@
 #include "cli/DesignEntryCheck.h"
 #include "cli/OutputTarget.h"
 #include "cli/StopSignals.h"
+#include "core/chargepump/ChargePumpRunOutcome.h"
 #include "core/design/Acquisition.h"
 #include "core/design/DesignSummary.h"
 #include "core/design/LoopConfig.h"
@@ -36,6 +37,8 @@
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
 #include "paint/ChargePumpPicture.h"
+#include "paint/ChargePumpReport.h"
+#include "paint/ChargePumpRunPaint.h"
 #include "paint/DesignReport.h"
 #include "paint/ReportPictures.h"
 #include "paint/SignalDisplay.h"
@@ -288,8 +291,6 @@ int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record
     content.title = "Phasewright design report";
     content.subtitle = "Parameters: " + ChargePumpFileOf(ctx.paramsFile).string() + "; " +
                        ProtocolDateLine(ProtocolNow());
-    content.configuration = text.configuration;
-    content.design = text.design;
     std::vector<std::string> args{"components"};
     const std::pair<const char*, const std::optional<std::string>*> passed[] = {
         {"--tolerance", &o.tolerance}, {"--draws", &o.draws}, {"--seed", &o.seed}};
@@ -302,16 +303,34 @@ int RunChargePump(Context& ctx, const Options& o, const ChargePumpRecord& record
     const auto components = CommandLines(ctx, args);
     if (!components)
         return kExitUsage;
-    content.components = *components;
     EnsureGuiApplication();
-    std::string pictureError;
-    content.schematic = ChargePumpSchematicPicture(text.built, pictureError);
-    if (!pictureError.empty())
-        *ctx.err << "report: " << pictureError << "\n";
-    pictureError.clear();
-    content.bode = ChargePumpBodePicture(text.designed, record.settings, {}, pictureError);
-    if (!pictureError.empty())
-        *ctx.err << "report: " << pictureError << "\n";
+    std::vector<std::string> pictureErrors;
+    FillChargePumpReport(text, record.settings, *components, content, pictureErrors);
+    for (const std::string& e : pictureErrors)
+        *ctx.err << "report: " << e << "\n";
+    // The simulation page: the run `simulate` makes of the stored settings, as it makes it.
+    const ChargePumpRunRequest request;
+    const PreparedChargePumpRun prepared = PrepareChargePumpRun(record.settings, request);
+    if (!prepared.ok) {
+        *ctx.err << "charge-pump simulation: " << prepared.error << "\n";
+        return kExitUsage;
+    }
+    ChargePumpRunOutcome run;
+    {
+        const StopOnSignals stopOnSignals;
+        run = RunPreparedChargePump(prepared, request, &StopFlag());
+    }
+    if (run.cancelled) {
+        *ctx.err << "report: cancelled\n";
+        return kExitCancelled;
+    }
+    if (!run.result.ok) {
+        *ctx.err << "charge-pump simulation: " << run.result.error << "\n";
+        return kExitUsage;
+    }
+    QFont axisFont(QStringLiteral("DejaVu Sans"));
+    axisFont.setPointSize(8);
+    AddChargePumpRunToReport(content, run, axisFont);
     int pages = 0;
     const QString error = WriteDesignReport(QFile::decodeName(o.file.c_str()), content, &pages);
     if (!error.isEmpty()) {

@@ -38,11 +38,9 @@ int RunSet(Context& ctx, const std::vector<std::string>& all) {
     // The charge-pump loop's keys go to its own file beside the parameter file; they are
     // checked before anything is saved, and saved after the parameter file.
     // From reading to saving: another program's change in between would be lost.
-    const ParamsFileLock lock = ParamsFileLock::Acquire(ctx.paramsFile);
-    if (lock.Failure()) {
-        *ctx.err << *lock.Failure() << "\n";
+    std::optional<ParamsFileLock> lock;
+    if (!ctx.LockForChange(lock))
         return kExitUsage;
-    }
     std::vector<std::string> assignments;
     std::vector<std::string> chargePump;
     for (const std::string& a : all)
@@ -87,7 +85,8 @@ const CommandRegistrar kSet({
         "the parameter file, "
         "see show): kind=chargepump|voltage, CPIcp, CPKvco, CPN, CPfPFD, CPVmin, CPVmax, "
         "CPOrder, CPfc, CPPhaseMargin, CPGamma, CPT31, CPT43, CPLockJump, CPLockTol, "
-        "CPLockTolUnit=Hz|ppm, CPResistors=E12|E24|E96, CPCapacitors",
+        "CPLockTolUnit=Hz|ppm, CPResetDelay, CPMismatch, CPLeakage, CPResistors=E12|E24|E96, "
+        "CPCapacitors",
     [](CLI::App& sub) {
         auto assignments = std::make_shared<std::vector<std::string>>();
         sub.add_option("assignments", *assignments, "KEY=VALUE pairs")->required();

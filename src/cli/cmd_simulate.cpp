@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/ChargePumpOutput.h"
+#include "cli/ChargePumpSimulate.h"
 #include "cli/Cli.h"
 #include "cli/CsvTarget.h"
 #include "cli/DesignEntryCheck.h"
@@ -48,14 +50,62 @@ struct SimulateArgs {
     std::string seed = "1";  // the noise generator's start state, a fresh program's by default
     std::string lockBand;
     bool lockBandGiven = false;  // an empty --lock-band "" is a bad band, not the default
+    std::string lockTol;
+    bool lockTolGiven = false;
     bool json = false;
     bool linear = false;  // a further CSV column: the linear-theory curve of the second signal
+    // The charge-pump loop's own options (refused for the voltage loops).
+    ChargePumpSimulateArgs chargePump;
+    std::vector<std::string> chargePumpOptionsGiven;
     std::optional<double> detectorNoise;  // --detector-noise, dBc/Hz
     RunNoiseOptions sources;              // the budget's sources of the run's phase noise
     std::string spectrum;                 // --spectrum FILE: the run's L(f) beside the budget's
     // Whether the run's phase spectrum is wanted: a phase-noise source or --spectrum.
     bool WantsSpectrum() const { return sources.AnyGiven() || !spectrum.empty(); }
 };
+
+bool ReadLockTolerance(const std::string& text, bool given, double& tol, std::ostream& err);
+
+// The charge-pump loop's run from the same command line: the options both loops take carry
+// over, those of the sampled voltage loops are refused. --lock-tol stands for this run in place
+// of the settings' lock tolerance.
+int RunChargePumpFromArgs(Context& ctx, const SimulateArgs& a, const ChargePumpRecord& stored) {
+    ChargePumpRecord record = stored;
+    if (a.lockTolGiven) {
+        double tol = 0.0;
+        if (!ReadLockTolerance(a.lockTol, true, tol, *ctx.err))
+            return kExitUsage;
+        record.settings.lockTolerance = tol;
+        record.settings.lockToleranceInPpm = false;
+    }
+    if (!RefuseVoltageOption(ctx, a.noise, "--noise") ||
+        !RefuseVoltageOption(ctx, a.filter, "--filter") ||
+        !RefuseVoltageOption(ctx, a.noFilter, "--no-filter") ||
+        !RefuseVoltageOption(ctx, a.detectorNoise.has_value(), "--detector-noise") ||
+        !RefuseVoltageOption(ctx, a.sources.AnyGiven(),
+                             "--ref, --vco-level, --vco-offset, --vco-corner, --vco-floor and "
+                             "--profile") ||
+        !RefuseVoltageOption(ctx, !a.spectrum.empty(), "--spectrum"))
+        return kExitUsage;
+    if (a.linear && a.csv.empty()) {
+        *ctx.err << "--linear: adds the linear-theory columns to the CSV, so it needs --csv FILE\n";
+        return kExitUsage;
+    }
+    if (!a.csv.empty() && !CheckNotParamsFile(ctx, "--csv", a.csv))
+        return kExitUsage;
+    ChargePumpSimulateArgs cp = a.chargePump;
+    cp.phaseStep = a.phiStep;
+    if (!a.time.empty())
+        cp.time = a.time;
+    if (a.lockBandGiven)
+        cp.band = a.lockBand;
+    cp.seed = a.seed;
+    cp.csv = a.csv;
+    cp.linear = a.linear;
+    cp.protocol = a.protocol;
+    cp.json = a.json;
+    return RunChargePumpSimulate(ctx, record, cp);
+}
 
 // The message texts carry the panel's line ends; a terminal wants plain ones.
 std::string PlainLines(std::string s) {
@@ -180,6 +230,24 @@ bool ReadLockBand(const std::string& text, bool given, double& band, std::ostrea
     return true;
 }
 
+// The --lock-tol text: Hz either side of the final frequency, a number above 0. Not given:
+// no frequency lock time, and lock is the phase's alone.
+bool ReadLockTolerance(const std::string& text, bool given, double& tol, std::ostream& err) {
+    tol = 0.0;
+    if (!given) {
+        return true;
+    }
+    const std::optional<double> v = ParseLockTolerance(text);
+    if (!v) {
+        err << "--lock-tol: \"" << ShownText(text)
+            << "\" is not a tolerance: give the Hz either side of the final frequency, a "
+               "number above 0\n";
+        return false;
+    }
+    tol = *v;
+    return true;
+}
+
 // The lines of what the run measured of its own acquisition, after the summary's others.
 void PrintMeasures(std::ostream& out, const SimulEngine& engine) {
     const RunMeasures& m = engine.Measures();
@@ -188,11 +256,18 @@ void PrintMeasures(std::ostream& out, const SimulEngine& engine) {
         out << "lock: not measured\n";
         return;
     }
-    if (m.locked) {
+    const std::string reason = LockVerdictReason(m);
+    if (m.verdict == LockVerdict::NeverLeftBand) {
+        out << "lock: locked, never left the band (band +-" << band << " deg)\n";
+    } else if (m.locked) {
         out << "lock: locked at t = " << FormatGeneral(m.lockTime, 4) << " s (band +-" << band
             << " deg)\n";
     } else {
-        out << "lock: not locked (band +-" << band << " deg)\n";
+        out << "lock: not locked" << (reason.empty() ? "" : ": " + reason) << " (band +-" << band
+            << " deg)\n";
+    }
+    if (std::isfinite(m.frequencyTolerance)) {
+        out << "frequency lock: " << FrequencyLockText(m) << "\n";
     }
     out << "cycle slips: " << m.cycleSlips << "\n";
     out << "net turns: " << m.netTurns << "\n";
@@ -214,9 +289,19 @@ Json MeasuresJson(const SimulEngine& engine) {
     const char* notMeasured = "not measured";
     j["measured"] = m.measured;
     j["locked"] = m.locked;
-    SetFigure(j, "lock_time_s", m.lockTime,
-              !m.measured ? notMeasured : "the loop did not lock within the run");
+    const std::string reason = LockVerdictReason(m);
+    std::string lockGap = notMeasured;
+    if (m.measured) {
+        lockGap = reason.empty() ? "the loop did not lock within the run" : "not locked: " + reason;
+    }
+    SetFigure(j, "lock_time_s", m.lockTime, lockGap);
+    j["never_left_band"] = m.verdict == LockVerdict::NeverLeftBand;
     j["lock_band_deg"] = FiniteOrNull(engine.LockBand());
+    if (std::isfinite(m.frequencyTolerance)) {
+        j["lock_tolerance_hz"] = m.frequencyTolerance;
+        SetFigure(j, "frequency_lock_time_s", m.frequencyLockTime,
+                  "the frequency was outside the tolerance at the end");
+    }
     j["cycle_slips"] = m.cycleSlips;
     j["net_turns"] = m.netTurns;
     SetFigure(j, "final_frequency_error_hz", m.finalFrequencyError, notMeasured);
@@ -268,7 +353,8 @@ std::optional<RunRequest> RequestOf(const SimulateArgs& a, std::ostream& err) {
     request.noise = a.noise;
     request.noFilter = a.noFilter;
     request.time = a.time;
-    if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, err)) {
+    if (!ReadLockBand(a.lockBand, a.lockBandGiven, request.lockBand, err) ||
+        !ReadLockTolerance(a.lockTol, a.lockTolGiven, request.lockTolerance, err)) {
         return std::nullopt;
     }
     if (a.detectorNoise) {
@@ -369,6 +455,13 @@ void PrintSpectrumLines(std::ostream& out, const RunSpectrumReport& r) {
 }
 
 int RunSimulate(Context& ctx, const SimulateArgs& a) {
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed || cp.selected)
+        return cp.failed ? kExitUsage : RunChargePumpFromArgs(ctx, a, cp.record);
+    if (!a.chargePumpOptionsGiven.empty()) {
+        *ctx.err << a.chargePumpOptionsGiven.front()
+                 << " is for the charge-pump loop only (kind=chargepump)\n";
+        return kExitUsage;
+    }
     if (a.linear && a.csv.empty()) {
         *ctx.err << "--linear: adds the linear-theory column to the CSV, so it needs --csv FILE\n";
         return kExitUsage;
@@ -502,6 +595,11 @@ const CommandRegistrar kSimulate({
                            "Degrees either side of the settled phase error that count as lock "
                            "(default: a tenth of the detector's linear half-range: 9 for the "
                            "multiplier and EXOR, 18 for the JK flip-flop, 36 for the PFD)");
+        auto* tol = sub.add_option(
+            "--lock-tol", a->lockTol,
+            "HZ: also measure the frequency lock time, the time after which the oscillator's "
+            "frequency (per reference period, at the detector) stays within +-HZ of its final "
+            "value, and count the run locked only with its final frequency error within +-HZ");
         sub.add_option("--detector-noise", a->detectorNoise,
                        "White phase noise at the detector input, L in dBc/Hz (one-sided "
                        "density N0 = 2 10^(L/10) rad^2/Hz): the textbook's model of a loop's "
@@ -526,8 +624,37 @@ const CommandRegistrar kSimulate({
                      "error to a neighbouring turn and back alike, 45 deg past the boundary); "
                      "net_turns the whole turns between its extremes and where it settled")
             ->excludes(pr);
-        return [a, band](Context& ctx) {
+        ChargePumpSimulateArgs& cp = a->chargePump;
+        const std::vector<CLI::Option*> cpOptions = {
+            sub.add_option(
+                "--jump", cp.jump,
+                "Charge-pump loop: the output's frequency jump in Hz (default CPLockJump; "
+                "a whole multiple of fPFD jumps the divider, any other steps the "
+                "reference)"),
+            sub.add_option("--phase-deg", cp.phaseDeg,
+                           "Charge-pump loop, with --phi-step: the reference's phase step in "
+                           "degrees (default 30)"),
+            sub.add_option(
+                "--reset-delay", cp.resetDelay,
+                "Charge-pump loop: the detector's reset delay in s (default CPResetDelay)"),
+            sub.add_option(
+                "--mismatch", cp.mismatch,
+                "Charge-pump loop: the up/down current mismatch in % (default CPMismatch)"),
+            sub.add_option("--leakage", cp.leakage,
+                           "Charge-pump loop: the leakage current in A (default CPLeakage)"),
+            sub.add_option("--spurs", cp.spurs,
+                           "Charge-pump loop: harmonics of the reference spurs to measure, 0..64 "
+                           "(default 3)"),
+        };
+        for (CLI::Option* o : cpOptions)
+            o->check(NonEmptyValue());
+        return [a, band, tol, cpOptions](Context& ctx) {
             a->lockBandGiven = band->count() > 0;
+            a->lockTolGiven = tol->count() > 0;
+            a->chargePumpOptionsGiven.clear();
+            for (const CLI::Option* o : cpOptions)
+                if (o->count() > 0)
+                    a->chargePumpOptionsGiven.push_back(o->get_name());
             return RunSimulate(ctx, *a);
         };
     },

@@ -20,7 +20,8 @@ constexpr int kMarginLeft = 60;
 constexpr int kMarginTop = 30;
 constexpr int kMarginRight = 20;
 constexpr int kMarginBottom = 40;
-constexpr int kKeyWidth = 170;  // the colour key right of the plot, for several curves
+constexpr int kKeyWidth = 170;   // the colour key right of the plot, for several curves
+constexpr int kNoteHeight = 16;  // the line for the points without a value
 
 float Scale(int exp) {
     return std::pow(10.0f, static_cast<float>(exp));
@@ -54,21 +55,48 @@ int SweepPlotLayout::Y(double v) const {
     return PlotMapping{rect, axes}.Y1(static_cast<float>(v) * Scale(axes.Y1Exp));
 }
 
+std::string SweepAxisTitle(const std::string& name, const std::string& unit, int exp) {
+    if (exp == 0)
+        return unit.empty() ? name : name + " [" + unit + "]";
+    // A prefix on hertz and seconds reads as the signal display's axes do; degrees and plain
+    // numbers take the factor.
+    const std::string prefix = UnitPrefix(exp);
+    if (!prefix.empty() && (unit == "Hz" || unit == "s" || unit == "V"))
+        return name + " [" + prefix + unit + "]";
+    return name + " [x 1e" + std::to_string(-exp) + (unit.empty() ? "" : " " + unit) + "]";
+}
+
+SweepTitles SweepPlotTitles(const SweepPlotInput& in, const SweepPlotLayout& l) {
+    return {SweepAxisTitle(in.key1, in.key1Unit, l.axes.XExp),
+            SweepAxisTitle(in.measure + (in.band ? " (mean, 5..95 %)" : ""), in.measureUnit,
+                           l.axes.Y1Exp)};
+}
+
+std::string SweepMissingNote(const SweepPlotInput& in) {
+    const SweepPointCount n = CountSweepPoints(in.curves);
+    if (n.withoutValue == 0)
+        return {};
+    return "x: " + std::to_string(n.withoutValue) + " of " + std::to_string(n.points) +
+           " points without a " + in.measure;
+}
+
 SweepPlotLayout LayoutSweepPlot(const SweepPlotInput& in, QSize size) {
     SweepPlotLayout l;
     const int keyWidth = in.key2.empty() && in.names.empty() ? 0 : kKeyWidth;
+    const int note = SweepMissingNote(in).empty() ? 0 : kNoteHeight;
     l.rect = {kMarginLeft, kMarginTop,
               std::max(kMarginLeft + 10, size.width() - kMarginRight - keyWidth),
-              std::max(kMarginTop + 10, size.height() - kMarginBottom)};
+              std::max(kMarginTop + 10, size.height() - kMarginBottom - note)};
     double xLo = std::numeric_limits<double>::infinity(), xHi = -xLo;
     double yLo = xLo, yHi = -xLo;
     for (const SweepCurve& c : in.curves) {
         for (const SweepCurvePoint& p : c.points) {
+            // Every point that was run has its place on the x axis, with a value or its mark.
+            xLo = std::min(xLo, p.x);
+            xHi = std::max(xHi, p.x);
             for (const double y : {p.summary.mean, in.band ? p.summary.p5 : p.summary.mean,
                                    in.band ? p.summary.p95 : p.summary.mean}) {
                 if (std::isfinite(y) && p.summary.count > 0) {
-                    xLo = std::min(xLo, p.x);
-                    xHi = std::max(xHi, p.x);
                     yLo = std::min(yLo, y);
                     yHi = std::max(yHi, y);
                 }
@@ -100,11 +128,15 @@ void PaintSweepPlot(Canvas& canvas, const SweepPlotInput& in, QSize size, const 
     canvas.SetFontColor(Qt::black);
     const SweepPlotLayout l = LayoutSweepPlot(in, size);
     const QRect frame(QPoint(l.rect.left, l.rect.top), QPoint(l.rect.right, l.rect.bottom));
+    const std::string missing = SweepMissingNote(in);
     if (l.empty) {
         canvas.SetPen(kSweepFrameColor);
         canvas.SetBrushClear();
         canvas.Rectangle(frame);
         canvas.TextOut(l.rect.left + 10, l.rect.top + 10, QString::fromLatin1(kSweepNoValues));
+        if (!missing.empty())
+            canvas.TextOut(l.rect.left + 10, l.rect.top + 10 + QFontMetrics(font).height(),
+                           QString::fromStdString(missing.substr(3)));
         return;
     }
     const QFontMetrics metrics(font);
@@ -166,6 +198,20 @@ void PaintSweepPlot(Canvas& canvas, const SweepPlotInput& in, QSize size, const 
                 canvas.Polyline(line);
             }
         }
+        // A point whose runs measured nothing: an "x" in its curve's colour on the x axis.
+        for (std::size_t k = 0; k < in.curves.size(); ++k) {
+            canvas.SetPen(SweepCurveColor(k), 2);
+            for (const SweepCurvePoint& p : in.curves[k].points) {
+                if (p.summary.count != 0)
+                    continue;
+                const int x = l.X(p.x);
+                const int y = l.rect.bottom - 6;
+                canvas.MoveTo(x - 4, y - 4);
+                canvas.LineTo(x + 5, y + 5);
+                canvas.MoveTo(x - 4, y + 4);
+                canvas.LineTo(x + 5, y - 5);
+            }
+        }
     }
     canvas.SetPen(kSweepFrameColor);
     canvas.SetBrushClear();
@@ -178,14 +224,14 @@ void PaintSweepPlot(Canvas& canvas, const SweepPlotInput& in, QSize size, const 
         canvas.TextOut(l.rect.left - w - 4, t.y - metrics.height() / 2 - 2,
                        QString::fromStdString(t.text));
     }
-    const std::string xTitle =
-        in.key1 + (l.axes.XExp != 0 ? " [x 1e" + std::to_string(-l.axes.XExp) + "]" : "");
-    const std::string yTitle =
-        in.measure + (in.band ? " (mean, 5..95 %)" : "") +
-        (l.axes.Y1Exp != 0 ? " [x 1e" + std::to_string(-l.axes.Y1Exp) + "]" : "");
-    canvas.TextOut(l.rect.right - metrics.horizontalAdvance(QString::fromStdString(xTitle)),
-                   l.rect.bottom + 4 + metrics.height(), QString::fromStdString(xTitle));
-    canvas.TextOut(l.rect.left, l.rect.top - metrics.height() - 4, QString::fromStdString(yTitle));
+    const SweepTitles titles = SweepPlotTitles(in, l);
+    canvas.TextOut(l.rect.right - metrics.horizontalAdvance(QString::fromStdString(titles.x)),
+                   l.rect.bottom + 4 + metrics.height(), QString::fromStdString(titles.x));
+    canvas.TextOut(l.rect.left, l.rect.top - metrics.height() - 4,
+                   QString::fromStdString(titles.y));
+    if (!missing.empty())
+        canvas.TextOut(l.rect.left, l.rect.bottom + 4 + 2 * metrics.height(),
+                       QString::fromStdString(missing));
     if (!in.key2.empty() || !in.names.empty()) {
         int y = l.rect.top;
         canvas.SetFontColor(Qt::black);

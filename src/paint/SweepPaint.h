@@ -22,10 +22,12 @@ class Canvas;
 
 struct SweepPlotInput {
     std::vector<SweepCurve> curves;
-    std::string key1;     // the x axis's key
-    std::string key2;     // empty with one key
-    std::string measure;  // the y axis's measure
-    bool band = false;    // runs per point > 1
+    std::string key1;         // the x axis's key
+    std::string key2;         // empty with one key
+    std::string measure;      // the y axis's measure
+    std::string key1Unit;     // "Hz", "s", ... or "" (SlotUnit of the key)
+    std::string measureUnit;  // BatchMeasureUnit of the measure
+    bool band = false;        // runs per point > 1
     // The colour key's text of each curve; empty: the second key's values.
     std::vector<std::string> names;
 };
@@ -49,5 +51,20 @@ void PaintSweepPlot(Canvas& canvas, const SweepPlotInput& in, QSize size, const 
 
 // The note of an empty plot.
 inline constexpr const char* kSweepNoValues = "No measured values to show";
+
+// An axis title with its unit and the scale of its labels, as the signal display writes them:
+// "df [kHz]", "lock-time [us]", "phase-rms [x 1e3 deg]", "slips [x 1e-3]", "slips".
+std::string SweepAxisTitle(const std::string& name, const std::string& unit, int exp);
+
+// The axes' titles of a laid-out plot (the y title says when the band is drawn).
+struct SweepTitles {
+    std::string x;
+    std::string y;
+};
+SweepTitles SweepPlotTitles(const SweepPlotInput& in, const SweepPlotLayout& l);
+
+// The line under the plot for points without a value of the measure, marked "x" on the x
+// axis: "x: 25 of 30 points without a lock-time"; empty when every point has one.
+std::string SweepMissingNote(const SweepPlotInput& in);
 
 }  // namespace pw

@@ -182,6 +182,21 @@ QString ScriptedDialogs::SaveFileName(const QString& caption, const QString& pre
     return answer;
 }
 
+QString QtDialogs::OpenFileName(const QString& caption, const QString& preset,
+                                const QString& filter) {
+    return QFileDialog::getOpenFileName(parent_, caption, preset, filter);
+}
+
+QString ScriptedDialogs::OpenFileName(const QString& caption, const QString& preset,
+                                      const QString& filter) {
+    openCalls.push_back({caption, preset, filter});
+    if (openAnswers.empty())
+        return {};
+    QString answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+}
+
 void ScriptedDialogs::MessageBox(const QString& text, const QString& caption) {
     messages.push_back({text, caption});
     if (onMessage)
@@ -260,6 +275,7 @@ void ScriptedDialogs::Clear() {
     fontPresets.clear();
     printDialogCalls = 0;
     saveCalls.clear();
+    openCalls.clear();
 }
 
 }  // namespace pw

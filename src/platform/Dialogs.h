@@ -42,6 +42,11 @@ class Dialogs {
     virtual QString SaveFileName(const QString& caption, const QString& preset,
                                  const QString& filter) = 0;
 
+    // Asks for an existing file to open, starting at `preset` (a folder, or a file's path);
+    // `filter` as for SaveFileName. An empty text when cancelled.
+    virtual QString OpenFileName(const QString& caption, const QString& preset,
+                                 const QString& filter) = 0;
+
     // Runs the colour dialog preset with `colour` and the 16 custom colours given as
     // "ColorA=BBGGRR" … "ColorP=BBGGRR" texts (the hex digits are the 0x00BBGGRR value). On
     // accept `colour` becomes the choice and true is returned. Either way `customColorTexts`
@@ -90,6 +95,8 @@ class QtDialogs : public Dialogs {
     void MessageBox(const QString& text, const QString& caption) override;
     QString InputBox(const QString& caption, const QString& prompt, const QString& preset) override;
     QString SaveFileName(const QString& caption, const QString& preset,
+                         const QString& filter) override;
+    QString OpenFileName(const QString& caption, const QString& preset,
                          const QString& filter) override;
     bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
     bool FontDialog(QFont& font, QColor& colour) override;
@@ -146,6 +153,9 @@ class ScriptedDialogs : public Dialogs {
     // The file names the save dialog answers with, front first; an empty queue is Cancel.
     std::deque<QString> saveAnswers;
     std::vector<SaveCall> saveCalls;
+    // The same for the open dialog (the calls record caption, preset and filter alike).
+    std::deque<QString> openAnswers;
+    std::vector<SaveCall> openCalls;
 
     // Answers, consumed front first.
     std::deque<std::optional<QString>> inputAnswers;  // nullopt = Cancel
@@ -167,6 +177,8 @@ class ScriptedDialogs : public Dialogs {
     void MessageBox(const QString& text, const QString& caption) override;
     QString InputBox(const QString& caption, const QString& prompt, const QString& preset) override;
     QString SaveFileName(const QString& caption, const QString& preset,
+                         const QString& filter) override;
+    QString OpenFileName(const QString& caption, const QString& preset,
                          const QString& filter) override;
     bool ColorDialog(QColor& colour, QStringList& customColorTexts) override;
     bool FontDialog(QFont& font, QColor& colour) override;

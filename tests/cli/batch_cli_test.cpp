@@ -182,6 +182,17 @@ TEST_F(BatchCli, ASummaryThatCannotBeWrittenIsRefusedBeforeAnyRun) {
     EXPECT_EQ(Lines(full.out).size(), 3u) << full.out;
 }
 
+// With no parameter file the batch runs the defaults; a summary named as that file would become
+// the file the program reads at its next start, and is refused like the file itself.
+TEST_F(BatchCli, ASummaryWhereTheMissingParameterFileBelongsIsRefused) {
+    std::filesystem::remove(Path("PARAMS.TXT"));
+    const CliResult r = Run("sweep df=100:200:2 --time 0.002 --jobs 1 --summary PARAMS.TXT");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("sweep: --summary PARAMS.TXT: is the parameter file"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("PARAMS.TXT")));
+}
+
 TEST_F(BatchCli, ShardsMergeToTheWholeBatch) {
     const std::string args = "sweep df=0:300:4 --runs 2 --noise --measure freq-error --time 0.004";
     const CliResult whole = Run(args);

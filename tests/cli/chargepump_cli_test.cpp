@@ -10,6 +10,7 @@
 
 #include "CliRunner.h"
 #include "core/chargepump/ChargePumpBuild.h"
+#include "core/chargepump/ChargePumpFile.h"
 
 namespace pw {
 namespace {
@@ -235,6 +236,34 @@ TEST_F(ChargePumpCli, DamagedFileIsReportedWithItsLineByEveryCommand) {
     EXPECT_NE(check.out.find("PARAMS.TXT.chargepump:3: CPT31"), std::string::npos) << check.out;
     WriteFile("PARAMS.TXT.chargepump", "kind=chargepump\nCPOrder=3\n");
     EXPECT_EQ(Run("check").exitCode, 0);
+}
+
+TEST_F(ChargePumpCli, InitForceResetsTheSettingsBesideTheParameterFile) {
+    Select(4);
+    ASSERT_EQ(Run("set CPN=321").exitCode, 0);
+    const std::string voltageDesign = [&] {
+        const CliResult probe = Run("design --json");
+        return probe.out;
+    }();
+    // Without --force nothing is touched, the side file neither.
+    EXPECT_EQ(Run("init").exitCode, 2);
+    EXPECT_TRUE(std::filesystem::exists(Path("PARAMS.TXT.chargepump")));
+    const CliResult forced = Run("init --force");
+    ASSERT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_NE(forced.out.find("removed PARAMS.TXT.chargepump"), std::string::npos) << forced.out;
+    EXPECT_FALSE(std::filesystem::exists(Path("PARAMS.TXT.chargepump")));
+    // The fresh file works on the voltage loop again, and the charge-pump settings start from
+    // their defaults when chosen anew.
+    const Json design = JsonOf("design --json");
+    EXPECT_FALSE(design.contains("loop") && design["loop"] == "chargepump") << design.dump();
+    EXPECT_NE(Run("design --json").out, voltageDesign);
+    ASSERT_EQ(Run("set kind=chargepump").exitCode, 0);
+    EXPECT_EQ(JsonOf("design --json")["settings"]["n"].get<double>(),
+              DefaultChargePumpRecord().settings.n);
+    // A second --force with no side file says nothing of one.
+    ASSERT_EQ(Run("init --force").exitCode, 0);
+    const CliResult again = Run("init --force");
+    EXPECT_EQ(again.out.find("removed"), std::string::npos) << again.out;
 }
 
 TEST_F(ChargePumpCli, VoltageKindKeepsTheConfiguredLoopsOutput) {

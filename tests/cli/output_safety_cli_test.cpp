@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "CaseNames.h"
 #include "cli/CliRunner.h"
+#include "core/design/RecordKeys.h"
+#include "core/params/ParamFile.h"
 #include "core/params/ParamsLock.h"
 
 namespace pw::test {
@@ -154,18 +159,83 @@ TEST_F(CliTest, AVeryLongPathIsShortenedInMessages) {
     }
 }
 
-// A lock that is not given up in time ends the wait with a message, and nothing is saved.
-TEST_F(CliTest, SetGivesUpOnALockHeldTooLong) {
+// A lock that is not given up in time ends the wait with a message, and nothing is saved: for
+// every command that reads the file and saves it. Without --save, design reads without waiting.
+struct HeldLockCase {
+    const char* name;
+    const char* setup;  // run before the lock is taken
+    const char* args;
+    int exitCode;
+};
+
+void PrintTo(const HeldLockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeldLockTest : public CliTest, public ::testing::WithParamInterface<HeldLockCase> {};
+
+TEST_P(HeldLockTest, SavingCommandsGiveUpAndSaveNothing) {
+    const HeldLockCase& c = GetParam();
     ASSERT_EQ(Run("init").exitCode, 0);
+    if (*c.setup) {
+        ASSERT_EQ(Run(c.setup).exitCode, 0);
+    }
     const std::string before = ReadFile(Path("PARAMS.TXT"));
     const ParamsFileLock held = ParamsFileLock::Acquire(Path("PARAMS.TXT"));
     ASSERT_FALSE(held.Failure());
-    const CliResult r = Run("set Kd=3");
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("PARAMS.TXT is being changed by another program"), std::string::npos)
-        << r.err;
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    const bool waited =
+        r.err.find("PARAMS.TXT is being changed by another program") != std::string::npos;
+    EXPECT_EQ(waited, c.exitCode == 2) << r.err;
     EXPECT_EQ(ReadFile(Path("PARAMS.TXT")), before);
 }
+
+const HeldLockCase kHeldLockCases[] = {
+    {"set", "", "set Kd=3", 2},
+    {"design_save", "", "design --calc-filter --save", 2},
+    {"adpll_save", "set category=ADPLL", "adpll --calc-params --save", 2},
+    {"design_without_save_reads", "", "design --calc-filter", 0},  // last: the one that reads
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, HeldLockTest, ::testing::ValuesIn(kHeldLockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The race the lock is for: another program changes the file while a saving command runs. The
+// command must read the file only once it holds the lock, so that its save keeps that change; a
+// lock taken only around the save would write back the record it read before.
+class ChangeWhileWaitingTest : public CliTest,
+                               public ::testing::WithParamInterface<HeldLockCase> {};
+
+TEST_P(ChangeWhileWaitingTest, SavingCommandsKeepIt) {
+    const HeldLockCase& c = GetParam();
+    ASSERT_EQ(Run("init").exitCode, 0);
+    if (*c.setup) {
+        ASSERT_EQ(Run(c.setup).exitCode, 0);
+    }
+    std::optional<CliResult> r;
+    std::thread command;
+    {
+        const ParamsFileLock held = ParamsFileLock::Acquire(Path("PARAMS.TXT"));
+        ASSERT_FALSE(held.Failure());
+        command = std::thread([&] { r = Run(c.args); });
+        // Time for the command to read the file if it did so before taking the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        PLLParams p;
+        ASSERT_FALSE(LoadParams(p, true, Path("PARAMS.TXT")).error);
+        ASSERT_TRUE(AssignItems(p, {"SimulT=0.125"}).Ok());
+        ASSERT_FALSE(SaveParams(p, Path("PARAMS.TXT")));
+    }
+    command.join();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->exitCode, 0) << r->err;
+    const CliResult shown = Run("show");
+    EXPECT_NE(shown.out.find("SimulT = 0.125\n"), std::string::npos) << shown.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ChangeWhileWaitingTest,
+                         ::testing::ValuesIn(kHeldLockCases, kHeldLockCases + 3),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pw::test

@@ -25,7 +25,9 @@ gui|-platform offscreen --version|0|^phasewright ${version//./\\.}\$|-
 gui|--style=Fusion -reverse --version|0|^phasewright ${version//./\\.}\$|-
 gui|--bogus|2|-|^phasewright: unknown option --bogus
 gui|-x --version|2|-|^phasewright: unknown option -x
-gui|PARAMS.TXT|2|-|^phasewright: unexpected argument \"PARAMS.TXT\""
+gui|a.txt b.txt|2|-|^phasewright: one parameter file at a time \\(2 given\\)
+gui|a.txt -- -b.txt|2|-|^phasewright: one parameter file at a time
+gui|--version FILE.TXT|0|^phasewright ${version//./\\.}\$|-"
 fi
 
 while IFS='|' read -r program arguments status stdout stderr; do

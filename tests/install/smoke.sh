@@ -193,7 +193,7 @@ while IFS='|' read -r breaks line want; do
 done <<'CASES'
 space|phasewright-cli si|simulate
 space|phasewright-cli --params P.TXT de|design
-space|phasewright-cli simulate --ph|--phi-step
+space|phasewright-cli simulate --phi|--phi-step
 space|phasewright-cli design --|--as-built --calc-filter --help --json --save --tf
 space|phasewright-cli set Tau|Tau1= Tau2= Tau3= Tau4= Tau5=
 space|phasewright-cli set Kd=1 detector=|detector=EXOR detector=JK detector=PFD
@@ -205,7 +205,7 @@ space|phasewright-cli components --c1-unit |F mF nF pF uF
 bash|phasewright-cli report out.pdf --c4-unit n|nF
 space|phasewright-cli components --c1 |
 space|phasewright-cli simulate --time |
-space|phasewright-cli sweep --measure |freq-error lock-time locked phase-rms slips
+space|phasewright-cli sweep --measure |freq-error freq-lock-time lock-time locked phase-rms slips
 space|phasewright-cli montecarlo --runs 10 --measure lock-time,s|lock-time,slips
 space|phasewright-cli sweep Tau|Tau1= Tau2= Tau3= Tau4= Tau5=
 space|phasewright-cli sweep d|df= dphi=

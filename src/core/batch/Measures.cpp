@@ -71,6 +71,22 @@ BatchMeasureParse ParseBatchMeasures(std::string_view text) {
     return r;
 }
 
+const char* BatchMeasureUnit(BatchMeasure m) {
+    switch (m) {
+        case BatchMeasure::LockTime:
+        case BatchMeasure::FreqLockTime:
+            return "s";
+        case BatchMeasure::FreqError:
+            return "Hz";
+        case BatchMeasure::PhaseRms:
+            return "deg";
+        case BatchMeasure::Slips:
+        case BatchMeasure::Locked:
+            break;
+    }
+    return "";
+}
+
 double BatchMeasureValue(const RunMeasures& r, BatchMeasure m) {
     constexpr double kNaN = RunMeasures::kNotMeasured;
     switch (m) {
@@ -84,6 +100,8 @@ double BatchMeasureValue(const RunMeasures& r, BatchMeasure m) {
             return r.measured ? r.phaseErrorRms : kNaN;
         case BatchMeasure::Locked:
             return r.measured ? (r.locked ? 1.0 : 0.0) : kNaN;
+        case BatchMeasure::FreqLockTime:
+            return r.measured ? r.frequencyLockTime : kNaN;
     }
     return kNaN;
 }
@@ -103,6 +121,10 @@ const char* BatchMeasureGap(const RunMeasures& r, BatchMeasure m, bool failed, b
             return noise ? "not locked" : "measured with noise only";
         case BatchMeasure::FreqError:
             return "not measured";
+        case BatchMeasure::FreqLockTime:
+            return std::isfinite(r.frequencyTolerance)
+                       ? "the frequency was outside the tolerance at the end"
+                       : "measured only with --lock-tol";
         case BatchMeasure::Slips:
         case BatchMeasure::Locked:
             break;

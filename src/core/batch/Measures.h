@@ -16,25 +16,28 @@
 
 namespace pw {
 
-enum class BatchMeasure { LockTime, Slips, FreqError, PhaseRms, Locked };
+enum class BatchMeasure { LockTime, Slips, FreqError, PhaseRms, Locked, FreqLockTime };
 
 struct BatchMeasureName {
     BatchMeasure measure;
     const char* name;    // as --measure takes it
     const char* column;  // the CSV column and the JSON key
 };
-inline constexpr std::array<BatchMeasureName, 5> kBatchMeasures = {{
+inline constexpr std::array<BatchMeasureName, 6> kBatchMeasures = {{
     {BatchMeasure::LockTime, "lock-time", "lock_time_s"},
     {BatchMeasure::Slips, "slips", "cycle_slips"},
     {BatchMeasure::FreqError, "freq-error", "final_frequency_error_hz"},
     {BatchMeasure::PhaseRms, "phase-rms", "phase_error_rms_deg"},
     {BatchMeasure::Locked, "locked", "locked"},
+    {BatchMeasure::FreqLockTime, "freq-lock-time", "frequency_lock_time_s"},
 }};
 
 const char* BatchMeasureText(BatchMeasure m);
 const char* BatchMeasureColumn(BatchMeasure m);
 // The measure whose column is `column`, if any.
 std::optional<BatchMeasure> BatchMeasureOfColumn(std::string_view column);
+// The unit of m's figure: "s", "Hz", "deg", or "" for the counts and the locked flag.
+const char* BatchMeasureUnit(BatchMeasure m);
 // "lock-time, slips, ..." for messages.
 std::string BatchMeasureList();
 

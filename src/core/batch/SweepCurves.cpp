@@ -33,4 +33,16 @@ std::vector<SweepCurve> BuildSweepCurves(const SweepPlan& plan,
     return curves;
 }
 
+SweepPointCount CountSweepPoints(const std::vector<SweepCurve>& curves) {
+    SweepPointCount n;
+    for (const SweepCurve& c : curves) {
+        for (const SweepCurvePoint& p : c.points) {
+            ++n.points;
+            if (p.summary.count == 0)
+                ++n.withoutValue;
+        }
+    }
+    return n;
+}
+
 }  // namespace pw

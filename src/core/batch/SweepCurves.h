@@ -27,4 +27,13 @@ struct SweepCurve {
 std::vector<SweepCurve> BuildSweepCurves(const SweepPlan& plan,
                                          const std::vector<BatchResult>& rows, BatchMeasure m);
 
+// The points of the curves that were run, and how many of them have no value of the measure
+// in any of their runs (a run that did not lock has no lock time): the plot marks those on its
+// axis and says how many there are, rather than leaving them out without a word.
+struct SweepPointCount {
+    std::size_t points = 0;
+    std::size_t withoutValue = 0;
+};
+SweepPointCount CountSweepPoints(const std::vector<SweepCurve>& curves);
+
 }  // namespace pw

@@ -91,6 +91,8 @@ PointRun MakePoint(const SweepPlan& plan, std::size_t point) {
     request.noise = plan.noise;
     request.noFilter = plan.noFilter;
     request.time = plan.time;
+    request.lockBand = plan.lockBand;
+    request.lockTolerance = plan.lockTolerance;
     request.detectorWhiteNoise = plan.detectorWhiteNoise;
     request.referenceNoise = plan.referenceNoise;
     request.oscillatorNoise = plan.oscillatorNoise;

@@ -64,6 +64,8 @@ struct SweepPlan {
     PhaseNoiseTable referenceNoise;
     PhaseNoiseTable oscillatorNoise;
     std::string time;
+    double lockBand = 0.0;       // degrees, 0: the detector's default (SimulOptions::lockBand)
+    double lockTolerance = 0.0;  // Hz, 0: none (SimulOptions::lockTolerance)
 
     // Adds an axis, its key a simulation key or one of the record's (as `set` takes it).
     void AddAxis(const GridAxis& axis);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/chargepump/ChargePumpFigures.h"
+#include "core/params/NumberFormat.h"
 
 namespace pw {
 
@@ -81,6 +82,15 @@ ChargePumpBode ChargePumpBodeOf(const ChargePumpParts& p, const ChargePumpSettin
     }
     b.ok = true;
     return b;
+}
+
+void WriteChargePumpBodeCsv(std::ostream& out, const ChargePumpBode& b) {
+    out << "f_Hz,open_loop_dB,open_loop_deg,closed_loop_dB,closed_loop_deg\n";
+    for (std::size_t k = 0; k < b.logFreq.size(); ++k)
+        out << FormatGeneral(std::pow(10.0, b.logFreq[k]), 9) << ","
+            << FormatGeneral(b.openDb[k], 9) << "," << FormatGeneral(b.openPhaseDeg[k], 9) << ","
+            << FormatGeneral(b.closedDb[k], 9) << "," << FormatGeneral(b.closedPhaseDeg[k], 9)
+            << "\n";
 }
 
 }  // namespace pw

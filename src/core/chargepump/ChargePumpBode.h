@@ -6,6 +6,7 @@
 // continuous along the grid: the open loop's starts near -180 degrees (the two integrators).
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct ChargePumpBode {
     std::vector<double> closedDb;
     std::vector<double> closedPhaseDeg;
 };
+
+// The data as CSV: one header row with the units, then one row per point (nine significant
+// digits), as `bode --csv` writes it and the Bode window exports it.
+void WriteChargePumpBodeCsv(std::ostream& out, const ChargePumpBode& b);
 
 ChargePumpBode ChargePumpBodeOf(const ChargePumpParts& p, const ChargePumpSettings& s,
                                 const ChargePumpBodeRange& range);

@@ -108,28 +108,7 @@ std::optional<ChargePumpParts> RoundParts(const ChargePumpParts& p, ESeries resi
 }
 
 std::optional<std::string> CheckChargePumpTolerances(const ChargePumpToleranceSettings& t) {
-    for (double v : {t.resistorPercent, t.capacitorPercent}) {
-        if (!std::isfinite(v) || v < 0.0 || v >= 100.0)
-            return std::string("A tolerance must be a number from 0 to below 100 %");
-    }
-    if (t.draws == 0)
-        return std::string("The number of draws must be at least 1");
-    if (t.draws > kChargePumpMaxDraws)
-        return "The number of draws must not exceed " + std::to_string(kChargePumpMaxDraws);
-    return std::nullopt;
-}
-
-double NearestRank(const std::vector<double>& sorted, double k) {
-    if (sorted.empty())
-        return std::nan("");
-    const double n = static_cast<double>(sorted.size());
-    auto rank = static_cast<std::size_t>(std::ceil(k / 100.0 * n));
-    rank = std::clamp<std::size_t>(rank, 1, sorted.size());
-    return sorted[rank - 1];
-}
-
-double UnitDeviate(std::uint64_t bits) {
-    return static_cast<double>(bits >> 11) * 0x1.0p-53;
+    return CheckPartTolerances(t.resistorPercent, t.capacitorPercent, t.draws);
 }
 
 ChargePumpToleranceResult AnalyseChargePumpTolerances(const ChargePumpParts& p,
@@ -187,7 +166,7 @@ ChargePumpToleranceResult AnalyseChargePumpTolerances(const ChargePumpParts& p,
     for (std::uint32_t d = 0; d < t.draws; ++d) {
         ChargePumpParts q = p;
         for (const VariedPart& v : varied)
-            q.*(v.value) *= 1.0 + band(v) * (2.0 * UnitDeviate(gen()) - 1.0);
+            q.*(v.value) *= 1.0 + band(v) * (2.0 * UnitInterval(gen()) - 1.0);
         const Sample x = Evaluate(q, s);
         if (!x.ok) {
             ++r.failedDraws;
@@ -205,9 +184,13 @@ ChargePumpToleranceResult AnalyseChargePumpTolerances(const ChargePumpParts& p,
     auto spread = [&](std::size_t j) {
         std::vector<double> v = drawn[j];
         std::sort(v.begin(), v.end());
-        return ChargePumpSpread{
-            lo[j],   hi[j], v.front(), NearestRank(v, 5), NearestRank(v, 50), NearestRank(v, 95),
-            v.back()};
+        return ChargePumpSpread{lo[j],
+                                hi[j],
+                                v.front(),
+                                NearestRankPercentile(v, 5),
+                                NearestRankPercentile(v, 50),
+                                NearestRankPercentile(v, 95),
+                                v.back()};
     };
     r.fcHz = spread(0);
     r.phaseMarginDeg = spread(1);

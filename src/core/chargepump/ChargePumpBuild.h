@@ -4,9 +4,7 @@
 // E12, E24, E96; resistors and capacitors each from their own), the loop those parts give, and
 // the spread of its figures over the parts' tolerances: every worst-case corner (each part at
 // either end of its band, 2^7 corners for order 4, so all of them) and a seeded Monte Carlo.
-// The draws come from std::mt19937_64, whose sequence the C++ standard fixes, mapped to [0, 1)
-// here rather than by a standard distribution (whose algorithm differs between libraries), so a
-// seed gives the same draws on every platform. Percentiles by the nearest-rank rule.
+// The draws and percentiles are those of core/design/PartDraws, as for the voltage loops' filters.
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +15,7 @@
 #include "core/chargepump/ChargePumpFigures.h"
 #include "core/chargepump/ChargePumpNetwork.h"
 #include "core/chargepump/ChargePumpSettings.h"
+#include "core/design/PartDraws.h"
 
 namespace pw {
 
@@ -41,17 +40,10 @@ struct ChargePumpToleranceSettings {
     std::uint64_t seed = 1;
 };
 
-inline constexpr std::uint32_t kChargePumpMaxDraws = 1000000;
+inline constexpr std::uint32_t kChargePumpMaxDraws = kMaxPartDraws;
 
 // Nothing when the settings are usable, else the sentence that says why not.
 std::optional<std::string> CheckChargePumpTolerances(const ChargePumpToleranceSettings& t);
-
-// The k-th percentile of sorted values by the nearest-rank rule: the smallest value with at
-// least k % of the values at or below it (rank ceil(k/100 * n), at least 1).
-double NearestRank(const std::vector<double>& sorted, double k);
-
-// The uniform deviate in [0, 1) of one raw 64-bit draw: its top 53 bits over 2^53.
-double UnitDeviate(std::uint64_t bits);
 
 struct ChargePumpSpread {
     double cornerMin = 0, cornerMax = 0;                   // over the corners

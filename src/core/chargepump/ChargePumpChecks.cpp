@@ -15,7 +15,7 @@ bool Finite(double v) {
     return std::isfinite(v);
 }
 
-const std::array<ChargePumpRule, 15> kRules = {{
+const std::array<ChargePumpRule, 18> kRules = {{
     {"CPIcp", "Icp must be positive and at most 100 mA",
      [](const ChargePumpSettings& s) { return PositiveUpTo(s.icpA, kChargePumpMaxIcpA); }},
     {"CPKvco", "Kvco must be positive and at most 1e12 Hz/V",
@@ -50,6 +50,14 @@ const std::array<ChargePumpRule, 15> kRules = {{
      [](const ChargePumpSettings& s) { return s.lockTolerance > 0.0 && Finite(s.lockTolerance); }},
     {"CPLockTol", "The lock tolerance must be smaller than the frequency jump",
      [](const ChargePumpSettings& s) { return LockToleranceHz(s) < s.lockJumpHz; }},
+    {"CPResetDelay", "The reset delay must be at least 0 and below half the comparison period",
+     [](const ChargePumpSettings& s) {
+         return s.resetDelayS >= 0.0 && s.resetDelayS < 0.5 / s.fPfdHz;
+     }},
+    {"CPMismatch", "The mismatch must lie within -50 % to 50 %",
+     [](const ChargePumpSettings& s) { return std::abs(s.mismatchPercent) <= 50.0; }},
+    {"CPLeakage", "The leakage must be smaller than the pump current",
+     [](const ChargePumpSettings& s) { return std::abs(s.leakageA) < s.icpA; }},
 }};
 
 }  // namespace

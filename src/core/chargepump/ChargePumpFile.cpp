@@ -75,7 +75,7 @@ std::optional<std::string> SetSeries(ChargePumpRecord& r, std::string_view t) {
     return std::nullopt;
 }
 
-const std::array<ChargePumpItem, 18> kItems = {{
+const std::array<ChargePumpItem, 21> kItems = {{
     {"kind",
      "the loop the program works on: chargepump or voltage (the configured LPLL/DPLL/ADPLL)",
      [](const ChargePumpRecord& r) { return std::string(r.selected ? "chargepump" : "voltage"); },
@@ -132,6 +132,14 @@ const std::array<ChargePumpItem, 18> kItems = {{
          r.settings.lockToleranceInPpm = t == "ppm";
          return std::nullopt;
      }},
+    {"CPResetDelay",
+     "the detector's reset delay (anti-backlash pulse), s (0 <= delay < 1/(2 fPFD))",
+     GetNumber<&ChargePumpSettings::resetDelayS>, SetNumber<&ChargePumpSettings::resetDelayS>},
+    {"CPMismatch", "the pump's up/down current mismatch, % of Icp (-50..50)",
+     GetNumber<&ChargePumpSettings::mismatchPercent>,
+     SetNumber<&ChargePumpSettings::mismatchPercent>},
+    {"CPLeakage", "the leakage drawn from the pump node, A (|leakage| < Icp)",
+     GetNumber<&ChargePumpSettings::leakageA>, SetNumber<&ChargePumpSettings::leakageA>},
     {"CPResistors", "preferred-number series of the built resistors: E12, E24 or E96",
      GetSeries<&ChargePumpRecord::resistors>, SetSeries<&ChargePumpRecord::resistors>},
     {"CPCapacitors", "preferred-number series of the built capacitors: E12, E24 or E96",

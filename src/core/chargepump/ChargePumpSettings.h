@@ -53,6 +53,14 @@ struct ChargePumpSettings {
     double lockJumpHz = 1.0e6;
     double lockTolerance = 1.0e3;
     bool lockToleranceInPpm = false;
+
+    // The pump's non-idealities: the detector's reset delay (the anti-backlash pulse, both
+    // currents on together), the up/down current mismatch in % of Icp and the leakage drawn
+    // from the pump node. The loop in time and its reference spurs see them; the design and its
+    // linear figures do not.
+    double resetDelayS = 1.0e-9;
+    double mismatchPercent = 0.0;
+    double leakageA = 0.0;
 };
 
 // The output frequency N fPFD.

@@ -14,6 +14,7 @@
 #include "core/chargepump/ChargePumpFigures.h"
 #include "core/chargepump/ChargePumpFilterModes.h"
 #include "core/design/LinearResponse.h"
+#include "core/design/PartDraws.h"
 
 namespace pw {
 
@@ -86,8 +87,8 @@ class Gaussian {
   public:
     explicit Gaussian(std::uint64_t seed) : engine_(seed) {}
     double Next() {
-        const double u1 = 1.0 - UnitDeviate(engine_());  // (0, 1]
-        const double u2 = UnitDeviate(engine_());
+        const double u1 = 1.0 - UnitInterval(engine_());  // (0, 1]
+        const double u2 = UnitInterval(engine_());
         return std::sqrt(-2.0 * std::log(u1)) * std::cos(kTwoPi * u2);
     }
 

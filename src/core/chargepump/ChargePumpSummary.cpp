@@ -1,6 +1,9 @@
 #include "core/chargepump/ChargePumpSummary.h"
 
+#include <iomanip>
 #include <iterator>
+#include <locale>
+#include <sstream>
 
 #include "core/params/NumberFormat.h"
 
@@ -118,6 +121,93 @@ const char* ESeriesName(ESeries s) {
             return "E96";
     }
     return "E96";
+}
+
+std::vector<std::string> ChargePumpComponentLines(const ChargePumpRecord& r,
+                                                  const ChargePumpParts& designed,
+                                                  const ChargePumpParts& built,
+                                                  const ChargePumpFigures& builtFigures,
+                                                  const ChargePumpToleranceSettings* t,
+                                                  const ChargePumpToleranceResult* spread) {
+    std::vector<std::string> lines;
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    const auto take = [&] {
+        lines.push_back(os.str());
+        os.str("");
+    };
+    lines.push_back(ChargePumpKindLine(r.settings));
+    os << std::left << std::setw(6) << "part" << std::right << std::setw(14) << "designed"
+       << std::setw(14) << "built"
+       << "  (resistors " << ESeriesName(r.resistors) << ", capacitors "
+       << ESeriesName(r.capacitors) << ")";
+    take();
+    const std::vector<ChargePumpPartRow> d = ChargePumpPartRows(designed);
+    const std::vector<ChargePumpPartRow> b = ChargePumpPartRows(built);
+    for (std::size_t i = 0; i < d.size() && i < b.size(); ++i) {
+        os << std::left << std::setw(6) << d[i].name << std::right << std::setw(14) << G(d[i].value)
+           << std::setw(14) << G(b[i].value) << (d[i].resistor ? " ohm" : " F");
+        take();
+    }
+    lines.push_back("the loop as built:");
+    for (const std::string& l : ChargePumpFigureLines(builtFigures, r.settings))
+        lines.push_back("  " + l);
+    if (t == nullptr || spread == nullptr)
+        return lines;
+    os << "tolerances: resistors " << G(t->resistorPercent) << " %, capacitors "
+       << G(t->capacitorPercent) << " %; " << spread->corners << " corners, " << spread->draws
+       << " draws (seed " << t->seed << ", " << spread->failedDraws << " without figures)";
+    take();
+    os << std::left << std::setw(20) << "figure" << std::right;
+    for (const char* h : {"corner min", "corner max", "min", "p5", "median", "p95", "max"})
+        os << std::setw(13) << h;
+    take();
+    const auto row = [&](const char* name, const ChargePumpSpread& s) {
+        os << std::left << std::setw(20) << name << std::right;
+        for (double v : {s.cornerMin, s.cornerMax, s.min, s.p5, s.median, s.p95, s.max})
+            os << std::setw(13) << G(v);
+        take();
+    };
+    row("fc [Hz]", spread->fcHz);
+    row("phase margin [deg]", spread->phaseMarginDeg);
+    row("peaking [dB]", spread->peakingDb);
+    row("lock time [s]", spread->lockTimeS);
+    return lines;
+}
+
+ChargePumpReportText ChargePumpReportOf(const ChargePumpRecord& r) {
+    ChargePumpReportText t;
+    const ChargePumpDesign d = DesignChargePump(r.settings);
+    if (!d.ok) {
+        t.error = "charge-pump design: " + d.error;
+        return t;
+    }
+    const auto rounded = RoundParts(d.parts, r.resistors, r.capacitors);
+    if (!rounded) {
+        t.error = "charge-pump design: the parts cannot be rounded to the series";
+        return t;
+    }
+    t.builtFigures = FiguresOfParts(*rounded, r.settings);
+    t.built = *rounded;
+    t.designed = d.parts;
+    t.configuration = ChargePumpSettingLines(r);
+    t.design = ChargePumpConstantLines(d.constants);
+    for (const ChargePumpPartRow& p : ChargePumpPartRows(d.parts))
+        t.design.push_back(ChargePumpPartLine(p));
+    for (const std::string& l : ChargePumpFigureLines(d.figures, r.settings))
+        t.design.push_back(l);
+    t.components.push_back(std::string("built from resistors ") + ESeriesName(r.resistors) +
+                           ", capacitors " + ESeriesName(r.capacitors) + ":");
+    for (const ChargePumpPartRow& p : ChargePumpPartRows(*rounded))
+        t.components.push_back(ChargePumpPartLine(p));
+    if (t.builtFigures.ok) {
+        for (const std::string& l : ChargePumpFigureLines(t.builtFigures, r.settings))
+            t.components.push_back(l);
+    } else {
+        t.components.push_back("the loop as built gives no figures: " + t.builtFigures.error);
+    }
+    t.ok = true;
+    return t;
 }
 
 }  // namespace pw

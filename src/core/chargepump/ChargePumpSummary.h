@@ -39,4 +39,27 @@ std::vector<std::string> ChargePumpFigureLines(const ChargePumpFigures& f,
 // "E96" ...
 const char* ESeriesName(ESeries s);
 
+// What `components` prints of the loop: the kind, the parts designed and built side by side,
+// the built loop's figures and, when given, their spread over the tolerances (`t` and `spread`
+// together), one line each without line ends.
+std::vector<std::string> ChargePumpComponentLines(const ChargePumpRecord& r,
+                                                  const ChargePumpParts& designed,
+                                                  const ChargePumpParts& built,
+                                                  const ChargePumpFigures& builtFigures,
+                                                  const ChargePumpToleranceSettings* t,
+                                                  const ChargePumpToleranceResult* spread);
+
+// The design report's text of the loop: the settings, the design, the built parts and their
+// figures, as lines for the report's sections; the designed parts (for the Bode plot) and the
+// built ones (for the schematic).
+struct ChargePumpReportText {
+    bool ok = false;
+    std::string error;
+    std::vector<std::string> configuration, design, components;
+    ChargePumpParts designed;
+    ChargePumpParts built;
+    ChargePumpFigures builtFigures;
+};
+ChargePumpReportText ChargePumpReportOf(const ChargePumpRecord& r);
+
 }  // namespace pw

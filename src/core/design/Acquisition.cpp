@@ -100,7 +100,8 @@ AcquisitionEstimate EstimateAcquisition(const PLLParams& p, const LoopConfig& c,
     // zero frequency. The PFD's output is open while neither UP nor DOWN is on, so every
     // filter holds its charge and integrates: a passive one stops where its capacitor reaches
     // the detector's rail (never beyond the supply).
-    const bool integrating = pi || pfd;
+    // (Without a filter the PFD drives the VCO itself: its output level is the limit.)
+    const bool integrating = pi || (pfd && c.order >= 2);
     const double supplyReach = 0.5 * std::fabs(static_cast<double>(p.USupP) - p.USupN);
     auto side = [&](double detRail, double lfRail, double vcoRail, double floorHz,
                     std::string& limit) {
@@ -130,6 +131,7 @@ AcquisitionEstimate EstimateAcquisition(const PLLParams& p, const LoopConfig& c,
         side(p.PDSatP, p.LFSatP, p.VCOSatP, std::numeric_limits<double>::infinity(), upLimit);
     e.holdDown = side(p.PDSatN, p.LFSatN, p.VCOSatN, f0, downLimit);
     e.holdLimit = e.holdUp <= e.holdDown ? upLimit : downLimit;
+    e.holdBasis = "static limits of the stages";
     if (!std::isfinite(e.holdUp) || !std::isfinite(e.holdDown)) {
         e.error = "the hold range is not a finite number for these limits";
         return e;
@@ -142,7 +144,9 @@ AcquisitionEstimate EstimateAcquisition(const PLLParams& p, const LoopConfig& c,
         const double gain = k0 * kd / n;
         e.wn = gain;
         e.lockIn = Bounded(hold);
+        e.lockIn.basis = "first order: the hold range";
         e.lockInTime = Bounded(2.0 * kPi / gain);
+        e.lockInTime.basis = "2 pi N / (K0 Kd)";
         e.pullIn = NotApplicable("a first-order loop locks wherever it holds");
         e.pullInTime = NotApplicable("a first-order loop locks wherever it holds");
         e.ok = true;
@@ -162,52 +166,106 @@ AcquisitionEstimate EstimateAcquisition(const PLLParams& p, const LoopConfig& c,
     }
     const double wn = e.wn;
     const double zeta = e.zeta;
-    const double gain = k0 * kd * ka / n;  // K0 Kd F(0) / N, rad/s
+
+    // The filter's gains at DC and at high frequencies, and the pole its charge follows.
+    const double fInf =
+        c.filter == LoopFilterType::PassiveLL ? tau2 / (tau1 + tau2) : ka * tau2 / tau1;
+    const double tauPole = c.filter == LoopFilterType::PassiveLL ? tau1 + tau2 : tau1;
+    const double kv = k0 / n;  // rad/s per volt at the divided output
 
     // Lock-in: the filter's high-frequency gain F(inf) carries the beat straight to the VCO;
     // the loop locks within one beat while the VCO's swing reach * K * F(inf) covers the
     // offset. That is reach * 2 zeta wn for a high-gain loop. Never more than the hold range.
     double lockW;
     if (c.order == 2) {
-        const double fInf =
-            c.filter == LoopFilterType::PassiveLL ? tau2 / (tau1 + tau2) : ka * tau2 / tau1;
         lockW = reach * (k0 * kd / n) * fInf;
     } else {
         lockW = reach * 2.0 * zeta * wn;
     }
     e.lockIn = Bounded(std::min(lockW / (2.0 * kPi), hold));
+    e.lockIn.basis =
+        c.order == 2 ? "one beat: reach K0 Kd F(inf) / N" : "one beat: reach 2 zeta wn";
     e.lockInTime = Bounded(2.0 * kPi / wn);
+    e.lockInTime.basis = "2 pi / wn";
 
     // Pull-in: an integrating filter (active PI) keeps pulling until the hold range stops it;
     // the PFD's output says which way the frequency is off, so it pulls in wherever it holds.
-    // The other loops pull in through the small DC part of the beat the VCO's modulation
-    // leaves: the quasi-stationary result (4 sqrt 2 / pi) sqrt(zeta wn K - wn^2) for the
-    // multiplier, scaled by the detector's reach for the digital detectors.
+    // The other loops pull in through the small DC part of the beat that the VCO's modulation
+    // leaves: over a beat of dw the detector's output g, passed on by F(inf), makes the beat
+    // dwell where g pulls it back, which leaves the DC part (K0/N) F(inf) <g^2> / dw. The filter
+    // holds that times F(0) against the offset, which it can while
+    // dw_P = 2 (K0/N) sqrt(F(0) F(inf) <g^2>). The mean square <g^2> is Kd^2 / 2 for the sine and
+    // (swing / 2)^2 / 3 for the EXOR's triangle and the JK's sawtooth alike.
     const double dw = 2.0 * kPi * std::fabs(offset);
+    const double halfSwing = 0.5 * std::fabs(static_cast<double>(p.PDSatP) - p.PDSatN);
+    const double meanSquare =
+        c.category == LoopCategory::LPLL ? 0.5 * kd * kd : halfSwing * halfSwing / 3.0;
+    const bool jk = c.category == LoopCategory::DPLL && c.detector == DPLLDetector::JK;
     if (pi) {
         e.pullIn = Unbounded("the integrating filter pulls in over the whole hold range");
     } else if (pfd) {
         e.pullIn = Bounded(hold);
+        e.pullIn.basis = "PFD: the hold range";
     } else {
-        const double r = reach * zeta * wn * gain - wn * wn;
-        if (!(r > 0.0)) {
-            e.pullIn = Bounded(e.lockIn.value);
-        } else {
-            const double pw = (4.0 * std::sqrt(2.0) / kPi) * std::sqrt(r);
-            e.pullIn = Bounded(std::clamp(pw / (2.0 * kPi), e.lockIn.value, hold));
-        }
+        const double pw = 2.0 * kv * std::sqrt(ka * fInf * meanSquare);
+        e.pullIn = Bounded(std::clamp(pw / (2.0 * kPi), e.lockIn.value, hold));
+        e.pullIn.basis = "quasi-stationary: 2 (K0/N) sqrt(F(0) F(inf) <g^2>)";
     }
 
-    // Pull-in time for the offset: (pi^2/16) dw^2 / (zeta wn^3) for the sinusoidal detector
-    // (over reach for the digital ones, whose beat leaves a larger DC part); the PFD drives the
-    // filter with about half its peak output all the way, so its frequency moves at
-    // reach/2 * wn^2 per second.
-    // Pulling in ends with a lock-in, so it never takes less than T_L.
+    // Pull-in time for the offset: how long the filter's charge takes to move the VCO onto
+    // the reference, then 2 / (zeta wn) for the phase to settle (the transient's envelope
+    // falls by e^2 in that time).
+    //  - The PFD is on for half of each period on average while the frequencies differ, in the
+    //    right direction, and the filter charges toward the detector's level: the PI at a fixed
+    //    rate (level - mid) / (2 Tau1), a lead-lag exponentially with its pole Tau over half the
+    //    time toward F(0) (level - mid), so that reaching u = dw N / K0 takes
+    //    2 Tau ln(U / (U - u)), which grows without end at the rail.
+    //  - The other detectors drift as the quasi-stationary DC part above drives the filter,
+    //    from the offset to the lock-in range: d(dw)/dt = -(K0/N) d(Uc)/dt with
+    //    Tau dUc/dt = F(0) DC(dw) - Uc for a lead-lag, Tau1 dUc/dt = DC(dw) for the PI. The JK
+    //    flip-flop also reads the frequency error: while the reference is faster it is set
+    //    again before the oscillator's edge comes round, so its duty over a beat averages
+    //    1 - f2 / (2 f1), a DC part of (swing / 2) dw / w1 beside the beat's.
+    const double settle = 2.0 / (zeta * wn);
     if (pfd) {
-        e.pullInTime = Bounded(std::max(dw / (0.5 * reach * wn * wn), e.lockInTime.value));
+        const double level = std::fabs((offset >= 0.0 ? p.PDSatP : p.PDSatN) - mid);
+        const double u = dw / kv;
+        double charge;
+        if (pi) {
+            charge = 2.0 * tau1 * u / level;
+        } else {
+            const double toward = ka * level;
+            charge = u < toward ? 2.0 * tauPole * std::log(toward / (toward - u))
+                                : std::numeric_limits<double>::infinity();
+        }
+        e.pullInTime = Bounded(charge + settle);
+        e.pullInTime.basis = "filter charging at half duty, + 2 / (zeta wn)";
     } else {
-        e.pullInTime = Bounded(std::max(
-            (kPi * kPi / 16.0) * dw * dw / (reach * zeta * wn * wn * wn), e.lockInTime.value));
+        const double w1 = 2.0 * kPi * (static_cast<double>(p.LDPLLf0) + std::fabs(offset));
+        auto dcPart = [&](double beat) {
+            double v = kv * fInf * meanSquare / beat;
+            if (jk) {
+                v += halfSwing * beat / w1;
+            }
+            return v;
+        };
+        auto rate = [&](double beat) {
+            if (pi) {
+                return kv * dcPart(beat) / tau1;
+            }
+            return (ka * kv * dcPart(beat) - (dw - beat)) / tauPole;
+        };
+        // The midpoint rule over the drift; a rate that stops anywhere leaves no finite time.
+        const double from = std::min(2.0 * kPi * e.lockIn.value, dw);
+        constexpr int kSteps = 2000;
+        const double h = (dw - from) / kSteps;
+        double drift = 0.0;
+        for (int i = 0; i < kSteps && std::isfinite(drift); ++i) {
+            const double r = rate(from + (i + 0.5) * h);
+            drift = r > 0.0 ? drift + h / r : std::numeric_limits<double>::infinity();
+        }
+        e.pullInTime = Bounded(drift + settle);
+        e.pullInTime.basis = "quasi-stationary drift to lock-in, + 2 / (zeta wn)";
     }
     e.ok = true;
     ClassifyOffset(e);

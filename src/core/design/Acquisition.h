@@ -21,6 +21,7 @@ struct AcquisitionFigure {
     double value = 0.0;    // Hz or seconds, when bounded
     std::string reason;    // when unbounded, or when the figure does not apply
     bool applies = true;   // false: the figure has no meaning for this loop (reason says why)
+    std::string basis;     // which approximation the value comes from, when it has one
 };
 
 struct AcquisitionEstimate {
@@ -36,6 +37,7 @@ struct AcquisitionEstimate {
     double holdUp = 0.0;
     double holdDown = 0.0;
     std::string holdLimit;
+    std::string holdBasis;         // which approximation the hold range comes from
     AcquisitionFigure lockIn;      // delta f_L
     AcquisitionFigure lockInTime;  // T_L
     AcquisitionFigure pullIn;      // delta f_P

@@ -70,7 +70,11 @@ std::string AcquisitionFigureText(const AcquisitionFigure& f, const char* unit) 
     if (!f.bounded) {
         return "unbounded (" + f.reason + ")";
     }
-    return FormatGeneral(f.value, 5) + " " + unit;
+    std::string s = FormatGeneral(f.value, 5) + " " + unit;
+    if (!f.basis.empty()) {
+        s += " [" + f.basis + "]";
+    }
+    return s;
 }
 
 }  // namespace
@@ -85,7 +89,8 @@ std::string AcquisitionSummaryText(const AcquisitionEstimate& e) {
     }
     s += ":\r\n";
     s += "  hold range: -" + FormatGeneral(e.holdDown, 5) + " Hz .. +" +
-         FormatGeneral(e.holdUp, 5) + " Hz (set by the " + e.holdLimit + ")\r\n";
+         FormatGeneral(e.holdUp, 5) + " Hz (set by the " + e.holdLimit + ")" +
+         (e.holdBasis.empty() ? "" : " [" + e.holdBasis + "]") + "\r\n";
     // A range is "+-" a figure; a range that does not apply or has no bound has no sign.
     auto range = [](const AcquisitionFigure& f) {
         return std::string(f.applies && f.bounded ? "+-" : "") + AcquisitionFigureText(f, "Hz");

@@ -68,4 +68,25 @@ bool StoreFilterEntryTexts(PLLParams& p, const FilterEntryTexts& t) {
     return failed;
 }
 
+std::vector<UsedFilterConstant> UsedFilterConstants(const LoopConfig& c, PoleChoice poles) {
+    using C = FilterConstants;
+    using T = FilterEntryTexts;
+    std::vector<UsedFilterConstant> v;
+    if (c.filter == LoopFilterType::ActiveLL && c.order >= 2)
+        v.push_back({"Ka", "ka", &C::Ka, &T::Ka});
+    v.push_back({"Tau1", "tau1_s", &C::Tau1, &T::Tau1});
+    v.push_back({"Tau2", "tau2_s", &C::Tau2, &T::Tau2});
+    if (c.order == 3 || c.order == 5)
+        v.push_back({"Tau3", "tau3_s", &C::Tau3, &T::Tau3});
+    if (c.order >= 4 && poles == PoleChoice::Real) {
+        v.push_back({"Tau4", "tau4_s", &C::Tau4, &T::Tau4});
+        v.push_back({"Tau5", "tau5_s", &C::Tau5, &T::Tau5});
+    }
+    if (c.order >= 4 && poles == PoleChoice::Complex) {
+        v.push_back({"fs (second section)", "second_section_fs_hz", &C::fs, &T::fs});
+        v.push_back({"zeta (second section)", "second_section_zeta", &C::zeta, &T::zeta});
+    }
+    return v;
+}
+
 }  // namespace pw

@@ -7,7 +7,9 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
+#include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 
 namespace pw {
@@ -66,5 +68,19 @@ FilterEntryTexts FilterConstantTexts(const FilterConstants& f);
 // the entry routines would, all eight in order even after a failure. Returns false when all
 // eight convert (they always should).
 bool StoreFilterEntryTexts(PLLParams& p, const FilterEntryTexts& texts);
+
+// One constant a configured loop uses, as the design's outputs name it.
+struct UsedFilterConstant {
+    const char* label;  // the text output's label: "Tau1", "fs (second section)"
+    const char* key;    // the JSON key, with the unit: "tau1_s", "second_section_fs_hz"
+    float FilterConstants::*value;
+    std::string FilterEntryTexts::*text;
+};
+
+// The constants the configured loop uses (the design dialog shows only those), in the dialog's
+// order: Ka of the active lead-lag filter at orders 2 to 5, Tau1 and Tau2, Tau3 at orders 3 and
+// 5, and at orders 4 and 5 the second section: Tau4 and Tau5 for real poles, fs and zeta for
+// complex ones.
+std::vector<UsedFilterConstant> UsedFilterConstants(const LoopConfig& c, PoleChoice poles);
 
 }  // namespace pw

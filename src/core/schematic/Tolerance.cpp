@@ -50,28 +50,7 @@ Sample Evaluate(const PLLParams& p, const LoopConfig& c, PoleChoice poles,
 }  // namespace
 
 std::optional<std::string> CheckToleranceSettings(const ToleranceSettings& s) {
-    for (double t : {s.resistorPercent, s.capacitorPercent}) {
-        if (!std::isfinite(t) || t < 0.0 || t >= 100.0)
-            return std::string("A tolerance must be a number from 0 to below 100 %");
-    }
-    if (s.draws == 0)
-        return std::string("The number of draws must be at least 1");
-    if (s.draws > kMaxToleranceDraws)
-        return "The number of draws must not exceed " + std::to_string(kMaxToleranceDraws);
-    return std::nullopt;
-}
-
-double NearestRankPercentile(const std::vector<double>& sorted, double k) {
-    if (sorted.empty())
-        return std::nan("");
-    const double n = static_cast<double>(sorted.size());
-    std::size_t rank = static_cast<std::size_t>(std::ceil(k / 100.0 * n));
-    rank = std::clamp<std::size_t>(rank, 1, sorted.size());
-    return sorted[rank - 1];
-}
-
-double UnitInterval(std::uint64_t bits) {
-    return static_cast<double>(bits >> 11) * 0x1.0p-53;
+    return CheckPartTolerances(s.resistorPercent, s.capacitorPercent, s.draws);
 }
 
 ToleranceResult AnalyseTolerances(const PLLParams& p, const LoopConfig& c, PoleChoice poles,

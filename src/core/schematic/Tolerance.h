@@ -3,9 +3,7 @@
 // The spread of the built loop over the parts' tolerances: each resistor and each capacitor
 // independently uniform within +-tol of its value. The worst-case corners are every combination
 // of the parts at their extremes (2^n with n at most 9 parts in any drawing, so all of them); the
-// Monte Carlo draws from std::mt19937_64, whose sequence the C++ standard fixes, mapped to [0, 1)
-// here rather than by a standard distribution (whose algorithm differs between libraries), so a
-// seed gives the same draws on every platform.
+// Monte Carlo's draws and percentiles are those of core/design/PartDraws.
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "core/design/LoopConfig.h"
+#include "core/design/PartDraws.h"
 #include "core/params/PLLParams.h"
 #include "core/schematic/AsBuilt.h"
 #include "core/schematic/FilterNetlist.h"
@@ -30,15 +29,11 @@ struct ToleranceSettings {
 };
 
 // The largest number of draws accepted.
-inline constexpr std::uint32_t kMaxToleranceDraws = 1000000;
+inline constexpr std::uint32_t kMaxToleranceDraws = kMaxPartDraws;
 
 // Nothing when the settings are usable, else the sentence that says why not: a tolerance that is
 // negative, not finite or not below 100 %, no draws or more than kMaxToleranceDraws.
 std::optional<std::string> CheckToleranceSettings(const ToleranceSettings& s);
-
-// The k-th percentile of sorted values by the nearest-rank rule: the smallest value with at least
-// k % of the values at or below it (rank ceil(k/100 * n), at least 1).
-double NearestRankPercentile(const std::vector<double>& sorted, double k);
 
 struct FigureSpread {
     double cornerMin = 0;  // over the corners
@@ -63,9 +58,6 @@ struct ToleranceResult {
     FigureSpread zeta;
     std::vector<double> phaseMargins;  // of every draw that succeeded, in draw order
 };
-
-// The uniform deviate in [0, 1) of one raw 64-bit draw: its top 53 bits over 2^53.
-double UnitInterval(std::uint64_t bits);
 
 ToleranceResult AnalyseTolerances(const PLLParams& p, const LoopConfig& c, PoleChoice poles,
                                   const BuiltParts& parts, const ToleranceSettings& s);

@@ -10,26 +10,35 @@
 
 namespace pw {
 
-double DefaultLockBand(PDModel pd) {
+double DetectorHalfRange(PDModel pd) {
     switch (pd) {
         case PDModel::JK:
-            return 18.0;
+            return 180.0;
         case PDModel::PFD:
-            return 36.0;
+            return 360.0;
         case PDModel::Multiplier:
         case PDModel::Exor:
             break;
     }
-    return 9.0;
+    return 90.0;
+}
+
+double DefaultLockBand(PDModel pd) {
+    return DetectorHalfRange(pd) / 10.0;
+}
+
+bool LockToleranceAcceptable(double hz) {
+    return std::isfinite(hz) && hz > 0.0;
 }
 
 bool LockBandAcceptable(double degrees) {
     return std::isfinite(degrees) && degrees > 0.0 && degrees <= 180.0;
 }
 
-// One block beyond the most a run uses, so that the block after the last full one is always
-// there to be the current one.
-std::optional<double> ParseLockBand(const std::string& text) {
+namespace {
+
+// A number typed as text, "." or the user's decimal separator, the whole text one number.
+std::optional<double> ParseTypedNumber(const std::string& text) {
     if (text.empty() || text.size() > 32) {
         return std::nullopt;
     }
@@ -40,7 +49,25 @@ std::optional<double> ParseLockBand(const std::string& text) {
     }
     double v = 0.0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !LockBandAcceptable(v)) {
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+}  // namespace
+
+std::optional<double> ParseLockBand(const std::string& text) {
+    const std::optional<double> v = ParseTypedNumber(text);
+    if (!v || !LockBandAcceptable(*v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<double> ParseLockTolerance(const std::string& text) {
+    const std::optional<double> v = ParseTypedNumber(text);
+    if (!v || !LockToleranceAcceptable(*v)) {
         return std::nullopt;
     }
     return v;
@@ -71,8 +98,10 @@ LockMeter::Tally LockMeter::Start(std::uint64_t steps, std::uint32_t stepsPerPer
     return tally_;
 }
 
-RunMeasures LockMeter::Finish(double band, bool noise) const {
+RunMeasures LockMeter::Finish(const LockCriteria& criteria) const {
     RunMeasures m;
+    const double band = criteria.band;
+    const bool noise = criteria.noise;
     const std::uint32_t used = used_;
     if (used == 0 || !(band > 0.0)) {
         return m;
@@ -92,6 +121,7 @@ RunMeasures LockMeter::Finish(double band, bool noise) const {
     const std::uint32_t lastIndex = used - 1;
     const Block& last = blocks_[lastIndex];
     const double settled = last.first + last.sum / static_cast<double>(countOf(lastIndex));
+    m.settledPhase = settled;
 
     // The lock time: the start of the unbroken run of whole blocks inside the band that
     // reaches the end. A last block with a value outside the band means the run ended
@@ -106,12 +136,12 @@ RunMeasures LockMeter::Finish(double band, bool noise) const {
     // The loop must have stayed in the band for the last tenth of the run at least: a drift
     // too slow to leave the band within a block or two is not lock.
     const std::uint32_t dwell = std::max<std::uint32_t>(1, (used + 9) / 10);
-    m.locked = used - firstLocked >= dwell;
-    if (m.locked) {
+    const bool inBandToTheEnd = used - firstLocked >= dwell;
+    std::uint64_t entry = 0;
+    if (inBandToTheEnd) {
         // Inside the block before the locked ones, the value after the last one outside the
         // band. Its values are offsets from the block's first, so the band is moved by it
         // rather than the values, which keeps the float offsets' precision.
-        std::uint64_t entry = 0;
         if (firstLocked > 0) {
             const std::uint32_t b = firstLocked - 1;
             const std::size_t begin = static_cast<std::size_t>(b) * blockSteps_;
@@ -127,7 +157,6 @@ RunMeasures LockMeter::Finish(double band, bool noise) const {
             }
             entry = begin + k;
         }
-        m.lockTime = static_cast<double>(entry) * stepSeconds_;
     }
 
     // The whole turns the error stood away from where it settled, on either side: slips that
@@ -187,6 +216,20 @@ RunMeasures LockMeter::Finish(double band, bool noise) const {
         m.finalFrequencyError = -drift / (360.0 * span * stepSeconds_);
     }
 
+    m.verdict = Verdict(criteria, inBandToTheEnd, firstLocked, m.finalFrequencyError);
+    m.locked = m.verdict == LockVerdict::Locked || m.verdict == LockVerdict::NeverLeftBand;
+    if (m.locked) {
+        m.lockTime = static_cast<double>(entry) * stepSeconds_;
+        // Never left: the value before the first step was inside too, and none after it left.
+        if (entry == 0 && std::fabs(blocks_[0].first - settled) <= band) {
+            m.verdict = LockVerdict::NeverLeftBand;
+        }
+    }
+    if (LockToleranceAcceptable(criteria.frequencyTolerance)) {
+        m.frequencyTolerance = criteria.frequencyTolerance;
+        FrequencyLock(m, criteria.frequencyTolerance);
+    }
+
     // With noise, the spread of the error about its mean over the locked stretch.
     if (noise && m.locked) {
         double count = 0.0;
@@ -207,6 +250,100 @@ RunMeasures LockMeter::Finish(double band, bool noise) const {
         m.phaseErrorRms = std::sqrt(std::max(sq / count, 0.0));
     }
     return m;
+}
+
+LockVerdict LockMeter::Verdict(const LockCriteria& c, bool inBandToTheEnd,
+                               std::uint32_t firstLocked, double finalFrequencyError) const {
+    if (!inBandToTheEnd) {
+        return LockVerdict::OutsideBand;
+    }
+    const std::uint32_t used = used_;
+    const Block& last = blocks_[used - 1];
+    const double settled = last.first + last.sum / static_cast<double>(last.count);
+    // A balance the loop returns to: within the detector's half range of a rest point. Half a
+    // turn from it the multiplier and the EXOR balance too, but any disturbance moves the
+    // error away, so a run that starts there and stays has not acquired anything.
+    if (std::isfinite(c.halfRange)) {
+        const double off = std::remainder(settled - c.restPhase, 360.0);
+        if (!(std::fabs(off) < c.halfRange)) {
+            return LockVerdict::Unstable;
+        }
+    }
+    // Resting, not drifting: the straight line fitted to the blocks' means over the stretch in
+    // the band may not move by more than the band across it. A frequency error the band cannot
+    // hold for long crosses it within the stretch however slowly; an error settling into its
+    // rest point, or ringing about it, moves by less than the band between entry and end.
+    // With noise the error wanders inside the band by itself, and a line fitted to a short
+    // stretch of it moves by as much as the band: such a run is held to the band (and to a
+    // frequency tolerance, when one is given) alone.
+    if (!c.noise && Drifts(c.band, firstLocked)) {
+        return LockVerdict::Drifting;
+    }
+    if (LockToleranceAcceptable(c.frequencyTolerance) &&
+        !(std::fabs(finalFrequencyError) <= c.frequencyTolerance)) {
+        return LockVerdict::FrequencyOff;
+    }
+    return LockVerdict::Locked;
+}
+
+bool LockMeter::Drifts(double band, std::uint32_t firstLocked) const {
+    const std::uint32_t used = used_;
+    const Block& last = blocks_[used - 1];
+    const double settled = last.first + last.sum / static_cast<double>(last.count);
+    double w = 0.0, st = 0.0, se = 0.0, stt = 0.0, ste = 0.0;
+    for (std::uint32_t i = firstLocked; i < used; ++i) {
+        const Block& b = blocks_[i];
+        const double n = b.count;
+        const double t = static_cast<double>(i) * blockSteps_ + (n + 1.0) / 2.0;
+        const double e = b.sum / n + (b.first - settled);
+        w += n;
+        st += n * t;
+        se += n * e;
+        stt += n * t * t;
+        ste += n * t * e;
+    }
+    const double span = static_cast<double>(used - firstLocked) * blockSteps_;
+    const double varT = stt / w - (st / w) * (st / w);
+    double drift = 0.0;
+    if (used - firstLocked >= 2 && varT > 0.0) {
+        drift = (ste / w - (st / w) * (se / w)) / varT * span;
+    } else {
+        drift = last.last - last.first;  // one block: its own drift
+    }
+    return std::fabs(drift) > band;
+}
+
+// The oscillator's frequency over each value's step from the error's change (the error is
+// the reference's phase minus the oscillator's, so a faster oscillator makes it fall), held
+// against the final one from the end backwards: the lock time is the end of the last step
+// outside the tolerance.
+void LockMeter::FrequencyLock(RunMeasures& m, double tolerance) const {
+    if (!std::isfinite(m.finalFrequencyError) || !(stepSeconds_ > 0.0)) {
+        return;
+    }
+    const double perDegree = 1.0 / (360.0 * stepSeconds_);
+    std::uint64_t index = 0;  // values before the one being looked at
+    for (std::uint32_t i = 0; i < used_; ++i) {
+        index += blocks_[i].count;
+    }
+    for (std::uint32_t i = used_; i-- > 0;) {
+        const Block& b = blocks_[i];
+        for (std::uint32_t k = b.count; k-- > 0;) {
+            const double e = ValueAt(i, k);
+            const double before = k > 0 ? ValueAt(i, k - 1) : b.first;
+            const double f = -(e - before) * perDegree;
+            --index;
+            if (!(std::fabs(f - m.finalFrequencyError) <= tolerance)) {
+                if (i + 1 == used_ && k + 1 == b.count) {
+                    return;  // outside at the end: not in lock by frequency
+                }
+                m.frequencyLockTime = static_cast<double>(index + 1) * stepSeconds_;
+                return;
+            }
+        }
+    }
+    m.frequencyLockTime = 0.0;
+    m.frequencyNeverLeft = true;
 }
 
 }  // namespace pw

@@ -26,11 +26,35 @@
 
 namespace pw {
 
+// The half-width of the detector's linear range around its rest point, in degrees: the
+// multiplier and the EXOR 90, the JK flip-flop 180, the PFD 360. A loop can rest only where
+// the detector's output balances the filter; within this distance of the rest point the
+// characteristic pulls the error back (a restoring slope), beyond it (the multiplier's and
+// the EXOR's other balance point, half a turn away) it pushes it off.
+double DetectorHalfRange(PDModel pd);
+
 // Degrees either side of the settled phase error within which a loop counts as in lock, when
-// the user gives none: a tenth of the half-width of the detector's linear range (the
-// multiplier and the EXOR +-90 deg, the JK flip-flop +-180 deg, the PFD +-360 deg), so that
-// "in lock" means the same distance from the slip boundary for every detector.
+// the user gives none: a tenth of the detector's half range, so that "in lock" means the same
+// distance from the slip boundary for every detector.
 double DefaultLockBand(PDModel pd);
+
+// A frequency tolerance typed (Hz): a finite number above 0.
+bool LockToleranceAcceptable(double hz);
+std::optional<double> ParseLockTolerance(const std::string& text);
+
+// What Finish holds a run's end to.
+struct LockCriteria {
+    double band = 0.0;   // degrees either side of the settled value
+    bool noise = false;  // whether the rms is wanted
+    // The detector's rest point (degrees, the error's value there; whole turns apart are the
+    // same point) and its half range: a settled value farther than that from every rest point
+    // is a balance the loop does not return to. Infinite: no such test.
+    double restPhase = 0.0;
+    double halfRange = std::numeric_limits<double>::infinity();
+    // Hz; not finite: none asked for. With one, the final frequency error must lie within it,
+    // and the frequency lock time is measured.
+    double frequencyTolerance = std::numeric_limits<double>::quiet_NaN();
+};
 
 // A band the user typed: a finite number above 0 and at most 180 degrees (a wider band would
 // take a slip for lock).
@@ -124,7 +148,13 @@ class LockMeter {
 
     // The figures of the run; `band` in degrees either side of the settled value, `noise`
     // whether the rms is wanted.
-    RunMeasures Finish(double band, bool noise) const;
+    RunMeasures Finish(double band, bool noise) const {
+        LockCriteria c;
+        c.band = band;
+        c.noise = noise;
+        return Finish(c);
+    }
+    RunMeasures Finish(const LockCriteria& criteria) const;
 
     // Seconds one block spans (the lock time's resolution).
     double BlockSeconds() const { return static_cast<double>(blockSteps_) * stepSeconds_; }
@@ -151,6 +181,18 @@ class LockMeter {
         double sumSq = 0.0;
         std::uint32_t count = 0;
     };
+
+    // The value at index i of the run (0-based), as the meter holds it.
+    double ValueAt(std::uint32_t block, std::uint32_t k) const {
+        return blocks_[block].first +
+               static_cast<double>(values_[static_cast<std::size_t>(block) * blockSteps_ + k]);
+    }
+    LockVerdict Verdict(const LockCriteria& c, bool inBandToTheEnd, std::uint32_t firstLocked,
+                        double finalFrequencyError) const;
+    // Whether the line fitted to the blocks from firstLocked on moves by more than `band`.
+    bool Drifts(double band, std::uint32_t firstLocked) const;
+    // The frequency lock time of a finished run, into m.
+    void FrequencyLock(RunMeasures& m, double tolerance) const;
 
     std::vector<Block> blocks_;
     // Every value as an offset from its block's first, block after block; sized at Start to

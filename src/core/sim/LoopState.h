@@ -39,14 +39,16 @@ struct SimulTypes {
 
 struct RunSetup {
     SimulTypes types;
-    std::uint32_t nSamp = 1;   // samples per reference period (1 for the ADPLL)
-    float f1 = 0.0f;           // the reference frequency: f0, or f0 + df with a frequency step
-    float dphiRad = 0.0f;      // the phase step in radians (phase step only)
-    float supplyMid = 0.0f;    // (USupP + USupN) / 2, where the signals rest
-    float snrLin = 0.0f;       // 10^(SNR/10), with noise only
-    std::int32_t periods = 0;  // floor(T f1), the reference periods of the run
-    std::uint32_t steps = 0;   // samples (LPLL, DPLL) or periods (ADPLL) the loop takes
-    double lockBand = 0.0;     // degrees either side of the settled phase error (LockMeter.h)
+    std::uint32_t nSamp = 1;     // samples per reference period (1 for the ADPLL)
+    float f1 = 0.0f;             // the reference frequency: f0, or f0 + df with a frequency step
+    float dphiRad = 0.0f;        // the phase step in radians (phase step only)
+    float supplyMid = 0.0f;      // (USupP + USupN) / 2, where the signals rest
+    float snrLin = 0.0f;         // 10^(SNR/10), with noise only
+    std::int32_t periods = 0;    // floor(T f1), the reference periods of the run
+    std::uint32_t steps = 0;     // samples (LPLL, DPLL) or periods (ADPLL) the loop takes
+    double lockBand = 0.0;       // degrees either side of the settled phase error (LockMeter.h)
+    double lockTolerance = 0.0;  // Hz the final frequency may lie off, 0: none asked for
+    double restPhase = 0.0;      // the lock meter's phase error at the detector's rest (degrees)
 };
 
 // FilterSimplification::minRatio when no sampling ratio can represent the section (a time

@@ -90,8 +90,21 @@ std::vector<std::string> ProtocolMeasureLines(const RunMeasures& m, double band,
         return lines;
     }
     const std::string bandText = " (band +-" + FormatGeneral(band, 4) + " deg)";
-    lines.push_back(m.locked ? "Lock time = " + FormatGeneral(m.lockTime, 4) + " s" + bandText
-                             : "Not locked" + bandText);
+    const std::string reason = LockVerdictReason(m);
+    if (m.verdict == LockVerdict::NeverLeftBand) {
+        lines.push_back("Never left the band" + bandText);
+    } else if (m.locked) {
+        lines.push_back("Lock time = " + FormatGeneral(m.lockTime, 4) + " s" + bandText);
+    } else {
+        lines.push_back("Not locked" + (reason.empty() ? "" : ": " + reason) + bandText);
+    }
+    if (std::isfinite(m.frequencyTolerance)) {
+        const std::string tol = "(+-" + FormatGeneral(m.frequencyTolerance, 4) + " Hz)";
+        lines.push_back(std::isfinite(m.frequencyLockTime)
+                            ? "Frequency lock time " + tol + " = " +
+                                  FormatGeneral(m.frequencyLockTime, 4) + " s"
+                            : "Frequency not in lock " + tol + " at the end");
+    }
     lines.push_back("Cycle slips = " + std::to_string(m.cycleSlips));
     if (std::isfinite(m.finalFrequencyError)) {
         lines.push_back("Final frequency error = " + FormatGeneral(m.finalFrequencyError, 4) +
@@ -104,6 +117,39 @@ std::vector<std::string> ProtocolMeasureLines(const RunMeasures& m, double band,
                             : std::string("RMS phase error in lock: not locked"));
     }
     return lines;
+}
+
+std::string LockVerdictReason(const RunMeasures& m) {
+    switch (m.verdict) {
+        case LockVerdict::NeverLeftBand:
+            return "never left the band";
+        case LockVerdict::Unstable:
+            return "rests at " + FormatGeneral(m.settledPhase, 4) + " deg, an unstable balance";
+        case LockVerdict::Drifting:
+            return "drifting through the band";
+        case LockVerdict::FrequencyOff:
+            return "frequency error beyond +-" + FormatGeneral(m.frequencyTolerance, 4) + " Hz";
+        case LockVerdict::NotMeasured:
+        case LockVerdict::Locked:
+        case LockVerdict::OutsideBand:
+            break;
+    }
+    return "";
+}
+
+std::string FrequencyLockText(const RunMeasures& m) {
+    if (!std::isfinite(m.frequencyTolerance)) {
+        return "";
+    }
+    const std::string within =
+        "within +-" + FormatGeneral(m.frequencyTolerance, 4) + " Hz of its final frequency";
+    if (m.frequencyNeverLeft) {
+        return within + " from the start";
+    }
+    if (std::isfinite(m.frequencyLockTime)) {
+        return within + " from t = " + FormatGeneral(m.frequencyLockTime, 4) + " s";
+    }
+    return "not " + within + " at the end";
 }
 
 PlotRect ProtocolPrintRect(int pageWidth, int pageHeight, int hA, int hP) {

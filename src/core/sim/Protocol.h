@@ -30,7 +30,23 @@ std::vector<std::string> ProtocolLines(const PLLParams& p, const SimulTypes& mod
 // The lines of what the run measured, printed after the lines above: "Lock time = 0.000312 s
 // (band +-9 deg)" or "Not locked (band +-9 deg)", "Cycle slips = 2", "Final frequency error =
 // 0.01 Hz" and, with noise, "RMS phase error in lock = 1.2 deg". None when nothing was measured.
+// A run that never left the band reads "Never left the band (band +-9 deg)"; one not locked
+// for a reason beyond the band says it: "Not locked: REASON (band ...)".
+// With a frequency tolerance a line "Frequency lock time (+-10 Hz) = 0.0011 s" follows the
+// lock line.
 std::vector<std::string> ProtocolMeasureLines(const RunMeasures& m, double band, bool addNoise);
+
+// Why a measured run is not in lock, in a few words short enough for the printed protocol's
+// column ("rests at -178.8 deg, an unstable balance": off the detector's restoring slope,
+// where it balances but does not return to; "drifting through the band"; "frequency error
+// beyond +-20 Hz"), or "never left the band"; empty for a run locked at a time or out of the
+// band at its end.
+std::string LockVerdictReason(const RunMeasures& m);
+
+// With a frequency tolerance: "within +-10 Hz of its final frequency from t = 0.0011 s",
+// "within +-10 Hz of its final frequency from the start", "not within +-10 Hz of its final
+// frequency at the end"; empty without one.
+std::string FrequencyLockText(const RunMeasures& m);
 
 // The square plot rectangle of the page: W, H page size, hA the height of "Fg" in the axis
 // font, hP seven times that height in the printer font.

@@ -10,11 +10,26 @@
 
 namespace pw {
 
+// What the meter made of the run's end: in lock (from a time on, or from the start), or why
+// not.
+enum class LockVerdict {
+    NotMeasured,
+    Locked,         // entered the band at lockTime and stayed to the end
+    NeverLeftBand,  // in the band from the first value to the last: no lock time to tell
+    OutsideBand,    // the error was outside the band at the end, or not in it for long enough
+    Drifting,       // inside the band, but drifting through it: a frequency error it cannot hold
+    Unstable,       // resting off the detector's restoring slope (its unstable balance point)
+    FrequencyOff,   // the final frequency error is beyond the tolerance asked for
+};
+
 struct RunMeasures {
     static constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
 
     bool measured = false;  // the run went to its end and filled the figures below
-    bool locked = false;    // the run ended in lock
+    bool locked = false;    // the run ended in lock (Locked or NeverLeftBand)
+    LockVerdict verdict = LockVerdict::NotMeasured;
+    // Where the phase error settled, in degrees (the mean of the last block).
+    double settledPhase = kNotMeasured;
     // Seconds from the start of the run after which the loop stayed in lock to the end;
     // kNotMeasured when it did not lock.
     double lockTime = kNotMeasured;
@@ -28,6 +43,13 @@ struct RunMeasures {
     double finalFrequencyError = kNotMeasured;
     // With noise: the rms phase error in lock, in degrees; kNotMeasured without noise or lock.
     double phaseErrorRms = kNotMeasured;
+    // The frequency tolerance asked for (Hz), kNotMeasured when none was.
+    double frequencyTolerance = kNotMeasured;
+    // With a tolerance: seconds from the start after which the oscillator's frequency (per
+    // reference period, at the detector) stayed within it of its final value; 0 when it never
+    // left it, kNotMeasured without a tolerance or when the last period is outside it.
+    double frequencyLockTime = kNotMeasured;
+    bool frequencyNeverLeft = false;  // with a tolerance: within it from the first period
 };
 
 }  // namespace pw

@@ -47,6 +47,7 @@ PreparedRun PrepareRun(const PLLParams& stored, const RunRequest& request) {
     run.options.addNoise = request.noise;
     run.options.filter = !adpll && !request.noFilter;
     run.options.lockBand = request.lockBand;
+    run.options.lockTolerance = request.lockTolerance;
     run.options.detectorWhiteNoise = request.detectorWhiteNoise;
     run.options.referenceNoise = request.referenceNoise;
     run.options.oscillatorNoise = request.oscillatorNoise;

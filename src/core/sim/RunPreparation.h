@@ -34,6 +34,7 @@ struct RunRequest {
     std::string time;       // T as typed; empty: 4 / f3db proposed, unless `texts` holds T
     std::vector<TypedSlotText> texts;  // stored after T, in this order
     double lockBand = 0.0;             // SimulOptions::lockBand
+    double lockTolerance = 0.0;        // SimulOptions::lockTolerance
     double detectorWhiteNoise = 0.0;   // SimulOptions::detectorWhiteNoise
     PhaseNoiseTable referenceNoise;    // SimulOptions::referenceNoise
     PhaseNoiseTable oscillatorNoise;   // SimulOptions::oscillatorNoise

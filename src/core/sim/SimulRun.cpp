@@ -209,6 +209,12 @@ void SimulEngine::SetUpRun(const LoopConfig& c, SimulOptions& o) {
     const float theta = SetUpDetector();
     SetUpStartState(theta, o.phiStep);
     loop_.run.lockBand = LockBandOf(o);
+    loop_.run.lockTolerance = LockToleranceAcceptable(o.lockTolerance) ? o.lockTolerance : 0.0;
+    // The sampled loops' error at rest is minus the oscillator's start phase there; the
+    // ADPLL's Theta_E is 0 at rest.
+    loop_.run.restPhase = loop_.run.types.loop == LoopCategory::ADPLL
+                              ? 0.0
+                              : -static_cast<double>(theta) * 180.0 / kPiD;
 }
 
 void SimulEngine::SetUpStimulus(SimulOptions& o) {
@@ -293,12 +299,46 @@ float SimulEngine::SetUpDetector() {
             return -kPiPrime / 2.0f;
         case PDModel::JK:
             Slot(pdJK_, params_, s);
-            return kPiPrime;
+            if (s->types.loop == LoopCategory::ADPLL) {
+                return kPiPrime;
+            }
+            return kPiPrime - static_cast<float>(JKRippleLead());
         case PDModel::PFD:
             break;
     }
     Slot(pdPFD_, params_, s);
     return 0.0f;
+}
+
+double SimulEngine::JKRippleLead() const {
+    const PLLParams& P = *params_;
+    const RunSetup& r = loop_.run;
+    // What of Ud reaches the VCO at once: all of it without a filter, else the first sample's
+    // share of the filter's difference equation (its gain at high frequencies).
+    double direct = 1.0;
+    if (config_.order != 1 && !loop_.filter.bypassed) {
+        switch (r.types.lf) {
+            case LFModel::PassiveLL:
+                direct = lfPassive_->B0;
+                break;
+            case LFModel::ActiveLL:
+                direct = lfActive_->B0;
+                break;
+            case LFModel::ActivePI:
+            case LFModel::KCounter:
+                direct = lfPI_->B0;
+                break;
+        }
+    }
+    // At rest the flip-flop is high for the first half of each period and low for the second,
+    // and the oscillator runs that much faster, then slower. Its rising edge must still fall
+    // half a period after the reference's, so it starts behind pi by what the high half adds:
+    // every sample of that half but the first, which runs at the centre frequency.
+    const double n = static_cast<double>(r.nSamp);
+    const double divider = r.types.osc == OscModel::VCOScaler ? static_cast<double>(P.N) : 1.0;
+    const double highSamples = std::max(0.0, n / 2.0 - 1.0);
+    return direct * (static_cast<double>(P.PDSatP) - r.supplyMid) * static_cast<double>(P.K0) *
+           highSamples / (n * static_cast<double>(r.f1) * divider);
 }
 
 void SimulEngine::SetUpStartState(float theta, bool phiStep) {
@@ -485,7 +525,15 @@ std::string SimulEngine::CheckRecords(const FloatVector* from, const FloatVector
 
 SimulStageEnd SimulEngine::EndStage(SimulStageEnd end, const FloatVector* written) {
     if (end.completed()) {
-        measures_ = lockMeter_.Finish(LockBand(), options_.addNoise || AddsPhaseNoise(options_));
+        LockCriteria c;
+        c.band = LockBand();
+        c.noise = options_.addNoise || AddsPhaseNoise(options_);
+        c.restPhase = loop_.run.restPhase;
+        c.halfRange = DetectorHalfRange(loop_.run.types.pd);
+        if (loop_.run.lockTolerance > 0.0) {
+            c.frequencyTolerance = loop_.run.lockTolerance;
+        }
+        measures_ = lockMeter_.Finish(c);
     }
     if (!end.failure.empty()) {
         FloatVectorType().swap(trace_);

@@ -179,6 +179,8 @@ class SimulEngine {
     const RunMeasures& Measures() const { return measures_; }
     // The lock band the last run was measured with, in degrees.
     double LockBand() const { return loop_.run.lockBand; }
+    // The frequency tolerance the last run was measured with (Hz), 0 when none was asked for.
+    double LockTolerance() const { return loop_.run.lockTolerance; }
     const LoopConfig& Config() const { return config_; }
 
     // Per-run arrays (see Reference.h); RefEdges holds absolute times in reference periods
@@ -217,6 +219,9 @@ class SimulEngine {
     void SetUpLoopFilter();
     void SetUpOscillator();
     float SetUpDetector();
+    // How far the JK flip-flop's square wave at rest advances the oscillator over its high
+    // half-period through the filter, in radians; the oscillator starts that much behind.
+    double JKRippleLead() const;
     void SetUpStartState(float theta, bool phiStep);
     double LockBandOf(const SimulOptions& o) const;
     // The noise, its band-limited samples and the records of a noisy reference.

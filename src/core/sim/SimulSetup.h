@@ -115,6 +115,10 @@ struct SimulOptions {
     // Degrees either side of the settled phase error that count as lock (LockMeter.h); 0
     // takes the detector's default.
     double lockBand = 0.0;
+    // Hz either side of the final frequency within which the oscillator counts as in lock by
+    // frequency (the frequency lock time), and the final frequency error allowed for lock; 0:
+    // none asked for.
+    double lockTolerance = 0.0;
     // The white phase noise at the detector input (LPLL, DPLL): the one-sided density N0 in
     // rad^2/Hz of a continuous white noise added to the phase error the detector sees, drawn
     // afresh every sample (no hold), the textbook's model of a loop's input noise; 0: none.

@@ -17,6 +17,7 @@
 #include "core/sim/RunMeasures.h"
 #include "platform/Screen.h"
 #include "ui/app/OptionsPanel.h"
+#include "ui/app/ParamsDocument.h"
 #include "ui/bode/BodeWindow.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowSettings.h"
@@ -38,11 +39,12 @@ constexpr const char* kSchematicGeometryGroup = "SchematicWindow";
 }  // namespace
 
 MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path paramsFile,
-                       QWidget* parent)
+                       std::filesystem::path settingsFile, QWidget* parent)
     : QMainWindow(parent),
       dialogs_(dialogs),
       screen_(screen),
       paramsFile_(std::move(paramsFile)),
+      settingsFile_(std::move(settingsFile)),
       params_(ZeroParams()),
       help_(dialogs),
       services_{params_, dialogs_, help_, screen_, printer_, this, &axisFont, &printerFont, {}},
@@ -83,9 +85,18 @@ MainWindow::MainWindow(Dialogs& dialogs, Screen& screen, std::filesystem::path p
     aboutPanel->hide();
 
     services_.showStatus = [this](const QString& text) { ShowStatus(text); };
+    services_.chargePumpLoop = [this] { return ChargePumpLoop(); };
     BuildSimulationPanel(plotRect);
 
-    LoadParams(true);
+    const bool readFile = LoadParams(true);
+    // Earlier versions kept the window places beside the parameter file; the first start with
+    // the settings in the configuration folder takes them over.
+    AdoptOldWindowSettings(OldWindowSettingsFile(paramsFile_), settingsFile_);
+    recentFiles_ = LoadRecentFiles(settingsFile_);
+    if (readFile)
+        RememberRecentFile(paramsFile_);
+    RebuildRecentMenu();
+    UpdateTitle();
 
     RestoreGeometry();
     // The windows that read the record are created after it is loaded.
@@ -127,6 +138,9 @@ void MainWindow::BuildSimulationPanel(const QRect& plotRect) {
     };
     simulationCallbacks.runningChanged = [this](bool running) {
         SetRecordActionsEnabled(!running);
+        // The line of the previous run's end would speak of a run no longer on its way.
+        if (running)
+            ShowStatus(QStringLiteral("Simulation running..."));
     };
     simulationCallbacks.runEnded = [this](bool completed, const RunMeasures& measures) {
         // Without the run's own figures nothing is known of its lock: "no lock found" would

@@ -10,6 +10,8 @@
 //   MainWindowClientArea.cpp   the client area: where the panels go, what is painted on it
 //                              (the start logo, the simulation result)
 //   MainWindowSettings.cpp     PARAMS.TXT in and out, the window's stored place, the defaults
+//   MainWindowFile.cpp         the File menu: new, open, save, save as, the recent files, and
+//                              the title that names the parameter file
 //   MainWindowStatusPrint.cpp  the status line and the print shortcut
 //   MainWindowHelp.cpp         F1, the help topics, the About panel
 //   MainWindowReport.cpp       "Design report..."
@@ -25,15 +27,18 @@
 #include <memory>
 #include <optional>
 
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 #include "platform/Help.h"
 #include "platform/Printer.h"
 #include "ui/common/AppServices.h"
 #include "ui/common/FontChoice.h"
+#include "ui/common/WindowSettings.h"
 
 class QDialog;
 class QFrame;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QScrollBar;
@@ -58,9 +63,13 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
-    // `paramsFile` is where PARAMS.TXT is read at construction and written at destruction.
+    // `paramsFile` is the parameter file read at construction and written at destruction (File
+    // menu commands may put another in its place); `settingsFile` keeps the windows' places and
+    // the recent files.
     MainWindow(Dialogs& dialogs, Screen& screen,
-               std::filesystem::path paramsFile = DefaultParamsFile(), QWidget* parent = nullptr);
+               std::filesystem::path paramsFile = DefaultParamsFile(),
+               std::filesystem::path settingsFile = WindowSettingsFile(),
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     static std::filesystem::path DefaultParamsFile() { return "PARAMS.TXT"; }
@@ -114,6 +123,20 @@ class MainWindow : public QMainWindow {
     // Height in pixels of the client area below the menu.
     int ClientHeight() const;
 
+    // The File menu's commands (MainWindowFile.cpp). Leaving the design that is open (New, Open,
+    // a recent file) first saves it to its file, as quitting would; a design not saved to a file
+    // yet is offered Save As.
+    void NewDesign();
+    void OpenParamsFile();
+    void OpenRecentFile(const QString& file);
+    // False when nothing was written (refused, or Save As cancelled).
+    bool SaveParamsFile();
+    bool SaveParamsFileAs();
+    // The recent parameter files, most recent first, as the File menu lists them.
+    const QStringList& RecentFiles() const { return recentFiles_; }
+    // A design made by New and not saved to a file yet.
+    bool Untitled() const { return untitled_; }
+
     // Commands.
     void SetupPLL1Click();
     void ChargePump1Click();
@@ -157,8 +180,9 @@ class MainWindow : public QMainWindow {
     const std::filesystem::path& ParamsFile() const { return paramsFile_; }
     // Called by the destructor; public so that tests can look at the outcome without closing.
     bool SaveParamsNow();
-    // The window settings file beside PARAMS.TXT (size and place, kept when the window closes).
-    std::filesystem::path SettingsFile() const;
+    // The window settings file in the user's configuration folder (size and place, kept when the
+    // window closes; the recent files).
+    const std::filesystem::path& SettingsFile() const { return settingsFile_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -182,10 +206,29 @@ class MainWindow : public QMainWindow {
 
     // MainWindowMenus.cpp: the menu and the tool bar.
     void BuildMenu();
+    // MainWindowFile.cpp: the File menu, the first of the menu bar.
+    void BuildFileMenu();
+    void RebuildRecentMenu();
+    void UpdateTitle();
+    // Writes the record (with the fonts) to `file` through the safe save; the error, if any.
+    std::optional<std::string> WriteParamsTo(const std::filesystem::path& file);
+    // Saves the open design before another takes its place; false when the user or a failed
+    // save keeps it open. `next` names what comes instead, for the messages.
+    bool KeepOpenDesign(const QString& next);
+    // Reads `file` as the open design (a damaged one reported and kept aside, as at start).
+    void LoadDesignFrom(const std::filesystem::path& file);
+    // The other windows take the record that has replaced the previous one.
+    void ReloadFromRecord();
+    void RememberRecentFile(const std::filesystem::path& file);
     void BuildToolBar();
     // Turns the menus and tool buttons that change the record or start a run off and on (while
     // a simulation runs).
     void SetRecordActionsEnabled(bool enabled);
+    // The charge-pump loop chosen in its file (or the file damaged, which its dialog reports).
+    bool ChargePumpChosenInFile() const;
+    // The loop the Bode, schematic and noise windows work on when it is the charge-pump PLL:
+    // the charge-pump dialog's entries while it lends them its windows, else the stored one.
+    std::optional<ChargePumpRecord> ChargePumpLoop() const;
     // The body of "PLL Design": the dialog reloaded and rearranged, then shown modally.
     void OpenDesignDialog();
 
@@ -201,10 +244,10 @@ class MainWindow : public QMainWindow {
 
     // MainWindowSettings.cpp: the record's file and the window's place.
     // Reads PARAMS.TXT (fromFile) or applies the defaults, then presets the simulation panel,
-    // the fonts and the colour dialog from the record.
-    void LoadParams(bool fromFile);
+    // the fonts and the colour dialog from the record. True when a file was read.
+    bool LoadParams(bool fromFile);
     void StoreFontPrefs();
-    // The window's size and place from the settings file beside PARAMS.TXT, kept on the screen.
+    // The window's size and place from the settings file, kept on the screen.
     void RestoreGeometry();
 
     // MainWindowStatusPrint.cpp: the status line and Ctrl+P.
@@ -219,6 +262,10 @@ class MainWindow : public QMainWindow {
     Dialogs& dialogs_;
     Screen& screen_;
     std::filesystem::path paramsFile_;
+    std::filesystem::path settingsFile_;
+    bool untitled_ = false;
+    QStringList recentFiles_;
+    QMenu* recentMenu_ = nullptr;
     PLLParams params_;
     Help help_;
     Printer printer_;
@@ -235,6 +282,7 @@ class MainWindow : public QMainWindow {
     QRect startLogoRect_;
     QImage startLogo_;
     QString pendingPaintMessage_;
+    std::optional<ChargePumpRecord> chargePumpOnScreen_;  // see ChargePumpLoop
 };
 
 }  // namespace pw

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/chargepump/ChargePumpRunOutcome.h"
+#include "core/chargepump/ChargePumpSummary.h"
 #include "core/design/Acquisition.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/DesignChecks.h"
@@ -22,6 +24,8 @@
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
+#include "paint/ChargePumpReport.h"
+#include "paint/ChargePumpRunPaint.h"
 #include "paint/DesignReport.h"
 #include "paint/ReportPictures.h"
 #include "paint/SignalDisplay.h"
@@ -85,7 +89,7 @@ void AddSchematic(DesignReportContent& content, const LoopConfig& c,
         content.components.push_back(layout.caption);
         content.components.insert(content.components.end(), rows.begin(), rows.end());
         content.components.push_back("");
-        for (const std::string& l : TableLines(*schematic->tblSchemaAsBuilt))
+        for (const std::string& l : TableLines(*schematic->asBuiltTable))
             content.components.push_back(l);
     }
 }
@@ -111,6 +115,42 @@ void AddSimulation(DesignReportContent& content, SimulationPanel& simulation,
         content.protocol.push_back(line);
 }
 
+// The charge-pump loop's report, the body `report` writes: the loop designed from its settings,
+// the spread of the schematic window's last calculation when it showed this very loop, and the
+// simulation panel's last charge-pump run when it has one, as the command's report puts it.
+// The empty text when written, else why not.
+QString WriteChargePumpReport(const QString& path, const ChargePumpRecord& r,
+                              const SchematicWindow* schematic, const ChargePumpRunOutcome* run,
+                              const QFont& axisFont, int& pages) {
+    const ChargePumpReportText text = ChargePumpReportOf(r);
+    if (!text.ok)
+        return QString::fromStdString(text.error);
+    const ChargePumpToleranceResult* spread = nullptr;
+    std::optional<ChargePumpToleranceSettings> tolerance;
+    if (schematic && schematic->ChargePumpShown() && schematic->ChargePumpSpreadShown() &&
+        schematic->SpreadSettings() &&
+        ChargePumpFileText(*schematic->ChargePumpShown()) == ChargePumpFileText(r)) {
+        const ToleranceSettings& t = *schematic->SpreadSettings();
+        tolerance =
+            ChargePumpToleranceSettings{t.resistorPercent, t.capacitorPercent, t.draws, t.seed};
+        spread = &*schematic->ChargePumpSpreadShown();
+    }
+    DesignReportContent content;
+    content.title = "Phasewright design report";
+    content.subtitle = ReportDateText(ProtocolNow());
+    std::vector<std::string> pictureErrors;
+    FillChargePumpReport(text, r.settings,
+                         ChargePumpComponentLines(r, text.designed, text.built, text.builtFigures,
+                                                  tolerance ? &*tolerance : nullptr, spread),
+                         content, pictureErrors);
+    if (!pictureErrors.empty())
+        return QString::fromStdString(pictureErrors.front());
+    if (run)
+        AddChargePumpRunToReport(content, *run, axisFont);
+    const QString failure = WriteDesignReport(path, content, &pages);
+    return failure.isEmpty() ? QString() : ExportFailedText(path, failure);
+}
+
 }  // namespace
 
 void MainWindow::SaveDesignReport() {
@@ -123,9 +163,26 @@ void MainWindow::SaveDesignReport() {
         dialogs_.MessageBox(ParamsFileTargetText(path), QStringLiteral("Design Report"));
         return;
     }
+    const QString caption = QStringLiteral("Design Report");
+    if (const std::optional<ChargePumpRecord> cp = ChargePumpLoop()) {
+        int pages = 0;
+        const QString failure =
+            WriteChargePumpReport(path, *cp, findChild<SchematicWindow*>(),
+                                  simulation_->ChargePumpResult(), axisFont, pages);
+        if (!failure.isEmpty()) {
+            dialogs_.MessageBox(
+                QStringLiteral("The design report was not written: %1").arg(failure), caption);
+            ShowStatus(QStringLiteral("Design report not written"));
+            return;
+        }
+        ShowStatus(QStringLiteral("Design report saved to %1 (%2 %3)")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(pages)
+                       .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
+        return;
+    }
     const LoopConfig c = CurrentLoopConfig();
     const PoleChoice poles = PoleChoiceFromFlags(params_);
-    const QString caption = QStringLiteral("Design Report");
     DesignReportContent content;
     content.title = "Phasewright design report";
     const ProtocolDateTime when = ProtocolNow();

@@ -29,7 +29,7 @@ constexpr const char* kGeometryGroup = "MainWindow";
 
 }  // namespace
 
-void MainWindow::LoadParams(bool fromFile) {
+bool MainWindow::LoadParams(bool fromFile) {
     const LoadResult result = pw::LoadParams(params_, fromFile, paramsFile_);
     if (result.error) {
         // The program starts with the defaults; the user learns what was wrong with the file.
@@ -58,6 +58,7 @@ void MainWindow::LoadParams(bool fromFile) {
     customColors.clear();
     for (const std::string& text : CustomColorTexts(params_))
         customColors << QString::fromStdString(text);
+    return result.readFile;
 }
 
 void MainWindow::StoreFontPrefs() {
@@ -65,19 +66,20 @@ void MainWindow::StoreFontPrefs() {
 }
 
 bool MainWindow::SaveParamsNow() {
-    if (saved_)
+    // A new design not saved to a file has no file to go to: closing asked about it.
+    if (saved_ || untitled_)
         return true;
     saved_ = true;
-    StoreFontPrefs();
-    if (const auto error = SaveParams(params_, paramsFile_)) {
+    if (const auto error = WriteParamsTo(paramsFile_)) {
         dialogs_.MessageBox(QString::fromStdString(*error), QString::fromLatin1(kAppTitle));
         return false;
     }
     return true;
 }
 
-std::filesystem::path MainWindow::SettingsFile() const {
-    return WindowSettingsFile(paramsFile_);
+std::optional<std::string> MainWindow::WriteParamsTo(const std::filesystem::path& file) {
+    StoreFontPrefs();
+    return SaveParams(params_, file);
 }
 
 void MainWindow::RestoreGeometry() {
@@ -101,6 +103,18 @@ void MainWindow::RestoreGeometry() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A new design has no file that quitting would write: the user says whether to keep it.
+    if (untitled_ && !saved_) {
+        if (dialogs_.Question(QStringLiteral("Save the new design to a file before quitting?"),
+                              QString::fromLatin1(kAppTitle))) {
+            if (!SaveParamsFileAs()) {
+                event->ignore();
+                return;
+            }
+        } else {
+            saved_ = true;
+        }
+    }
     // A run still computing ends with the window; its thread is waited for.
     if (simulation_)
         simulation_->CancelRunAndWait();

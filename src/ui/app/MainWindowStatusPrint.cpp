@@ -22,7 +22,7 @@ void MainWindow::BuildStatusLine() {
     // A status bar of QMainWindow's own would take its height from the client area, which
     // every window's layout is measured from; this one lies in the free strip under the panels.
     statusLine = new QStatusBar(clientArea);
-    statusLine->setObjectName("StatusBar1");
+    statusLine->setObjectName("statusLine");
     statusLine->setSizeGripEnabled(false);
     // A line of text stands on the window's colour, not on the start logo it lies over; an
     // empty line leaves the logo whole.
@@ -49,10 +49,14 @@ void MainWindow::ShowRunStatus(bool completed, std::optional<double> lockTime) {
 }
 
 void MainWindow::ShowDesignStatus() {
-    const FreqSearch f3db = DesignF3db();
+    // The figure of the design as stored (the record's constants, as the command line and a
+    // later start read them), with the digits of the design dialog's f3db.
+    const LoopConfig config = CurrentLoopConfig();
+    const FreqSearch f3db =
+        CalcF3db(LoadLoopModel(params_, config), config, PoleChoiceFromFlags(params_));
     if (f3db.ok && std::isfinite(f3db.f))
         ShowStatus(QStringLiteral("Design: f3db = %1 Hz")
-                       .arg(QString::fromStdString(FormatGeneral(f3db.f, 4))));
+                       .arg(QString::fromStdString(FormatGeneral(f3db.f, 6))));
     else
         ShowStatus(QStringLiteral("Design: no -3 dB frequency found"));
 }

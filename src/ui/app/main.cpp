@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "ui/app/MainWindow.h"
+#include "ui/app/ParamsDocument.h"
 #include "ui/app/Version.h"
 
 namespace {
@@ -45,9 +46,10 @@ constexpr std::string_view kQtOptionsWithValue[] = {
 constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 constexpr const char* kUsage =
-    "Usage: phasewright [OPTIONS]\n"
-    "Design and simulate phase-locked loops. The program works on PARAMS.TXT in the working\n"
-    "folder: read at start-up, written when it closes.\n"
+    "Usage: phasewright [OPTIONS] [FILE]\n"
+    "Design and simulate phase-locked loops. The program works on the parameter file FILE, or\n"
+    "on PARAMS.TXT in the working folder without one: read at start-up, written when it closes\n"
+    "(a FILE that does not exist yet starts with the defaults).\n"
     "\n"
     "Options:\n"
     "  -h, --help     Print this help and exit\n"
@@ -61,22 +63,23 @@ constexpr const char* kUsage =
 enum class StartRequest { Window, Help, Version, Refused };
 
 StartRequest ReadCommandLine(int argc, char** argv) {
+    int files = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--") {
+            // Everything after it is a file, even a name that starts with a dash.
+            files += argc - 1 - i;
+            break;
+        }
         if (arg == "-h" || arg == "--help") {
             return StartRequest::Help;
         }
         if (arg == "--version") {
             return StartRequest::Version;
         }
-        if (arg.empty() || arg[0] != '-') {
-            // The window opens the working folder's PARAMS.TXT; a file to open is not taken
-            // (yet), and saying so beats opening something the user did not name.
-            std::fprintf(stderr,
-                         "phasewright: unexpected argument \"%s\": the program works on "
-                         "PARAMS.TXT in the working folder\n",
-                         argv[i]);
-            return StartRequest::Refused;
+        if (arg.empty() || arg[0] != '-' || arg == "-") {
+            ++files;
+            continue;
         }
         std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
         const std::string_view attached = name.substr(0, name.find('='));
@@ -95,6 +98,12 @@ StartRequest ReadCommandLine(int argc, char** argv) {
         }
         std::fprintf(stderr, "phasewright: unknown option %s (phasewright --help lists them)\n",
                      argv[i]);
+        return StartRequest::Refused;
+    }
+    if (files > 1) {
+        // One window works on one file; opening only the first would hide the others' loss.
+        std::fprintf(stderr, "phasewright: one parameter file at a time (%d given)\n%s\n", files,
+                     pw::kUsageText);
         return StartRequest::Refused;
     }
     return StartRequest::Window;
@@ -124,10 +133,16 @@ int main(int argc, char** argv) {
     // shows) use the point, so the C library formats in "C".
     pw::SetUserDecimalSeparator(pw::EnvironmentDecimalSeparator());
     std::setlocale(LC_NUMERIC, "C");
+    const pw::StartParamsFile start =
+        pw::ParamsFileFromArguments(app.arguments(), pw::MainWindow::DefaultParamsFile());
+    if (!start.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", start.error.toLocal8Bit().constData());
+        return 2;
+    }
     try {
         pw::QtDialogs dialogs;
         pw::Screen screen;
-        pw::MainWindow window(dialogs, screen);
+        pw::MainWindow window(dialogs, screen, start.file);
         dialogs.SetParent(&window);
         window.show();
         return app.exec();

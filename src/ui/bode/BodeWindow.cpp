@@ -28,6 +28,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/common/WindowPrint.h"
 
 namespace pw {
@@ -133,15 +134,19 @@ void BodeWindow::LayoutControls() {
 
 void BodeWindow::BuildShortcuts() {
     // Escape leaves as Done does (its checks included); Ctrl+P prints and F1 opens help as the
-    // Print and Help buttons do.
-    Dialogs& d = services_.dialogs;
-    auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    done->setObjectName("BodeEscapeShortcut");
-    connect(done, &QShortcut::activated, this, Guarded(d, [this] { ButtonBodeDoneClick(); }));
-    auto* print = new QShortcut(QKeySequence::Print, this);
-    print->setObjectName("BodePrintShortcut");
-    connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonBodePrintClick(); }));
-    OnHelpKey(this, "BodeHelpShortcut", d, [this] { ButtonBodeHelpClick(); });
+    // Print and Help buttons do; Return in an entry redraws with it.
+    AddLeaveAndPrintKeys(
+        *this, services_.dialogs, "BodeEscapeShortcut", "BodePrintShortcut",
+        [this] { ButtonBodeDoneClick(); }, [this] { ButtonBodePrintClick(); });
+    OnHelpKey(this, "BodeHelpShortcut", services_.dialogs, [this] { ButtonBodeHelpClick(); });
+    SetDefaultButton(*this, *ButtonBodeRedraw);
+    // Tab goes down the column as it is drawn: the entries, "As built" under them, then the
+    // buttons; the memos under the plot come last.
+    QWidget* const chain[] = {EditBodefMin,   EditBodefMax,     EditBodeNumPoints, asBuiltCheck,
+                              ButtonBodeHelp, ButtonBodeRedraw, ButtonBodePrint,   exportButton,
+                              ButtonBodeDone, configMemo,       frequencyMemo};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void BodeWindow::ConnectHandlers() {
@@ -158,11 +163,14 @@ void BodeWindow::ConnectHandlers() {
 
 void BodeWindow::SetAsBuilt(std::optional<AsBuiltReport> report) {
     asBuilt_ = std::move(report);
-    asBuiltCheck->setEnabled(asBuilt_.has_value());
+    // The charge-pump loop is always built: its parts are rounded to the record's series.
+    asBuiltCheck->setEnabled(asBuilt_.has_value() || chargePump_.has_value());
     asBuiltCheck->setToolTip(
-        asBuilt_ ? QStringLiteral("Overlay the loop built from the schematic's parts (dashed)")
-                 : QStringLiteral("Press Calculate in the schematic window first: the loop as "
-                                  "built comes from its parts"));
+        chargePump_ ? QStringLiteral("Overlay the loop built from the parts rounded to the "
+                                     "preferred-number series (dashed)")
+        : asBuilt_  ? QStringLiteral("Overlay the loop built from the schematic's parts (dashed)")
+                    : QStringLiteral("Press Calculate in the schematic window first: the loop as "
+                                      "built comes from its parts"));
     ComputeAsBuilt();
     update();
 }
@@ -174,6 +182,10 @@ void BodeWindow::ApplyAsBuiltCheck() {
 
 void BodeWindow::ComputeAsBuilt() {
     asBuiltData_.reset();
+    if (chargePump_) {
+        ComputeChargePumpAsBuilt();
+        return;
+    }
     const std::optional<BodeRange>& range = calculator_.LastValidRange();
     if (!asBuilt_ || !asBuiltCheck->isChecked() || !range || !calculator_.Data())
         return;
@@ -214,6 +226,19 @@ void BodeWindow::Open() {
 
 void BodeWindow::CalculateBode() {
     const bool read = !ReadBodeEntries();
+    if (services_.chargePumpLoop) {
+        if (std::optional<ChargePumpRecord> cp = services_.chargePumpLoop()) {
+            CalculateChargePumpBode(*cp, read);
+            return;
+        }
+    }
+    if (chargePump_) {
+        // Back on a voltage loop: its own computation and the schematic's overlay again.
+        chargePump_.reset();
+        chargePumpData_.reset();
+        chargePumpBode_.reset();
+        SetAsBuilt(asBuilt_);
+    }
     const BodeCalculator::Outcome out = calculator_.Calculate(
         read, services_.params, currentModel_(), currentConfig_(), currentPoles_());
     if (out.entryError) {
@@ -293,15 +318,13 @@ void BodeWindow::PaintPicture(Canvas& canvas) {
     canvas.FillRect(QRect(QPoint(0, 0), size));
     // The grid labels on white, as on paper; the curves and grid as on screen.
     const BodePaintSettings settings{plot_, Qt::white};
-    if (const BodeData* d = calculator_.Data()) {
+    if (const BodeData* d = Data()) {
         PaintBode(canvas, *d, settings);
     } else if (!note_.isEmpty()) {
         PaintBodeNote(canvas, settings, note_);
     }
     // The summaries as text where their memos stand, framed and clipped to the memos' boxes.
-    const LoopConfig c = currentConfig_();
-    const std::string texts[] = {ConfigSummaryText(services_.params, c),
-                                 FrequencySummaryText(services_.params, c)};
+    const std::array<std::string, 2> texts = SummaryTexts();
     const QPlainTextEdit* memos[] = {configMemo, frequencyMemo};
     canvas.SetFont(ui::FormFont());
     canvas.SetFontColor(Qt::black);
@@ -323,12 +346,14 @@ void BodeWindow::PaintPicture(Canvas& canvas) {
 }
 
 void BodeWindow::ExportPlot() {
-    const BodeData* d = calculator_.Data();
+    const BodeData* d = Data();
     ExportSources sources;
     sources.dialogCaption = QStringLiteral("Export Bode Plot");
     sources.presetName = QStringLiteral("bode.png");
     sources.picture = Picture{PictureSize(), [this](Canvas& c) { PaintPicture(c); }};
-    if (d) {
+    if (chargePump_) {
+        ExportChargePumpCsv(sources);
+    } else if (d) {
         sources.csv = [d](std::ostream& out) {
             WriteBodeCsv(out, *d);
             return true;
@@ -338,10 +363,17 @@ void BodeWindow::ExportPlot() {
     RunExport(services_.dialogs, sources);
 }
 
-void BodeWindow::FillMemos() {
+std::array<std::string, 2> BodeWindow::SummaryTexts() const {
+    if (chargePump_)
+        return ChargePumpSummaryTexts();
     const LoopConfig c = currentConfig_();
-    const QString m1 = QString::fromStdString(ConfigSummaryText(services_.params, c));
-    const QString m2 = QString::fromStdString(FrequencySummaryText(services_.params, c));
+    return {ConfigSummaryText(services_.params, c), FrequencySummaryText(services_.params, c)};
+}
+
+void BodeWindow::FillMemos() {
+    const std::array<std::string, 2> texts = SummaryTexts();
+    const QString m1 = QString::fromStdString(texts[0]);
+    const QString m2 = QString::fromStdString(texts[1]);
     // Only a changed text is set again: setting a memo repaints it.
     if (configMemo->property("summary").toString() != m1) {
         ui::SetMemoText(configMemo, m1.toStdString());
@@ -355,7 +387,7 @@ void BodeWindow::FillMemos() {
 
 void BodeWindow::FormPaint(Canvas& canvas) {
     const BodePaintSettings settings{plot_, palette().color(QPalette::Button)};
-    if (const BodeData* d = calculator_.Data()) {
+    if (const BodeData* d = Data()) {
         PaintBode(canvas, *d, settings);
         if (asBuiltData_)
             PaintBodeOverlay(canvas, *d, *asBuiltData_, settings);
@@ -405,7 +437,7 @@ void BodeWindow::leaveEvent(QEvent* event) {
 // corner (the titles and the colour key take the left one).
 void BodeWindow::ShowCursorReadout(int x, int y) {
     const BodePlotRect& r = plot_;
-    const BodeData* d = calculator_.Data();
+    const BodeData* d = Data();
     const bool over = x >= r.PlotLeft && x <= r.PlotRight && y >= r.PlotTop && y <= r.PlotBottom;
     const BodeReading b = over && d ? ReadBodeAtColumn(*d, r, x) : BodeReading{};
     const std::optional<int> line = b.valid ? std::optional<int>(x) : std::nullopt;

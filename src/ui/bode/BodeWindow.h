@@ -9,11 +9,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+#include <string>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "core/bode/BodeData.h"
+#include "core/chargepump/ChargePumpBode.h"
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/schematic/AsBuilt.h"
@@ -29,6 +34,7 @@ class QPushButton;
 namespace pw {
 
 class Canvas;
+struct ExportSources;
 
 class BodeWindow : public QWidget {
     Q_OBJECT
@@ -77,7 +83,11 @@ class BodeWindow : public QWidget {
     // The built loop's response drawn over the plot, or nullptr when none is drawn.
     const BodeData* AsBuiltData() const { return asBuiltData_ ? &*asBuiltData_ : nullptr; }
 
-    const BodeData* Data() const { return calculator_.Data(); }
+    // The plot's data: the charge-pump loop's while it is the loop worked on, else the
+    // design dialog's loop's.
+    const BodeData* Data() const;
+    // The charge-pump loop the last computation was of, or nothing (a voltage loop).
+    const std::optional<ChargePumpRecord>& ChargePumpShown() const { return chargePump_; }
     const BodePlotRect& PlotRect() const { return plot_; }
     // The note the empty plot area shows before the first valid computation.
     QString Note() const { return note_; }
@@ -122,6 +132,14 @@ class BodeWindow : public QWidget {
     void BuildAsBuiltControls();
     // Recomputes the overlay from the report, the box and the last valid range.
     void ComputeAsBuilt();
+    // BodeWindowChargePump.cpp: the charge-pump loop's plot, from the same entries and rules,
+    // of the designed parts; "As built" overlays the parts rounded to the record's series.
+    void CalculateChargePumpBode(const ChargePumpRecord& r, bool entriesRead);
+    void ComputeChargePumpAsBuilt();
+    // The two summaries' texts of the loop shown (configuration, frequencies).
+    std::array<std::string, 2> SummaryTexts() const;
+    std::array<std::string, 2> ChargePumpSummaryTexts() const;
+    void ExportChargePumpCsv(ExportSources& sources);
 
     AppServices& services_;
     std::function<LoopModel()> currentModel_;
@@ -135,6 +153,12 @@ class BodeWindow : public QWidget {
     std::optional<int> hairlineX_;           // the hovered column, read by the paint
     std::optional<AsBuiltReport> asBuilt_;
     std::optional<BodeData> asBuiltData_;
+    // The charge-pump loop's computation: its record, valid range, data in both precisions.
+    std::optional<ChargePumpRecord> chargePump_;
+    std::optional<BodeRange> chargePumpRange_;
+    std::optional<ChargePumpBode> chargePumpBode_;
+    std::optional<BodeData> chargePumpData_;
+    std::array<std::string, 2> chargePumpTexts_;  // the summaries, made with the computation
 };
 
 }  // namespace pw

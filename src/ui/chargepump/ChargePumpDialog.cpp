@@ -147,6 +147,11 @@ ChargePumpDialog::ChargePumpDialog(Dialogs& dialogs, std::filesystem::path param
         return b;
     };
     designButton = button("designButton", "Design");
+    bodeButton = button("bodeButton", "Bode...");
+    bodeButton->setToolTip(QStringLiteral("The open and closed loop of the entries' design"));
+    schematicButton = button("schematicButton", "Schematic...");
+    schematicButton->setToolTip(
+        QStringLiteral("The filter as built, its figures and spread over the tolerances"));
     buttons->addStretch(1);
     doneButton = button("doneButton", "Done");
     cancelButton = button("cancelButton", "Cancel");
@@ -154,6 +159,9 @@ ChargePumpDialog::ChargePumpDialog(Dialogs& dialogs, std::filesystem::path param
 
     connect(designButton, &QPushButton::clicked, this, Guarded(dialogs_, [this] { DesignLoop(); }));
     connect(doneButton, &QPushButton::clicked, this, Guarded(dialogs_, [this] { KeepSettings(); }));
+    connect(bodeButton, &QPushButton::clicked, this, Guarded(dialogs_, [this] { OpenBode(); }));
+    connect(schematicButton, &QPushButton::clicked, this,
+            Guarded(dialogs_, [this] { OpenSchematic(); }));
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     LoadSettings();
 }
@@ -284,6 +292,18 @@ void ChargePumpDialog::KeepSettings() {
         return;
     }
     accept();
+}
+
+void ChargePumpDialog::OpenBode() {
+    ChargePumpRecord r;
+    if (openBode_ && ReadEntries(r))
+        openBode_(r);
+}
+
+void ChargePumpDialog::OpenSchematic() {
+    ChargePumpRecord r;
+    if (openSchematic_ && ReadEntries(r))
+        openSchematic_(r);
 }
 
 }  // namespace pw

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -40,6 +41,13 @@ class ChargePumpDialog : public QDialog {
 
     void DesignLoop();
     void KeepSettings();
+    // "Bode..." and "Schematic...": the entries read and checked, the window opened on the
+    // loop as they give it (the main window lends its Bode and schematic windows).
+    using OpenWindow = std::function<void(const ChargePumpRecord&)>;
+    void SetOpenBode(OpenWindow f) { openBode_ = std::move(f); }
+    void SetOpenSchematic(OpenWindow f) { openSchematic_ = std::move(f); }
+    void OpenBode();
+    void OpenSchematic();
 
     // The edit of an item by its key ("CPIcp"); nullptr for items that are not typed.
     QLineEdit* Edit(const std::string& key) const;
@@ -55,6 +63,8 @@ class ChargePumpDialog : public QDialog {
     // The designed loop's Bode plot, after "Design".
     QLabel* bodeView = nullptr;
     QPushButton* designButton = nullptr;
+    QPushButton* bodeButton = nullptr;
+    QPushButton* schematicButton = nullptr;
     QPushButton* doneButton = nullptr;
     QPushButton* cancelButton = nullptr;
 
@@ -65,6 +75,8 @@ class ChargePumpDialog : public QDialog {
     Dialogs& dialogs_;
     std::filesystem::path paramsFile_;
     std::map<std::string, QLineEdit*> edits_;
+    OpenWindow openBode_;
+    OpenWindow openSchematic_;
 };
 
 }  // namespace pw

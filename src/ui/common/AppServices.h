@@ -11,7 +11,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/params/PLLParams.h"
 
 class QWidget;
@@ -46,6 +48,10 @@ struct AppServices {
     std::function<void(const QString&)> showStatus = {};
     // The parameter file the program reads and saves: no save dialog writes over it.
     std::filesystem::path paramsFile = {};
+    // The charge-pump loop's settings when it is the loop the program works on (kind=chargepump
+    // in the file beside the parameter file); nothing for the voltage loops. The Bode,
+    // schematic and noise windows ask at every computation, so they follow the choice.
+    std::function<std::optional<ChargePumpRecord>()> chargePumpLoop = {};
 };
 
 // The rectangle a dialog or secondary window covers: the main window's work area below its

@@ -1,5 +1,6 @@
 #include "ui/common/EditEntry.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 #include <string>
@@ -19,6 +20,7 @@ bool GetEdit(QLineEdit* edit, T& value, char (&slot)[kParamTextSize], Dialogs& d
     const std::string text = edit->text().left(kParamTextMax).toStdString();
     if (!StoreEntry(text, value, slot))
         return false;
+    RevealEntry(edit);
     dialogs.MessageBox(QString::fromLatin1(InvalidFormatMessage(value)),
                        QString::fromLatin1(kFormatErrorCaption));
     FocusAndSelectAll(edit);
@@ -34,6 +36,23 @@ void LimitEditToSlot(QLineEdit* edit) {
 void FocusAndSelectAll(QLineEdit* edit) {
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
+}
+
+void RevealEntry(QLineEdit* edit) {
+    QWidget* window = edit->window();
+    for (QWidget* w = edit; w && w != window; w = w->parentWidget())
+        if (w->isHidden())
+            w->show();
+    const QString name = edit->objectName();
+    QString caption;
+    if (name.startsWith(QLatin1String("Edit")))
+        caption = QStringLiteral("st") + name.mid(4);
+    else if (name.endsWith(QLatin1String("Edit")))
+        caption = name.left(name.size() - 4) + QStringLiteral("Label");
+    if (caption.isEmpty())
+        return;
+    if (auto* label = window->findChild<QLabel*>(caption); label && label->isHidden())
+        label->show();
 }
 
 bool GetEditFloat(QLineEdit* edit, float& value, char (&slot)[kParamTextSize], Dialogs& dialogs) {

@@ -80,6 +80,8 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const char* name) {
     m->setReadOnly(true);
     m->setFont(FormFont());
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A read-only memo has no use for a tab character: Tab moves on to the next control.
+    m->setTabChangesFocus(true);
     QPalette pal = m->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     m->setPalette(pal);

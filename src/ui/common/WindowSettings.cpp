@@ -1,7 +1,11 @@
 #include "ui/common/WindowSettings.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include "ui/common/AppServices.h"
@@ -15,8 +19,26 @@ namespace {
 constexpr int kLargest = 100000;
 }  // namespace
 
-std::filesystem::path WindowSettingsFile(const std::filesystem::path& paramsFile) {
+std::filesystem::path WindowSettingsFile() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return std::filesystem::path(
+        QDir(folder).filePath(QStringLiteral("Phasewright.ini")).toStdString());
+}
+
+std::filesystem::path OldWindowSettingsFile(const std::filesystem::path& paramsFile) {
     return paramsFile.parent_path() / "Phasewright.ini";
+}
+
+bool AdoptOldWindowSettings(const std::filesystem::path& oldFile,
+                            const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) || !std::filesystem::is_regular_file(oldFile, ec))
+        return false;
+    if (std::filesystem::equivalent(oldFile, file, ec))
+        return false;
+    const QString target = QString::fromStdString(file.string());
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    return QFile::copy(QString::fromStdString(oldFile.string()), target);
 }
 
 std::optional<QRect> LoadWindowGeometry(const std::filesystem::path& file, const QString& group) {
@@ -41,6 +63,8 @@ std::optional<QRect> LoadWindowGeometry(const std::filesystem::path& file, const
 }
 
 bool SaveWindowGeometry(const std::filesystem::path& file, const QString& group, const QRect& r) {
+    // The configuration folder may not exist yet on a fresh account.
+    QDir().mkpath(QFileInfo(QString::fromStdString(file.string())).absolutePath());
     QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
     settings.beginGroup(group);
     settings.setValue(QStringLiteral("x"), r.x());

@@ -1,8 +1,10 @@
 #pragma once
 
-// The small settings file beside PARAMS.TXT ("Phasewright.ini") that keeps what PARAMS.TXT does
-// not: where each window was and how big, one group per window. PARAMS.TXT's format stays as it
-// is. A missing or damaged file gives nothing back, and the window keeps its default place.
+// The small settings file ("Phasewright.ini" in the user's configuration folder) that keeps what
+// the parameter file does not: where each window was and how big, one group per window, and the
+// recent parameter files. It belongs to the user, not to a design, so that a program started
+// from the desktop (in the home folder) leaves nothing beside the parameter file. A missing or
+// damaged file gives nothing back, and the window keeps its default place.
 
 #include <QRect>
 #include <QString>
@@ -15,8 +17,18 @@ class QWidget;
 
 namespace pw {
 
-// The settings file that goes beside `paramsFile`.
-std::filesystem::path WindowSettingsFile(const std::filesystem::path& paramsFile);
+// The settings file in the user's configuration folder ($XDG_CONFIG_HOME/Phasewright, where the
+// platform keeps the application's configuration).
+std::filesystem::path WindowSettingsFile();
+
+// Where earlier versions kept the settings: beside the parameter file.
+std::filesystem::path OldWindowSettingsFile(const std::filesystem::path& paramsFile);
+
+// Takes over the settings an earlier version kept in `oldFile` (window places the user would
+// otherwise lose) while `file` does not exist yet: the old file is copied, once, and left as it
+// is. True when it was copied.
+bool AdoptOldWindowSettings(const std::filesystem::path& oldFile,
+                            const std::filesystem::path& file);
 
 // The geometry stored for the window `group` (screen coordinates, as the window's keeper stored
 // it: the main window keeps its frame's top-left corner and its own size, the Bode and schematic

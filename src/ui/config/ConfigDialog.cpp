@@ -17,6 +17,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/UnitLabels.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 
 namespace pw {
 
@@ -279,6 +280,8 @@ void ConfigDialog::LayoutControls() {
 
 void ConfigDialog::ConnectHandlers() {
     Dialogs& d = services_.dialogs;
+    // Return in an entry presses Done, with its checks; Escape does the same (reject).
+    SetDefaultButton(*this, *ButtonConfigDone);
     // toggled(true) rather than clicked(): a button checked from code must run its handler
     // just as a user's click does.
     auto onCheck = [this, &d](QRadioButton* button, void (ConfigDialog::*handler)()) {
@@ -452,40 +455,16 @@ void ConfigDialog::ShowConfigEntryError(int number) {
         ConfigCheckRuleByCode(static_cast<std::uint32_t>(number));
     if (!rule)
         return;
+    // The rule's entry may be one this configuration hides (Kd of a DPLL, N without the
+    // scaler, the filter's limits at order 1 or of the passive filter): it is shown first, so
+    // that it can be corrected where it is.
+    QLineEdit* edit = FindEntryEdit(this, rule->focus);
+    if (edit)
+        RevealEntry(edit);
     services_.dialogs.MessageBox(QString::fromLatin1(rule->message),
                                  QString::fromLatin1(kIllegalEntryCaption));
-    QLineEdit* edit = FindEntryEdit(this, rule->focus);
-    if (!edit)
-        return;
-    switch (number) {
-        case 3:
-        case 17:
-            if (!rbConfigLPLL->isChecked()) {
-                EditConfigKd->show();
-                stConfigKd->show();
-            }
-            break;
-        case 7:
-        case 8:
-        case 9:
-            // At order 1 the whole "LF Type" group is hidden; it is shown too so that the
-            // offending value can be corrected where it is.
-            filterBox->show();
-            if (rbConfigPassiveLL->isChecked()) {
-                edit->show();
-                (number == 9 ? stConfigLFSatN : stConfigLFSatP)->show();
-            }
-            break;
-        case 14:
-            if (!rbConfigVCOScaler->isChecked()) {
-                EditConfigN->show();
-                stConfigN->show();
-            }
-            break;
-        default:
-            break;
-    }
-    FocusAndSelectAll(edit);
+    if (edit)
+        FocusAndSelectAll(edit);
 }
 
 bool ConfigDialog::AcceptConfigEntries() {

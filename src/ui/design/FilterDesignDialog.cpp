@@ -25,6 +25,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/UnitLabels.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 
 namespace pw {
 
@@ -111,6 +112,8 @@ void FilterDesignDialog::BuildControls() {
     EditFiltDesignzeta = MakeEdit(section2Box, "EditFiltDesignzeta");
     ButtonFiltDesignCalcFrequencyParams =
         MakeButton(filterParamsBox, "ButtonFiltDesignCalcFrequencyParams", "Calc frequency params");
+    storedDesignNote = MakeLabel(filterParamsBox, "storedDesignNote", "", ui::FormFont());
+    storedDesignNote->setVisible(false);
 
     ldpllActionsBox = MakeGroup(ldpllPanel, "GroupBox5");
     ButtonFiltDesignPlotBode = MakeButton(ldpllActionsBox, "ButtonFiltDesignPlotBode", "Plot Bode");
@@ -200,6 +203,7 @@ void FilterDesignDialog::LayoutControls() {
     Place(section1Box, 0.02, 0.15, 0.3, 0.66);
     Place(section2Box, 0.34, 0.15, 0.64, 0.66);
     Place(ButtonFiltDesignCalcFrequencyParams, 0.4, 0.88, 0.58, 0.08);
+    Place(storedDesignNote, 0.02, 0.88, 0.37, 0.08);
 
     Place(section1Title, 0.3, 0.04, 0.5, 0.14);
     const double rows[] = {0.23, 0.42, 0.61, 0.8};
@@ -282,6 +286,20 @@ void FilterDesignDialog::ConnectHandlers() {
     on(ButtonFiltDesignADPLLDone, &FilterDesignDialog::ButtonFiltDesignADPLLDoneClick);
     // Both pages' Help buttons open the same topic.
     OnHelpKey(this, "FiltDesignHelpShortcut", d, [this] { ButtonFiltDesignLDPLLHelpClick(); });
+    // Return in an entry computes with it: the wanted f3db or fH designs, a typed constant or
+    // counter gives the loop's figures. No button is the dialog's default, since the entries
+    // go with different ones; Escape runs Done's checks (reject).
+    PressOnReturn(*EditFiltDesignLDPLLf3db, *ButtonFiltDesignCalcFilterParams);
+    for (const FilterConstantRow& c : FilterConstantRows())
+        PressOnReturn(*FindEntryEdit(this, c.editName), *ButtonFiltDesignCalcFrequencyParams);
+    PressOnReturn(*EditFiltDesignADPLLfH, *ButtonFiltDesignCalcADPLLParams);
+    for (QLineEdit* e : {EditFiltDesignM, EditFiltDesignK, EditFiltDesignN})
+        PressOnReturn(*e, *ButtonFiltDesignCalcADPLLFreqParams);
+    // A constant typed after a design is no longer the one the note speaks of.
+    for (const FilterConstantRow& c : FilterConstantRows())
+        connect(FindEntryEdit(this, c.editName), &QLineEdit::textEdited, storedDesignNote,
+                &QWidget::hide);
+    connect(EditFiltDesignLDPLLf3db, &QLineEdit::textEdited, storedDesignNote, &QWidget::hide);
     // toggled, not clicked: checking a pole button from code must rearrange the controls too.
     connect(rbFiltDesignRealPoles, &QRadioButton::toggled, this, Guarded(d, [this] {
                 if (rbFiltDesignRealPoles->isChecked())
@@ -398,6 +416,7 @@ void FilterDesignDialog::LoadDesignDialog() {
     const LoopConfig c = CurrentLoopConfig();
     model_ = LoadLoopModel(p, c);
     pendingErrorEntry_ = nullptr;
+    storedDesignNote->setVisible(false);
     if (c.category == LoopCategory::ADPLL) {
         ButtonFiltDesignCalcADPLLFreqParamsClick();
     } else {
@@ -408,8 +427,14 @@ void FilterDesignDialog::LoadDesignDialog() {
 
 bool FilterDesignDialog::ReadDesignEntries() {
     pendingErrorEntry_ = nullptr;
-    return !ReadEntries(this, DesignEntries(PanelOf(CurrentLoopConfig())), services_.params,
-                        services_.dialogs);
+    for (const DesignEntry& e : DesignEntries(PanelOf(CurrentLoopConfig()))) {
+        if (ReadEntry(this, e, services_.params, services_.dialogs)) {
+            // The entry routine has shown the edit; it stays in sight, as a rule report's does.
+            pendingErrorEntry_ = FindEntryEdit(this, e.editName);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool FilterDesignDialog::CheckDesignEntries() {
@@ -419,18 +444,6 @@ bool FilterDesignDialog::CheckDesignEntries() {
         return true;
     DesignError = rule->code;
     return false;
-}
-
-void FilterDesignDialog::RevealEntry(QLineEdit* edit) {
-    // The entry, its label and every hidden group around it, up to the panel.
-    for (QWidget* w = edit; w && w != this; w = w->parentWidget()) {
-        if (w == ldpllPanel || w == adpllPanel)
-            break;
-        w->setVisible(true);
-    }
-    const QString label = QStringLiteral("st") + edit->objectName().mid(4);
-    if (auto* l = findChild<QLabel*>(label))
-        l->setVisible(true);
 }
 
 void FilterDesignDialog::ShowDesignEntryError(std::uint32_t code) {
@@ -489,6 +502,8 @@ bool FilterDesignDialog::RunCalcFrequencyParams() {
     }
     EditFiltDesignLDPLLf3db->setText(Q(r.f3dbText));
     ShowLoopFigures(r.figures);
+    // The f3db entry now says what the stored constants give.
+    storedDesignNote->setVisible(false);
     return true;
 }
 
@@ -528,7 +543,25 @@ void FilterDesignDialog::ButtonFiltDesignCalcFilterParamsClick() {
     }
     for (const FilterConstantRow& c : FilterConstantRows())
         FindEntryEdit(this, c.editName)->setText(Q(r.texts.*c.text));
-    ShowLoopFigures(r.figures);
+    ShowStoredDesign(r.figures);
+}
+
+void FilterDesignDialog::ShowStoredDesign(const LoopFigures& designed) {
+    // The entries show the constants rounded to their digits, and that is what Done stores and
+    // what the Bode plot, the simulation and the command line compute from; figures of the
+    // unrounded design would disagree with all of them. The wanted f3db keeps its entry.
+    PLLParams& p = services_.params;
+    FrequencyParamsResult stored;
+    if (ReadDesignEntries()) {
+        const float wanted = p.f3db;
+        stored = CalcFrequencyParams(model_, p, CurrentLoopConfig(), CurrentPoleChoice());
+        p.f3db = wanted;
+    }
+    ShowLoopFigures(stored.ok ? stored.figures : designed);
+    storedDesignNote->setText(
+        stored.ok ? QStringLiteral("As shown and stored: f3db = %1 Hz").arg(Q(stored.f3dbText))
+                  : QStringLiteral("As shown and stored: no -3 dB frequency found"));
+    storedDesignNote->setVisible(true);
 }
 
 void FilterDesignDialog::ButtonFiltDesignCalcFrequencyParamsClick() {

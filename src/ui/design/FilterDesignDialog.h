@@ -126,6 +126,9 @@ class FilterDesignDialog : public QDialog {
     QLabel* stFiltDesignzeta = nullptr;
     QLineEdit* EditFiltDesignzeta = nullptr;
     QPushButton* ButtonFiltDesignCalcFrequencyParams = nullptr;
+    // After "Calc filter params": the f3db of the constants as the entries show them, rounded to
+    // their digits, which is what is stored (the wanted f3db stays in its entry).
+    QLabel* storedDesignNote = nullptr;
     QGroupBox* ldpllActionsBox = nullptr;
     QPushButton* ButtonFiltDesignPlotBode = nullptr;
     QPushButton* ButtonFiltDesignSchematic = nullptr;
@@ -176,7 +179,9 @@ class FilterDesignDialog : public QDialog {
     bool RunCalcFrequencyParams();
     bool RunCalcADPLLFreqParams();
     void ShowLoopFigures(const LoopFigures& figures);
-    void RevealEntry(QLineEdit* edit);
+    // After a design: the entries' constants read into the record, and the figures and f3db
+    // of that stored design shown (those of `designed` when it cannot be computed).
+    void ShowStoredDesign(const LoopFigures& designed);
     void OpenBode();
 
     AppServices& services_;
@@ -184,7 +189,8 @@ class FilterDesignDialog : public QDialog {
     LoopModel model_;
     std::function<void()> openBode_;
     std::function<void()> openSchematic_;
-    // The hidden entry a rule report has shown; kept in sight by UpdateDesignControls.
+    // The hidden entry a rule report or a format error has shown; kept in sight by
+    // UpdateDesignControls.
     QLineEdit* pendingErrorEntry_ = nullptr;
 };
 

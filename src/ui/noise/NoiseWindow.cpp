@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/chargepump/ChargePumpDesign.h"
 #include "core/design/LoopModel.h"
+#include "core/noise/ChargePumpNoise.h"
 #include "core/noise/NoiseCsv.h"
 #include "core/noise/SourceSpectrum.h"
 #include "core/params/PLLParams.h"
@@ -28,6 +30,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/common/WindowPrint.h"
 
 namespace pw {
@@ -206,6 +209,12 @@ void NoiseWindow::ConnectHandlers() {
     OnClicked(simulateButton, this, d, [this] { SimulateSpectrum(); });
     OnClicked(doneButton, this, d, [this] { CloseWindow(); });
     OnHelpKey(this, "helpShortcut", d, [this] { ShowHelp(); });
+    // The keys of the Bode and schematic windows: Escape as Done, Ctrl+P as Print, Return in an
+    // entry as Redraw.
+    AddLeaveAndPrintKeys(
+        *this, d, "escapeShortcut", "printShortcut", [this] { CloseWindow(); },
+        [this] { PrintPlot(); });
+    SetDefaultButton(*this, *redrawButton);
 }
 
 void NoiseWindow::Refuse(std::size_t entry, const std::string& why) {
@@ -235,7 +244,10 @@ std::optional<NoiseSources> NoiseWindow::ReadNoiseEntries() {
     r.vcoCornerHz = NoiseValue::Of(v[kVcoCorner]);
     r.vcoFloorDbc = NoiseValue::Of(v[kVcoFloor]);
     r.pdFloorDbc = NoiseValue::Of(v[kPdFloor]);
-    r.opAmpNv = NoiseValue::Of(v[kOpAmp]);
+    // On the charge-pump loop that entry is the detector's flicker figure, checked with the
+    // loop's own sources (CalculateChargePumpNoise); there is no op-amp.
+    if (!chargePumpShown_)
+        r.opAmpNv = NoiseValue::Of(v[kOpAmp]);
     r.temperatureK = NoiseValue::Of(v[kTemperature]);
     r.fromHz = NoiseValue::Of(v[kFrom]);
     r.toHz = NoiseValue::Of(v[kTo]);
@@ -245,13 +257,22 @@ std::optional<NoiseSources> NoiseWindow::ReadNoiseEntries() {
     NoiseSourcesResult made = MakeNoiseSources(r);
     if (!made.sources)
         Refuse(EntryOf(made.refusal.field), made.refusal.why);
+    lastValues_ = v;
     return std::move(made.sources);
 }
 
 bool NoiseWindow::CalculateNoise() {
+    const std::optional<ChargePumpRecord> cp =
+        services_.chargePumpLoop ? services_.chargePumpLoop() : std::nullopt;
+    ShowLoopKind(cp.has_value());
     const std::optional<NoiseSources> sources = ReadNoiseEntries();
     if (!sources)
         return false;
+    // A drawn run belongs to the budget it was drawn over.
+    simulated_.reset();
+    simulatedLine_.clear();
+    if (cp)
+        return CalculateChargePumpNoise(*cp, *sources);
     const LoopConfig c = currentConfig_();
     const LoopModel m = currentModel_();
     QString filterNote;
@@ -265,9 +286,6 @@ bool NoiseWindow::CalculateNoise() {
         return false;
     }
     data_ = std::move(b.analysis);
-    // A drawn run belongs to the budget it was drawn over.
-    simulated_.reset();
-    simulatedLine_.clear();
     filterNote_ = filterNote;
     note_.clear();
     ShowFigures();
@@ -290,6 +308,11 @@ void NoiseWindow::ShowFigures() {
     t += "Dominant:";
     for (const NoiseDominance& d : a.dominance)
         t += " " + d.name + " " + G(d.fromHz) + "-" + G(d.toHz) + " Hz;";
+    if (chargePumpShown_) {
+        t += "\r\nLoop filter: the designed parts' resistors (4kTR)";
+        ui::SetMemoText(figuresMemo, t);
+        return;
+    }
     t += "\r\nLoop filter: " + (filterNote_.isEmpty()
                                     ? std::string("as built in the schematic window")
                                     : filterNote_.toStdString());
@@ -301,6 +324,13 @@ void NoiseWindow::ShowFigures() {
 bool NoiseWindow::SimulateSpectrum() {
     if (!CalculateNoise())
         return false;
+    if (chargePumpShown_) {
+        services_.dialogs.MessageBox(
+            QStringLiteral("Simulate runs the voltage loops (LPLL, DPLL); the charge-pump "
+                           "loop's run is phasewright-cli simulate."),
+            QString::fromLatin1(kAppTitle));
+        return false;
+    }
     const std::optional<NoiseSources> sources = ReadNoiseEntries();
     const LoopConfig c = currentConfig_();
     if (!sources || c.category == LoopCategory::ADPLL)
@@ -447,6 +477,85 @@ void NoiseWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     Canvas canvas(painter);
     PaintPlot(canvas);
+}
+
+// ---- The charge-pump loop ----
+
+void NoiseWindow::ShowLoopKind(bool chargePump) {
+    if (chargePump == chargePumpShown_)
+        return;
+    chargePumpShown_ = chargePump;
+    // The detector's floor and the op-amp's noise mean other things on each loop: each keeps
+    // its own texts, and the captions and tips say which is asked for.
+    const std::size_t swapped[] = {kPdFloor, kOpAmp};
+    // The charge-pump loop's first texts: a good pump of today (the flat and flicker figures).
+    const char* const chargePumpInitial[] = {"-220", "-260"};
+    for (std::size_t k = 0; k < 2; ++k) {
+        QLineEdit* e = edits[swapped[k]];
+        const QString shown = e->text();
+        QString next = otherKindTexts_[k];
+        if (next.isEmpty())
+            next =
+                QString::fromLatin1(chargePump ? chargePumpInitial[k] : kRows[swapped[k]].initial);
+        e->setText(next);
+        otherKindTexts_[k] = shown;
+    }
+    labels[kPdFloor]->setText(chargePump ? QStringLiteral("PD FOM (dBc/Hz)")
+                                         : QString::fromLatin1(kRows[kPdFloor].label));
+    labels[kOpAmp]->setText(chargePump ? QStringLiteral("PD 1/f (dBc/Hz)")
+                                       : QString::fromLatin1(kRows[kOpAmp].label));
+    edits[kPdFloor]->setToolTip(
+        chargePump ? QStringLiteral("The detector and pump's floor figure of merit L_norm, dBc/Hz "
+                                    "at 1 Hz comparison frequency (-250 to 50); in band at the "
+                                    "output L_norm + 10 log fPFD + 20 log N")
+                   : QString());
+    edits[kOpAmp]->setToolTip(
+        chargePump ? QStringLiteral("The detector and pump's flicker figure of merit L_1/f, dBc/Hz "
+                                    "at 1 Hz offset of a 1 Hz carrier (-400 to 50); at the output "
+                                    "L_1/f + 20 log fout - 10 log f")
+                   : QString());
+    data_.reset();
+    note_ = QStringLiteral("No plot: correct the entries and press Redraw");
+    figuresMemo->clear();
+}
+
+bool NoiseWindow::CalculateChargePumpNoise(const ChargePumpRecord& r, const NoiseSources& checked) {
+    const std::array<double, kEntryCount>& v = lastValues_;
+    ChargePumpNoiseSources src;
+    src.pfdFloorDbc = v[kPdFloor];
+    src.pfdFlickerDbc = v[kOpAmp];
+    src.temperatureK = v[kTemperature];
+    const double ref = v[kRef];
+    src.reference = [ref](double) { return ref; };
+    const LeesonVco vco{v[kVcoLevel], v[kVcoOffset], v[kVcoCorner], v[kVcoFloor]};
+    src.vco = [vco](double f) { return LeesonLevelAt(vco, f); };
+    if (auto why = CheckChargePumpNoiseSources(src)) {
+        const std::size_t entry = why->find("flicker") != std::string::npos       ? kOpAmp
+                                  : why->find("temperature") != std::string::npos ? kTemperature
+                                                                                  : kPdFloor;
+        Refuse(entry, *why);
+        return false;
+    }
+    // The budget of the designed parts, as `noise` gives it.
+    const ChargePumpDesign d = DesignChargePump(r.settings);
+    if (!d.ok) {
+        services_.dialogs.MessageBox(QString::fromStdString("No design: " + d.error),
+                                     QString::fromLatin1(kAppTitle));
+        return false;
+    }
+    NoiseAnalysis a = AnalyseChargePumpNoise(d.parts, r.settings, src, checked.range, checked.band);
+    if (!a.ok) {
+        services_.dialogs.MessageBox(QString::fromStdString(a.error),
+                                     QString::fromLatin1(kAppTitle));
+        update();
+        return false;
+    }
+    data_ = std::move(a);
+    filterNote_.clear();
+    note_.clear();
+    ShowFigures();
+    update();
+    return true;
 }
 
 }  // namespace pw

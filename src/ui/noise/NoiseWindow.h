@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/design/LoopConfig.h"
 #include "core/design/LoopModel.h"
 #include "core/noise/FilterNoise.h"
@@ -94,6 +95,11 @@ class NoiseWindow : public QWidget {
     void Refuse(std::size_t entry, const std::string& why);
     // The plot and the figures under it, as printed and exported.
     Picture FiguresPicture();
+    // NoiseWindowChargePump.cpp: the charge-pump loop's budget. ShowLoopKind names the two
+    // entries whose meaning differs (the detector's floor and flicker figures of merit there,
+    // the detector floor and the op-amp here) and keeps each loop's texts in them.
+    void ShowLoopKind(bool chargePump);
+    bool CalculateChargePumpNoise(const ChargePumpRecord& r, const NoiseSources& checked);
 
     AppServices& services_;
     std::function<LoopModel()> currentModel_;
@@ -106,6 +112,10 @@ class NoiseWindow : public QWidget {
     QString filterNote_;
     QString note_;
     QRect plot_;
+    bool chargePumpShown_ = false;
+    std::array<double, kEntryCount> lastValues_{};  // the entries as last read
+    // The two entries' texts of the loop kind not shown, put back when it is shown again.
+    std::array<QString, 2> otherKindTexts_;
 };
 
 }  // namespace pw

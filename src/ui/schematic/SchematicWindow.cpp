@@ -40,6 +40,7 @@
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/common/WindowPrint.h"
 #include "ui/schematic/ToleranceHistogramWidget.h"
 
@@ -164,15 +165,15 @@ void SchematicWindow::BuildControls() {
     stSchemaR5 = ui::MakeLabel(g2, "stSchemaR5", "R5", rowFont);
     stSchemaR5Val = value(g2, "stSchemaR5Val");
 
-    tblSchemaAsBuilt = new QTableWidget(0, 4, this);
-    tblSchemaAsBuilt->setObjectName("tblSchemaAsBuilt");
-    tblSchemaAsBuilt->setFont(ui::FormFont());
-    tblSchemaAsBuilt->setHorizontalHeaderLabels({"As built", "designed", "as built", "deviation"});
-    tblSchemaAsBuilt->verticalHeader()->setVisible(false);
-    tblSchemaAsBuilt->verticalHeader()->setDefaultSectionSize(16);
-    tblSchemaAsBuilt->horizontalHeader()->setStretchLastSection(true);
-    tblSchemaAsBuilt->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tblSchemaAsBuilt->setVisible(false);
+    asBuiltTable = new QTableWidget(0, 4, this);
+    asBuiltTable->setObjectName("asBuiltTable");
+    asBuiltTable->setFont(ui::FormFont());
+    asBuiltTable->setHorizontalHeaderLabels({"As built", "designed", "as built", "deviation"});
+    asBuiltTable->verticalHeader()->setVisible(false);
+    asBuiltTable->verticalHeader()->setDefaultSectionSize(16);
+    asBuiltTable->horizontalHeader()->setStretchLastSection(true);
+    asBuiltTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    asBuiltTable->setVisible(false);
     asBuiltNote = ui::MakeLabel(this, "asBuiltNote", QString::fromStdString(AsBuiltThresholdText()),
                                 ui::FormFont());
     asBuiltNote->setVisible(false);
@@ -233,7 +234,7 @@ void SchematicWindow::LayoutControls() {
     ui::Place(lbSchemaC4Unit, 0.65, 0.05, 0.25, 0.3);
 
     // Below the caption, left of the buttons: the printed picture (PictureSource) ends above it.
-    ui::Place(tblSchemaAsBuilt, 0.05, 0.805, 0.43, 0.165);
+    ui::Place(asBuiltTable, 0.05, 0.805, 0.43, 0.165);
     ui::Place(asBuiltNote, 0.5, 0.93, 0.46, 0.04);
 
     button(ButtonSchemaHelp, 0.5, 0.86, 0.1, 0.05);
@@ -322,15 +323,12 @@ void SchematicWindow::LayoutTolerance() {
 
 void SchematicWindow::BuildShortcuts() {
     // Escape leaves as Done does (its checks included); Ctrl+P prints and F1 opens help as the
-    // Print and Help buttons do.
-    Dialogs& d = services_.dialogs;
-    auto* done = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    done->setObjectName("SchemaEscapeShortcut");
-    connect(done, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaDoneClick(); }));
-    auto* print = new QShortcut(QKeySequence::Print, this);
-    print->setObjectName("SchemaPrintShortcut");
-    connect(print, &QShortcut::activated, this, Guarded(d, [this] { ButtonSchemaPrintClick(); }));
-    OnHelpKey(this, "SchemaHelpShortcut", d, [this] { ButtonSchemaHelpClick(); });
+    // Print and Help buttons do; Return in an entry calculates with it.
+    AddLeaveAndPrintKeys(
+        *this, services_.dialogs, "SchemaEscapeShortcut", "SchemaPrintShortcut",
+        [this] { ButtonSchemaDoneClick(); }, [this] { ButtonSchemaPrintClick(); });
+    OnHelpKey(this, "SchemaHelpShortcut", services_.dialogs, [this] { ButtonSchemaHelpClick(); });
+    SetDefaultButton(*this, *ButtonSchemaCalculate);
 }
 
 void SchematicWindow::ConnectHandlers() {
@@ -350,14 +348,22 @@ void SchematicWindow::Open() {
 }
 
 void SchematicWindow::ShowSchematic() {
+    if (std::optional<ChargePumpRecord> cp = ChargePumpLoopNow()) {
+        ShowChargePumpSchematic(*cp);
+        return;
+    }
+    chargePump_.reset();
+    chargePumpBuilt_.reset();
+    chargePumpSpread_.reset();
+    asBuiltNote->setText(QString::fromStdString(AsBuiltThresholdText()));
     for (QLabel* v : {stSchemaR1Val, stSchemaR2Val, stSchemaR4Val, stSchemaR5Val, stSchemaC2Val,
                       stSchemaC3Val, stSchemaC5Val}) {
         v->setText(kBlankValue);
     }
     drawing_ = std::make_unique<Metafile>();
     asBuilt_.reset();
-    tblSchemaAsBuilt->setRowCount(0);
-    tblSchemaAsBuilt->setVisible(false);
+    asBuiltTable->setRowCount(0);
+    asBuiltTable->setVisible(false);
     asBuiltNote->setVisible(false);
     ClearSpread();
     if (onAsBuiltChanged_)
@@ -373,26 +379,28 @@ void SchematicWindow::ShowSchematic() {
     captionText_ = QString::fromLatin1(choice.caption);
     loadError_.clear();
 
-    if (choice.drawingFile) {
-        // The caption and rows are already right; a drawing that cannot be read only leaves
-        // the picture empty, with the reason in it.
-        const QString name = QString::fromLatin1(choice.drawingFile);
-        const QString path = FindDataFile(name);
-        if (path.isEmpty()) {
-            loadError_ = QStringLiteral("The drawing %1 was not found").arg(name);
+    // The caption and rows are already right; a drawing that cannot be read only leaves the
+    // picture empty, with the reason in it.
+    if (choice.drawingFile)
+        LoadDrawing(QString::fromLatin1(choice.drawingFile));
+    update();
+}
+
+void SchematicWindow::LoadDrawing(const QString& name) {
+    const QString path = FindDataFile(name);
+    if (path.isEmpty()) {
+        loadError_ = QStringLiteral("The drawing %1 was not found").arg(name);
+    } else {
+        MetafileLoadResult r = Metafile::Load(path);
+        if (r) {
+            *drawing_ = std::move(r.metafile);
         } else {
-            MetafileLoadResult r = Metafile::Load(path);
-            if (r) {
-                *drawing_ = std::move(r.metafile);
-            } else {
-                loadError_ = r.error;
-            }
-        }
-        if (!loadError_.isEmpty()) {
-            services_.dialogs.MessageBox(loadError_, QString::fromLatin1(kAppTitle));
+            loadError_ = r.error;
         }
     }
-    update();
+    if (!loadError_.isEmpty()) {
+        services_.dialogs.MessageBox(loadError_, QString::fromLatin1(kAppTitle));
+    }
 }
 
 int SchematicWindow::UnitIndex(const QListWidget* list) {
@@ -425,6 +433,12 @@ void SchematicWindow::ShowSchemaEntryError(int errorNumber) {
 }
 
 void SchematicWindow::CalculateSchematic() {
+    // The charge-pump loop is designed afresh from its stored settings (the voltage loops'
+    // design dialog and entries have no part in it).
+    if (std::optional<ChargePumpRecord> cp = ChargePumpLoopNow()) {
+        ShowChargePumpSchematic(*cp);
+        return;
+    }
     // The parts come from the record: the design as the dialog shows it now goes there first.
     if (takeDesign_ && !takeDesign_())
         return;
@@ -513,6 +527,10 @@ void SchematicWindow::CalculateSpread() {
 }
 
 void SchematicWindow::SpreadAgain() {
+    if (chargePump_) {
+        CalculateChargePumpSpread();
+        return;
+    }
     if (!asBuilt_) {
         services_.dialogs.MessageBox(
             "Press Calculate first: the spread is that of the parts it finds",
@@ -562,6 +580,10 @@ void SchematicWindow::ShowSpread() {
 }
 
 void SchematicWindow::WriteSpiceNetlist() {
+    if (chargePump_) {
+        WriteChargePumpNetlist();
+        return;
+    }
     Dialogs& d = services_.dialogs;
     const QString caption = QString::fromLatin1(kAppTitle);
     if (!asBuilt_) {
@@ -574,6 +596,13 @@ void SchematicWindow::WriteSpiceNetlist() {
         d.MessageBox("This loop has no filter circuit to write", caption);
         return;
     }
+    SaveNetlist(SpiceNetlistText(*net, SchematicFor(asBuiltConfig_).caption,
+                                 SpiceBenchFor(services_.params)));
+}
+
+void SchematicWindow::SaveNetlist(const std::string& text) {
+    Dialogs& d = services_.dialogs;
+    const QString caption = QString::fromLatin1(kAppTitle);
     const QString name =
         d.SaveFileName("SPICE netlist", "filter.cir", "SPICE netlist (*.cir);;All files (*)");
     if (name.isEmpty())
@@ -588,8 +617,6 @@ void SchematicWindow::WriteSpiceNetlist() {
         d.MessageBox(ParamsFileTargetText(name), caption);
         return;
     }
-    const std::string text = SpiceNetlistText(*net, SchematicFor(asBuiltConfig_).caption,
-                                              SpiceBenchFor(services_.params));
     const ReplaceResult r = ReplaceFile(path, [&](std::ostream& out) {
         out << text;
         return static_cast<bool>(out);
@@ -603,7 +630,7 @@ void SchematicWindow::WriteSpiceNetlist() {
 
 void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4) {
     asBuilt_.reset();
-    tblSchemaAsBuilt->setRowCount(0);
+    asBuiltTable->setRowCount(0);
     // Values without a part (their fields say why) build no loop: the table stays hidden.
     const std::optional<BuiltParts> parts = BuiltPartsOf(r, c1, c4);
     if (parts) {
@@ -612,11 +639,11 @@ void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4)
         if (report.ok)
             asBuilt_ = std::move(report);
     }
-    tblSchemaAsBuilt->setVisible(asBuilt_.has_value());
+    asBuiltTable->setVisible(asBuilt_.has_value());
     asBuiltNote->setVisible(asBuilt_.has_value());
     if (!asBuilt_)
         return;
-    tblSchemaAsBuilt->setRowCount(static_cast<int>(asBuilt_->rows.size()));
+    asBuiltTable->setRowCount(static_cast<int>(asBuilt_->rows.size()));
     int i = 0;
     for (const AsBuiltRow& row : asBuilt_->rows) {
         const QString unit = row.unit.empty() ? QString() : " " + QString::fromStdString(row.unit);
@@ -632,12 +659,12 @@ void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4)
             auto* item = new QTableWidgetItem(texts[col]);
             if (row.beyond) {
                 // Beyond its threshold: the row stands out.
-                QFont bold = tblSchemaAsBuilt->font();
+                QFont bold = asBuiltTable->font();
                 bold.setBold(true);
                 item->setFont(bold);
                 item->setForeground(Qt::red);
             }
-            tblSchemaAsBuilt->setItem(i, col, item);
+            asBuiltTable->setItem(i, col, item);
         }
         ++i;
     }
@@ -681,6 +708,11 @@ void SchematicWindow::PaintPicture(Canvas& canvas) {
     painter.translate(-source.topLeft());
     PaintSchematicDrawing(canvas, {drawing_.get(), drawRect_, loadError_, ui::FormFont(),
                                    captionFont_, captionText_, std::nullopt});
+    // The charge-pump loop's values are the drawing's caption; it has no sections.
+    if (chargePump_) {
+        painter.restore();
+        return;
+    }
     // Each shown section as a frame with its rows: the designator where its label stands, the
     // value (with the unit chosen for C1 and C4) where its field stands.
     for (QGroupBox* box : {section1Box, section2Box}) {
@@ -711,6 +743,8 @@ void SchematicWindow::PaintPicture(Canvas& canvas) {
 }
 
 std::vector<ComponentRow> SchematicWindow::ComponentRows() const {
+    if (chargePump_)
+        return ChargePumpComponentRows();
     std::vector<ComponentRow> rows;
     auto unitOf = [](const QListWidget* list) {
         const QList<QListWidgetItem*> items = list->selectedItems();

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/chargepump/ChargePumpBuild.h"
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/design/LoopConfig.h"
 #include "core/schematic/AsBuilt.h"
 #include "core/schematic/ComponentTable.h"
@@ -92,6 +94,15 @@ class SchematicWindow : public QWidget {
     const std::optional<ToleranceResult>& Spread() const { return spread_; }
     const std::optional<ToleranceSettings>& SpreadSettings() const { return spreadSettings_; }
 
+    // The charge-pump loop the window shows (its record as the last showing read it), the
+    // parts as built (rounded to the record's series) and their spread; nothing while a
+    // voltage loop is shown.
+    const std::optional<ChargePumpRecord>& ChargePumpShown() const { return chargePump_; }
+    const std::optional<ChargePumpParts>& ChargePumpBuilt() const { return chargePumpBuilt_; }
+    const std::optional<ChargePumpToleranceResult>& ChargePumpSpreadShown() const {
+        return chargePumpSpread_;
+    }
+
     // The picture: the drawing stretched into its rectangle and the caption under it.
     void FormPaint(Canvas& canvas);
 
@@ -126,7 +137,7 @@ class SchematicWindow : public QWidget {
     QLabel* stSchemaR5Val = nullptr;
     // The loop as built: designed value, built value and deviation per row, and the threshold
     // a marked row passes.
-    QTableWidget* tblSchemaAsBuilt = nullptr;
+    QTableWidget* asBuiltTable = nullptr;
     QLabel* asBuiltNote = nullptr;
     // The tolerance box: resistors' and capacitors' tolerance in percent, Monte Carlo draws and
     // seed; the spread's table (worst-case corners, and min, median, max of the draws) and the
@@ -166,6 +177,18 @@ class SchematicWindow : public QWidget {
     void CalculateSpread();
     void ShowSpread();
     void ClearSpread();
+    // Reads the drawing file into drawing_, or says why not (loadError_ and a box).
+    void LoadDrawing(const QString& name);
+    // Asks a file name and writes a netlist there (not over a folder or the parameter file).
+    void SaveNetlist(const std::string& text);
+    // SchematicWindowChargePump.cpp: the charge-pump loop's drawing (ChargePump2..4.wmf) with
+    // the built parts as its caption, the designed and built parts and figures in the as-built
+    // table, their spread over the tolerance entries in the spread table, its netlist.
+    std::optional<ChargePumpRecord> ChargePumpLoopNow() const;
+    void ShowChargePumpSchematic(const ChargePumpRecord& r);
+    void CalculateChargePumpSpread();
+    void WriteChargePumpNetlist();
+    std::vector<ComponentRow> ChargePumpComponentRows() const;
     // The selected unit's index, -1 when the list has no selection.
     static int UnitIndex(const QListWidget* list);
 
@@ -186,6 +209,9 @@ class SchematicWindow : public QWidget {
     std::function<void(const std::optional<AsBuiltReport>&)> onAsBuiltChanged_;
     std::optional<ToleranceResult> spread_;
     std::optional<ToleranceSettings> spreadSettings_;
+    std::optional<ChargePumpRecord> chargePump_;
+    std::optional<ChargePumpParts> chargePumpBuilt_;
+    std::optional<ChargePumpToleranceResult> chargePumpSpread_;
 };
 
 }  // namespace pw

@@ -53,7 +53,7 @@ PlotNavigation::PlotNavigation(QWidget& clientArea, QScrollBar& timeScrollBar, Q
       zoomEntry_(zoomEntry),
       livePlot_(std::move(livePlot)) {
     readout_ = new QLabel(&clientArea_);
-    readout_->setObjectName("SimulCursorReadout");
+    readout_->setObjectName("cursorReadout");
     readout_->setAutoFillBackground(true);
     // Room around the text: a glyph's overhang (the first "t") is not cut at the edge.
     readout_->setContentsMargins(3, 1, 3, 1);

@@ -49,7 +49,7 @@ class PlotNavigation : public QObject {
     PlotNavigation(QWidget& clientArea, QScrollBar& timeScrollBar, QLineEdit& zoomEntry,
                    std::function<LivePlot()> livePlot, QObject* parent);
 
-    // The label over the plot's top-left corner (object name SimulCursorReadout).
+    // The label over the plot's top-left corner (object name cursorReadout).
     QLabel* Readout() const { return readout_; }
     // The crosshair and the markers, for the paint routine.
     CursorMarks Marks() const;

@@ -31,7 +31,7 @@ namespace {
 class ProgressOverlay : public QWidget {
   public:
     ProgressOverlay(QWidget* parent, const PLLParams& params) : QWidget(parent), params_(params) {
-        setObjectName("SimulProgress");
+        setObjectName("progressCover");
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
@@ -65,11 +65,11 @@ RunProgressCover::RunProgressCover(QWidget& clientArea, const PLLParams& params,
     cover_ = new ProgressOverlay(&clientArea, params);
     cover_->hide();
     bar_ = new QProgressBar(cover_);
-    bar_->setObjectName("SimulProgressBar");
+    bar_->setObjectName("progressBar");
     bar_->setRange(0, 1000);
     bar_->setTextVisible(true);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), cover_);
-    cancel_->setObjectName("ButtonSimulCancel");
+    cancel_->setObjectName("cancelButton");
     cancel_->setFont(ui::ArialBold(13));
     QObject::connect(cancel_, &QPushButton::clicked, &context, Guarded(dialogs, std::move(cancel)));
     timer_ = new QTimer(&context);

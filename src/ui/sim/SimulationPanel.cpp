@@ -21,6 +21,8 @@
 #include "ui/common/EntryTips.h"
 #include "ui/common/Guard.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowKeys.h"
+#include "ui/sim/ChargePumpRunWorker.h"
 #include "ui/sim/RunWorker.h"
 
 namespace pw {
@@ -163,6 +165,8 @@ void SimulationPanel::ConnectHandlers() {
             Guarded(dialogs, [this] { cbSimulAddNoiseClick(); }));
     connect(&timeScrollBar_, &QScrollBar::valueChanged, this,
             Guarded(dialogs, [this] { ScrollBar1Change(); }));
+    // Return in an entry runs with it.
+    SetDefaultButton(place_, *ButtonSimulRun);
 }
 
 void SimulationPanel::ButtonSimulHelpClick() {
@@ -177,7 +181,7 @@ void SimulationPanel::ButtonSimulExitClick() {
         callbacks_.f0Left(config.category, QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
     place_.hide();
     timeScrollBar_.hide();
-    SimulCursorReadout->hide();
+    cursorReadout->hide();
     navigation_->ClearMarks();
     resultsValid_ = false;
     clientArea_.update();

@@ -17,6 +17,8 @@
 //                                    painted
 //   SimulationPanelLinearTheory.cpp  the "Linear theory" box and the curve it shows
 //   SimulationPanelPrintExport.cpp   "Print Prot" and the export of the signals
+//   SimulationPanelChargePump.cpp    the charge-pump loop's run (kind=chargepump): started by
+//                                    "Run", on ChargePumpRunWorker's thread, painted, exported
 // and two collaborators with state of their own: PlotNavigation (the mouse over the plot:
 // readout, zoom, pan, markers) and RunProgressCover (the note, bar and Cancel over the plot
 // while a run computes). RunWorker runs the engine off the window's thread.
@@ -57,6 +59,10 @@ struct AppServices;
 class Canvas;
 class SimulEngine;
 class RunWorker;
+class ChargePumpRunWorker;
+struct ChargePumpRunOutcome;
+using ChargePumpPanelRun = ChargePumpRunOutcome;
+struct ChargePumpRunView;
 struct RunState;
 struct RunMeasures;
 
@@ -93,6 +99,9 @@ class SimulationPanel : public QObject {
 
     // Runs every time the panel is opened.
     void PreparePanel();
+    // Shows the entries the loop configuration runs with (nSamp and Filter not for the ADPLL);
+    // for a configuration changed while the panel is open.
+    void ShowEntriesForLoop();
     // Copies slots 0..7 and the stimulus flags into the controls (after the parameters load).
     void LoadFromParams();
 
@@ -129,6 +138,10 @@ class SimulationPanel : public QObject {
 
     // The display of the last run (nullptr before the first).
     SignalDisplay* Display() const { return display_.get(); }
+    // The charge-pump loop's run on screen (nullptr while a voltage loop's is, or none).
+    const ChargePumpPanelRun* ChargePumpResult() const { return cpShown_.get(); }
+    // The picture of that run at the plot's size (with the "Linear theory" box's choice).
+    ChargePumpRunView ChargePumpViewOf() const;
     // The engine of the run on screen (before the first run, the one on the window's record).
     SimulEngine& Engine();
 
@@ -165,16 +178,16 @@ class SimulationPanel : public QObject {
     QLabel* stSimulNoiseBW = nullptr;
     QCheckBox* cbSimulFilter = nullptr;
     // Draws the loop's linear-theory response to the run's stimulus over the second signal.
-    QCheckBox* cbSimulLinear = nullptr;
+    QCheckBox* linearTheoryCheck = nullptr;
     QPushButton* ButtonSimulHelp = nullptr;
     QPushButton* ButtonSimulRun = nullptr;
     QPushButton* ButtonSimulPrintProt = nullptr;
     QPushButton* ButtonSimulExit = nullptr;
     // Shown over the plot area with the progress note while a run computes.
-    QProgressBar* SimulProgressBar = nullptr;
-    QPushButton* ButtonSimulCancel = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* cancelButton = nullptr;
     // The values under the mouse while it hovers over the plot of a result on screen.
-    QLabel* SimulCursorReadout = nullptr;
+    QLabel* cursorReadout = nullptr;
 
     // The text painted over the plot area while a run is being computed.
     static constexpr const char* kProgressText = RunProgressCover::kText;
@@ -211,6 +224,8 @@ class SimulationPanel : public QObject {
     void UpdateRunProgress();
     void ShowRunWarning(const std::string& text, const char* caption);
     void TakeFinishedRun(std::unique_ptr<RunState> run);
+    // A line in the main window's status bar (when the services have one).
+    void ShowStatus(const QString& text);
     void ReportRunEnded(bool completed, const RunMeasures& measures);
 
     // SimulationPanelDisplay.cpp: the display of the run on screen.
@@ -224,6 +239,14 @@ class SimulationPanel : public QObject {
     // The mouse's part: the display and engine of a result on screen while no run is going.
     void BuildNavigation();
     PlotNavigation::LivePlot NavigablePlot();
+
+    // SimulationPanelChargePump.cpp: the charge-pump loop's run. StartChargePumpRun is true
+    // when that loop is selected (the run started, or refused with its message).
+    bool StartChargePumpRun();
+    void TakeChargePumpRun(std::unique_ptr<ChargePumpPanelRun> run);
+    void PaintChargePumpResult(Canvas& canvas);
+    bool PrintChargePumpRun();
+    bool ExportChargePumpRun();
 
     // SimulationPanelLinearTheory.cpp: the linear-theory box: made with the panel, placed
     // beside "Filter"; the curve of a run is computed once, when the box is first checked with
@@ -251,6 +274,8 @@ class SimulationPanel : public QObject {
     QPointer<QWidget> focusBeforeRun_;
     // The mouse over the plot (a child of the panel).
     PlotNavigation* navigation_ = nullptr;
+    std::unique_ptr<ChargePumpRunWorker> cpWorker_;
+    std::unique_ptr<ChargePumpPanelRun> cpShown_;
 };
 
 }  // namespace pw

@@ -17,6 +17,7 @@
 #include "platform/Screen.h"
 #include "ui/common/AppServices.h"
 #include "ui/common/FontChoice.h"
+#include "ui/sim/ChargePumpRunWorker.h"
 #include "ui/sim/RunWorker.h"
 #include "ui/sim/SimulationPanel.h"
 
@@ -25,6 +26,7 @@ namespace pw {
 void SimulationPanel::CreateDisplay() {
     PLLParams& p = services_.params;
     display_.reset();
+    cpShown_.reset();
     const TraceExtremes e = Engine().Extremes();
     const QRect& r = plotRect_;
     SimulEngine& engine = Engine();
@@ -77,7 +79,9 @@ void SimulationPanel::ScrollBar1Change() {
 void SimulationPanel::PaintResult(Canvas& canvas) {
     if (!resultsValid_)
         return;
-    if (display_) {
+    if (cpShown_) {
+        PaintChargePumpResult(canvas);
+    } else if (display_) {
         display_->Paint(canvas, DisplayStyleOf());
         if (!Running())
             display_->PaintMarks(canvas, navigation_->Marks());
@@ -103,19 +107,19 @@ void SimulationPanel::SetPlotRect(const QRect& plotRect) {
 void SimulationPanel::InvalidateResults() {
     resultsValid_ = false;
     navigation_->ClearMarks();
-    SimulCursorReadout->hide();
+    cursorReadout->hide();
 }
 
 void SimulationPanel::BuildNavigation() {
     navigation_ = new PlotNavigation(
         clientArea_, timeScrollBar_, *EditSimulZoomFact, [this] { return NavigablePlot(); }, this);
-    SimulCursorReadout = navigation_->Readout();
+    cursorReadout = navigation_->Readout();
 }
 
 // The mouse reads and moves the plot only while a result is on screen and no run is going.
 PlotNavigation::LivePlot SimulationPanel::NavigablePlot() {
     // Without the fonts the main window is going.
-    if (!resultsValid_ || !display_ || Running() || !shownRun_ || !services_.axisFont)
+    if (!resultsValid_ || !display_ || cpShown_ || Running() || !shownRun_ || !services_.axisFont)
         return {};
     return PlotNavigation::LivePlot{display_.get(), &Engine(), plotRect_,
                                     DisplayStyleOf().axisFont};

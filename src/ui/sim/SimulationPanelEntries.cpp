@@ -41,16 +41,9 @@ void SimulationPanel::PreparePanel() {
     const LoopConfig config = callbacks_.loopConfig();
     PrepareSimulSlots(p, config);
     EditSimulf0->setText(QString::fromLatin1(p.ParamTexts[SlotSimulf0]));
-    if (config.category == LoopCategory::ADPLL) {
-        EditSimulnSamp->hide();
-        stSimulnSamp->hide();
-        cbSimulFilter->hide();
-    } else {
-        EditSimulnSamp->show();
-        stSimulnSamp->show();
+    if (config.category != LoopCategory::ADPLL)
         cbSimulFilter->setChecked(true);
-        cbSimulFilter->show();
-    }
+    ShowEntriesForLoop();
     cbSimulAddNoise->setChecked(false);
     cbSimulAddNoise->show();
     EditSimulSNR->hide();
@@ -68,6 +61,13 @@ void SimulationPanel::PreparePanel() {
             EditSimulT->setText(QString::fromStdString(proposal.text));
         }
     }
+}
+
+void SimulationPanel::ShowEntriesForLoop() {
+    const bool adpll = callbacks_.loopConfig().category == LoopCategory::ADPLL;
+    EditSimulnSamp->setVisible(!adpll);
+    stSimulnSamp->setVisible(!adpll);
+    cbSimulFilter->setVisible(!adpll);
 }
 
 void SimulationPanel::cbSimulAddNoiseClick() {
@@ -97,20 +97,14 @@ QLineEdit* SimulationPanel::EditByName(const char* name) const {
 }
 
 void SimulationPanel::ShowRefusal(const SimulRefusal& refusal) {
+    // The rule's edit may be one that is hidden (the noise entries): it is shown first.
+    QLineEdit* edit = refusal.focusEdit ? EditByName(refusal.focusEdit) : nullptr;
+    if (edit)
+        RevealEntry(edit);
     services_.dialogs.MessageBox(QString::fromStdString(refusal.message),
                                  QString::fromStdString(refusal.caption));
-    if (!refusal.focusEdit)
-        return;
-    if (QLineEdit* edit = EditByName(refusal.focusEdit)) {
-        // The rule's edit may be one that is hidden (the noise entries).
-        if (!edit->isVisibleTo(&place_)) {
-            edit->show();
-            if (QLabel* label =
-                    place_.findChild<QLabel*>(QStringLiteral("st") + edit->objectName().mid(4)))
-                label->show();
-        }
+    if (edit)
         FocusAndSelectAll(edit);
-    }
 }
 
 }  // namespace pw

@@ -21,18 +21,18 @@
 namespace pw {
 
 void SimulationPanel::BuildLinearBox() {
-    cbSimulLinear = new QCheckBox(QStringLiteral("Linear theory"), &place_);
-    cbSimulLinear->setObjectName("cbSimulLinear");
-    cbSimulLinear->setFont(ui::ArialBold(13));
-    cbSimulLinear->setChecked(false);
+    linearTheoryCheck = new QCheckBox(QStringLiteral("Linear theory"), &place_);
+    linearTheoryCheck->setObjectName("linearTheoryCheck");
+    linearTheoryCheck->setFont(ui::ArialBold(13));
+    linearTheoryCheck->setChecked(false);
     PlaceLinearBox();
-    connect(cbSimulLinear, &QCheckBox::toggled, this,
+    connect(linearTheoryCheck, &QCheckBox::toggled, this,
             Guarded(services_.dialogs, [this] { cbSimulLinearClick(); }));
 }
 
 void SimulationPanel::PlaceLinearBox() {
-    if (cbSimulLinear)
-        PlaceFrac(cbSimulLinear, place_.width(), place_.height(), 0.5, 0.84, 0.45, 0.06);
+    if (linearTheoryCheck)
+        PlaceFrac(linearTheoryCheck, place_.width(), place_.height(), 0.5, 0.84, 0.45, 0.06);
 }
 
 void SimulationPanel::cbSimulLinearClick() {
@@ -43,7 +43,7 @@ void SimulationPanel::cbSimulLinearClick() {
 void SimulationPanel::ShowLinearTheory() {
     if (!display_)
         return;
-    const bool on = cbSimulLinear->isChecked();
+    const bool on = linearTheoryCheck->isChecked();
     if (on && !display_->HasLinearTheory()) {
         // The record the run read and the engine's own loop: the curve is of the run on
         // screen, not of what the entries say now.

@@ -21,6 +21,8 @@
 namespace pw {
 
 void SimulationPanel::ButtonSimulPrintProtClick() {
+    if (resultsValid_ && PrintChargePumpRun())
+        return;
     if (!resultsValid_ || !display_) {
         services_.dialogs.MessageBox(QString::fromLatin1(kSimulNothingToPrint),
                                      QString::fromLatin1(kSimulNothingToPrintCaption));
@@ -40,6 +42,8 @@ void SimulationPanel::ButtonSimulPrintProtClick() {
 }
 
 void SimulationPanel::ExportSignals() {
+    if (resultsValid_ && ExportChargePumpRun())
+        return;
     if (!resultsValid_ || !display_) {
         services_.dialogs.MessageBox(QString::fromLatin1(kNothingToExport),
                                      QString::fromLatin1(kExportCaption));

@@ -21,6 +21,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "ui/common/AppServices.h"
+#include "ui/sim/ChargePumpRunWorker.h"
 #include "ui/sim/RunWorker.h"
 #include "ui/sim/SimulationPanel.h"
 
@@ -28,6 +29,8 @@ namespace pw {
 
 void SimulationPanel::ButtonSimulRunClick() {
     if (Running())
+        return;
+    if (StartChargePumpRun())
         return;
     PLLParams& p = services_.params;
     // A cancelled or failed run leaves the record as it was before its entries were read.
@@ -64,15 +67,15 @@ SimulEngine& SimulationPanel::Engine() {
 }
 
 bool SimulationPanel::Running() const {
-    return worker_ && worker_->Running();
+    return (worker_ && worker_->Running()) || (cpWorker_ && cpWorker_->Running());
 }
 
 void SimulationPanel::BuildRunControls() {
     progress_ = std::make_unique<RunProgressCover>(
         clientArea_, services_.params, *this, services_.dialogs,
         [this] { ButtonSimulCancelClick(); }, [this] { UpdateRunProgress(); });
-    SimulProgressBar = progress_->Bar();
-    ButtonSimulCancel = progress_->CancelButton();
+    progressBar = progress_->Bar();
+    cancelButton = progress_->CancelButton();
     worker_ = std::make_unique<RunWorker>(
         *this,
         [this](const std::string& text, const char* caption) { ShowRunWarning(text, caption); },
@@ -120,18 +123,23 @@ void SimulationPanel::SetRunning(bool running) {
 void SimulationPanel::UpdateRunProgress() {
     if (!Running())
         return;
-    progress_->ShowProgress(worker_->Progress());
+    progress_->ShowProgress(cpWorker_ && cpWorker_->Running() ? cpWorker_->Progress()
+                                                              : worker_->Progress());
 }
 
 void SimulationPanel::ButtonSimulCancelClick() {
-    if (Running())
+    if (worker_ && worker_->Running())
         worker_->Cancel();
+    if (cpWorker_ && cpWorker_->Running())
+        cpWorker_->Cancel();
 }
 
 void SimulationPanel::CancelRunAndWait() {
     if (!Running())
         return;
     worker_->CancelAndWait();
+    if (cpWorker_)
+        cpWorker_->CancelAndWait();
     recordBeforeRun_.reset();
     lastOutcome_ = RunOutcome::Cancelled;
     SetRunning(false);
@@ -157,6 +165,7 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
         // as a refusal all the same.
         ShowRefusal(*outcome.refusal);
         lastOutcome_ = RunOutcome::Refused;
+        ShowStatus(QStringLiteral("Simulation refused"));
         return;
     }
     if (!outcome.failure.empty()) {
@@ -165,7 +174,10 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
         display_.reset();
         shownRun_ = std::move(run);
         resultsValid_ = false;
+        // The entries show the record again, which is what is stored.
+        LoadFromParams();
         clientArea_.update();
+        ShowStatus(QStringLiteral("Simulation failed"));
         services_.dialogs.MessageBox(QString::fromStdString(shownRun_->outcome.failure),
                                      QString::fromLatin1(kSimulFailedCaption));
         lastOutcome_ = RunOutcome::Failed;
@@ -173,6 +185,9 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
     }
     if (outcome.cancelled) {
         lastOutcome_ = RunOutcome::Cancelled;
+        // The record is the one of the run on screen; the entries show it again rather than
+        // the cancelled run's, which nothing has stored.
+        LoadFromParams();
         clientArea_.update();
         ReportRunEnded(false, RunMeasures{});
         return;
@@ -191,6 +206,11 @@ void SimulationPanel::TakeFinishedRun(std::unique_ptr<RunState> run) {
     CreateDisplay();
     lastOutcome_ = RunOutcome::Done;
     ReportRunEnded(true, Engine().Measures());
+}
+
+void SimulationPanel::ShowStatus(const QString& text) {
+    if (services_.showStatus)
+        services_.showStatus(text);
 }
 
 void SimulationPanel::ReportRunEnded(bool completed, const RunMeasures& measures) {

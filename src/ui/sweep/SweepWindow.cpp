@@ -22,6 +22,8 @@
 #include "core/design/DesignChecks.h"
 #include "core/design/LoopFlags.h"
 #include "core/params/Convert.h"
+#include "core/params/SlotUnits.h"
+#include "core/sim/LockMeter.h"
 #include "paint/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
@@ -29,6 +31,7 @@
 #include "platform/Printer.h"
 #include "ui/common/Guard.h"
 #include "ui/common/PictureExport.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/common/WindowPrint.h"
 
 namespace pw {
@@ -152,8 +155,11 @@ void SweepWindow::BuildControls() {
     label("measureLabel", "Measure", row, 0);
     measureList = new QComboBox(controls);
     measureList->setObjectName(QStringLiteral("measureList"));
+    // The frequency lock time needs a tolerance, which the window does not take.
     for (const BatchMeasureName& m : kBatchMeasures) {
-        measureList->addItem(QString::fromLatin1(m.name));
+        if (m.measure != BatchMeasure::FreqLockTime) {
+            measureList->addItem(QString::fromLatin1(m.name));
+        }
     }
     grid->addWidget(measureList, row++, 1);
     label("runsLabel", "Runs per point", row, 0);
@@ -166,6 +172,13 @@ void SweepWindow::BuildControls() {
     label("seedLabel", "Seed", row, 0);
     seedEdit = MakeEdit(controls, "seedEdit", kDefaultSeed);
     grid->addWidget(seedEdit, row++, 1);
+    // Empty: the detector's own band, as `sweep` without --lock-band.
+    label("lockBandLabel", "Lock band [deg]", row, 0);
+    lockBandEdit = MakeEdit(controls, "lockBandEdit", "");
+    lockBandEdit->setToolTip(QStringLiteral(
+        "Degrees either side of the settled phase error that count as lock; empty: the "
+        "detector's default"));
+    grid->addWidget(lockBandEdit, row++, 1);
 
     runButton = MakeButton(controls, "runButton", "Run");
     cancelButton = MakeButton(controls, "cancelButton", "Cancel");
@@ -178,6 +191,9 @@ void SweepWindow::BuildControls() {
     statusLabel = new QLabel(controls);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setWordWrap(true);
+    // Room for the runs, the time left or the points without a value, over three lines.
+    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    statusLabel->setMinimumHeight(3 * statusLabel->fontMetrics().lineSpacing());
     grid->addWidget(statusLabel, row++, 0, 1, 2);
     printButton = MakeButton(controls, "printButton", "Print");
     exportButton = MakeButton(controls, "exportButton", "Export...");
@@ -210,6 +226,12 @@ void SweepWindow::BuildControls() {
     // The window has no Help button; F1 opens the sweeps' topic.
     OnHelpKey(this, "SweepHelpShortcut", services_.dialogs,
               [this] { services_.help.ShowTopic(QStringLiteral("SweepsAndMonteCarlo")); });
+    // The keys of the other plotting windows: Escape as Done, Ctrl+P as Print, Return in an
+    // entry as Run.
+    AddLeaveAndPrintKeys(
+        *this, services_.dialogs, "escapeShortcut", "printShortcut", [this] { CloseWindow(); },
+        [this] { PrintPlot(); });
+    SetDefaultButton(*this, *runButton);
 }
 
 void SweepWindow::Open() {
@@ -289,6 +311,18 @@ std::optional<SweepPlan> SweepWindow::ReadSweepEntries() {
         return std::nullopt;
     }
     plan.seed = *seed;
+    const std::string band = lockBandEdit->text().trimmed().toStdString();
+    if (!band.empty()) {
+        const std::optional<double> b = ParseLockBand(band);
+        if (!b) {
+            Refuse(lockBandEdit,
+                   QString::fromStdString("Lock band: \"" + ShownText(band) +
+                                          "\" is not a band: give the degrees either side of the "
+                                          "settled phase error, a number above 0 and at most 180"));
+            return std::nullopt;
+        }
+        plan.lockBand = *b;
+    }
     plan.noise = noiseCheck->isChecked();
     if (plan.TotalRuns() > kGridMaxRuns) {
         Refuse(runsEdit,
@@ -434,9 +468,20 @@ void SweepWindow::Finish() {
     }
     SetRunning(false);
     progressBar->setValue(static_cast<int>(std::min<std::size_t>(rows_.size(), INT32_MAX)));
-    statusLabel->setText(
+    QString status =
         cancelled_ ? QStringLiteral("Cancelled after %1 of %2 runs").arg(rows_.size()).arg(total_)
-                   : QStringLiteral("%1 runs done").arg(rows_.size()));
+                   : QStringLiteral("%1 runs done").arg(rows_.size());
+    // Points without a value are marked on the plot; the line says how many this sweep has.
+    if (plan_ && !plan_->measures.empty()) {
+        const SweepPointCount n =
+            CountSweepPoints(BuildSweepCurves(*plan_, rows_, plan_->measures.front()));
+        if (n.withoutValue > 0)
+            status += QStringLiteral("; %1 of %2 points without a %3 (x on the plot)")
+                          .arg(n.withoutValue)
+                          .arg(n.points)
+                          .arg(QString::fromLatin1(BatchMeasureText(plan_->measures.front())));
+    }
+    statusLabel->setText(status);
     plotView_->update();
 }
 
@@ -509,6 +554,8 @@ SweepPlotInput SweepWindow::PlotInput() const {
     in.key1 = plan_->keyNames.front();
     in.key2 = plan_->keyNames.size() > 1 ? plan_->keyNames[1] : std::string();
     in.measure = BatchMeasureText(plan_->measures.front());
+    in.key1Unit = SlotUnit(SimulKeySlot(in.key1));
+    in.measureUnit = BatchMeasureUnit(plan_->measures.front());
     in.band = plan_->runs > 1;
     return in;
 }

@@ -92,6 +92,7 @@ class SweepWindow : public QWidget {
     QCheckBox* noiseCheck = nullptr;
     QCheckBox* keepCurvesCheck = nullptr;
     QLineEdit* seedEdit = nullptr;
+    QLineEdit* lockBandEdit = nullptr;
     QPushButton* runButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QPushButton* printButton = nullptr;

@@ -84,19 +84,6 @@ TEST(ESeriesTest, RoundPartsTakesEachKindFromItsSeries) {
     EXPECT_TRUE(f.lock.seconds) << f.lock.error;
 }
 
-TEST(ChargePumpToleranceTest, NearestRankPercentiles) {
-    std::vector<double> ten;
-    for (int i = 1; i <= 10; ++i)
-        ten.push_back(i);
-    EXPECT_EQ(NearestRank(ten, 5), 1.0);
-    EXPECT_EQ(NearestRank(ten, 50), 5.0);
-    EXPECT_EQ(NearestRank(ten, 95), 10.0);
-    EXPECT_EQ(NearestRank(ten, 0), 1.0);
-    EXPECT_EQ(UnitDeviate(0), 0.0);
-    EXPECT_LT(UnitDeviate(~std::uint64_t{0}), 1.0);
-    EXPECT_EQ(UnitDeviate(std::uint64_t{1} << 63), 0.5);
-}
-
 class ToleranceTest : public ::testing::TestWithParam<int> {};
 
 // The corners bracket every draw and the nominal; a seed repeats its draws, another moves them;

@@ -180,7 +180,7 @@ TEST_F(DetectorBench, PfdOutputIsProportionalToThePhaseError) {
     }
 }
 
-TEST_F(DetectorBench, EdgeJustBeyondTheSampleEndIsTakenNow) {
+TEST_F(DetectorBench, EdgeBelongsToTheSampleItFallsIn) {
     CleanTable(false, 1);
     std::vector<float> none(9, -1.0f);
     run.RefTable = none.data();
@@ -188,7 +188,8 @@ TEST_F(DetectorBench, EdgeJustBeyondTheSampleEndIsTakenNow) {
         double beyond;  // how far the edge lies past Theta2End, rad
         bool resetNow;
     };
-    for (const Case& c : {Case{0.005, true}, Case{0.007, false}}) {
+    for (const Case& c : {Case{-0.005, true}, Case{0.0, true}, Case{1e-6, false},
+                          Case{0.005, false}, Case{0.007, false}}) {
         PD_JK d(&p, &setup);
         d.Attach(run);
         d.State = 1;
@@ -201,6 +202,37 @@ TEST_F(DetectorBench, EdgeJustBeyondTheSampleEndIsTakenNow) {
         // Never behind the first edge above the sample end.
         EXPECT_GE(d.NextOscEdge, 2.0 * M_PI * (std::floor(s.Theta2End / (2 * M_PI)) + 1) - 1e-9);
         EXPECT_DOUBLE_EQ(d.NextOscEdge, c.resetNow ? 4.0 * M_PI : 2.0 * M_PI);
+    }
+}
+
+TEST_F(DetectorBench, PfdEdgeJustAfterTheReferenceGivesAShortUpPulseInItsOwnSample) {
+    // The oscillator's rising edge a little after the period's end, where the reference rises:
+    // in lock with a small lag. The last sample of the period has no pulse, the first of the
+    // next one UP for the lag, and neither on-time is ever negative.
+    CleanTable(false, 2);
+    for (double lag : {1e-5, 1e-3, 0.005, 0.05}) {
+        PD_PFD d(&p, &setup);
+        d.Attach(run);
+        d.Init();
+        d.State = 0;
+        d.NextOscEdge = 2.0 * M_PI;
+        const double perSample = 2.0 * M_PI / p.SimulnSamp;
+        double upTime = 0.0;
+        // Samples 4 and 5: the last of period 0 and the first of period 1.
+        for (std::uint32_t k = 4; k <= 5; ++k) {
+            s.AtStep(k, p.SimulnSamp);
+            s.Theta2Start = perSample * (k - 1) - lag;
+            s.Theta2End = s.Theta2Start + perSample;
+            d.Step(s);
+            EXPECT_GE(s.PFDUpTime, 0.0f) << lag;
+            EXPECT_EQ(s.PFDDownTime, 0.0f) << lag;
+            if (k == 4) {
+                EXPECT_EQ(s.PFDUpTime, 0.0f) << lag;
+            }
+            upTime += s.PFDUpTime;
+        }
+        EXPECT_NEAR(upTime, lag / (2.0 * M_PI), 1e-6) << lag;
+        EXPECT_EQ(d.State, 0) << lag;
     }
 }
 

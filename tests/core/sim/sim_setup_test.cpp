@@ -315,9 +315,21 @@ TEST_P(StartPhase, OscillatorStartsWhereTheDetectorNeedsIt) {
     SimulOptions o;
     o.phiStep = c.phiStep;
     engine.SetUpRun(Config(c.cat, 2, LoopFilterType::PassiveLL, OscillatorType::VCO, c.det), o);
-    EXPECT_NEAR(engine.State().sampled.Theta2Start, c.theta, 2e-6);
-    const SampledSignals& s = engine.State().sampled;
     const double f1 = c.phiStep ? p.Simulf0 : p.Simulf0 + p.Simuldf;
+    // The JK flip-flop's square wave at rest reaches the VCO through the passive filter's
+    // high-frequency gain Tau2 / (Tau1 + Tau2) and speeds it up over the high half-period; all
+    // samples of that half but the first (at the centre frequency) add to the phase, so the
+    // oscillator starts that much behind its edge half a period later. (The sampled filter's
+    // first-sample gain lies a few per cent above Tau2 / (Tau1 + Tau2) at four samples.)
+    double lead = 0.0;
+    if (c.det == DPLLDetector::JK && c.cat == LoopCategory::DPLL) {
+        const double fInf = p.Tau2 / (p.Tau1 + p.Tau2);
+        const double n = p.SimulnSamp;
+        lead = fInf * (p.PDSatP - SupplyMid(p)) * p.K0 * (n / 2.0 - 1.0) / (n * f1);
+        EXPECT_GT(lead, 0.03);
+    }
+    EXPECT_NEAR(engine.State().sampled.Theta2Start, c.theta - lead, 2e-6 + 0.03 * lead);
+    const SampledSignals& s = engine.State().sampled;
     EXPECT_NEAR(s.Theta2End - s.Theta2Start, 2.0 * 3.14159 * p.Simulf0 / (4.0 * f1), 1e-5);
 }
 

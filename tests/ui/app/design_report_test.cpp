@@ -179,7 +179,7 @@ TEST_F(DesignReport, AfterCalculateHoldsTheSchematicsValuesAndTheLoopAsBuilt) {
         EXPECT_TRUE(HasLine(p3, row.designator + ": " + row.value + " " + row.unit))
             << row.designator << "\n"
             << p3;
-    const QTableWidget* table = schematic->tblSchemaAsBuilt;
+    const QTableWidget* table = schematic->asBuiltTable;
     ASSERT_GT(table->rowCount(), 0);
     for (int r = 0; r < table->rowCount(); ++r) {
         std::string line;

@@ -76,7 +76,10 @@ TEST_F(MainWindowTest, LayoutOnA1024By768Screen) {
     EXPECT_FALSE(Shown(window->optionsPanel));
     EXPECT_FALSE(Shown(window->aboutPanel));
     EXPECT_FALSE(Shown(window->timeScrollBar));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Phasewright"));
+    // The title names the parameter file and the program.
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("PARAMS.TXT (")))
+        << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(") - Phasewright")));
 }
 
 TEST_F(MainWindowTest, OptionsPanelControlsAreLaidOutFromThePanelSize) {
@@ -110,10 +113,31 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
         ASSERT_TRUE(title.startsWith('&')) << title.toStdString();
         mnemonics += title.at(1);
         captions << QString(title).remove('&');
-        for (QAction* item : menu->menu()->actions())
-            captions << "  " + item->text();
+        // Every item of a menu has its own letter too, so that the keyboard reaches it.
+        QString itemLetters;
+        for (QAction* item : menu->menu()->actions()) {
+            const QString text = item->text();
+            captions << "  " + QString(text).remove('&');
+            if (item->isSeparator())
+                continue;
+            const qsizetype amp = text.indexOf('&');
+            ASSERT_GE(amp, 0) << "no mnemonic: " << text.toStdString();
+            ASSERT_LT(amp + 1, text.size());
+            const QChar letter = text.at(amp + 1).toLower();
+            EXPECT_FALSE(itemLetters.contains(letter))
+                << "two items of " << title.toStdString() << " share "
+                << QString(letter).toStdString();
+            itemLetters += letter;
+        }
     }
-    EXPECT_EQ(captions, (QStringList{"Config",
+    EXPECT_EQ(captions, (QStringList{"File",
+                                     "  New",
+                                     "  Open...",
+                                     "  Save",
+                                     "  Save As...",
+                                     "  ",
+                                     "  Recent Files",
+                                     "Config",
                                      "  Setup PLL",
                                      "  Charge-pump PLL...",
                                      "  Show StartLogo",
@@ -134,7 +158,7 @@ TEST_F(MainWindowTest, MenuHasEveryCommand) {
                                      "  Set Default Colors",
                                      "Exit",
                                      "  Quit"}));
-    EXPECT_EQ(mnemonics, QStringLiteral("CDSHOE")) << "mnemonics must differ";
+    EXPECT_EQ(mnemonics, QStringLiteral("FCDSHOE")) << "mnemonics must differ";
 }
 
 TEST_F(MainWindowTest, AboutStaysOverOtherPanelsUntilOk) {

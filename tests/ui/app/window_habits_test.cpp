@@ -450,7 +450,7 @@ TEST_F(WindowHabits, TheStatusBarSaysHowARunEnded) {
     SetEdit(window->simulationArea, "EditSimulT", "20");
     Click(window->simulationArea, "ButtonSimulRun");
     ASSERT_TRUE(panel->Running());
-    Click(window.get(), "ButtonSimulCancel");
+    Click(window->clientArea, "cancelButton");
     panel->WaitForRunEnd();
     ASSERT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Cancelled);
     EXPECT_EQ(window->statusLine->currentMessage(), QStringLiteral("Simulation cancelled"));

@@ -1,10 +1,13 @@
-// The window settings file beside PARAMS.TXT: a geometry comes back as stored, a missing or
-// damaged file or value gives nothing, and a stored place is kept on the available screen.
+// The window settings file in the user's configuration folder: a geometry comes back as stored,
+// a missing or damaged file or value gives nothing, a stored place is kept on the available
+// screen, and the file an earlier version kept beside PARAMS.TXT is taken over once.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <functional>
@@ -23,19 +26,41 @@
 namespace pw::test {
 namespace {
 
-std::filesystem::path WriteText(const ScratchDir& dir, const QByteArray& text) {
-    const QString path = dir.File("Phasewright.ini");
+std::filesystem::path WriteText(const std::filesystem::path& file, const QByteArray& text) {
+    const QString path = QString::fromStdString(file.string());
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
     f.close();
-    return path.toStdString();
+    return file;
+}
+std::filesystem::path WriteText(const ScratchDir& dir, const QByteArray& text) {
+    return WriteText(dir.File("Phasewright.ini").toStdString(), text);
 }
 
-TEST(WindowSettings, LiesBesideTheParameterFile) {
-    EXPECT_EQ(WindowSettingsFile("/some/folder/PARAMS.TXT"),
+TEST(WindowSettings, LiesInTheUserConfigurationFolder) {
+    ScratchDir dir;
+    EXPECT_EQ(WindowSettingsFile(), std::filesystem::path(dir.ConfigHome().toStdString()) /
+                                        "Phasewright" / "Phasewright.ini");
+    EXPECT_EQ(OldWindowSettingsFile("/some/folder/PARAMS.TXT"),
               std::filesystem::path("/some/folder/Phasewright.ini"));
-    EXPECT_EQ(WindowSettingsFile("PARAMS.TXT"), std::filesystem::path("Phasewright.ini"));
+    EXPECT_EQ(OldWindowSettingsFile("PARAMS.TXT"), std::filesystem::path("Phasewright.ini"));
+}
+
+TEST(WindowSettings, TheOldFileIsTakenOverOnceAndLeftAsItIs) {
+    ScratchDir dir;
+    const std::filesystem::path old =
+        WriteText(dir, "[MainWindow]\nx=1\ny=2\nwidth=300\nheight=200\n");
+    const std::filesystem::path file = WindowSettingsFile();
+    EXPECT_FALSE(AdoptOldWindowSettings(dir.File("none.ini").toStdString(), file)) << "no old file";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_TRUE(AdoptOldWindowSettings(old, file));
+    EXPECT_EQ(LoadWindowGeometry(file, "MainWindow"), QRect(1, 2, 300, 200));
+    EXPECT_EQ(LoadWindowGeometry(old, "MainWindow"), QRect(1, 2, 300, 200)) << "left as it is";
+    ASSERT_TRUE(SaveWindowGeometry(file, "MainWindow", QRect(5, 6, 400, 300)));
+    EXPECT_FALSE(AdoptOldWindowSettings(old, file)) << "once: the new file is the one kept";
+    EXPECT_EQ(LoadWindowGeometry(file, "MainWindow"), QRect(5, 6, 400, 300));
 }
 
 TEST(WindowSettings, GeometryRoundTripsPerGroup) {
@@ -89,11 +114,27 @@ TEST(WindowSettings, ClampKeepsTheWindowOnTheScreen) {
 
 using MainWindowGeometry = MainWindowFixture;
 
+TEST_F(MainWindowGeometry, APlaceKeptBesideTheParameterFileIsTakenOverAtTheFirstStart) {
+    window.reset();
+    std::filesystem::remove(WindowSettingsFile());
+    // What an earlier version left in the working folder.
+    WriteText(dir, "[MainWindow]\nx=20\ny=30\nwidth=640\nheight=480\n");
+    Create();
+    EXPECT_EQ(window->size(), QSize(640, 480));
+    EXPECT_EQ(LoadWindowGeometry(window->SettingsFile(), "MainWindow"), QRect(20, 30, 640, 480));
+    // From now on the configuration folder's file is the one read.
+    window.reset();
+    WriteText(dir, "[MainWindow]\nx=20\ny=30\nwidth=500\nheight=400\n");
+    Create();
+    EXPECT_EQ(window->size(), QSize(640, 480));
+}
+
 // The frame comes back where it was, start after start: the window once moved by its frame's
 // width and height at every start (the platform of the tests frames windows too).
 TEST_F(MainWindowGeometry, ClosingKeepsTheFrameWhereItWasStartAfterStart) {
     const std::filesystem::path file = window->SettingsFile();
-    EXPECT_EQ(file.parent_path(), ParamsPath().parent_path());
+    EXPECT_EQ(file, WindowSettingsFile()) << "the user's configuration folder";
+    EXPECT_NE(file.parent_path(), ParamsPath().parent_path()) << "never beside the design";
     window->show();
     window->move(30, 40);
     window->resize(700, 500);
@@ -164,7 +205,7 @@ TEST_F(MainWindowGeometry, ARestoredFrameIsKeptOnTheScreen) {
 TEST_F(MainWindowGeometry, ADamagedFileStartsAtTheDefaultPlace) {
     const QSize defaultSize = window->size();
     window.reset();
-    WriteText(dir, "[MainWindow]\nx=zz\ny=1\nwidth=5\nheight=\n");
+    WriteText(WindowSettingsFile(), "[MainWindow]\nx=zz\ny=1\nwidth=5\nheight=\n");
     Create();
     EXPECT_EQ(window->size(), defaultSize);
     EXPECT_TRUE(dialogs.messages.empty());
@@ -238,7 +279,7 @@ TEST_F(SecondaryGeometry, StoredPlaceIsKeptOnTheScreenAndADamagedOneIgnored) {
     }
     window.reset();
     const QRect screenArea = screen.AvailableGeometry();
-    WriteText(dir,
+    WriteText(WindowSettingsFile(),
               "[BodeWindow]\nx=5000\ny=-4000\nwidth=90000\nheight=600\n"
               "[SchematicWindow]\nx=12\ny=zz\nwidth=700\nheight=500\n");
     Create();
@@ -263,7 +304,7 @@ TEST_F(SecondaryGeometry, StoredPlaceIsKeptOnTheScreenAndADamagedOneIgnored) {
 
 TEST_F(SecondaryGeometry, AStoredSizeBelowTheWindowsMinimumIsRaisedToIt) {
     window.reset();
-    WriteText(dir, "[BodeWindow]\nx=0\ny=0\nwidth=250\nheight=160\n");
+    WriteText(WindowSettingsFile(), "[BodeWindow]\nx=0\ny=0\nwidth=250\nheight=160\n");
     Create();
     QWidget* bode = Find(SecondaryWindows()[0]);
     SecondaryWindows()[0].open(bode);

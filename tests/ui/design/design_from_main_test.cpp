@@ -4,11 +4,15 @@
 
 #include <QDialog>
 #include <QRadioButton>
+#include <QStatusBar>
 
 #include <memory>
 #include <vector>
 
 #include "../TestHelpers.h"
+#include "core/design/FilterDesign.h"
+#include "core/design/LoopModel.h"
+#include "core/params/ParamFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
 #include "ui/app/MainWindow.h"
@@ -73,6 +77,35 @@ TEST_F(DesignFromMain, EditsLeftAtAnEarlierOpeningAreReplacedByTheStoredTexts) {
     mainWindow->PLLDesign1Click();
     EXPECT_EQ(EditText(designDialog, "EditFiltDesignTau1"),
               QString::fromLatin1(mainWindow->Params().ParamTexts[SlotTau1]));
+}
+
+// The status line after the dialog says the f3db of the design as stored: the constants as
+// Done stored them, read back from the file as the next start and the command line read them,
+// also when a constant was typed by hand after the design.
+TEST_F(DesignFromMain, TheStatusLineGivesTheF3dbOfTheStoredDesign) {
+    for (const char* typedTau2 : {static_cast<const char*>(nullptr), "0.0003"}) {
+        SCOPED_TRACE(typedTau2 ? typedTau2 : "as designed");
+        onShow = [&](QDialog&) {
+            SetEdit(designDialog, "EditFiltDesignLDPLLf3db", "3000.5");
+            Click(designDialog, "ButtonFiltDesignCalcFilterParams");
+            if (typedTau2)
+                SetEdit(designDialog, "EditFiltDesignTau2", typedTau2);
+            Click(designDialog, "ButtonFiltDesignLDPLLDone");
+        };
+        mainWindow->PLLDesign1Click();
+        ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+        const std::filesystem::path file = dir.File("stored.txt").toStdString();
+        ASSERT_FALSE(SaveParams(mainWindow->Params(), file));
+        PLLParams back = ZeroParams();
+        ASSERT_FALSE(LoadParams(back, true, file).error);
+        const LoopConfig config = LoopConfigFromFlags(back);
+        LoopModel model = LoadLoopModel(back, config);
+        const FrequencyParamsResult stored =
+            CalcFrequencyParams(model, back, config, PoleChoiceFromFlags(back));
+        ASSERT_TRUE(stored.ok);
+        EXPECT_EQ(mainWindow->statusLine->currentMessage().toStdString(),
+                  "Design: f3db = " + stored.f3dbText + " Hz");
+    }
 }
 
 TEST_F(DesignFromMain, RejectedDialogIsShownOnceMore) {

@@ -1,6 +1,8 @@
 // The filter design dialog as a user drives it: what each configuration shows, how entries are
 // read and checked, what the calculation buttons write into the entries.
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +25,10 @@
 #include "core/design/DesignChecks.h"
 #include "core/design/DesignSummary.h"
 #include "core/design/FilterConstants.h"
+#include "core/design/FilterDesign.h"
+#include "core/design/LoopModel.h"
+#include "core/params/NumberFormat.h"
+#include "core/params/ParamFile.h"
 
 namespace pw::test {
 namespace {
@@ -158,11 +164,88 @@ TEST_F(DesignDialog, CalcFilterParamsDesignsTheDefaultLoop) {
     EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignTau1"), "0.000515000");
     EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignTau2"), "0.000125000");
     EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignKa"), "1.00");
+    // The figures of the constants as the entries show (and store) them, as `design` gives
+    // them for that record; the unrounded design's zeta would be 0.944.
     EXPECT_EQ(Caption(designDialog.get(), "StaticText3"), "76.5");
-    EXPECT_EQ(Caption(designDialog.get(), "StaticText6"), "0.944");
+    EXPECT_EQ(Caption(designDialog.get(), "StaticText6"), "0.946");
     // The wanted f3db stays as typed.
     EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignLDPLLf3db"), "5000");
 }
+
+// What "Calc filter params" shows is the design as stored: the constants rounded to the digits
+// of their entries, as Done stores them and a later start (or the command line) reads them
+// from the file. The figures of the unrounded design differ, and are not shown.
+struct StoredDesignCase {
+    const char* name;
+    int order;
+    LoopFilterType filter;
+    const char* f3db;
+};
+
+void PrintTo(const StoredDesignCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DesignShowsWhatIsStored : public DesignWindows,
+                                public ::testing::WithParamInterface<StoredDesignCase> {};
+
+TEST_P(DesignShowsWhatIsStored, FiguresAndF3dbAreThoseOfTheRoundedConstants) {
+    const StoredDesignCase& c = GetParam();
+    config.order = c.order;
+    config.filter = c.filter;
+    Create();
+    Open();
+    SetEdit(designDialog.get(), "EditFiltDesignLDPLLf3db", c.f3db);
+    // The unrounded design, as the search leaves it.
+    PLLParams unroundedRecord = params;
+    LoopModel unroundedModel = LoadLoopModel(unroundedRecord, config);
+    SetSlotText(unroundedRecord, Slotf3db, c.f3db);
+    unroundedRecord.f3db = static_cast<float>(std::atof(c.f3db));
+    const PoleChoice poles = designDialog->CurrentPoleChoice();
+    const FilterParamsResult unrounded =
+        CalcFilterParams(unroundedModel, unroundedRecord, config, poles);
+    ASSERT_EQ(unrounded.outcome, FilterDesignOutcome::Designed);
+
+    Click(designDialog.get(), "ButtonFiltDesignCalcFilterParams");
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    Click(designDialog.get(), "ButtonFiltDesignLDPLLDone");
+
+    // The record through the file, as the next start reads it.
+    ScratchDir dir;
+    const std::filesystem::path file = dir.File("PARAMS.TXT").toStdString();
+    ASSERT_FALSE(SaveParams(params, file));
+    PLLParams back = ZeroParams();
+    ASSERT_FALSE(LoadParams(back, true, file).error);
+    LoopModel model = LoadLoopModel(back, config);
+    const FrequencyParamsResult stored = CalcFrequencyParams(model, back, config, poles);
+    ASSERT_TRUE(stored.ok) << stored.error;
+    EXPECT_NE(stored.f3dbText, FormatGeneral(unrounded.achievedF3db, 6))
+        << "the case must tell the rounded design from the unrounded one";
+
+    EXPECT_EQ(Caption(designDialog.get(), "storedDesignNote").toStdString(),
+              "As shown and stored: f3db = " + stored.f3dbText + " Hz");
+    EXPECT_TRUE(Shown(designDialog.get(), "storedDesignNote"));
+    EXPECT_EQ(Caption(designDialog.get(), "StaticText3").toStdString(),
+              stored.figures.phaseMarginText);
+    EXPECT_EQ(Caption(designDialog.get(), "StaticText6").toStdString(),
+              stored.figures.zetaLoopText);
+    EXPECT_EQ(EditText(designDialog.get(), "EditFiltDesignLDPLLf3db"), c.f3db) << "as wanted";
+
+    // A constant typed afterwards is no longer the one the note speaks of.
+    QLineEdit* tau2 = Find<QLineEdit>(designDialog.get(), "EditFiltDesignTau2");
+    const QString before = tau2->text();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(tau2, &typed);
+    ASSERT_NE(tau2->text(), before);
+    EXPECT_FALSE(Shown(designDialog.get(), "storedDesignNote"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, DesignShowsWhatIsStored,
+    ::testing::Values(StoredDesignCase{"PassiveOrder2", 2, LoopFilterType::PassiveLL, "3000.5"},
+                      StoredDesignCase{"ActivePIOrder3", 3, LoopFilterType::ActivePI, "4321"},
+                      StoredDesignCase{"ActiveLLOrder4", 4, LoopFilterType::ActiveLL, "1234.5"}),
+    ::testing::PrintToStringParamName());
 
 // Calc filter params writes each constant into its own entry: an order-5 active PI design with
 // the complex pole pair (the default choice) computes Tau1 to Tau3, fs and zeta and keeps the
@@ -566,16 +649,18 @@ TEST_F(DesignDialog, AcquisitionSummaryLinesOfAnEstimate) {
     e.holdUp = 20000.0;
     e.holdDown = 15000.0;
     e.holdLimit = "VCO";
-    e.lockIn = AcquisitionFigure{true, 1234.5, "", true};
-    e.lockInTime = AcquisitionFigure{true, 0.00025, "", true};
-    e.pullIn = AcquisitionFigure{false, 0.0, "active PI filter", true};
-    e.pullInTime = AcquisitionFigure{false, 0.0, "no pull-in limit", false};
+    // Each figure says in brackets which approximation it comes from, where it has one.
+    e.holdBasis = "static";
+    e.lockIn = AcquisitionFigure{true, 1234.5, "", true, "one beat"};
+    e.lockInTime = AcquisitionFigure{true, 0.00025, "", true, ""};
+    e.pullIn = AcquisitionFigure{false, 0.0, "active PI filter", true, ""};
+    e.pullInTime = AcquisitionFigure{false, 0.0, "no pull-in limit", false, ""};
     e.offset = 2000.0;
     e.offsetRegion = "pull-in";
     EXPECT_EQ(AcquisitionSummaryText(e),
               "acquisition:\r\n"
-              "  hold range: -15000 Hz .. +20000 Hz (set by the VCO)\r\n"
-              "  lock-in range: +-1234.5 Hz\r\n"
+              "  hold range: -15000 Hz .. +20000 Hz (set by the VCO) [static]\r\n"
+              "  lock-in range: +-1234.5 Hz [one beat]\r\n"
               "  lock-in time: 0.00025 s\r\n"
               "  pull-in range: unbounded (active PI filter)\r\n"
               "  pull-in time for df = 2000 Hz: not applicable (no pull-in limit) (pull-in)\r\n");
@@ -585,8 +670,8 @@ TEST_F(DesignDialog, AcquisitionSummaryLinesOfAnEstimate) {
         "acquisition (dominant second-order approximation from the designed wn and zeta):\r\n");
     // A range that does not apply has no sign in front of its reason (the ADPLL's lock-in
     // range once read "+-not applicable (...)").
-    e.lockIn = AcquisitionFigure{false, 0.0, "estimated by the hold range only", false};
-    e.pullIn = AcquisitionFigure{true, 5000.0, "", true};
+    e.lockIn = AcquisitionFigure{false, 0.0, "estimated by the hold range only", false, ""};
+    e.pullIn = AcquisitionFigure{true, 5000.0, "", true, ""};
     const std::string text = AcquisitionSummaryText(e);
     EXPECT_NE(text.find("  lock-in range: not applicable (estimated by the hold range only)\r\n"),
               std::string::npos)

@@ -355,7 +355,7 @@ TEST(NoiseWindowMenu, DesignMenuOpensThePhaseNoiseWindow) {
     MainWindow main(dialogs, screen, dir.File("PARAMS.TXT").toStdString());
     auto* action = main.findChild<QAction*>("phaseNoiseAction");
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->text(), "Phase noise...");
+    EXPECT_EQ(action->text(), "Phase &noise...");
     action->trigger();
     auto* w = main.findChild<NoiseWindow*>();
     ASSERT_NE(w, nullptr);

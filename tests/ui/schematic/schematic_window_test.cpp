@@ -150,7 +150,7 @@ TEST_F(SchematicWindow, CalculateShowsTheLoopAsBuilt) {
         config.filter = c.filter;
         StorePoleChoiceFlags(params, c.poles);
         OpenSchematic();
-        auto* table = Find<QTableWidget>(schematicWindow, "tblSchemaAsBuilt");
+        auto* table = Find<QTableWidget>(schematicWindow, "asBuiltTable");
         EXPECT_FALSE(table->isVisibleTo(schematicWindow));
         Click(schematicWindow, "ButtonSchemaCalculate");
         ASSERT_TRUE(schematicWindow->AsBuilt().has_value());

@@ -101,7 +101,7 @@ TEST(PlotCursorTest, ReadoutTextIsInTheAxesUnitsWithDashesForNonNumbers) {
 
 class SimulCursorTest : public SimulFixture {
   protected:
-    QLabel* Readout() { return Find<QLabel>(window.get(), "SimulCursorReadout"); }
+    QLabel* Readout() { return Find<QLabel>(window->clientArea, "cursorReadout"); }
     void MoveTo(int x, int y) {
         QMouseEvent move(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);

@@ -188,7 +188,7 @@ TEST(PlotMarkerTest, ReadoutShowsOneMarkerOrTheDifferenceBetweenBoth) {
 class PlotMouseTest : public SimulFixture {
   protected:
     QWidget* Area() { return window->clientArea; }
-    QLabel* Readout() { return Find<QLabel>(window.get(), "SimulCursorReadout"); }
+    QLabel* Readout() { return Find<QLabel>(window->clientArea, "cursorReadout"); }
     void Send(QEvent& e) { QApplication::sendEvent(Area(), &e); }
     void Move(int x, int y, Qt::MouseButtons buttons = Qt::NoButton) {
         QMouseEvent e(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton, buttons,

@@ -26,6 +26,7 @@
 
 #include "../ScreenshotSupport.h"
 #include "../TestHelpers.h"
+#include "core/chargepump/ChargePumpFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
@@ -112,6 +113,20 @@ TEST_F(SimScreenshots, DpllPfdPhaseStepWithNoise) {
     Save("sim-dpll-pfd-phistep-noise.png");
 }
 
+// The charge-pump loop of order 3 after a one-channel jump, with 1 nA of leakage and 2 %
+// mismatch: its four signals, the linear theory of the designed loop, the measures and spurs.
+TEST_F(SimScreenshots, ChargePumpJump) {
+    ChargePumpRecord r = DefaultChargePumpRecord();
+    r.selected = true;
+    r.settings.leakageA = 1e-9;
+    r.settings.mismatchPercent = 2.0;
+    ASSERT_FALSE(SaveChargePumpFile(r, dir.File("PARAMS.TXT").toStdString()));
+    window->RunSimulation1Click();
+    panel->linearTheoryCheck->setChecked(true);
+    RunPanel();
+    Save("sim-chargepump-jump.png");
+}
+
 TEST_F(SimScreenshots, AdpllFrequencyStep) {
     window->Config()->rbConfigADPLL->setChecked(true);
     Design();
@@ -145,7 +160,7 @@ TEST_F(SimScreenshots, LinearTheoryOverlay) {
     c.rbConfigDPLLExor->setChecked(true);
     Design();
     window->RunSimulation1Click();
-    panel->cbSimulLinear->setChecked(true);
+    panel->linearTheoryCheck->setChecked(true);
     QPixmap shots[2];
     const char* steps[2] = {"200", "30000"};
     for (int i = 0; i < 2; ++i) {

@@ -214,7 +214,7 @@ TEST_F(SimulationPanelAlone, LinearTheoryIsDrawnOnlyWhileItsBoxIsChecked) {
         config.category = category;
         place->show();
         panel->PreparePanel();
-        auto* box = Find<QCheckBox>(place, "cbSimulLinear");
+        auto* box = Find<QCheckBox>(place, "linearTheoryCheck");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->parentWidget(), place);
         box->setChecked(false);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 
 #include <cmath>
 
@@ -138,6 +139,25 @@ TEST_F(SimulPanelTest, OpeningForAnADPLLHidesNSampAndFilter) {
     EXPECT_FALSE(Shown(window.get(), "EditSimulnSamp"));
     EXPECT_FALSE(Shown(window.get(), "stSimulnSamp"));
     EXPECT_FALSE(Shown(panel->cbSimulFilter));
+}
+
+// The configuration changed through "Setup PLL" while the panel is open: the panel shows the
+// entries of the new configuration at once, not those of the one it was opened with.
+TEST_F(SimulPanelTest, AConfigurationChangedWhileThePanelIsOpenShowsItsEntries) {
+    Configure(Loop::LPLL);
+    Open();
+    ASSERT_TRUE(Shown(window.get(), "EditSimulnSamp"));
+    for (const bool adpll : {true, false}) {
+        SCOPED_TRACE(adpll ? "to the ADPLL" : "back to the LPLL");
+        onModal = [&](QDialog&) {
+            (adpll ? window->Config()->rbConfigADPLL : window->Config()->rbConfigLPLL)
+                ->setChecked(true);
+        };
+        window->SetupPLL1Click();
+        EXPECT_EQ(Shown(window.get(), "EditSimulnSamp"), !adpll);
+        EXPECT_EQ(Shown(window.get(), "stSimulnSamp"), !adpll);
+        EXPECT_EQ(Shown(panel->cbSimulFilter), !adpll);
+    }
 }
 
 TEST_F(SimulPanelTest, ADPLLIgnoresAnInvalidHiddenNSamp) {
@@ -330,7 +350,7 @@ TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
     bool progressShownAtWarning = false;
     Qt::CursorShape cursorAtWarning = Qt::BusyCursor;
     dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
-        QWidget* progress = window->findChild<QWidget*>(QStringLiteral("SimulProgress"));
+        QWidget* progress = window->findChild<QWidget*>(QStringLiteral("progressCover"));
         progressShownAtWarning = progress && progress->isVisibleTo(window.get());
         cursorAtWarning = screen.Cursor();
     };
@@ -351,7 +371,7 @@ TEST_F(SimulPanelTest, RunOrderProgressThenWarningThenWaitCursorDuringTheLoop) {
     EXPECT_EQ(screen.Cursor(), Qt::ArrowCursor);
     EXPECT_EQ(panel->SavedCursor(), Qt::ArrowCursor);
     EXPECT_FALSE(
-        window->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(window.get()));
+        window->findChild<QWidget*>(QStringLiteral("progressCover"))->isVisibleTo(window.get()));
 }
 
 TEST_F(SimulPanelTest, ProgressNoteFillsThePlotAreaAndWritesInBlack) {
@@ -383,7 +403,7 @@ TEST_F(SimulPanelTest, WhatTheEngineRefusesIsShownBeforeAnythingChanges) {
     bool progressAtMessage = true;
     dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
         progressAtMessage =
-            window->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(window.get());
+            window->findChild<QWidget*>(QStringLiteral("progressCover"))->isVisibleTo(window.get());
     };
     const auto messages = Run();
     ASSERT_EQ(messages.size(), 1u);
@@ -482,10 +502,11 @@ TEST_F(SimulPanelTest, RunWhoseRecordsAreNotFiniteFailsInABoxAndDrawsNothing) {
         << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.contains("Tau1"));
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Failed);
+    EXPECT_EQ(window->statusLine->currentMessage(), "Simulation failed");
     EXPECT_EQ(panel->Display(), nullptr);
     EXPECT_FALSE(panel->ResultsValid());
     EXPECT_FALSE(
-        window->findChild<QWidget*>(QStringLiteral("SimulProgress"))->isVisibleTo(window.get()));
+        window->findChild<QWidget*>(QStringLiteral("progressCover"))->isVisibleTo(window.get()));
     // A sound run afterwards draws again.
     P().Tau1 = 0.0005f;
     EXPECT_TRUE(Run().empty());

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QThread>
 
 #include <sstream>
@@ -63,8 +64,8 @@ bool SameTrace(const FloatVectorType& a, const FloatVectorType& b) {
 
 class SimulRunThreadTest : public SimulFixture {
   protected:
-    QProgressBar* Bar() { return Find<QProgressBar>(window.get(), "SimulProgressBar"); }
-    QPushButton* CancelButton() { return Find<QPushButton>(window.get(), "ButtonSimulCancel"); }
+    QProgressBar* Bar() { return Find<QProgressBar>(window->clientArea, "progressBar"); }
+    QPushButton* CancelButton() { return Find<QPushButton>(window->clientArea, "cancelButton"); }
     bool MenuEnabled(const char* name) {
         QMenu* m = window->findChild<QMenu*>(QString::fromLatin1(name));
         return m && m->menuAction()->isEnabled();
@@ -197,12 +198,33 @@ TEST_F(SimulRunThreadTest, CancelKeepsThePreviousTraceAndRecord) {
     EXPECT_TRUE(panel->EditSimulT->isEnabled());
     EXPECT_TRUE(MenuEnabled("Config1"));
     EXPECT_TRUE(MenuEnabled("Simul1"));
-    // The typed entries stay in their edits; the next run reads them.
-    EXPECT_EQ(Edit("EditSimulT")->text(), "20");
-    Set("EditSimulT", "0.002");
+    // The entries show the record again (the run on screen, what quitting stores), not the
+    // cancelled run's texts that nothing has stored.
+    EXPECT_EQ(Edit("EditSimulT")->text(), QString::fromLatin1(P().ParamTexts[SlotSimulT]));
+    EXPECT_EQ(Edit("EditSimulT")->text(), "0.002");
+    EXPECT_EQ(Edit("EditSimulf0")->text(), QString::fromLatin1(P().ParamTexts[SlotSimulf0]));
+    EXPECT_NE(Edit("EditSimulf0")->text(), "90000");
+    Set("EditSimulf0", "90000");
     ASSERT_TRUE(Run().empty());
     EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::Done);
     EXPECT_EQ(P().Simulf0, 90000.0f);
+}
+
+// The status line follows the run: while a run computes it says so (not the end of the run
+// before), and then how it ended.
+TEST_F(SimulRunThreadTest, TheStatusLineSaysARunIsComputing) {
+    Configure(Loop::LPLL);
+    Open();
+    Set("EditSimulT", "0.002");
+    ASSERT_TRUE(Run().empty());
+    EXPECT_TRUE(window->statusLine->currentMessage().startsWith("Simulation completed"));
+    Set("EditSimulT", "20");
+    panel->ButtonSimulRunClick();
+    ASSERT_TRUE(panel->Running());
+    EXPECT_EQ(window->statusLine->currentMessage(), "Simulation running...");
+    CancelButton()->click();
+    panel->WaitForRunEnd();
+    EXPECT_EQ(window->statusLine->currentMessage(), "Simulation cancelled");
 }
 
 // The progress bar follows the work the engine reports, and the time left is written once

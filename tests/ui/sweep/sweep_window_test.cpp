@@ -338,6 +338,40 @@ TEST_F(SweepWindowTest, ExportWritesTheRowsAndThePicture) {
     EXPECT_EQ(png.size(), QSize(500, 300));
 }
 
+// A sweep beyond the loop's pull-in range: the points whose run did not lock have no lock time.
+// Each keeps its place on the plot's x axis (marked there), and the status line and the plot
+// say how many there are; the axes carry their units.
+TEST_F(SweepWindowTest, UnlockedPointsAreMarkedAndCounted) {
+    ASSERT_FALSE(SetFlagGroup(params, "category", "LPLL"));
+    Key1("df", "100", "30000", "30");
+    Measure("lock-time");
+    RunToEnd();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    ASSERT_EQ(window->Rows().size(), 30u);
+    std::size_t unlocked = 0;
+    for (const BatchResult& r : window->Rows())
+        unlocked += std::isfinite(BatchMeasureValue(r.measures, BatchMeasure::LockTime)) ? 0 : 1;
+    ASSERT_GT(unlocked, 0u) << "the case must have points without a lock";
+    ASSERT_LT(unlocked, 30u) << "and points with one";
+    const QString expected =
+        QStringLiteral("%1 of 30 points without a lock-time (x on the plot)").arg(unlocked);
+    EXPECT_TRUE(window->statusLabel->text().endsWith(expected))
+        << window->statusLabel->text().toStdString();
+
+    const SweepPlotInput in = window->PlotInput();
+    ASSERT_EQ(in.curves.size(), 1u);
+    EXPECT_EQ(in.curves[0].points.size(), 30u) << "no point is left out";
+    EXPECT_EQ(SweepMissingNote(in),
+              "x: " + std::to_string(unlocked) + " of 30 points without a lock-time");
+    const SweepPlotLayout l = LayoutSweepPlot(in, QSize(600, 400));
+    ASSERT_FALSE(l.empty);
+    EXPECT_GE(l.X(30000.0), l.rect.left);
+    EXPECT_LE(l.X(30000.0), l.rect.right) << "the last, unlocked point is on the axis";
+    const SweepTitles t = SweepPlotTitles(in, l);
+    EXPECT_NE(t.x.find("Hz]"), std::string::npos) << t.x;
+    EXPECT_NE(t.y.find("s]"), std::string::npos) << t.y;
+}
+
 // Before any run the plot says it has nothing to show, and nothing is exported as rows.
 TEST_F(SweepWindowTest, EmptyPlotBeforeARun) {
     EXPECT_FALSE(window->Plan().has_value());

@@ -88,14 +88,17 @@ void PD_JK::StepEvent(EventSignals& e) {
 // ---- PD_PFD ----
 
 void PD_PFD::Init() {
-    bool up;
-    if (Run.AddNoise) {
-        up = FirstQuarterNonNegative(Run);
-    } else {
-        up = Run.PhiStep && Setup->dphiRad >= 0.0f;
-    }
-    State = up ? 1 : -1;
-    RefSign = up ? 1.0f : -1.0f;
+    // The reference at the start: a clean one rises at t = 0, inside the run; a noisy one
+    // whose first sample is not negative has risen just before it. The oscillator starts on
+    // its rising edge (no step, or a negative step taken just after that edge) or, after a
+    // positive phase step, behind the reference with its next edge to come. From rest the
+    // flip-flops hold what those edges left: UP where the reference rose before the start and
+    // the oscillator's edge is still to come, DOWN where the oscillator's edge came and the
+    // reference's is still to come, neither where both came or both are to come.
+    const bool refRisen = Run.AddNoise && FirstQuarterNonNegative(Run);
+    const bool oscEdgeToCome = Run.PhiStep && Setup->dphiRad > 0.0f;
+    State = (refRisen ? 1 : 0) - (oscEdgeToCome ? 0 : 1);
+    RefSign = refRisen ? 1.0f : -1.0f;
 }
 
 }  // namespace pw

@@ -83,7 +83,6 @@ class PD {
     const PLLParams* Params;
     const RunSetup* Setup;
     float RefSign = -1.0f;
-    float EdgeTol = 0.006f;
     int State = 0;
 
   protected:
@@ -420,8 +419,10 @@ inline void PD_MUL::IntegrateSegment(SampleFrame& f, SampledSignals& s, float ta
 
     // The next oscillator edge; the first sample of a run ignores what an earlier run left.
     double E = (s.step == 1) ? NextEdgeAbove(s.Theta2Start) : NextOscEdge;
+    // An edge belongs to the sample it falls in. (One taken early, a little past the sample's
+    // end, would come out as an on-time that is negative, which the filters cannot charge.)
     const double thetaEnd = s.Theta2End;
-    auto reached = [&](double edge) { return edge - EdgeTol < thetaEnd; };
+    auto reached = [&](double edge) { return edge <= thetaEnd; };
 
     // Reset events, before and after the set.
     if (ev.set) {
