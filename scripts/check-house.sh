@@ -5,9 +5,10 @@
 #   src/core/params       nothing from another core folder
 #   src/core/design       from core/ only params/ (and itself)
 #   src/core/<other>      from core/ only params/, design/ and itself (bode, schematic, sim and
-#                         chargepump never include each other); core/batch also core/sim (it
-#                         runs the engine), core/noise also core/schematic (the drawn filter's
-#                         noise) and core/chargepump (the charge-pump loop's budget)
+#                         chargepump never include each other); core/batch also core/sim and
+#                         core/chargepump (it runs both loops), core/noise also core/schematic
+#                         (the drawn filter's noise) and core/chargepump (the charge-pump
+#                         loop's budget)
 #   src/paint             from the project only core/ and itself; of Qt only Core and Gui (a
 #                         module path such as <QtWidgets/QWidget> is refused here, a bare
 #                         <QWidget> does not compile: the library sees Qt Gui's headers only)
@@ -154,6 +155,8 @@ function report(rule) {
                     report("core/design includes from core/ only core/params")
                 else if (fa == "core/batch" && ta == "core/sim")
                     ;  # the batch runner runs the simulation engine
+                else if (fa == "core/batch" && ta == "core/chargepump")
+                    ;  # and the charge-pump loop, event by event
                 else if (fa == "core/noise" && ta == "core/schematic")
                     ;  # the noise of the filter comes from the drawn circuit
                 else if (fa == "core/noise" && ta == "core/chargepump")

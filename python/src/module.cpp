@@ -255,9 +255,14 @@ py::dict Reasoned(const py::dict& d) {
     return WithNullReasons(d).cast<py::dict>();
 }
 
-void PutAcquisitionFigure(py::dict& d, const std::string& key, const AcquisitionFigure& f) {
+void PutAcquisitionFigure(py::dict& d, const std::string& name, const std::string& unit,
+                          const AcquisitionFigure& f) {
+    const std::string key = name + "_" + unit;
     if (f.applies && f.bounded) {
         SetFigure(d, key, f.value, "not a finite number");
+        if (!f.basis.empty()) {
+            d[py::str(name + "_basis")] = f.basis;
+        }
     } else {
         SetNotApplicable(d, key, (f.applies ? "unbounded: " : "not applicable: ") + f.reason);
     }
@@ -276,10 +281,13 @@ py::dict AcquisitionDict(const AcquisitionEstimate& e) {
     d["hold_range_up_hz"] = Figure(e.holdUp);
     d["hold_range_down_hz"] = Figure(e.holdDown);
     d["hold_range_set_by"] = e.holdLimit;
-    PutAcquisitionFigure(d, "lock_in_range_hz", e.lockIn);
-    PutAcquisitionFigure(d, "lock_in_time_s", e.lockInTime);
-    PutAcquisitionFigure(d, "pull_in_range_hz", e.pullIn);
-    PutAcquisitionFigure(d, "pull_in_time_s", e.pullInTime);
+    if (!e.holdBasis.empty()) {
+        d["hold_range_basis"] = e.holdBasis;
+    }
+    PutAcquisitionFigure(d, "lock_in_range", "hz", e.lockIn);
+    PutAcquisitionFigure(d, "lock_in_time", "s", e.lockInTime);
+    PutAcquisitionFigure(d, "pull_in_range", "hz", e.pullIn);
+    PutAcquisitionFigure(d, "pull_in_time", "s", e.pullInTime);
     d["offset_hz"] = Figure(e.offset);
     d["offset_region"] = e.offsetRegion;
     return d;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ChargePumpOutput.h"
 #include "cli/CsvTarget.h"
 #include "cli/OptionChecks.h"
 #include "cli/StopSignals.h"
@@ -477,6 +478,11 @@ int RunBatchCommand(Context& ctx, const BatchArgs& a, const char* command) {
     SweepPlan plan;
     if (!ctx.Load(plan.base)) {
         return kExitUsage;
+    }
+    if (const ChargePumpChoice cp = ChooseChargePump(ctx); cp.failed) {
+        return kExitUsage;
+    } else if (cp.selected) {
+        plan.chargePump = cp.record;
     }
     BatchSettings settings;
     Shard shard;

@@ -7,6 +7,7 @@
 
 #include "core/params/Convert.h"
 #include "core/params/NumberFormat.h"
+#include "core/schematic/BuiltLoopText.h"
 
 namespace pw::cli {
 
@@ -57,25 +58,6 @@ std::string List(const std::vector<std::complex<double>>& v) {
     for (std::size_t i = 0; i < v.size(); ++i)
         s += (i ? ", " : "") + Complex17(v[i]);
     return s + "]";
-}
-
-std::string Shown(double v) {
-    return std::isfinite(v) ? FormatGeneral(v, 6) : std::string("not finite");
-}
-
-std::string Deviation(const AsBuiltRow& row) {
-    if (!std::isfinite(row.deviation))
-        return "not finite";
-    char buf[40];
-    std::snprintf(buf, sizeof buf, row.deviationInDegrees ? "%+.2f deg" : "%+.2f %%",
-                  row.deviation);
-    return buf;
-}
-
-std::string Pad(std::string s, std::size_t n) {
-    if (s.size() < n)
-        s.resize(n, ' ');
-    return s;
 }
 
 Json RationalJson(const RationalFunction& r) {
@@ -152,14 +134,7 @@ std::optional<std::uint64_t> ParseCount(const std::string& text, const char* wha
 }
 
 void PrintAsBuiltTable(std::ostream& os, const AsBuiltReport& r) {
-    os << "\nAs built (E24 parts, C1 and C4 as chosen):\n";
-    os << Pad("", 20) << Pad("designed", 14) << Pad("as built", 14) << "deviation\n";
-    for (const AsBuiltRow& row : r.rows) {
-        os << Pad(row.name + (row.unit.empty() ? "" : " (" + row.unit + ")"), 20)
-           << Pad(Shown(row.designed), 14) << Pad(Shown(row.built), 14) << Deviation(row)
-           << (row.beyond ? "  *" : "") << "\n";
-    }
-    os << "* " << AsBuiltThresholdText() << "\n";
+    os << AsBuiltTableText(r);
 }
 
 Json AsBuiltJson(const AsBuiltReport& r) {
@@ -190,23 +165,7 @@ Json AsBuiltJson(const AsBuiltReport& r) {
 }
 
 void PrintToleranceSpread(std::ostream& os, const ToleranceSettings& s, const ToleranceResult& t) {
-    os << "\nTolerances: resistors " << FormatGeneral(s.resistorPercent, 6) << " %, capacitors "
-       << FormatGeneral(s.capacitorPercent, 6)
-       << " %, each part uniform within +-tol, independently\n";
-    os << "Corners: " << t.corners << " of " << (1u << t.parts) << "; Monte Carlo: " << t.draws
-       << " draws, seed " << s.seed;
-    if (t.failedDraws)
-        os << ", " << t.failedDraws << " without figures";
-    os << "; percentiles by nearest rank\n";
-    os << Pad("", 20) << Pad("corner min", 12) << Pad("min", 12) << Pad("p5", 12)
-       << Pad("median", 12) << Pad("p95", 12) << Pad("max", 12) << "corner max\n";
-    const std::pair<const char*, const FigureSpread*> rows[] = {
-        {"f3db (Hz)", &t.f3db}, {"Phase margin (deg)", &t.phaseMargin}, {"zeta", &t.zeta}};
-    for (const auto& [name, f] : rows) {
-        os << Pad(name, 20) << Pad(Shown(f->cornerMin), 12) << Pad(Shown(f->min), 12)
-           << Pad(Shown(f->p5), 12) << Pad(Shown(f->median), 12) << Pad(Shown(f->p95), 12)
-           << Pad(Shown(f->max), 12) << Shown(f->cornerMax) << "\n";
-    }
+    os << ToleranceSpreadText(s, t);
 }
 
 Json ToleranceJson(const ToleranceSettings& s, const ToleranceResult& t) {

@@ -150,7 +150,7 @@ bool RequestOf(Context& ctx, const ChargePumpSimulateArgs& a, ChargePumpRunReque
         a.phaseStep ? ChargePumpStimulusChoice::PhaseStep : ChargePumpStimulusChoice::FrequencyJump;
     double jump = 0.0, time = 0.0;
     if (!ReadNumber(ctx, a.jump, "--jump", jump) ||
-        !ReadNumber(ctx, a.phaseDeg, "--phase-deg", q.phaseStepDeg) ||
+        !ReadNumber(ctx, a.phaseDeg, "--step-deg", q.phaseStepDeg) ||
         !ReadNumber(ctx, a.time, "--time", time) ||
         !ReadOptional(ctx, a.resetDelay, "--reset-delay", q.resetDelayS) ||
         !ReadOptional(ctx, a.mismatch, "--mismatch", q.mismatchPercent) ||

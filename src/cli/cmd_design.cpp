@@ -137,10 +137,16 @@ void PrintAcquisition(Context& ctx, const AcquisitionEstimate& e) {
     *ctx.out << TerminalText(AcquisitionSummaryText(e));
 }
 
-// An estimate that is not applicable, or unbounded, is null with the reason beside it.
-void PutFigure(Json& j, const std::string& key, const AcquisitionFigure& f) {
+// An estimate that is not applicable, or unbounded, is null with the reason beside it; a
+// value's approximation stands under the figure's name with _basis for the unit.
+void PutFigure(Json& j, const std::string& name, const std::string& unit,
+               const AcquisitionFigure& f) {
+    const std::string key = name + "_" + unit;
     if (f.applies && f.bounded) {
         SetFigure(j, key, f.value, "not a finite number");
+        if (!f.basis.empty()) {
+            j[name + "_basis"] = f.basis;
+        }
     } else {
         SetNotApplicable(j, key, (f.applies ? "unbounded: " : "not applicable: ") + f.reason);
     }
@@ -159,10 +165,13 @@ Json AcquisitionJson(const AcquisitionEstimate& e) {
     j["hold_range_up_hz"] = FiniteOrNull(e.holdUp);
     j["hold_range_down_hz"] = FiniteOrNull(e.holdDown);
     j["hold_range_set_by"] = e.holdLimit;
-    PutFigure(j, "lock_in_range_hz", e.lockIn);
-    PutFigure(j, "lock_in_time_s", e.lockInTime);
-    PutFigure(j, "pull_in_range_hz", e.pullIn);
-    PutFigure(j, "pull_in_time_s", e.pullInTime);
+    if (!e.holdBasis.empty()) {
+        j["hold_range_basis"] = e.holdBasis;
+    }
+    PutFigure(j, "lock_in_range", "hz", e.lockIn);
+    PutFigure(j, "lock_in_time", "s", e.lockInTime);
+    PutFigure(j, "pull_in_range", "hz", e.pullIn);
+    PutFigure(j, "pull_in_time", "s", e.pullInTime);
     j["offset_hz"] = FiniteOrNull(e.offset);
     j["offset_region"] = e.offsetRegion;
     return j;

@@ -212,11 +212,13 @@ bool AddDesignSections(Context& ctx, const StoredRecord& stored, const PLLParams
         return false;
     }
     content.design = *design;
-    const double offset = StoredFrequencyStep(checked, adpll);
-    const AcquisitionEstimate e =
-        adpll ? EstimateADPLLAcquisition(checked, c, offset)
-              : EstimateAcquisition(checked, c, LoadLoopModel(checked, c), offset);
-    content.acquisition = ReportLines(AcquisitionSummaryText(e));
+    {
+        const double offset = StoredFrequencyStep(checked, adpll);
+        const AcquisitionEstimate e =
+            adpll ? EstimateADPLLAcquisition(checked, c, offset)
+                  : EstimateAcquisition(checked, c, LoadLoopModel(checked, c), offset);
+        content.acquisition = ReportAcquisitionLines(AcquisitionSummaryText(e));
+    }
 
     EnsureGuiApplication();
     content.bode = BodeReportPicture(checked, c, stored.poles, pictureError);

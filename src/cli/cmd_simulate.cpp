@@ -631,7 +631,7 @@ const CommandRegistrar kSimulate({
                 "Charge-pump loop: the output's frequency jump in Hz (default CPLockJump; "
                 "a whole multiple of fPFD jumps the divider, any other steps the "
                 "reference)"),
-            sub.add_option("--phase-deg", cp.phaseDeg,
+            sub.add_option("--step-deg", cp.phaseDeg,
                            "Charge-pump loop, with --phi-step: the reference's phase step in "
                            "degrees (default 30)"),
             sub.add_option(

@@ -1,12 +1,17 @@
 #include "paint/BodePaint.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "paint/Canvas.h"
+#include "paint/KeyPlace.h"
 
 namespace pw {
 
@@ -71,25 +76,87 @@ void PaintPaneGrid(Canvas& canvas, const std::vector<BodeGridLine>& lines, float
     }
 }
 
+// The curves of one pane as the picture draws them, for the key to keep off.
+std::vector<QPolygon> PaneCurves(const BodeData& d, const BodeMapping& map, bool magnitude) {
+    std::vector<QPolygon> curves;
+    const std::vector<float>& open = magnitude ? d.BodeOpenDb : d.BodeOpenPhase;
+    const std::vector<float>& closed = magnitude ? d.BodeClosedDb : d.BodeClosedPhase;
+    const float offset = magnitude ? map.DbOffset : map.DegOffset;
+    const float slope = magnitude ? map.DbSlope : map.DegSlope;
+    for (const std::vector<float>* v : {&open, &closed}) {
+        QPolygon p;
+        const std::size_t n = std::min(d.BodeLogFreq.size(), v->size());
+        for (std::size_t k = 0; k < n; ++k)
+            p << QPoint(BodePixel(map.LogFreqOffset, map.LogFreqSlope, d.BodeLogFreq[k]),
+                        BodePixel(offset, slope, (*v)[k]));
+        curves.push_back(p);
+    }
+    return curves;
+}
+
+// The key's lines, the title first.
+std::vector<QString> KeyLines(bool overlay, const QString& magnitudeTitle) {
+    std::vector<QString> key = {magnitudeTitle, "Red: open loop", "Green: closed loop"};
+    if (overlay)
+        key.push_back(QString::fromLatin1(kBodeOverlayKey));
+    return key;
+}
+
+// The box of `lines` lines of `width` in the corner of a pane the curves (the overlay's too)
+// cross least.
+QRect PaneKeyBox(const BodeData& d, const BodePlotRect& r, const BodeData* overlay, bool magnitude,
+                 int width, int lines, int lineHeight) {
+    const BodeMapping map = MapBodeAxes(d, r);
+    std::vector<QPolygon> curves = PaneCurves(d, map, magnitude);
+    if (overlay)
+        for (const QPolygon& p : PaneCurves(*overlay, map, magnitude))
+            curves.push_back(p);
+    const QRect pane =
+        magnitude ? QRect(QPoint(r.PlotLeft, r.PlotTop), QPoint(r.PlotRight, r.PlotMiddle))
+                  : QRect(QPoint(r.PlotLeft, r.PlotMiddle), QPoint(r.PlotRight, r.PlotBottom));
+    const QSize size(width + 2, lines * lineHeight + 2);
+    return QRect(KeyPlace(pane, size, curves, 2), size);
+}
+
 // Axis title inside the lower right corner, pane titles and the colour key: over the curves,
-// on white.
-void PaintTitles(Canvas& canvas, const BodePlotRect& r, const QString& magnitudeTitle) {
+// on white, each pane's in the corner of its pane the curves (the as-built ones too) cross
+// least, so that no key hides a curve's end.
+void PaintTitles(Canvas& canvas, const BodeData& d, const BodePlotRect& r, const BodeData* overlay,
+                 const QString& magnitudeTitle) {
     canvas.SetFont(Arial(8));
     canvas.SetBrush(Qt::white);
     const QString axis = "f [Hz]";
     canvas.TextOut(r.PlotRight - (canvas.TextWidth(axis) + 2),
                    r.PlotBottom - (canvas.TextHeight("f") + 2), axis);
 
-    // Pane titles and the colour key.
     canvas.SetFont(Arial(10));
     const int h = canvas.TextHeight(magnitudeTitle);
-    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2, magnitudeTitle);
-    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + h + 2, "Red: open loop");
-    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 2 * h + 2, "Green: closed loop");
-    canvas.TextOut(r.PlotLeft + 2, r.PlotMiddle + 2, "Phase [deg]");
+    // Measured on the canvas: a printer's fonts are not the screen's.
+    const std::vector<QString> lines = KeyLines(overlay != nullptr, magnitudeTitle);
+    int width = 0;
+    for (const QString& l : lines)
+        width = std::max(width, canvas.TextWidth(l));
+    const QRect key = PaneKeyBox(d, r, overlay, true, width, static_cast<int>(lines.size()), h);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        canvas.TextOut(key.left(), key.top() + static_cast<int>(i) * h, lines[i]);
+    const QString phase = "Phase [deg]";
+    const QRect phaseBox = PaneKeyBox(d, r, overlay, false, canvas.TextWidth(phase), 1, h);
+    canvas.TextOut(phaseBox.left(), phaseBox.top(), phase);
 }
 
 }  // namespace
+
+QRect BodeKeyBox(const BodeData& d, const BodePlotRect& r, const BodeData* overlay,
+                 const QString& magnitudeTitle) {
+    QFont font = Arial(10);
+    QImage probe(1, 1, QImage::Format_RGB32);
+    const QFontMetrics metrics(font, &probe);
+    int width = 0;
+    const std::vector<QString> lines = KeyLines(overlay != nullptr, magnitudeTitle);
+    for (const QString& l : lines)
+        width = std::max(width, metrics.horizontalAdvance(l));
+    return PaneKeyBox(d, r, overlay, true, width, static_cast<int>(lines.size()), metrics.height());
+}
 
 void PaintBodeNote(Canvas& canvas, const BodePaintSettings& s, const QString& note) {
     FillPlotArea(canvas, s.rect);
@@ -175,7 +242,7 @@ void PaintBode(Canvas& canvas, const BodeData& d, const BodePaintSettings& s) {
     curves(Pane(r, r.PlotMiddle, r.PlotBottom), d.BodeOpenPhase, d.BodeClosedPhase, map.DegOffset,
            map.DegSlope);
 
-    PaintTitles(canvas, r, s.magnitudeTitle);
+    PaintTitles(canvas, d, r, s.overlay, s.magnitudeTitle);
 }
 
 void PaintBodeOverlay(Canvas& canvas, const BodeData& d, const BodeData& o,
@@ -209,11 +276,10 @@ void PaintBodeOverlay(Canvas& canvas, const BodeData& d, const BodeData& o,
     pair(Pane(r, r.PlotMiddle, r.PlotBottom), o.BodeOpenPhase, o.BodeClosedPhase, map.DegOffset,
          map.DegSlope);
 
-    // The titles again over these curves too, and the key under the colour key.
+    // The titles again over these curves too, with the key of the dashed lines, where
+    // PaintBode put them when it was told of this overlay.
     canvas.SetFontColor(Qt::black);
-    PaintTitles(canvas, r, s.magnitudeTitle);
-    const int h = canvas.TextHeight(s.magnitudeTitle);
-    canvas.TextOut(r.PlotLeft + 2, r.PlotTop + 3 * h + 2, kBodeOverlayKey);
+    PaintTitles(canvas, d, r, &o, s.magnitudeTitle);
 }
 
 void PaintBodeHairline(Canvas& canvas, const BodePlotRect& r, int x) {

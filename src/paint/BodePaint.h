@@ -5,6 +5,7 @@
 // images and (through the window) for the printer.
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 
 #include "core/bode/BodeData.h"
@@ -22,6 +23,9 @@ inline constexpr const char* kReportMagnitudeTitle = "Magnitude [dB]";
 struct BodePaintSettings {
     BodePlotRect rect;
     QColor face;  // background of the grid labels: the window's button-face colour
+    // The as-built curves PaintBodeOverlay will draw over this picture, if any: the key keeps
+    // off them too, and takes their line.
+    const BodeData* overlay = nullptr;
     // The magnitude pane's title: the window's own caption, or the unit written as a reader of
     // the design report expects it.
     QString magnitudeTitle = QString::fromLatin1(kBodeMagnitudeTitle);
@@ -46,6 +50,11 @@ void PaintBodeOverlay(Canvas& canvas, const BodeData& data, const BodeData& over
 
 // The key line the overlay adds.
 inline constexpr const char* kBodeOverlayKey = "Dashed: as built";
+
+// Where the magnitude pane's title and colour key stand (with the overlay's line when
+// `overlay` is given): the corner of the pane the curves cross least (KeyPlace).
+QRect BodeKeyBox(const BodeData& d, const BodePlotRect& r, const BodeData* overlay,
+                 const QString& magnitudeTitle = QString::fromLatin1(kBodeMagnitudeTitle));
 
 // Draws the empty white plot area with a note in it (no computation to show yet).
 void PaintBodeNote(Canvas& canvas, const BodePaintSettings& settings, const QString& note);

@@ -66,6 +66,15 @@ StripAxis AxisOf(double lo, double hi) {
     return a;
 }
 
+// The whole multiples of the tick within the axis.
+struct TickSpan {
+    long long first = 0, last = -1;
+};
+TickSpan TicksOf(const StripAxis& a) {
+    return TickSpan{std::llround(std::ceil(a.lo / a.tick - 1e-6)),
+                    std::llround(std::floor(a.hi / a.tick + 1e-6))};
+}
+
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -160,19 +169,20 @@ void PaintChargePumpRun(Canvas& canvas, const QRect& r, const ChargePumpRunView&
         const double ticks = (a.hi - a.lo) / a.tick;
         const int every =
             std::max(1, static_cast<int>(std::ceil(ticks * lineH / std::max(1, sBottom - sTop))));
-        const double first = std::ceil(a.lo / a.tick - 1e-6);
-        for (double k = first; k * a.tick <= a.hi + 1e-6 * a.tick; k += 1.0) {
-            const double v = k * a.tick;
+        const TickSpan yTicks = TicksOf(a);
+        for (long long k = yTicks.first; k <= yTicks.last; ++k) {
+            const double v = static_cast<double>(k) * a.tick;
             const int y = Y(v / sc);
             canvas.MoveTo(left, y);
             canvas.LineTo(right, y);
-            if (static_cast<long long>(std::llround(k - first)) % every != 0)
+            if ((k - yTicks.first) % every != 0)
                 continue;
             const QString label = Q(TickLabelText(static_cast<float>(v)));
             canvas.TextOut(left - fm.horizontalAdvance(label) - 3, y - lineH / 2, label);
         }
-        for (double v = std::ceil(time.lo / time.tick - 1e-6) * time.tick;
-             v <= time.hi + 1e-6 * time.tick; v += time.tick) {
+        const TickSpan tTicks = TicksOf(time);
+        for (long long k = tTicks.first; k <= tTicks.last; ++k) {
+            const double v = static_cast<double>(k) * time.tick;
             const int x = X(v / ts);
             canvas.MoveTo(x, sTop);
             canvas.LineTo(x, sBottom);

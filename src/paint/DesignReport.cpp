@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -184,6 +185,29 @@ std::string Figure(const char* format, double v) {
 }
 
 }  // namespace
+
+std::vector<std::string> ReportAcquisitionLines(const std::string& summaryText) {
+    std::vector<std::string> lines = ReportLines(summaryText);
+    if (lines.empty())
+        return lines;
+    const std::string head = "acquisition";
+    std::string& first = lines.front();
+    if (first.rfind(head, 0) != 0 || first.back() != ':')
+        return lines;
+    if (first == head + ":") {
+        lines.erase(lines.begin());
+    } else if (first.rfind(head + " (", 0) == 0) {
+        // "acquisition (dominant ...):" -> "Dominant ..."
+        std::string note = first.substr(head.size() + 2, first.size() - head.size() - 4);
+        if (!note.empty())
+            note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+        first = note;
+    }
+    for (std::string& l : lines)
+        if (l.rfind("  ", 0) == 0)
+            l.erase(0, 2);
+    return lines;
+}
 
 std::vector<std::string> ReportLines(const std::string& text) {
     std::vector<std::string> lines;

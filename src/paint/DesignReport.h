@@ -58,6 +58,12 @@ std::string ReportDateText(const ProtocolDateTime& t);
 std::vector<std::string> ReportProtocolLines(const std::vector<std::string>& protocol,
                                              const ProtocolDateTime& when);
 
+// The acquisition estimates as their section shows them: the summary's lines without its own
+// "acquisition:" heading, which the section's heading says already, and without the indent
+// under it; a qualification of that heading ("dominant second-order approximation ...") stays,
+// as the first line, and a summary that says it was not estimated stays whole.
+std::vector<std::string> ReportAcquisitionLines(const std::string& summaryText);
+
 // The lines of the run's acquisition measures: none for no value or one that was not
 // measured; figures that are not finite numbers are left out, never shown as such.
 std::vector<std::string> RunMeasureLines(const std::optional<RunMeasures>& measures);

@@ -6,9 +6,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/bode/LogAxis.h"
 #include "paint/Canvas.h"
+#include "paint/KeyPlace.h"
 
 namespace pw {
 
@@ -137,14 +139,18 @@ void PaintNoise(Canvas& canvas, const NoiseAnalysis& a, const QRect& r, const QC
         canvas.TextOut(x - canvas.TextWidth(text) / 2, r.bottom() + 4, text);
     }
 
-    // Curves: a point with no level (a density of 0) breaks its curve.
+    // Curves: a point with no level (a density of 0) breaks its curve. Their pixels are kept
+    // for the key, which goes where they run least.
+    std::vector<QPolygon> drawn;
     auto curve = [&](const NoiseCurve& c, const QColor& colour, int width) {
         const ClipTo clip(canvas, r.adjusted(0, 0, 1, 1));
         canvas.SetPen(colour, width);
         bool down = false;
+        drawn.emplace_back();
         for (std::size_t k = 0; k < a.offsetsHz.size() && k < c.dbcHz.size(); ++k) {
             if (!std::isfinite(c.dbcHz[k])) {
                 down = false;
+                drawn.emplace_back();
                 continue;
             }
             const int x =
@@ -154,6 +160,7 @@ void PaintNoise(Canvas& canvas, const NoiseAnalysis& a, const QRect& r, const QC
                 canvas.LineTo(x, y);
             else
                 canvas.MoveTo(x, y);
+            drawn.back() << QPoint(x, y);
             down = true;
         }
     };
@@ -161,7 +168,8 @@ void PaintNoise(Canvas& canvas, const NoiseAnalysis& a, const QRect& r, const QC
         curve(a.contributors[i], NoiseCurveColor(i), 1);
     curve(a.total, Qt::black, 2);
 
-    // Titles and the colour key, over the curves on white.
+    // Titles and the colour key, over the curves on white, the key in the corner they cross
+    // least.
     canvas.SetBrush(Qt::white);
     canvas.SetFont(Arial(8));
     const QString axis = "offset [Hz]";
@@ -170,13 +178,23 @@ void PaintNoise(Canvas& canvas, const NoiseAnalysis& a, const QRect& r, const QC
                    axis);
     canvas.SetFont(Arial(10));
     const int h = canvas.TextHeight("L");
-    canvas.TextOut(r.left() + 3, r.top() + 3, "L(f) [dBc/Hz]");
-    int y = r.top() + 3 + h;
-    for (std::size_t i = 0; i <= a.contributors.size(); ++i) {
-        const bool total = i == a.contributors.size();
-        canvas.SetFontColor(total ? QColor(Qt::black) : NoiseCurveColor(i));
-        canvas.TextOut(r.left() + 3, y,
-                       QString::fromStdString(total ? a.total.name : a.contributors[i].name));
+    std::vector<QString> names = {QStringLiteral("L(f) [dBc/Hz]")};
+    for (const NoiseCurve& c : a.contributors)
+        names.push_back(QString::fromStdString(c.name));
+    names.push_back(QString::fromStdString(a.total.name));
+    int width = 0;
+    for (const QString& n : names)
+        width = std::max(width, canvas.TextWidth(n));
+    // Above the axis title's line, so that the key and the title never meet.
+    const QRect keyArea = r.adjusted(1, 1, -1, -(canvas.TextHeight(axis) + 4));
+    const QPoint at =
+        KeyPlace(keyArea, QSize(width + 2, static_cast<int>(names.size()) * h + 2), drawn, 2);
+    int y = at.y();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool title = i == 0;
+        const bool total = i + 1 == names.size();
+        canvas.SetFontColor(title || total ? QColor(Qt::black) : NoiseCurveColor(i - 1));
+        canvas.TextOut(at.x(), y, names[i]);
         y += h;
     }
     canvas.SetFontColor(Qt::black);

@@ -72,6 +72,20 @@ SweepTitles SweepPlotTitles(const SweepPlotInput& in, const SweepPlotLayout& l) 
                            l.axes.Y1Exp)};
 }
 
+std::vector<PlotText> SweepTickLabels(const std::vector<PlotText>& labels,
+                                      const std::function<int(const std::string&)>& width) {
+    constexpr int kLabelGap = 6;
+    std::vector<PlotText> kept;
+    int end = std::numeric_limits<int>::min();
+    for (const PlotText& t : labels) {
+        if (!kept.empty() && t.x < end + kLabelGap)
+            continue;
+        kept.push_back(t);
+        end = t.x + width(t.text);
+    }
+    return kept;
+}
+
 std::string SweepMissingNote(const SweepPlotInput& in) {
     const SweepPointCount n = CountSweepPoints(in.curves);
     if (n.withoutValue == 0)
@@ -216,7 +230,7 @@ void PaintSweepPlot(Canvas& canvas, const SweepPlotInput& in, QSize size, const 
     canvas.SetPen(kSweepFrameColor);
     canvas.SetBrushClear();
     canvas.Rectangle(frame);
-    for (const PlotText& t : f.timeLabels) {
+    for (const PlotText& t : SweepTickLabels(f.timeLabels, measure.width)) {
         canvas.TextOut(t.x, l.rect.bottom + 4, QString::fromStdString(t.text));
     }
     for (const PlotText& t : f.leftLabels) {

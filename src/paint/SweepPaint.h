@@ -11,6 +11,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/batch/SweepCurves.h"
@@ -62,6 +64,12 @@ struct SweepTitles {
     std::string y;
 };
 SweepTitles SweepPlotTitles(const SweepPlotInput& in, const SweepPlotLayout& l);
+
+// The x axis's labels that are drawn: from the first, each that starts a gap's width past the
+// end of the last one drawn, so that a narrow plot never runs its labels together (the grid
+// keeps every tick).
+std::vector<PlotText> SweepTickLabels(const std::vector<PlotText>& labels,
+                                      const std::function<int(const std::string&)>& width);
 
 // The line under the plot for points without a value of the measure, marked "x" on the x
 // axis: "x: 25 of 30 points without a lock-time"; empty when every point has one.

@@ -78,6 +78,41 @@ TEST_F(AcquisitionCli, DesignPrintsTheEstimatesAfterTheFigures) {
     }
 }
 
+// Each figure says which approximation it comes from: in brackets under its line in the text,
+// as NAME_basis beside it in JSON; an unbounded figure has its reason instead. Which one each
+// loop takes: the quasi-stationary beat for the multiplier with a lead-lag, the PFD's hold range
+// and its charging filter.
+TEST_F(AcquisitionCli, EveryFigureNamesItsApproximation) {
+    struct Case {
+        const char* setup;
+        const char* pullInRange;  // the start of the pull-in range's basis
+        const char* pullInTime;
+    };
+    for (const Case& c : {Case{"set Simuldf=5000", "quasi-stationary", "quasi-stationary drift"},
+                          Case{"set category=DPLL detector=PFD Simuldf=20000",
+                               "PFD: the hold range", "filter charging"}}) {
+        SCOPED_TRACE(c.setup);
+        ASSERT_EQ(Run("init --force").exitCode, 0);
+        ASSERT_EQ(Run(c.setup).exitCode, 0);
+        const CliResult text = Run("design");
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_NE(text.out.find(std::string(" Hz\n    [") + c.pullInRange), std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find(std::string(" (pull-in)\n    [") + c.pullInTime), std::string::npos)
+            << text.out;
+        const CliResult r = Run("design --json");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const nlohmann::json a = nlohmann::json::parse(r.out)["acquisition"];
+        for (const char* name :
+             {"hold_range", "lock_in_range", "lock_in_time", "pull_in_range", "pull_in_time"}) {
+            ASSERT_TRUE(a.contains(std::string(name) + "_basis")) << name << "\n" << r.out;
+            EXPECT_FALSE(a[std::string(name) + "_basis"].get<std::string>().empty()) << name;
+        }
+        EXPECT_EQ(a["pull_in_range_basis"].get<std::string>().rfind(c.pullInRange, 0), 0u);
+        EXPECT_EQ(a["pull_in_time_basis"].get<std::string>().rfind(c.pullInTime, 0), 0u);
+    }
+}
+
 // An active PI filter pulls in over its whole hold range: a word and a reason, no number.
 TEST_F(AcquisitionCli, AnUnboundedPullInIsAWordAndNullInJson) {
     ASSERT_EQ(Run("set filter=active-pi").exitCode, 0);
@@ -91,6 +126,7 @@ TEST_F(AcquisitionCli, AnUnboundedPullInIsAWordAndNullInJson) {
     EXPECT_NE(j["acquisition"]["pull_in_range_hz_reason"].get<std::string>().find("unbounded"),
               std::string::npos);
     EXPECT_GT(j["acquisition"]["hold_range_up_hz"].get<double>(), 0.0);
+    EXPECT_FALSE(j["acquisition"].contains("pull_in_range_basis"));
     EXPECT_TRUE(j["figures"].contains("phase_margin_deg"));
 }
 

@@ -355,6 +355,59 @@ TEST_F(BatchCli, TheSummaryOfTheShardsRowsIsTheWholeBatchsSummary) {
     EXPECT_EQ(unread.err, "summary: nothing.csv: cannot be read\n");
 }
 
+// --lock-band and --lock-tol reach every run as simulate's do: each row's figures are those of
+// `simulate` on that point with the same options, and --lock-tol adds the frequency lock time.
+TEST_F(BatchCli, LockBandAndToleranceReachEveryRunAsSimulateTakesThem) {
+    const CliResult grid =
+        Run("sweep df=1000:3000:3 --time 0.005 --lock-band 30 --lock-tol 20 "
+            "--measure lock-time,locked,freq-lock-time");
+    ASSERT_EQ(grid.exitCode, 0) << grid.err;
+    const std::vector<std::string> rows = Lines(grid.out);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "index,point,run,seed,df,lock_time_s,locked,frequency_lock_time_s,status");
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<std::string> f = Fields(rows[i + 1]);
+        ASSERT_EQ(f.size(), 9u);
+        ASSERT_EQ(Run("set Simuldf=" + f[4]).exitCode, 0);
+        const CliResult one =
+            Run("simulate --f-step --time 0.005 --lock-band 30 --lock-tol 20 --json");
+        ASSERT_EQ(one.exitCode, 0) << one.err;
+        const nlohmann::json m = nlohmann::json::parse(one.out)["measures"];
+        EXPECT_EQ(m["lock_band_deg"], 30.0);
+        EXPECT_EQ(m["lock_tolerance_hz"], 20.0);
+        EXPECT_NEAR(std::stod(f[5]), m["lock_time_s"].get<double>(), 1e-12) << f[4];
+        EXPECT_NEAR(std::stod(f[7]), m["frequency_lock_time_s"].get<double>(), 1e-12) << f[4];
+        EXPECT_EQ(f[6], m["locked"].get<bool>() ? "1" : "0");
+    }
+    // Without --measure, --lock-tol adds its measure to the default ones.
+    const CliResult defaults = Run("montecarlo --runs 2 --time 0.002 --lock-tol 50");
+    ASSERT_EQ(defaults.exitCode, 0) << defaults.err;
+    EXPECT_NE(Lines(defaults.out).at(0).find(",locked,frequency_lock_time_s,status"),
+              std::string::npos)
+        << defaults.out;
+}
+
+// --csv FILE takes the rows that stdout would hold, byte for byte, and leaves stdout empty;
+// --csv - is stdout itself.
+TEST_F(BatchCli, CsvFileHoldsTheRowsStdoutWouldHold) {
+    const CliResult plain = Run("sweep df=100:300:3 --measure freq-error,locked --time 0.002");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const CliResult file =
+        Run("sweep df=100:300:3 --measure freq-error,locked --time 0.002 --csv rows.csv");
+    ASSERT_EQ(file.exitCode, 0) << file.err;
+    EXPECT_EQ(file.out, "");
+    EXPECT_EQ(ReadFile(Path("rows.csv")), plain.out);
+    const CliResult dash =
+        Run("sweep df=100:300:3 --measure freq-error,locked --time 0.002 --csv -");
+    ASSERT_EQ(dash.exitCode, 0) << dash.err;
+    EXPECT_EQ(dash.out, plain.out);
+    const CliResult mc = Run("montecarlo --runs 3 --time 0.002 --csv mc.csv --summary s.csv");
+    ASSERT_EQ(mc.exitCode, 0) << mc.err;
+    EXPECT_EQ(mc.out, "");
+    EXPECT_EQ(Lines(ReadFile(Path("mc.csv"))).size(), 4u);
+    EXPECT_EQ(Lines(ReadFile(Path("s.csv"))).size(), 2u);
+}
+
 struct BadCase {
     const char* name;
     const char* args;
@@ -406,7 +459,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SummaryTotalLetters", "summary a.csv --total x", "--total"},
         BadCase{"SimulateNegativeSeed", "simulate --seed -3", "--seed"},
         BadCase{"SimulateSeedOverflow", "simulate --seed 4294967296", "--seed"},
-        BadCase{"SimulateEmptySeed", "simulate --seed ''", "--seed"}),
+        BadCase{"SimulateEmptySeed", "simulate --seed ''", "--seed"},
+        BadCase{"LockBandPastHalfATurn", "sweep df=0:1:2 --lock-band 200", "--lock-band"},
+        BadCase{"LockBandEmpty", "montecarlo --runs 2 --lock-band ''", "--lock-band"},
+        BadCase{"LockTolZero", "sweep df=0:1:2 --lock-tol 0", "--lock-tol"},
+        BadCase{"LockTolLetters", "simulate --lock-tol fast", "--lock-tol"},
+        BadCase{"FreqLockTimeWithoutTol", "sweep df=0:1:2 --measure freq-lock-time",
+                "needs --lock-tol"},
+        BadCase{"CsvEmpty", "sweep df=0:1:2 --csv ''", "--csv: an empty value"},
+        BadCase{"CsvEquals", "montecarlo --runs 2 --csv=", "--csv: an empty value"},
+        BadCase{"SimulateCsvEmpty", "simulate --csv ''", "--csv: an empty value"},
+        BadCase{"BodeCsvEquals", "bode --csv=", "--csv: an empty value"},
+        BadCase{"CsvOverTheParameterFile", "sweep df=0:1:2 --csv PARAMS.TXT",
+                "is the parameter file"},
+        BadCase{"CsvAndSummaryOneFile", "sweep df=0:1:2 --csv a.csv --summary a.csv",
+                "the same file"},
+        BadCase{"CsvWithJson", "sweep df=0:1:2 --csv a.csv --json", "excludes"}),
     ::testing::PrintToStringParamName());
 
 TEST_F(BatchCli, SimulateSeedSetsTheGeneratorsStartState) {

@@ -170,7 +170,7 @@ TEST_F(ChargePumpSimulateCli, StimuliAndTheirOutputs) {
     EXPECT_TRUE(ref["spurs"].is_null());
     EXPECT_TRUE(ref["spurs_reason"].is_string());
 
-    const Json phase = JsonOf("simulate --json --phi-step --phase-deg 90 --lock-band 5");
+    const Json phase = JsonOf("simulate --json --phi-step --step-deg 90 --lock-band 5");
     EXPECT_EQ(phase["figures"]["stimulus"], "phase step");
     EXPECT_EQ(phase["measures"]["phase_band_deg"], 5.0);
     ASSERT_TRUE(phase["measures"]["phase_lock_time_s"].is_number()) << phase.dump();
@@ -205,6 +205,53 @@ TEST_F(ChargePumpSimulateCli, ReportCarriesTheSimulatedRun) {
         }
     }
     EXPECT_EQ(checked, 6);
+}
+
+// sweep over the settings' keys runs each point as simulate runs it: the lock time of each
+// bandwidth within 2 % of the design's linear estimate for that bandwidth, the slips of a jump
+// beyond the detector's range counted; the voltage loop's keys and noisy runs are refused.
+TEST_F(ChargePumpSimulateCli, SweepRunsEachPointAsSimulateDoes) {
+    Select("CPOrder=3");
+    const CliResult sweep = Run("sweep CPfc=5e3:20e3:3 --measure lock-time,slips");
+    ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
+    std::istringstream rows(sweep.out);
+    std::string line;
+    std::getline(rows, line);
+    EXPECT_EQ(line, "index,point,run,seed,CPfc,lock_time_s,cycle_slips,status");
+    int points = 0;
+    while (std::getline(rows, line)) {
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string c; std::getline(row, c, ',');)
+            cells.push_back(c);
+        ASSERT_EQ(cells.size(), 8u) << line;
+        EXPECT_EQ(cells[7], "ok");
+        ASSERT_EQ(Run("set CPfc=" + cells[4]).exitCode, 0);
+        const double linear = JsonOf("design --json")["figures"]["lock_time_s"].get<double>();
+        EXPECT_NEAR(std::stod(cells[5]), linear, 0.02 * linear) << "fc " << cells[4];
+        const Json sim = JsonOf("simulate --json --spurs 0");
+        // The row's %.9g of the same figure.
+        const double simulated = sim["measures"]["lock_time_s"].get<double>();
+        EXPECT_NEAR(std::stod(cells[5]), simulated, 1e-8 * simulated) << "fc " << cells[4];
+        EXPECT_EQ(cells[6], "0");
+        ++points;
+    }
+    EXPECT_EQ(points, 3);
+
+    ASSERT_EQ(Run("set CPfc=1e4").exitCode, 0);
+    const CliResult jumps = Run("sweep CPLockJump=1e6:30e6:2 --measure slips");
+    ASSERT_EQ(jumps.exitCode, 0) << jumps.err;
+    EXPECT_NE(jumps.out.find(",30000000,"), std::string::npos) << jumps.out;
+    EXPECT_EQ(jumps.out.find(",30000000,0,"), std::string::npos) << jumps.out;
+
+    const CliResult voltageKey = Run("sweep Kd=1:2:2");
+    EXPECT_EQ(voltageKey.exitCode, 2);
+    EXPECT_NE(voltageKey.err.find("not a number of the charge-pump loop's settings"),
+              std::string::npos)
+        << voltageKey.err;
+    const CliResult noisy = Run("montecarlo --runs 2");
+    EXPECT_EQ(noisy.exitCode, 2);
+    EXPECT_NE(noisy.err.find("not for the charge-pump loop"), std::string::npos) << noisy.err;
 }
 
 // Options of one loop kind are refused on the other, naming the option.

@@ -155,8 +155,12 @@ TEST_F(ReportCliTest, HeadlessReportHoldsEveryPartOfTheDesign) {
         EXPECT_TRUE(HasLine(p1, line)) << line << "\n" << p1;
     const CliResult design = Run("design");
     ASSERT_EQ(design.exitCode, 0);
-    for (const std::string& line : Lines(design.out))
-        EXPECT_TRUE(HasLine(p1, line)) << line << "\n" << p1;
+    for (const std::string& line : Lines(design.out)) {
+        // The page's section heading stands for design's own "acquisition:" line, once.
+        const std::string shown = line == "acquisition:" ? "Acquisition estimates" : line;
+        EXPECT_TRUE(HasLine(p1, shown)) << shown << "\n" << p1;
+    }
+    EXPECT_FALSE(HasLine(p1, "acquisition:")) << p1;
     // Where the record came from and when, the date year first: "4-1-2027" reads as two days.
     EXPECT_TRUE(
         std::regex_search(p1, std::regex(R"(Parameters: [^;\n]*\.TXT; \d{4}-\d\d-\d\d \d\d:\d\d)")))

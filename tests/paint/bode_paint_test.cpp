@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -178,16 +179,22 @@ TEST_P(BodeTitles, StandOverACurveThatRunsThroughThem) {
     const int lineHeight = QFontMetrics(legend, &probe).height();
     const QPoint corner = c.at(r, lineHeight);
     const QRect box(corner, QSize(fm.horizontalAdvance(c.text), fm.height()));
-    // Both curves of the title's pane run flat through the middle of its box.
+    // The open loop runs flat through the middle of the title's box, the closed loop as flat
+    // through the same place at the other end of the pane: every corner of the pane is crossed,
+    // so the key takes its first corner, over the curve, on white.
     const BodeMapping m = MapBodeAxes(d, r);
     const float offset = c.magnitude ? m.DbOffset : m.DegOffset;
     const float slope = c.magnitude ? m.DbSlope : m.DegSlope;
     const float through = (static_cast<float>(box.center().y()) + 0.5f - offset) / slope;
+    const int paneTop = c.magnitude ? r.PlotTop : r.PlotMiddle;
+    const int paneBottom = c.magnitude ? r.PlotMiddle : r.PlotBottom;
+    const float mirror =
+        (static_cast<float>(paneBottom - (box.center().y() - paneTop)) + 0.5f - offset) / slope;
     for (int k = 0; k < kPoints; ++k) {
         d.BodeOpenDb.push_back(c.magnitude ? through : -10.0f);
-        d.BodeClosedDb.push_back(c.magnitude ? through : -10.0f);
+        d.BodeClosedDb.push_back(c.magnitude ? mirror : -10.0f);
         d.BodeOpenPhase.push_back(c.magnitude ? -90.0f : through);
-        d.BodeClosedPhase.push_back(c.magnitude ? -90.0f : through);
+        d.BodeClosedPhase.push_back(c.magnitude ? -90.0f : mirror);
     }
     const Picture pic(d);
     const int y = BodePixel(offset, slope, through);
@@ -202,6 +209,41 @@ TEST_P(BodeTitles, StandOverACurveThatRunsThroughThem) {
         for (int xx = box.left(); xx <= box.right(); ++xx)
             white += pic.image.pixelColor(xx, yy) == QColor(Qt::white);
     EXPECT_GT(white, box.width() * box.height() / 2);
+}
+
+// The key goes where no curve runs: a magnitude that starts high at low frequencies (a type-2
+// loop's open loop) leaves the top-left corner to its curve, every pixel of which is drawn, and
+// the key stands in a free corner.
+TEST(BodeKey, KeepsOffTheLowFrequencyEndOfTheCurves) {
+    constexpr int kPoints = 151;
+    BodeData d = Frame(kPoints);
+    for (int k = 0; k < kPoints; ++k) {
+        // 40 dB falling to -60 dB across the three decades; the phase flat at -135.
+        const float db = 40.0f - 100.0f * static_cast<float>(k) / (kPoints - 1);
+        d.BodeOpenDb.push_back(db);
+        d.BodeClosedDb.push_back(std::min(0.0f, db));
+        d.BodeOpenPhase.push_back(-135.0f);
+        d.BodeClosedPhase.push_back(-135.0f);
+    }
+    const Picture pic(d);
+    const BodePlotRect& r = pic.R();
+    const BodeMapping m = MapBodeAxes(d, r);
+    // Every column of the open loop's first fifth shows the curve near its value.
+    int hidden = 0;
+    for (int k = 1; k < kPoints / 5; ++k) {
+        const int x = BodePixel(m.LogFreqOffset, m.LogFreqSlope, d.BodeLogFreq[k]);
+        const int y = BodePixel(m.DbOffset, m.DbSlope, d.BodeOpenDb[k]);
+        if (pic.CurvePixels(QRect(x - 1, y - 3, 3, 7)) == 0)
+            ++hidden;
+    }
+    EXPECT_EQ(hidden, 0) << "the key covers the curve's start";
+    // The key is still drawn: dark text on white in the magnitude pane's upper right, the
+    // first corner the falling curve leaves free.
+    int dark = 0;
+    for (int y = r.PlotTop + 2; y < r.PlotTop + 60; ++y)
+        for (int x = r.PlotRight - 140; x < r.PlotRight - 2; ++x)
+            dark += pic.image.pixelColor(x, y).lightness() < 60 ? 1 : 0;
+    EXPECT_GT(dark, 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -127,6 +128,49 @@ TEST(SweepPlot, PointsWithoutAValueAreMarkedOnTheAxisAndCounted) {
         p = Point(p.x, 1e-5);
     EXPECT_EQ(SweepMissingNote(all), "");
     EXPECT_GT(LayoutSweepPlot(all, size).rect.bottom, l.rect.bottom);
+}
+
+// At the Sweep window's least plot width the x axis's labels stand apart: every other one is
+// left out where they would run together, the first always drawn.
+TEST(SweepPlot, TickLabelsNeverRunTogetherInANarrowPlot) {
+    const QFont font("DejaVu Sans", 9);
+    const QFontMetrics metrics(font);
+    const TextMeasure measure{
+        [&](const std::string& t) { return metrics.horizontalAdvance(QString::fromStdString(t)); },
+        [&](const std::string&) { return metrics.height(); }};
+    struct Case {
+        const char* key;
+        double from, to;
+        const char* key2;  // a second key takes room for the colour key
+    };
+    bool anyCrowded = false;
+    for (const Case& c : {Case{"df", 100.0, 30000.0, ""}, Case{"f0", 90000.0, 110000.0, "df"},
+                          Case{"T", 0.0011, 0.0093, "SNR"}, Case{"SNR", -3.5, 41.0, "NoiseBW"}}) {
+        SCOPED_TRACE(c.key);
+        SweepPlotInput in;
+        in.key1 = c.key;
+        in.key2 = c.key2;
+        in.measure = "slips";
+        SweepCurve curve;
+        for (int i = 0; i < 12; ++i)
+            curve.points.push_back(Point(c.from + i * (c.to - c.from) / 11.0, i));
+        in.curves.push_back(curve);
+        const SweepPlotLayout l = LayoutSweepPlot(in, QSize(300, 200));
+        ASSERT_FALSE(l.empty);
+        const PlotFrame f = LayoutPlotFrame(l.axes, l.rect, false, PlotTarget::Screen, measure);
+        ASSERT_GE(f.timeLabels.size(), 2u);
+        for (std::size_t i = 1; i < f.timeLabels.size(); ++i)
+            anyCrowded =
+                anyCrowded ||
+                f.timeLabels[i].x < f.timeLabels[i - 1].x + measure.width(f.timeLabels[i - 1].text);
+        const std::vector<PlotText> drawn = SweepTickLabels(f.timeLabels, measure.width);
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_EQ(drawn.front().text, f.timeLabels.front().text);
+        for (std::size_t i = 1; i < drawn.size(); ++i)
+            EXPECT_GE(drawn[i].x, drawn[i - 1].x + measure.width(drawn[i - 1].text))
+                << drawn[i - 1].text << " runs into " << drawn[i].text;
+    }
+    EXPECT_TRUE(anyCrowded) << "one case at least must crowd its labels";
 }
 
 }  // namespace

@@ -27,7 +27,41 @@ int BatchThreads(int jobs) {
     return jobs > 0 ? jobs : tbb::info::default_concurrency();
 }
 
+namespace {
+
+BatchResult RunChargePumpOne(const PreparedChargePumpRun& prepared, const SimulProgress& progress) {
+    // The batch's stop reaches the run through its progress, as the engine's does.
+    std::atomic<bool> stop{false};
+    ChargePumpRunControl control;
+    control.cancel = &stop;
+    if (progress)
+        control.progress = [&](std::int64_t done, std::int64_t total) {
+            if (!progress(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total)))
+                stop = true;
+        };
+    const ChargePumpRunResult run = RunChargePump(prepared.run, control);
+    BatchResult r;
+    r.outcome.cancelled = run.cancelled;
+    if (!run.ok) {
+        r.outcome.failure = run.error;
+        return r;
+    }
+    if (run.cancelled)
+        return r;
+    const ChargePumpMeasures& m = run.measures;
+    r.measures.measured = true;
+    r.measures.locked = m.lockTimeS.has_value();
+    r.measures.lockTime = m.lockTimeS.value_or(RunMeasures::kNotMeasured);
+    r.measures.cycleSlips = m.cycleSlips;
+    r.measures.finalFrequencyError = m.finalFrequencyHz - m.targetFrequencyHz;
+    return r;
+}
+
+}  // namespace
+
 BatchResult RunOne(SimulEngine& engine, const BatchRun& run, const SimulProgress& progress) {
+    if (run.chargePump)
+        return RunChargePumpOne(*run.chargePump, progress);
     engine.SetRecord(&run.params);
     engine.Noise().SetState(run.seedState);
     SimulOptions o = run.options;

@@ -17,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "core/chargepump/ChargePumpRunPrep.h"
 #include "core/design/LoopConfig.h"
 #include "core/params/PLLParams.h"
 #include "core/sim/RunMeasures.h"
@@ -32,6 +34,10 @@ struct BatchRun {
     LoopConfig config;
     SimulOptions options;
     std::uint32_t seedState = NoiseGenerator::kFirstState;
+    // The charge-pump loop's run in place of the voltage loop's (the settings file selects
+    // it); its measures fill the same figures: the lock time to the frequency tolerance from
+    // the stimulus, the slips, the final frequency error against the target.
+    std::optional<PreparedChargePumpRun> chargePump;
 };
 
 struct BatchResult {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <locale>
+#include <sstream>
 
 #include "core/batch/Seeds.h"
+#include "core/chargepump/ChargePumpRunPrep.h"
 #include "core/design/ConfigChecks.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/LoopConfig.h"
@@ -32,7 +35,7 @@ int SimulKeySlot(const std::string& key) {
 }
 
 bool IsSweepKey(const std::string& key) {
-    return SimulKeySlot(key) >= 0 || IsPersistedItem(key);
+    return SimulKeySlot(key) >= 0 || IsPersistedItem(key) || IsChargePumpNumberItem(key);
 }
 
 std::vector<std::string> SweepKeys() {
@@ -82,7 +85,68 @@ void SweepPlan::AddAxis(const GridAxis& axis) {
     keyNames.push_back(axis.key);
 }
 
+namespace {
+
+// A point of the charge-pump loop: its settings with the axes' values, the run `simulate`
+// makes of them.
+PointRun MakeChargePumpPoint(const SweepPlan& plan, std::size_t point) {
+    PointRun pr;
+    if (plan.noise) {
+        pr.refusal =
+            "noisy runs (montecarlo, --noise) are not for the charge-pump loop (kind=chargepump): "
+            "its settings hold no noise sources; sweep its keys instead";
+        return pr;
+    }
+    if (plan.noFilter) {
+        pr.refusal = "--no-filter is not for the charge-pump loop (kind=chargepump)";
+        return pr;
+    }
+    ChargePumpRecord r = *plan.chargePump;
+    const std::vector<double> values = plan.grid.PointValues(point);
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        const std::string& key = plan.keyNames[j];
+        if (!IsChargePumpNumberItem(key)) {
+            pr.refusal = key + ": not a number of the charge-pump loop's settings (CP...)";
+            return pr;
+        }
+        if (auto e = FindChargePumpItem(key)->set(r, GridValueText(values[j]))) {
+            pr.refusal = key + ": " + *e;
+            return pr;
+        }
+    }
+    if (auto broken = CheckChargePumpRecord(r)) {
+        pr.refusal = std::string(kIllegalEntryCaption) + ": " + *broken;
+        return pr;
+    }
+    ChargePumpRunRequest request;
+    if (plan.phiStep)
+        request.stimulus = ChargePumpStimulusChoice::PhaseStep;
+    if (!plan.time.empty()) {
+        std::istringstream in(plan.time);
+        in.imbue(std::locale::classic());
+        double t = 0.0;
+        in >> t;
+        if (!in || !in.eof()) {
+            pr.refusal = "--time: \"" + ShownText(plan.time) + "\" is not a number of seconds";
+            return pr;
+        }
+        request.timeS = t;
+    }
+    request.spurHarmonics = 0;
+    PreparedChargePumpRun prepared = PrepareChargePumpRun(r.settings, request);
+    if (!prepared.ok) {
+        pr.refusal = prepared.error;
+        return pr;
+    }
+    pr.run.chargePump = std::move(prepared);
+    return pr;
+}
+
+}  // namespace
+
 PointRun MakePoint(const SweepPlan& plan, std::size_t point) {
+    if (plan.chargePump)
+        return MakeChargePumpPoint(plan, point);
     PointRun pr;
     PLLParams p = plan.base;
     RunRequest request;
@@ -157,6 +221,16 @@ PointSurvey SurveyPoints(const SweepPlan& plan) {
     const std::size_t points = plan.grid.PointCount();
     for (std::size_t i = 0; i < points; ++i) {
         const PointRun pr = MakePoint(plan, i);
+        if (pr.refusal.empty() && pr.run.chargePump) {
+            // The trace is the run's one large allocation.
+            const ChargePumpSimOptions& o = pr.run.chargePump->run.options;
+            const double records = std::min(static_cast<double>(o.periods + 1),
+                                            2.0 * static_cast<double>(o.maxTraceRecords));
+            survey.largestRunBytes =
+                std::max(survey.largestRunBytes,
+                         records * static_cast<double>(sizeof(ChargePumpTracePoint)));
+            continue;
+        }
         if (pr.refusal.empty()) {
             const SimulSize size = EstimateSimulSize(pr.run.params, pr.run.config, pr.run.options);
             survey.largestRunBytes = std::max(survey.largestRunBytes, size.bytes);

@@ -16,6 +16,7 @@
 #include "core/batch/BatchRunner.h"
 #include "core/batch/Grid.h"
 #include "core/batch/Measures.h"
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/params/PLLParams.h"
 #include "core/sim/PhaseNoiseSynthesis.h"
 
@@ -35,7 +36,8 @@ inline constexpr SimulKeyAlias kSimulKeyAliases[] = {
 // The slot of a simulation key (alias or member name of the simulation entries), or -1.
 int SimulKeySlot(const std::string& key);
 
-// Whether a sweep takes `key`: a simulation key, or a key of `show` (RecordKeys.h).
+// Whether a sweep takes `key`: a simulation key, a key of `show` (RecordKeys.h), or a number
+// of the charge-pump loop's settings (CPIcp, CPLeakage, ...).
 bool IsSweepKey(const std::string& key);
 
 // The keys a grid varies a run by, as the Sweep window offers them: the simulation's short
@@ -66,6 +68,9 @@ struct SweepPlan {
     std::string time;
     double lockBand = 0.0;       // degrees, 0: the detector's default (SimulOptions::lockBand)
     double lockTolerance = 0.0;  // Hz, 0: none (SimulOptions::lockTolerance)
+    // The charge-pump loop's settings when they select it: every point is that loop's run,
+    // made as `simulate` makes it, its axes the settings' keys.
+    std::optional<ChargePumpRecord> chargePump;
 
     // Adds an axis, its key a simulation key or one of the record's (as `set` takes it).
     void AddAxis(const GridAxis& axis);

@@ -176,6 +176,11 @@ std::span<const ChargePumpItem> ChargePumpItems() {
     return kItems;
 }
 
+bool IsChargePumpNumberItem(std::string_view key) {
+    return FindChargePumpItem(key) != nullptr && key != "kind" && key != "CPLockTolUnit" &&
+           key != "CPResistors" && key != "CPCapacitors";
+}
+
 const ChargePumpItem* FindChargePumpItem(std::string_view key) {
     for (const ChargePumpItem& item : ChargePumpItems()) {
         if (key == item.key)

@@ -54,6 +54,10 @@ std::span<const ChargePumpItem> ChargePumpItems();
 // The item of a key (keys compare exactly), or nothing.
 const ChargePumpItem* FindChargePumpItem(std::string_view key);
 
+// Whether the item of `key` takes a number (a sweep can vary it): every item but kind, the lock
+// tolerance's unit and the series.
+bool IsChargePumpNumberItem(std::string_view key);
+
 // The first entry rule the record's settings break, as "KEY: message", or nothing.
 std::optional<std::string> CheckChargePumpRecord(const ChargePumpRecord& r);
 

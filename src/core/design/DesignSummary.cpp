@@ -70,11 +70,17 @@ std::string AcquisitionFigureText(const AcquisitionFigure& f, const char* unit) 
     if (!f.bounded) {
         return "unbounded (" + f.reason + ")";
     }
-    std::string s = FormatGeneral(f.value, 5) + " " + unit;
-    if (!f.basis.empty()) {
-        s += " [" + f.basis + "]";
-    }
-    return s;
+    return FormatGeneral(f.value, 5) + " " + unit;
+}
+
+// The approximation a figure comes from, on a line of its own under it (so that the figure's
+// line keeps to the memo's width), or nothing.
+std::string BasisLine(const std::string& basis) {
+    return basis.empty() ? std::string() : "    [" + basis + "]\r\n";
+}
+
+std::string BasisLine(const AcquisitionFigure& f) {
+    return f.applies && f.bounded ? BasisLine(f.basis) : std::string();
 }
 
 }  // namespace
@@ -89,17 +95,19 @@ std::string AcquisitionSummaryText(const AcquisitionEstimate& e) {
     }
     s += ":\r\n";
     s += "  hold range: -" + FormatGeneral(e.holdDown, 5) + " Hz .. +" +
-         FormatGeneral(e.holdUp, 5) + " Hz (set by the " + e.holdLimit + ")" +
-         (e.holdBasis.empty() ? "" : " [" + e.holdBasis + "]") + "\r\n";
+         FormatGeneral(e.holdUp, 5) + " Hz (set by the " + e.holdLimit + ")\r\n" +
+         BasisLine(e.holdBasis);
     // A range is "+-" a figure; a range that does not apply or has no bound has no sign.
     auto range = [](const AcquisitionFigure& f) {
         return std::string(f.applies && f.bounded ? "+-" : "") + AcquisitionFigureText(f, "Hz");
     };
-    s += "  lock-in range: " + range(e.lockIn) + "\r\n";
-    s += "  lock-in time: " + AcquisitionFigureText(e.lockInTime, "s") + "\r\n";
-    s += "  pull-in range: " + range(e.pullIn) + "\r\n";
+    s += "  lock-in range: " + range(e.lockIn) + "\r\n" + BasisLine(e.lockIn);
+    s += "  lock-in time: " + AcquisitionFigureText(e.lockInTime, "s") + "\r\n" +
+         BasisLine(e.lockInTime);
+    s += "  pull-in range: " + range(e.pullIn) + "\r\n" + BasisLine(e.pullIn);
     s += "  pull-in time for df = " + FormatGeneral(e.offset, 6) +
-         " Hz: " + AcquisitionFigureText(e.pullInTime, "s") + " (" + e.offsetRegion + ")\r\n";
+         " Hz: " + AcquisitionFigureText(e.pullInTime, "s") + " (" + e.offsetRegion + ")\r\n" +
+         BasisLine(e.pullInTime);
     return s;
 }
 

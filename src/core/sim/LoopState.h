@@ -123,6 +123,9 @@ struct EventSignals {
     bool DCOEdgeSeen = false;  // a rising edge fell into the current period
     double TDCOEdgePrev = 0.0;
     double TDCOEdge = 0.0;
+    // Rising DCO edges since the start: the DCO's whole turns, which the unwrapped phase error
+    // holds against the reference's periods.
+    std::uint64_t DCORisingEdges = 0;
 };
 
 struct LoopState {

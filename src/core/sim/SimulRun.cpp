@@ -843,12 +843,16 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
     const std::uint32_t edgeCount = static_cast<std::uint32_t>(refEdges_.size());
     const float lead = (run.types.pd == PDModel::Exor) ? 0.25f : 0.5f;
     const bool phiStep = options_.phiStep;
-    // Theta_E unwrapped for the meter: a step of more than half a turn between two periods is
-    // the recorded value passing the +-180 deg wrap.
+    // Theta_E unwrapped: the DCO edge's place in its reference period gives the error within a
+    // turn, and the reference's periods against the DCO's rising edges (its whole turns) give
+    // the turns, counted from the first edge so that a run that slips no turn records the
+    // error as the edge gives it. The meter takes the unwrapped error; the trace too, folded
+    // by whole turns at the end only when the loop rests (FoldRestingTurns).
     LockMeter::Tally tally = lockMeter_.Start(periods, 1, 1.0 / static_cast<double>(run.f1), 0.0,
                                               SlipBoundary(run.types.pd));
     double unwrapped = 0.0;
-    float shownBefore = 0.0f;
+    bool firstEdge = true;
+    std::int64_t turnsAtFirst = 0;
     FloatVector v{0.0f, 0.0f};
     FloatVector* out = trace_.data() + 1;
     TraceExtremes ex = extremes_;
@@ -906,14 +910,18 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
                 if (phiStep) {
                     theta += P.Simuldphi;
                 }
-                v.first = PhaseErrorDegrees(theta);
+                const std::int64_t turns = static_cast<std::int64_t>(std::floor(e.TDCOEdge)) -
+                                           static_cast<std::int64_t>(e.DCORisingEdges);
+                if (firstEdge) {
+                    turnsAtFirst = turns;
+                    firstEdge = false;
+                }
+                const std::int64_t slipped = turns - turnsAtFirst;
+                v.first = slipped == 0 ? theta : theta + 360.0f * static_cast<float>(slipped);
+                unwrapped = static_cast<double>(theta) + 360.0 * static_cast<double>(slipped);
                 e.TDCOEdgePrev = e.TDCOEdge;
             }
             e.DCOEdgeSeen = false;
-            double turn = static_cast<double>(v.first) - static_cast<double>(shownBefore);
-            turn = turn > 180.0 ? turn - 360.0 : (turn < -180.0 ? turn + 360.0 : turn);
-            unwrapped += turn;
-            shownBefore = v.first;
             if (tally.Add(unwrapped)) {
                 lockMeter_.Flush(tally);
             }
@@ -940,7 +948,32 @@ SimulStageEnd SimulEngine::EventLoop(PDT& pd, const SimulProgress& progress) {
     }
     lockMeter_.Flush(tally);
     extremes_ = ex;
-    return EndStage(std::move(end), out);
+    SimulStageEnd stage = EndStage(std::move(end), out);
+    if (stage.completed() && measures_.locked) {
+        FoldRestingTurns();
+    }
+    return stage;
+}
+
+void SimulEngine::FoldRestingTurns() {
+    // The whole turns that put the settled error into (-180, 180]: a loop resting a turn or
+    // more from where it started reads about 0 there, as it would without the slips. Only
+    // where it rests: a slipping or unlocked run keeps the error it has, unbroken.
+    const double turns = std::ceil((measures_.settledPhase - 180.0) / 360.0);
+    if (turns == 0.0 || !std::isfinite(turns)) {
+        return;
+    }
+    const float shift = static_cast<float>(360.0 * turns);
+    // The start record (0 at rest) stays where it is.
+    float lo = trace_.front().first;
+    float hi = lo;
+    for (std::size_t i = 1; i < trace_.size(); ++i) {
+        trace_[i].first -= shift;
+        lo = std::min(lo, trace_[i].first);
+        hi = std::max(hi, trace_[i].first);
+    }
+    extremes_.Trace1Min = lo;
+    extremes_.Trace1Max = hi;
 }
 
 SimulStageEnd SimulEngine::RunEvents(const SimulProgress& progress) {

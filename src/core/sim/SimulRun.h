@@ -224,6 +224,9 @@ class SimulEngine {
     double JKRippleLead() const;
     void SetUpStartState(float theta, bool phiStep);
     double LockBandOf(const SimulOptions& o) const;
+    // The ADPLL's recorded Theta_E moved by the whole turns that bring a resting loop's
+    // settled error into (-180, 180].
+    void FoldRestingTurns();
     // The noise, its band-limited samples and the records of a noisy reference.
     // Returns false when progress stopped it.
     bool GenerateNoisyReference(std::size_t periods, bool lpll, const SimulProgress& progress);

@@ -194,6 +194,13 @@ class MainWindow : public QMainWindow {
     static constexpr int kToolBarHeight = 29;
     static constexpr int kToolButtonHeight = 22;
 
+  public:
+    // The least size of the window: the tool bar whole, the simulation panel's captions
+    // uncut and its rows apart.
+    static constexpr int kMinimumWidth = 800;
+    static constexpr int kMinimumHeight = 600;
+
+  private:
     // MainWindow.cpp: the windows this one composes, made and wired in the constructor.
     void BuildSimulationPanel(const QRect& plotRect);
     // The configuration's design dialog with the Bode and schematic windows it opens; returns

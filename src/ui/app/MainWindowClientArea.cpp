@@ -61,6 +61,9 @@ QRect MainWindow::LayoutFromScreen() {
     const int sw = screen_.Width();
     const int sh = screen_.Height();
     const int height = sh - kToolButtonHeight - 2;
+    // Smaller, the simulation panel's captions would be cut and its rows run into each other,
+    // and the tool bar would not fit; the default size of a 1024 x 768 screen is above it.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     move(0, 0);
     resize(sw, height);
     return LayoutClient(sw, height);

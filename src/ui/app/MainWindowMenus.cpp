@@ -252,6 +252,8 @@ void MainWindow::OpenSweep() {
     if (sweep_ == nullptr) {
         sweep_ = new SweepWindow(
             services_, [this] { return params_; }, this);
+        // The window manager places it; maximised, it keeps off the tool bar.
+        MaximizeBelowToolBar(*sweep_, services_);
     }
     sweep_->Open();
 }

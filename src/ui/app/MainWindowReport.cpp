@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QRadioButton>
-#include <QTableWidget>
 
 #include <memory>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "core/design/DesignSummary.h"
 #include "core/design/LoopModel.h"
 #include "core/params/OutputPath.h"
+#include "core/schematic/BuiltLoopText.h"
 #include "core/schematic/Components.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/SimulRun.h"
@@ -39,39 +39,8 @@ namespace pw {
 
 namespace {
 
-// The as-built table as the schematic window shows it, one row a line in fixed columns.
-std::vector<std::string> TableLines(const QTableWidget& table) {
-    std::vector<std::string> lines;
-    if (table.isHidden() || table.rowCount() == 0)
-        return lines;
-    auto cell = [](const QString& text, int width) {
-        std::string s = text.toStdString();
-        if (static_cast<int>(s.size()) < width)
-            s.append(static_cast<std::size_t>(width - static_cast<int>(s.size())), ' ');
-        return s + "  ";
-    };
-    // The first column holds the figure's name and is the widest.
-    auto width = [](int col) { return col == 0 ? 20 : 12; };
-    std::string header;
-    for (int col = 0; col < table.columnCount(); ++col) {
-        const QTableWidgetItem* h = table.horizontalHeaderItem(col);
-        header += cell(h ? h->text() : QString(), width(col));
-    }
-    lines.push_back("As built (E24 parts, C1 and C4 as chosen):");
-    lines.push_back(header);
-    for (int row = 0; row < table.rowCount(); ++row) {
-        std::string line;
-        for (int col = 0; col < table.columnCount(); ++col) {
-            const QTableWidgetItem* item = table.item(row, col);
-            line += cell(item ? item->text() : QString(), width(col));
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The schematic drawing of the loop `c` and, once the schematic window has calculated, its
-// component values and the as-built table.
+// component values, the as-built table and the tolerance spread it shows.
 void AddSchematic(DesignReportContent& content, const LoopConfig& c,
                   const SchematicWindow* schematic) {
     const SchematicLayout layout = SchematicFor(c);
@@ -88,9 +57,14 @@ void AddSchematic(DesignReportContent& content, const LoopConfig& c,
     if (schematic->AsBuilt()) {
         content.components.push_back(layout.caption);
         content.components.insert(content.components.end(), rows.begin(), rows.end());
-        content.components.push_back("");
-        for (const std::string& l : TableLines(*schematic->asBuiltTable))
+        // The table and the spread as `components` prints them, the spread of the window's
+        // last Spread (or Calculate) when it has one.
+        for (const std::string& l : ReportLines(AsBuiltTableText(*schematic->AsBuilt())))
             content.components.push_back(l);
+        if (schematic->Spread() && schematic->SpreadSettings())
+            for (const std::string& l : ReportLines(
+                     ToleranceSpreadText(*schematic->SpreadSettings(), *schematic->Spread())))
+                content.components.push_back(l);
     }
 }
 
@@ -218,7 +192,7 @@ void MainWindow::SaveDesignReport() {
         const AcquisitionEstimate e =
             adpll ? EstimateADPLLAcquisition(params_, c, offset)
                   : EstimateAcquisition(params_, c, LoadLoopModel(params_, c), offset);
-        content.acquisition = ReportLines(AcquisitionSummaryText(e));
+        content.acquisition = ReportAcquisitionLines(AcquisitionSummaryText(e));
     }
 
     if (c.category != LoopCategory::ADPLL)

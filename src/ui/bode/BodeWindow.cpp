@@ -15,6 +15,7 @@
 
 #include "core/bode/BodeCsv.h"
 #include "core/design/DesignSummary.h"
+#include "core/design/LoopFlags.h"
 #include "paint/BodePaint.h"
 #include "paint/Canvas.h"
 #include "platform/Dialogs.h"
@@ -296,12 +297,12 @@ void BodeWindow::ButtonBodePrintClick() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
         return;
-    const QSize size = PictureSize();
-    const QRectF target =
-        PrintTargetFloat(size.width(), size.height(), printer.PageWidth(), printer.PageHeight());
-    const QString error =
-        PrintPicture(Picture{size, [this](Canvas& c) { PaintPicture(c); }}, target, printer);
-    ReportPrintJob(services_, error);
+    // A page that says what it shows and of which loop; the plot with its summaries.
+    FiledPage page;
+    page.title = "Bode plot: open and closed loop";
+    page.about = {DescribeConfiguration(services_.params), PrintedWhenText()};
+    page.picture = Picture{PictureSize(), [this](Canvas& c) { PaintPicture(c); }};
+    ReportPrintJob(services_, PrintFiledPage(page, printer));
 }
 
 QSize BodeWindow::PictureSize() const {
@@ -386,7 +387,7 @@ void BodeWindow::FillMemos() {
 }
 
 void BodeWindow::FormPaint(Canvas& canvas) {
-    const BodePaintSettings settings{plot_, palette().color(QPalette::Button)};
+    const BodePaintSettings settings{plot_, palette().color(QPalette::Button), AsBuiltData()};
     if (const BodeData* d = Data()) {
         PaintBode(canvas, *d, settings);
         if (asBuiltData_)

@@ -18,10 +18,13 @@
 #include "core/chargepump/ChargePumpChecks.h"
 #include "core/chargepump/ChargePumpDesign.h"
 #include "core/chargepump/ChargePumpSummary.h"
+#include "core/design/DesignChecks.h"
+#include "core/params/Convert.h"
 #include "core/params/ParamFile.h"
 #include "paint/Canvas.h"
 #include "paint/ChargePumpPicture.h"
 #include "platform/Dialogs.h"
+#include "ui/common/EditEntry.h"
 #include "ui/common/Guard.h"
 
 namespace pw {
@@ -207,9 +210,13 @@ void ChargePumpDialog::LoadSettings() {
     Fill(load.record);
 }
 
-void ChargePumpDialog::Refuse(const std::string& message, QWidget* focus) {
-    dialogs_.MessageBox(Text(message), QStringLiteral("Illegal entry"));
-    if (focus != nullptr)
+void ChargePumpDialog::Refuse(const std::string& message, const char* caption, QWidget* focus) {
+    // The boxes and the focus of every window's entries: a text that does not read is a format
+    // error, a broken rule an illegal entry; the edit at fault gets its whole text selected.
+    dialogs_.MessageBox(Text(message), QString::fromLatin1(caption));
+    if (auto* edit = qobject_cast<QLineEdit*>(focus))
+        FocusAndSelectAll(edit);
+    else if (focus != nullptr)
         focus->setFocus();
 }
 
@@ -219,7 +226,7 @@ bool ChargePumpDialog::ReadEntries(ChargePumpRecord& r) {
         const ChargePumpItem* item = FindChargePumpItem(key);
         if (auto e = item->set(r, text.trimmed().toStdString())) {
             QWidget* focus = Edit(key);
-            Refuse(key.substr(key == "kind" ? 0 : 2) + ": " + *e, focus);
+            Refuse(key.substr(key == "kind" ? 0 : 2) + ": " + *e, kFormatErrorCaption, focus);
             return false;
         }
         return true;
@@ -240,7 +247,7 @@ bool ChargePumpDialog::ReadEntries(ChargePumpRecord& r) {
         QWidget* focus = Edit(rule->key);
         if (std::string(rule->key) == "CPOrder")
             focus = orderList;
-        Refuse(rule->message, focus);
+        Refuse(rule->message, kIllegalEntryCaption, focus);
         return false;
     }
     return true;

@@ -70,7 +70,7 @@ class ChargePumpDialog : public QDialog {
 
   private:
     void Fill(const ChargePumpRecord& r);
-    void Refuse(const std::string& message, QWidget* focus);
+    void Refuse(const std::string& message, const char* caption, QWidget* focus);
 
     Dialogs& dialogs_;
     std::filesystem::path paramsFile_;

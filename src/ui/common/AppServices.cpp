@@ -1,6 +1,7 @@
 #include "ui/common/AppServices.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -94,10 +95,64 @@ class BelowToolBarPlacer : public QObject {
     bool pending_ = false;
 };
 
+// Maximised, the window manager would lay a window over the main window's tool bar: it fills
+// the work area below the tool bar instead, once the state change is through.
+class MaximizedFiller : public QObject {
+  public:
+    MaximizedFiller(QWidget& window, const AppServices& services)
+        : QObject(&window), window_(window), services_(services) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::WindowStateChange &&
+            (window_.windowState() & Qt::WindowMaximized))
+            QTimer::singleShot(0, this, [this] { FillWorkArea(); });
+        return false;
+    }
+
+  private:
+    // The maximise button's work: the window takes the work area below the tool bar, and
+    // given it already, goes back to the place and size it had before.
+    void FillWorkArea() {
+        if (!(window_.windowState() & Qt::WindowMaximized))
+            return;
+        const QRect before = window_.normalGeometry();
+        window_.setWindowState(window_.windowState() & ~Qt::WindowMaximized);
+        const QRect area = WorkAreaBelowToolBar(services_);
+        const QSize filled = FitFrameInside(area.topLeft(), area.size(), FrameMarginsOrOwners(),
+                                            services_.screen.AvailableGeometry());
+        if (before.size() == filled && !restore_.isEmpty()) {
+            window_.setGeometry(restore_);
+            restore_ = QRect();
+            return;
+        }
+        restore_ = before;
+        window_.resize(filled);
+        // move() places the frame, as the work area's corner is meant.
+        window_.move(area.topLeft());
+    }
+
+    QMargins FrameMarginsOrOwners() const {
+        QMargins frame = FrameMargins(window_);
+        const QWidget* main = services_.mainWindow;
+        if (frame.isNull() && main && main->isVisible())
+            frame = FrameMargins(*main);
+        return frame;
+    }
+
+    QWidget& window_;
+    const AppServices& services_;
+    QRect restore_;  // where a window filling the work area goes back to
+};
+
 }  // namespace
 
 void KeepBelowToolBar(QWidget& window, const AppServices& services) {
     window.installEventFilter(new BelowToolBarPlacer(window, services));
+    MaximizeBelowToolBar(window, services);
+}
+
+void MaximizeBelowToolBar(QWidget& window, const AppServices& services) {
+    window.installEventFilter(new MaximizedFiller(window, services));
 }
 
 }  // namespace pw

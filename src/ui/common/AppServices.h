@@ -69,6 +69,12 @@ QRect WorkAreaBelowToolBar(const AppServices& services);
 // so the cut of a usual frame (25 pixels under openbox) hides none of them.
 void KeepBelowToolBar(QWidget& window, const AppServices& services);
 
+// The window's maximise button fills the work area below the main window's tool bar instead of
+// the screen, which would cover the tool bar; pressed again, it gives back the place and size
+// the window had. KeepBelowToolBar includes it; a window placed otherwise (the Sweep window)
+// takes it alone.
+void MaximizeBelowToolBar(QWidget& window, const AppServices& services);
+
 // The size of a window's own area whose frame starts at `frameTopLeft` and adds `frame`
 // around that area: `size`, cut where the frame would end outside `available` (never below one
 // pixel). A window that fits keeps its size.

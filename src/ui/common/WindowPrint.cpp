@@ -1,8 +1,13 @@
 #include "ui/common/WindowPrint.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPrinter>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -70,6 +75,107 @@ QString PrintPicture(const Picture& picture, const QRectF& target, Printer& prin
     p.scale(page.width() / picture.size.width(), page.height() / picture.size.height());
     picture.paint(printer.GetCanvas());
     p.restore();
+    printer.EndDoc();
+    return {};
+}
+
+std::string PrintedWhenText() {
+    return "Printed " +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+}
+
+QString PrintFiledPage(const FiledPage& page, Printer& printer) {
+    if (page.picture.size.isEmpty() || !page.picture.paint)
+        return QStringLiteral("Nothing to print");
+    // As PrintPicture: the job runs at the pictures' resolution, so that a point is a point.
+    QPrinter& qt = printer.QtPrinter();
+    const int resolution = qt.resolution();
+    struct RestoreResolution {
+        QPrinter& printer;
+        int resolution;
+        ~RestoreResolution() { printer.setResolution(resolution); }
+    } restore{qt, resolution};
+    const double f = static_cast<double>(kPictureDpi) / resolution;
+    const int pageWidth = static_cast<int>(printer.PageWidth() * f);
+    const int pageHeight = static_cast<int>(printer.PageHeight() * f);
+    qt.setResolution(kPictureDpi);
+    const QRect area(static_cast<int>(0.1 * pageWidth), static_cast<int>(0.1 * pageHeight),
+                     static_cast<int>(0.8 * pageWidth), static_cast<int>(0.8 * pageHeight));
+    if (!printer.BeginDoc())
+        return printer.ErrorText();
+    Canvas& canvas = printer.GetCanvas();
+    QPainter& p = printer.Painter();
+    canvas.SetFontColor(Qt::black);
+    canvas.SetBrushClear();
+
+    QFont title(QStringLiteral("Arial"));
+    title.setPointSize(kFiledTitlePoints);
+    title.setBold(true);
+    QFont text(QStringLiteral("Arial"));
+    text.setPointSize(kFiledTextPoints);
+    // The lines in a fixed-width font, as large as 8 points where the widest fits the area,
+    // never below 7.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(kFiledLinePoints);
+    {
+        std::size_t widest = 0;
+        for (const std::string& l : page.lines)
+            widest = std::max(widest, l.size());
+        canvas.SetFont(fixed);
+        const int width =
+            canvas.TextWidth(QString(static_cast<qsizetype>(widest), QLatin1Char('0')));
+        if (width > area.width())
+            fixed.setPointSizeF(std::max(7.0, kFiledLinePoints * area.width() / double(width)));
+    }
+
+    int y = area.top();
+    canvas.SetFont(title);
+    canvas.TextOut(area.left(), y, QString::fromStdString(page.title));
+    y += canvas.TextHeight(QStringLiteral("Hg")) + 2;
+    canvas.SetFont(text);
+    for (const std::string& l : page.about) {
+        canvas.TextOut(area.left(), y, QString::fromStdString(l));
+        y += canvas.TextHeight(QStringLiteral("Hg"));
+    }
+    y += 8;
+
+    // The picture as wide as the area, lower where it would leave the lines too little room.
+    canvas.SetFont(fixed);
+    const int lineHeight = canvas.TextHeight(QStringLiteral("Hg"));
+    const int linesRoom = page.lines.empty()
+                              ? 0
+                              : std::min(static_cast<int>(page.lines.size()) * lineHeight + 8,
+                                         area.height() * 45 / 100);
+    const QSize source = page.picture.size;
+    double scale = static_cast<double>(area.width()) / source.width();
+    const int pictureRoom = area.bottom() - y - linesRoom;
+    if (source.height() * scale > pictureRoom)
+        scale = std::max(0.05, static_cast<double>(pictureRoom) / source.height());
+    const QRectF target(area.left(), y, source.width() * scale, source.height() * scale);
+    p.save();
+    p.setClipRect(target);
+    p.translate(target.topLeft());
+    p.scale(scale, scale);
+    if (page.paintAt)
+        page.paintAt(canvas, scale);
+    else
+        page.picture.paint(canvas);
+    p.restore();
+    y = static_cast<int>(target.bottom()) + 8;
+
+    canvas.SetFont(fixed);
+    canvas.SetFontColor(Qt::black);
+    canvas.SetBrushClear();
+    for (const std::string& l : page.lines) {
+        if (y + lineHeight > area.bottom()) {
+            printer.NewPage();
+            y = area.top();
+            canvas.SetFont(fixed);
+            canvas.SetFontColor(Qt::black);
+        }
+        canvas.TextOut(area.left(), y, QString::fromStdString(l));
+        y += lineHeight;
+    }
     printer.EndDoc();
     return {};
 }

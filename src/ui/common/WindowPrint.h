@@ -7,6 +7,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "ui/common/PictureExport.h"
 
 namespace pw {
@@ -27,6 +31,33 @@ QRect PrintTargetInt(int sourceWidth, int sourceHeight, int pageWidth, int pageH
 // vectors and text, nothing of the window's controls. An empty string on success, else the
 // reason.
 QString PrintPicture(const Picture& picture, const QRectF& target, Printer& printer);
+
+// A page to file: what it shows and of which loop (its title and the lines under it), the
+// window's picture as wide as the page's central 80 % allows, and lines of text under the
+// picture (the inputs, the figures, the tables) in a fixed-width font, so that columns stay
+// columns. Text that does not fit goes on to further pages.
+struct FiledPage {
+    std::string title;               // "Schematic", "Phase noise", "Sweep"
+    std::vector<std::string> about;  // under the title: the loop, the date, the parameter file
+    Picture picture;
+    // Draws the picture for `scale` page pixels per picture pixel, for a window that sizes its
+    // texts for paper (the schematic's values); empty: picture.paint, scaled.
+    std::function<void(Canvas&, double scale)> paintAt;
+    std::vector<std::string> lines;  // under the picture
+};
+
+// The sizes the page's texts are written in, in points; the lines' font is made smaller (to 7
+// points at the least) where their widest would not fit the page.
+inline constexpr int kFiledTitlePoints = 13;
+inline constexpr int kFiledTextPoints = 9;
+inline constexpr int kFiledLinePoints = 8;
+
+// Prints the page (and its further pages) on the printer chosen; an empty string on success,
+// else the reason.
+QString PrintFiledPage(const FiledPage& page, Printer& printer);
+
+// "Printed 2027-01-04 09:07" for a page's about lines.
+std::string PrintedWhenText();
 
 // After a job: where it went when the printer named the file itself (no printer is set up),
 // as a message says it, once; empty when the user chose the printer or the file.

@@ -1,5 +1,6 @@
 #include "ui/design/FilterDesignDialog.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,7 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <string>
 
 #include "core/design/ADPLLDesign.h"
@@ -70,6 +73,8 @@ void FilterDesignDialog::BuildControls() {
     summaryTitle = MakeLabel(summaryPanel, "Label1", "Configuration", title);
     configMemo = ui::MakeMemo(summaryPanel, "Memo1");
     frequencyMemo = ui::MakeMemo(summaryPanel, "Memo2");
+    // A long estimate (the pull-in time's reason) wraps rather than scrolling sideways.
+    frequencyMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     ldpllPanel = MakePanel(this, "Panel2");
     ldpllFrequencyBox = MakeGroup(ldpllPanel, "GroupBox1");
@@ -161,6 +166,20 @@ void FilterDesignDialog::BuildControls() {
     }
 }
 
+int FilterDesignDialog::MemoHeightFor(const QPlainTextEdit& memo, int width) {
+    // The memo's lines as they wrap at its width, with its frame and the document's margin.
+    const QFontMetrics metrics(memo.font());
+    const int margin = static_cast<int>(memo.document()->documentMargin());
+    const int usable = std::max(1, width - 2 * memo.frameWidth() - 2 * margin - 4);
+    int height = 0;
+    for (const QString& line : memo.toPlainText().split(QLatin1Char('\n')))
+        height += metrics
+                      .boundingRect(QRect(0, 0, usable, 100000), Qt::TextWordWrap,
+                                    line.isEmpty() ? QStringLiteral(" ") : line)
+                      .height();
+    return height + 2 * memo.frameWidth() + 2 * margin + 2;
+}
+
 void FilterDesignDialog::Layout() {
     // The position places the window's frame, as the main window's metrics are frame values;
     // the size is the window's own area, from which the controls are placed.
@@ -177,12 +196,28 @@ void FilterDesignDialog::LayoutControls() {
     // Placed from the dialog's own size: a resized dialog lays out again (resizeEvent), its
     // fonts and entries keep their size, and its minimum keeps the captions readable.
 
-    Place(summaryPanel, 0.01, 0.01, 0.98, 0.15);
-    Place(ldpllPanel, 0.01, 0.18, 0.98, 0.74);
-    Place(adpllPanel, 0.01, 0.18, 0.98, 0.74);
-    Place(summaryTitle, 0.4, 0.1, 0.3, 0.2);
-    Place(configMemo, 0.05, 0.3, 0.43, 0.65);
-    Place(frequencyMemo, 0.52, 0.3, 0.43, 0.65);
+    // The summary holds the frequency memo's lines whole (the acquisition estimates, long ones
+    // wrapped), however many the loop has: the panel is as high as they need, at least its
+    // share of the height, and the design panels below take the rest down to the bottom. The
+    // short configuration lines leave most of the width to the estimates.
+    const int w = width();
+    const int h = height();
+    const int summaryWidth = Frac(0.98, w);
+    const int titleHeight = QFontMetrics(summaryTitle->font()).height() + 8;
+    const int memoHeight = MemoHeightFor(*frequencyMemo, Frac(0.62, summaryWidth));
+    const int summaryHeight =
+        std::clamp(titleHeight + memoHeight + 8, Frac(0.15, h), std::max(Frac(0.15, h), h / 3));
+    const int summaryTop = Frac(0.01, h);
+    summaryPanel->setGeometry(Frac(0.01, w), summaryTop, summaryWidth, summaryHeight);
+    summaryTitle->setGeometry(Frac(0.4, summaryWidth), 4, Frac(0.3, summaryWidth), titleHeight);
+    const int memoTop = titleHeight + 2;
+    configMemo->setGeometry(Frac(0.03, summaryWidth), memoTop, Frac(0.3, summaryWidth),
+                            summaryHeight - memoTop - 6);
+    frequencyMemo->setGeometry(Frac(0.35, summaryWidth), memoTop, Frac(0.62, summaryWidth),
+                               summaryHeight - memoTop - 6);
+    const int panelTop = summaryTop + summaryHeight + Frac(0.02, h);
+    for (QWidget* panel : {static_cast<QWidget*>(ldpllPanel), static_cast<QWidget*>(adpllPanel)})
+        panel->setGeometry(Frac(0.01, w), panelTop, summaryWidth, Frac(0.98, h) - panelTop);
 
     // LPLL/DPLL panel.
     Place(ldpllFrequencyBox, 0.02, 0.02, 0.96, 0.18);
@@ -324,6 +359,8 @@ void FilterDesignDialog::FillSummary() {
     ui::SetMemoText(configMemo, ConfigSummaryText(services_.params, c));
     ui::SetMemoText(frequencyMemo,
                     FrequencySummaryText(services_.params, c) + SummaryAcquisitionText(c));
+    // Another loop has more or fewer lines: the summary takes their height.
+    LayoutControls();
 }
 
 std::string FilterDesignDialog::SummaryAcquisitionText(const LoopConfig& c) const {

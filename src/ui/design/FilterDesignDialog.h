@@ -170,6 +170,8 @@ class FilterDesignDialog : public QDialog {
     void LayoutControls();
     void ConnectHandlers();
     void FillSummary();
+    // The height a memo needs to show its text whole at `width`, long lines wrapped.
+    static int MemoHeightFor(const QPlainTextEdit& memo, int width);
     // The acquisition estimates after the frequency memo's lines.
     std::string SummaryAcquisitionText(const LoopConfig& c) const;
     // The shared steps of every calculation button; true when the calculation may run.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/chargepump/ChargePumpDesign.h"
+#include "core/design/LoopFlags.h"
 #include "core/design/LoopModel.h"
 #include "core/noise/ChargePumpNoise.h"
 #include "core/noise/NoiseCsv.h"
@@ -438,11 +439,20 @@ void NoiseWindow::PrintPlot() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
         return;
-    const QRect source = PrintSource();
-    const QRectF target = PrintTargetFloat(source.width(), source.height(), printer.PageWidth(),
-                                           printer.PageHeight());
-    const QString error = PrintPicture(FiguresPicture(), target, printer);
-    ReportPrintJob(services_, error);
+    ReportPrintJob(services_, PrintFiledPage(PrintPage(), printer));
+}
+
+FiledPage NoiseWindow::PrintPage() {
+    // The plot with its figures, and the inputs it was computed from, the band among them.
+    FiledPage page;
+    page.title = "Phase noise budget";
+    page.about = {DescribeConfiguration(services_.params), PrintedWhenText()};
+    page.picture = FiguresPicture();
+    page.lines.push_back("Inputs:");
+    for (std::size_t i = 0; i < kEntryCount; ++i)
+        page.lines.push_back("  " + labels[i]->text().toStdString() + ": " +
+                             edits[i]->text().toStdString());
+    return page;
 }
 
 void NoiseWindow::ExportPlot() {

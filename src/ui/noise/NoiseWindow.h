@@ -23,6 +23,7 @@
 #include "core/schematic/FilterNetlist.h"
 #include "ui/common/AppServices.h"
 #include "ui/common/PictureExport.h"
+#include "ui/common/WindowPrint.h"
 
 class QLabel;
 class QLineEdit;
@@ -53,6 +54,8 @@ class NoiseWindow : public QWidget {
     bool CalculateNoise();
 
     void Redraw();
+    // The printed page: the plot and figures with the loop, the date and every input.
+    FiledPage PrintPage();
     void PrintPlot();
     void ShowHelp();
     void CloseWindow();

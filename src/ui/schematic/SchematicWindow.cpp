@@ -21,14 +21,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/design/LoopFlags.h"
 #include "core/params/FileReplace.h"
 #include "core/params/NumberFormat.h"
 #include "core/params/OutputPath.h"
+#include "core/schematic/BuiltLoopText.h"
 #include "core/schematic/Components.h"
 #include "core/schematic/FilterNetlist.h"
 #include "core/schematic/SpiceNetlist.h"
 #include "paint/Canvas.h"
 #include "paint/DataFiles.h"
+#include "paint/DesignReport.h"
 #include "paint/SchematicPaint.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
@@ -47,6 +50,11 @@
 namespace pw {
 
 namespace {
+// The spread table's three rows under its header: the least height the buttons leave it.
+constexpr int kSpreadLeastHeight = 56;
+}  // namespace
+
+namespace {
 
 const QString kBlankValue = QString::fromLatin1(kBlankValueText);
 
@@ -58,23 +66,23 @@ QString Figure(double v) {
                             : QStringLiteral("not finite");
 }
 
-// The row of the tolerance entries, under the caption: its top as a fraction of the height, and
-// the pixels kept free between the caption and it.
-constexpr double kToleranceRowTop = 0.735;
-constexpr int kCaptionRoom = 3;
-
 }  // namespace
 
 QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight) {
+    return SchematicDrawRect(clientWidth, clientHeight, captionHeight,
+                             Frac(kToleranceRowTop, clientHeight));
+}
+
+QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight, int rowTop) {
     // The bottom edge is a fraction of the width, which keeps the drawing's aspect whatever the
     // height of the window.
     const int left = Frac(0.1, clientWidth);
     const int top = Frac(0.1, clientHeight);
     QRect r(left, top, Frac(0.6, clientWidth) - left, Frac(0.47, clientWidth) - top);
-    // A window made wide and low would push the drawing and its caption onto the tolerance row
-    // under them (and the buttons below it), as a 1024 x 768 screen's window does by a few
-    // pixels: there the height decides and the width follows, keeping the aspect.
-    const int room = Frac(kToleranceRowTop, clientHeight) - kCaptionRoom - 2 - captionHeight - top;
+    // A window made wide and low, or an as-built table that needs the room, would push the
+    // drawing and its caption under the tolerance row (the as-built table and the buttons are
+    // below it): there the room decides and the width follows, keeping the aspect.
+    const int room = rowTop - kCaptionGap - 2 - captionHeight - top;
     if (r.height() > room && r.height() > 0) {
         const int h = std::max(1, room);
         const double scale = static_cast<double>(h) / r.height();
@@ -211,9 +219,6 @@ void SchematicWindow::LayoutControls() {
     auto box = [&](QWidget* c, double left, double top, double w, double h) {
         c->setGeometry(cw - (rw - Frac(left, rw)), Frac(top, rh), Frac(w, rw), Frac(h, rh));
     };
-    auto button = [&](QWidget* c, double left, double top, double w, double h) {
-        c->setGeometry(cw - (rw - Frac(left, rw)), Frac(top, ch), Frac(w, rw), Frac(h, rh));
-    };
 
     box(section1Box, 0.65, 0.05, 0.3, 0.35);
     box(section2Box, 0.65, 0.42, 0.3, 0.35);
@@ -233,19 +238,100 @@ void SchematicWindow::LayoutControls() {
     ui::Place(lbSchemaC1Unit, 0.65, 0.05, 0.25, 0.3);
     ui::Place(lbSchemaC4Unit, 0.65, 0.05, 0.25, 0.3);
 
-    // Below the caption, left of the buttons: the printed picture (PictureSource) ends above it.
-    ui::Place(asBuiltTable, 0.05, 0.805, 0.43, 0.165);
-    ui::Place(asBuiltNote, 0.5, 0.93, 0.46, 0.04);
+    // The tolerance row stands at its fraction of the height, or higher where the as-built
+    // table needs the room for all its rows; the drawing ends above it.
+    drawRect_ = SchematicDrawRect(
+        cw, ch, QFontMetrics(captionFont_).height(),
+        std::min(Frac(kToleranceRowTop, ch),
+                 AsBuiltTableBottom() - AsBuiltTableHeight() - 6 - Frac(0.035, ch)));
+    LayoutLowerPart();
+}
 
-    button(ButtonSchemaHelp, 0.5, 0.86, 0.1, 0.05);
-    button(ButtonSchemaPrint, 0.62, 0.86, 0.1, 0.05);
-    button(ButtonSchemaCalculate, 0.74, 0.86, 0.1, 0.05);
-    button(ButtonSchemaDone, 0.86, 0.86, 0.1, 0.05);
-    // Above Done: the as-built table takes the room left of the buttons.
-    button(exportButton, 0.86, 0.79, 0.1, 0.05);
+int SchematicWindow::AsBuiltTableHeight() const {
+    return asBuiltTable->horizontalHeader()->sizeHint().height() +
+           asBuiltTable->rowCount() * asBuiltTable->verticalHeader()->defaultSectionSize() +
+           2 * asBuiltTable->frameWidth() + 2;
+}
 
-    drawRect_ = SchematicDrawRect(cw, ch, QFontMetrics(captionFont_).height());
-    LayoutTolerance();
+int SchematicWindow::AsBuiltTableBottom() const {
+    return height() - 4 - (QFontMetrics(asBuiltNote->font()).height() + 2);
+}
+
+void SchematicWindow::LayoutLowerPart() {
+    // Under the sections, right-aligned as they are: Export, the spread (table and histogram)
+    // left of it and the row of buttons below. Left of the buttons, under the drawing's
+    // caption: the tolerance row, then the as-built table with its note. At the default size
+    // everything stands at its fraction of the window; smaller, the buttons move down (never
+    // past the window's edge) rather than onto the spread or the sections, and the left part
+    // keeps left of the sections and of the buttons. The table takes the height of its rows
+    // where there is room, pushing the tolerance row up to the caption before it scrolls.
+    const int cw = width();
+    const int ch = height();
+    const int rw = reference_.isEmpty() ? cw : reference_.width();
+    const int rh = reference_.isEmpty() ? ch : reference_.height();
+    const int gap = 6;
+    auto fromRight = [&](double left) { return cw - (rw - Frac(left, rw)); };
+    const int sectionLeft = fromRight(0.65);
+    const int sectionBottom = Frac(0.42, rh) + Frac(0.35, rh);
+    const int buttonHeight = Frac(0.05, rh);
+    const int bandTop = std::max(Frac(0.774, ch), sectionBottom + 4);
+    const int buttonsTop =
+        std::min(std::max(Frac(0.86, ch), bandTop + kSpreadLeastHeight + 4), ch - 4 - buttonHeight);
+    const int bandBottom = std::min(bandTop + Frac(0.084, rh), buttonsTop - 2);
+    const struct {
+        QWidget* button;
+        double left;
+    } row[] = {{ButtonSchemaHelp, 0.5},
+               {ButtonSchemaPrint, 0.62},
+               {ButtonSchemaCalculate, 0.74},
+               {ButtonSchemaDone, 0.86}};
+    for (const auto& b : row)
+        b.button->setGeometry(fromRight(b.left), buttonsTop, Frac(0.1, rw), buttonHeight);
+    const int exportTop = std::max(Frac(0.79, ch), sectionBottom + 4);
+    exportButton->setGeometry(fromRight(0.86), exportTop, Frac(0.1, rw),
+                              std::min(buttonHeight, buttonsTop - 4 - exportTop));
+    spreadTable->setGeometry(fromRight(0.5), bandTop, Frac(0.245, rw), bandBottom - bandTop);
+    spreadHistogram->setGeometry(fromRight(0.755), bandTop, Frac(0.095, rw), bandBottom - bandTop);
+
+    // The tolerance row: its fractions of the width, squeezed to end left of the sections.
+    const int left = Frac(0.05, cw);
+    const int rowEnd = std::min(Frac(0.64, cw), sectionLeft - gap);
+    const double squeeze =
+        std::min(1.0, static_cast<double>(rowEnd - left) / (Frac(0.64, cw) - left));
+    auto rowX = [&](double f) {
+        return left + static_cast<int>(std::floor((Frac(f, cw) - left) * squeeze));
+    };
+    const int rowHeight = Frac(0.035, ch);
+    const int noteHeight = QFontMetrics(asBuiltNote->font()).height() + 2;
+    const int tableBottom = AsBuiltTableBottom();
+    const int captionBottom = drawRect_.top() + drawRect_.height() + 2 +
+                              QFontMetrics(captionFont_).height() + kCaptionGap;
+    const int needed = AsBuiltTableHeight();
+    const int rowTop = std::clamp(tableBottom - needed - gap - rowHeight, captionBottom,
+                                  std::max(captionBottom, Frac(kToleranceRowTop, ch)));
+    const struct {
+        QWidget* w;
+        double left, width;
+    } tolerance[] = {
+        {resistorToleranceLabel, 0.05, 0.045},
+        {resistorToleranceEdit, 0.095, 0.04},
+        {capacitorToleranceLabel, 0.145, 0.045},
+        {capacitorToleranceEdit, 0.19, 0.04},
+        {drawsLabel, 0.24, 0.04},
+        {drawsEdit, 0.28, 0.06},
+        {seedLabel, 0.35, 0.035},
+        {seedEdit, 0.385, 0.06},
+        {spreadButton, 0.455, 0.07},
+        {spiceButton, 0.535, 0.105},
+    };
+    for (const auto& t : tolerance)
+        t.w->setGeometry(rowX(t.left), rowTop, rowX(t.left + t.width) - rowX(t.left), rowHeight);
+    const int tableTop = rowTop + rowHeight + gap;
+    const int tableRight = fromRight(0.5) - gap;
+    asBuiltTable->setGeometry(left, tableTop, tableRight - left,
+                              std::max(1, std::min(needed, tableBottom - tableTop)));
+    asBuiltNote->setGeometry(left, asBuiltTable->geometry().bottom() + 2, tableRight - left,
+                             noteHeight);
 }
 
 void SchematicWindow::BuildToleranceControls() {
@@ -300,25 +386,6 @@ void SchematicWindow::BuildToleranceControls() {
     spreadTable->setVisible(false);
     spreadHistogram = new ToleranceHistogramWidget(this);
     spreadHistogram->setVisible(false);
-}
-
-void SchematicWindow::LayoutTolerance() {
-    // A row under the caption, and the spread between the second section and the buttons.
-    const double top = kToleranceRowTop;
-    const double h = 0.035;
-    ui::Place(resistorToleranceLabel, 0.05, top, 0.045, h);
-    ui::Place(resistorToleranceEdit, 0.095, top, 0.04, h);
-    ui::Place(capacitorToleranceLabel, 0.145, top, 0.045, h);
-    ui::Place(capacitorToleranceEdit, 0.19, top, 0.04, h);
-    ui::Place(drawsLabel, 0.24, top, 0.04, h);
-    ui::Place(drawsEdit, 0.28, top, 0.06, h);
-    ui::Place(seedLabel, 0.35, top, 0.035, h);
-    ui::Place(seedEdit, 0.385, top, 0.06, h);
-    ui::Place(spreadButton, 0.455, top, 0.07, h);
-    ui::Place(spiceButton, 0.535, top, 0.105, h);
-    // Left of 0.85 W, so that a button above Done keeps its place.
-    ui::Place(spreadTable, 0.5, 0.774, 0.245, 0.084);
-    ui::Place(spreadHistogram, 0.755, 0.774, 0.095, 0.084);
 }
 
 void SchematicWindow::BuildShortcuts() {
@@ -668,6 +735,9 @@ void SchematicWindow::ShowAsBuilt(const ComponentsResult& r, float c1, float c4)
         }
         ++i;
     }
+    // The table takes the height of its rows (the drawing may give way to it).
+    LayoutControls();
+    update();
 }
 
 void SchematicWindow::ButtonSchemaHelpClick() {
@@ -682,12 +752,23 @@ void SchematicWindow::ButtonSchemaPrintClick() {
     Printer& printer = services_.printer;
     if (!services_.dialogs.PrintDialog(printer))
         return;
+    ReportPrintJob(services_, PrintFiledPage(PrintPage(), printer));
+}
+
+FiledPage SchematicWindow::PrintPage() {
+    FiledPage page;
+    page.title = "Schematic: " + captionText_.toStdString();
+    page.about = {DescribeConfiguration(services_.params), PrintedWhenText()};
     const QRect source = PictureSource();
-    const QRect target =
-        PrintTargetInt(source.width(), source.height(), printer.PageWidth(), printer.PageHeight());
-    const QString error = PrintPicture(
-        Picture{source.size(), [this](Canvas& c) { PaintPicture(c); }}, target, printer);
-    ReportPrintJob(services_, error);
+    page.picture = Picture{source.size(), [this](Canvas& c) { PaintPicture(c); }};
+    page.paintAt = [this](Canvas& c, double scale) { PaintPicture(c, scale); };
+    // What the window shows under the drawing, in the text components prints.
+    if (asBuilt_)
+        page.lines = ReportLines(AsBuiltTableText(*asBuilt_));
+    if (asBuilt_ && spread_ && spreadSettings_)
+        for (const std::string& l : ReportLines(ToleranceSpreadText(*spreadSettings_, *spread_)))
+            page.lines.push_back(l);
+    return page;
 }
 
 QRect SchematicWindow::PictureSource() const {
@@ -699,7 +780,17 @@ QRect SchematicWindow::PictureSource() const {
     return QRect(left, top, Frac(0.97, cw) - left, Frac(0.8, ch) - top);
 }
 
-void SchematicWindow::PaintPicture(Canvas& canvas) {
+void SchematicWindow::PaintPicture(Canvas& canvas, double scale) {
+    // On paper the values and designators are written at 8.5 points at the least, whatever
+    // the picture is scaled by to fit the page; on screen and in exports as the window shows
+    // them.
+    const int paperPixels =
+        scale < 1.0 ? static_cast<int>(std::ceil(8.5 * kPictureDpi / 72.0 / scale)) : 0;
+    auto forPaper = [paperPixels](QFont f) {
+        if (paperPixels > 0 && f.pixelSize() > 0 && f.pixelSize() < paperPixels)
+            f.setPixelSize(paperPixels);
+        return f;
+    };
     const QRect source = PictureSource();
     canvas.SetBrush(Qt::white);
     canvas.FillRect(QRect(QPoint(0, 0), source.size()));
@@ -730,13 +821,13 @@ void SchematicWindow::PaintPicture(Canvas& canvas) {
         if (!label)
             continue;
         const QPoint at = label->mapTo(this, QPoint(0, 0));
-        canvas.SetFont(label->font());
+        canvas.SetFont(forPaper(label->font()));
         canvas.TextOut(at.x(), at.y(), label->text());
         const QString shown =
             QString::fromStdString(row.value + (row.unit.empty() ? "" : " ") + row.unit);
         const QPoint valueAt = label->parentWidget()->mapTo(
             this, QPoint(Frac(0.35, label->parentWidget()->width()), label->y()));
-        canvas.SetFont(ui::FormFont());
+        canvas.SetFont(forPaper(ui::FormFont()));
         canvas.TextOut(valueAt.x(), valueAt.y(), shown);
     }
     painter.restore();

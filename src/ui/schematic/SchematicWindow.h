@@ -23,6 +23,7 @@
 #include "core/schematic/Tolerance.h"
 #include "paint/Metafile.h"
 #include "ui/common/AppServices.h"
+#include "ui/common/WindowPrint.h"
 
 class QGroupBox;
 class QLabel;
@@ -37,9 +38,14 @@ class Canvas;
 class ToleranceHistogramWidget;
 
 // Where the drawing goes in a window's own area of the given size: its aspect fixed by the
-// width, lowered where a low window would put it (and its caption line of `captionHeight`) on
-// the tolerance row under it.
+// width, lowered where a low window would put it (and its caption line of `captionHeight`)
+// under the tolerance row, which stands kCaptionGap pixels under the caption at the least.
+inline constexpr int kCaptionGap = 6;
+// The tolerance row's place, as a fraction of the height, where nothing pushes it up.
+inline constexpr double kToleranceRowTop = 0.735;
 QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight);
+// The same with the tolerance row at `rowTop` pixels.
+QRect SchematicDrawRect(int clientWidth, int clientHeight, int captionHeight, int rowTop);
 
 class SchematicWindow : public QWidget {
     Q_OBJECT
@@ -73,7 +79,12 @@ class SchematicWindow : public QWidget {
     // from the drawing's margin to just past the sections' right border, drawn with its
     // top-left corner at the origin.
     QRect PictureSource() const;
-    void PaintPicture(Canvas& canvas);
+    // `scale`: page pixels per picture pixel on a printed page, where the designators and the
+    // values are written larger so that they read at 8 points at the least.
+    void PaintPicture(Canvas& canvas, double scale = 1.0);
+    // The printed page: the picture with the loop it belongs to, the as-built table and the
+    // tolerance spread as the window shows them.
+    FiledPage PrintPage();
     // The parts the window shows, in its order, with their values and units as shown.
     std::vector<ComponentRow> ComponentRows() const;
 
@@ -172,7 +183,12 @@ class SchematicWindow : public QWidget {
     void ShowAsBuilt(const ComponentsResult& r, float c1, float c4);
     void BuildShortcuts();
     void BuildToleranceControls();
-    void LayoutTolerance();
+    // The buttons, Export, the spread, the tolerance row and the as-built table, which must not
+    // overlap at any size from the minimum up; again when the table's rows change.
+    void LayoutLowerPart();
+    // The as-built table's height for all its rows, and where its bottom goes.
+    int AsBuiltTableHeight() const;
+    int AsBuiltTableBottom() const;
     // Finds and shows the spread for the current comparison; a bad entry changes nothing.
     void CalculateSpread();
     void ShowSpread();

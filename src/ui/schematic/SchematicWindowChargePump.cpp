@@ -81,21 +81,14 @@ void SchematicWindow::ShowChargePumpSchematic(const ChargePumpRecord& r) {
     chargePumpBuilt_ = *built;
     captionText_ = Text(ChargePumpPartsCaption(*built));
 
-    // The parts, then the loop's figures, designed against built.
+    // The loop's figures, then the parts, designed against built: the figures first, where the
+    // table shows them without scrolling.
     const std::vector<ChargePumpPartRow> designedRows = ChargePumpPartRows(d.parts);
     const std::vector<ChargePumpPartRow> builtRows = ChargePumpPartRows(*built);
     const ChargePumpFigures f = FiguresOfParts(*built, r.settings);
     const int figureRows = f.ok ? 4 : 1;
     asBuiltTable->setRowCount(static_cast<int>(designedRows.size()) + figureRows);
     int row = 0;
-    for (std::size_t i = 0; i < designedRows.size(); ++i) {
-        const ChargePumpPartRow& a = designedRows[i];
-        const ChargePumpPartRow& b = builtRows[i];
-        SetRow(
-            asBuiltTable, row++,
-            {Text(a.name), Text(ChargePumpValueText(a.value, a.resistor)),
-             Text(ChargePumpValueText(b.value, b.resistor)), Deviation(a.value, b.value, false)});
-    }
     if (f.ok) {
         const ChargePumpFigures& g = d.figures;
         const double gLock = g.lock.seconds.value_or(std::nan(""));
@@ -115,6 +108,14 @@ void SchematicWindow::ShowChargePumpSchematic(const ChargePumpRecord& r) {
     } else {
         SetRow(asBuiltTable, row++,
                {QStringLiteral("figures"), QString(), QStringLiteral("none"), Text(f.error)});
+    }
+    for (std::size_t i = 0; i < designedRows.size(); ++i) {
+        const ChargePumpPartRow& a = designedRows[i];
+        const ChargePumpPartRow& b = builtRows[i];
+        SetRow(
+            asBuiltTable, row++,
+            {Text(a.name), Text(ChargePumpValueText(a.value, a.resistor)),
+             Text(ChargePumpValueText(b.value, b.resistor)), Deviation(a.value, b.value, false)});
     }
     asBuiltTable->setVisible(true);
     asBuiltNote->setText(QStringLiteral("Built from resistors %1, capacitors %2")
@@ -154,19 +155,21 @@ void SchematicWindow::CalculateChargePumpSpread() {
     struct Row {
         const char* name;
         const ChargePumpSpread* f;
+        double scale;  // the lock time in microseconds, which the narrow columns show whole
     };
-    const Row rows[] = {{"fc (Hz)", &s.fcHz},
-                        {"PM (deg)", &s.phaseMarginDeg},
-                        {"peaking (dB)", &s.peakingDb},
-                        {"lock (s)", &s.lockTimeS}};
-    spreadTable->setRowCount(4);
+    // Three rows, as the table has room for: the peaking's spread is in the report and the
+    // command's output.
+    const Row rows[] = {{"fc (Hz)", &s.fcHz, 1.0},
+                        {"PM (deg)", &s.phaseMarginDeg, 1.0},
+                        {"lock (us)", &s.lockTimeS, 1.0e6}};
+    spreadTable->setRowCount(3);
     int i = 0;
     for (const Row& row : rows) {
         // The extremes over the corners and the draws together, as for the voltage loops.
         const ChargePumpSpread& f = *row.f;
         SetRow(spreadTable, i++,
-               {QString::fromLatin1(row.name), Figure(std::min(f.cornerMin, f.min)),
-                Figure(f.median), Figure(std::max(f.cornerMax, f.max))});
+               {QString::fromLatin1(row.name), Figure(row.scale * std::min(f.cornerMin, f.min)),
+                Figure(row.scale * f.median), Figure(row.scale * std::max(f.cornerMax, f.max))});
     }
     spreadTable->setVisible(true);
     // The draws' margins are summarised, not kept: no histogram for this loop.

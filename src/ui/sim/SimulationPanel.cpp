@@ -99,6 +99,17 @@ void SimulationPanel::BuildControls() {
     edit(EditSimulSNR, stSimulSNR, "EditSimulSNR", "stSimulSNR", "SNR (db)");
     edit(EditSimulNoiseBW, stSimulNoiseBW, "EditSimulNoiseBW", "stSimulNoiseBW", "NoiseBW (rel)");
     cbSimulFilter = check("cbSimulFilter", "Filter");
+    // Not a slot of the record: a tolerance asked of this panel's runs only.
+    lockTolEdit = new QLineEdit(panel);
+    lockTolEdit->setObjectName("lockTolEdit");
+    lockTolEdit->setMaxLength(11);
+    lockTolEdit->setToolTip(QStringLiteral(
+        "Hz: the run also measures the frequency lock time (the oscillator's frequency within "
+        "+-Hz of its final value from then on) and counts as locked only with its final "
+        "frequency error within it; empty: none"));
+    lockTolLabel = new QLabel(QStringLiteral("Lock tol (Hz)"), panel);
+    lockTolLabel->setObjectName("lockTolLabel");
+    lockTolLabel->setFont(bold);
     // Each entry's key and the checks the panel makes of it, from the same table.
     SetSimulEntryTips(panel);
 
@@ -143,6 +154,8 @@ void SimulationPanel::LayoutControls() {
     }
     place(cbSimulAddNoise, 0.1, 0.66, 0.4, 0.06);
     place(cbSimulFilter, 0.1, 0.84, 0.4, 0.06);
+    place(lockTolLabel, 0.55, 0.05, 0.4, 0.06);
+    place(lockTolEdit, 0.55, 0.13, 0.3, 0.06);
     place(ButtonSimulHelp, 0.05, 0.91, 0.18, 0.05);
     place(ButtonSimulRun, 0.28, 0.91, 0.18, 0.05);
     place(ButtonSimulPrintProt, 0.51, 0.91, 0.18, 0.05);

@@ -176,6 +176,9 @@ class SimulationPanel : public QObject {
     QLabel* stSimulSNR = nullptr;
     QLineEdit* EditSimulNoiseBW = nullptr;
     QLabel* stSimulNoiseBW = nullptr;
+    // The frequency tolerance of lock (Hz): window-only, not stored; empty, none.
+    QLineEdit* lockTolEdit = nullptr;
+    QLabel* lockTolLabel = nullptr;
     QCheckBox* cbSimulFilter = nullptr;
     // Draws the loop's linear-theory response to the run's stimulus over the second signal.
     QCheckBox* linearTheoryCheck = nullptr;

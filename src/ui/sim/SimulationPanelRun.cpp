@@ -15,6 +15,7 @@
 
 #include <initializer_list>
 
+#include "core/sim/LockMeter.h"
 #include "core/sim/RunMeasures.h"
 #include "core/sim/SimulRun.h"
 #include "core/sim/SimulSetup.h"
@@ -50,6 +51,19 @@ void SimulationPanel::ButtonSimulRunClick() {
     options.phiStep = rbSimulphistep->isChecked();
     options.addNoise = cbSimulAddNoise->isChecked();
     options.filter = cbSimulFilter->isChecked();
+    const std::string tol = lockTolEdit->text().trimmed().toStdString();
+    if (!tol.empty()) {
+        const std::optional<double> v = ParseLockTolerance(tol);
+        if (!v) {
+            SimulRefusal r;
+            r.message = "Lock tol (Hz) must be a number above 0, or empty for none";
+            r.focusEdit = "lockTolEdit";
+            ShowRefusal(r);
+            lastOutcome_ = RunOutcome::IllegalEntry;
+            return;
+        }
+        options.lockTolerance = *v;
+    }
     // What the models cannot work with, or a run too large for memory, is refused before the
     // plot area or any model changes.
     if (const auto refusal = CheckSimulRunnable(p, config, options)) {

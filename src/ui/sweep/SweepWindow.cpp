@@ -584,12 +584,42 @@ void SweepWindow::PrintPlot() {
     if (!services_.dialogs.PrintDialog(printer)) {
         return;
     }
-    const QSize size = PictureSize();
-    const QRectF target =
-        PrintTargetFloat(size.width(), size.height(), printer.PageWidth(), printer.PageHeight());
-    const QString error =
-        PrintPicture(Picture{size, [this](Canvas& c) { PaintPicture(c); }}, target, printer);
-    ReportPrintJob(services_, error);
+    ReportPrintJob(services_, PrintFiledPage(PrintPage(), printer));
+}
+
+FiledPage SweepWindow::PrintPage() const {
+    // The plot, and what was swept to make it: the loop, the keys with their ranges, the
+    // measure, the runs, the noise and its seed, how the sweep ended.
+    FiledPage page;
+    page.title = "Sweep";
+    page.picture = Picture{PictureSize(), [this](Canvas& c) { PaintPicture(c); }};
+    if (!plan_ || plan_->measures.empty()) {
+        page.about = {PrintedWhenText()};
+        page.lines = {"No sweep has run yet."};
+        return page;
+    }
+    const SweepPlan& plan = *plan_;
+    page.title = "Sweep: " + std::string(BatchMeasureText(plan.measures.front())) + " against " +
+                 plan.keyNames.front();
+    page.about = {"Loop: " + label_, PrintedWhenText()};
+    for (std::size_t i = 0; i < plan.grid.axes.size(); ++i) {
+        const GridAxis& a = plan.grid.axes[i];
+        const std::string unit = SlotUnit(SimulKeySlot(a.key));
+        page.lines.push_back("Key " + std::to_string(i + 1) + ": " + a.key + " from " +
+                             GridValueText(a.from) + " to " + GridValueText(a.to) +
+                             (unit.empty() ? "" : " " + unit) + ", " + std::to_string(a.count) +
+                             (a.count == 1 ? " value" : " values") +
+                             (a.log ? " in equal ratios" : " evenly spaced"));
+    }
+    const std::string unit = BatchMeasureUnit(plan.measures.front());
+    page.lines.push_back("Measure: " + std::string(BatchMeasureText(plan.measures.front())) +
+                         (unit.empty() ? "" : " (" + unit + ")"));
+    page.lines.push_back("Runs per point: " + std::to_string(plan.runs) + "; noise: " +
+                         (plan.noise ? "added" : "none") + "; seed " + std::to_string(plan.seed));
+    page.lines.push_back(statusLabel->text().toStdString());
+    for (const std::string& name : keptNames_)
+        page.lines.push_back("Kept curve: " + name);
+    return page;
 }
 
 void SweepWindow::ExportPlot() {
@@ -609,7 +639,9 @@ void SweepWindow::ExportPlot() {
 
 SweepPlotView::SweepPlotView(SweepWindow& window) : QWidget(&window), window_(window) {
     setObjectName(QStringLiteral("plotView"));
-    setMinimumSize(300, 200);
+    // Room for the colour key of a second key (170 pixels) beside a plot that still shows
+    // its ticks apart.
+    setMinimumSize(420, 260);
 }
 
 void SweepPlotView::paintEvent(QPaintEvent*) {

@@ -24,6 +24,7 @@
 #include "core/batch/SweepPlan.h"
 #include "paint/SweepPaint.h"
 #include "ui/common/AppServices.h"
+#include "ui/common/WindowPrint.h"
 
 class QCheckBox;
 class QComboBox;
@@ -51,6 +52,8 @@ class SweepWindow : public QWidget {
 
     void StartSweep();
     void CancelSweep();
+    // The printed page: the plot with the loop, keys, measure, runs, noise and seed.
+    FiledPage PrintPage() const;
     void PrintPlot();
     void ExportPlot();
     void CloseWindow();

@@ -218,16 +218,24 @@ TEST_P(AdpllPhaseStep, LockedErrorReadsNearZeroInsideHalfATurn) {
     const float clockStep = 360.0f / (2.0f * static_cast<float>(p.ADPLLN));
     float settledMin = 0.0f, settledMax = 0.0f;
     int jumps = 0;
+    // The error is recorded unwrapped, folded by whole turns only where the loop rests: a
+    // transient may pass +-180 deg on its way (170 deg with noise does), but it never jumps
+    // by a turn between two periods, and it stays within a turn of the rest it settles at.
+    int transientJumps = 0;
     for (std::size_t i = 1; i < t.size(); ++i) {
         const float e = t[i].first;
-        ASSERT_GT(e, -180.0f) << i;
-        ASSERT_LE(e, 180.0f) << i;
+        ASSERT_GT(e, -360.0f) << i;
+        ASSERT_LT(e, 360.0f) << i;
+        if (i >= 2 && i < 100) {
+            transientJumps += std::fabs(e - t[i - 1].first) > 90.0f;
+        }
         if (i >= 100) {
             settledMin = std::min(settledMin, e);
             settledMax = std::max(settledMax, e);
             jumps += std::fabs(e - t[i - 1].first) > 90.0f;
         }
     }
+    EXPECT_EQ(transientJumps, 0);
     EXPECT_GE(settledMin, -3.0f * clockStep);
     EXPECT_LE(settledMax, 3.0f * clockStep);
     EXPECT_EQ(jumps, 0);

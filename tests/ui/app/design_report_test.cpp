@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "../sim/SimulFixture.h"
+#include "core/params/NumberFormat.h"
 #include "core/sim/Protocol.h"
 #include "ui/schematic/SchematicWindow.h"
 
@@ -163,30 +165,60 @@ TEST_F(DesignReport, AfterARunHoldsItsProtocol) {
     }
 }
 
-TEST_F(DesignReport, AfterCalculateHoldsTheSchematicsValuesAndTheLoopAsBuilt) {
+// After Calculate the report holds the window's component values, its as-built table in columns
+// (each figure's designed and built values standing under their headings, the long ones too)
+// and the tolerance spread the window shows, once each.
+TEST_F(DesignReport, AfterCalculateHoldsTheSchematicsValuesTheLoopAsBuiltAndTheSpread) {
     auto* schematic = window->findChild<SchematicWindow*>();
     ASSERT_NE(schematic, nullptr);
     schematic->Open();
     Click(schematic, "ButtonSchemaCalculate");
     ASSERT_TRUE(schematic->AsBuilt().has_value());
+    ASSERT_TRUE(schematic->Spread().has_value()) << "Calculate spreads with the default entries";
     const QString file = dir.filePath("report.pdf");
     Report(file);
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
     ASSERT_EQ(Pages(file), 3);
     const std::string p3 = Page(file, 3);
-    // Every row of the window's values and of its as-built table, as the window shows it.
     for (const ComponentRow& row : schematic->ComponentRows())
         EXPECT_TRUE(HasLine(p3, row.designator + ": " + row.value + " " + row.unit))
             << row.designator << "\n"
             << p3;
-    const QTableWidget* table = schematic->asBuiltTable;
-    ASSERT_GT(table->rowCount(), 0);
-    for (int r = 0; r < table->rowCount(); ++r) {
-        std::string line;
-        for (int col = 0; col < table->columnCount(); ++col)
-            line += table->item(r, col)->text().toStdString() + " ";
-        EXPECT_TRUE(HasLine(p3, line)) << line << "\n" << p3;
+    // The header's columns, and every row's values under them.
+    std::istringstream in(p3);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("designed") != std::string::npos && l.find("as built") != std::string::npos &&
+               l.find("deviation") != std::string::npos;
+    });
+    ASSERT_NE(header, lines.end()) << p3;
+    const std::size_t designedColumn = header->find("designed");
+    const std::size_t builtColumn = header->find("as built");
+    for (const AsBuiltRow& row : schematic->AsBuilt()->rows) {
+        SCOPED_TRACE(row.name);
+        const auto line = std::find_if(header + 1, lines.end(), [&](const std::string& l) {
+            return Squeezed(l).rfind(row.name + " ", 0) == 0;
+        });
+        ASSERT_NE(line, lines.end()) << p3;
+        const std::string designed = FormatGeneral(row.designed, 6);
+        const std::string built = FormatGeneral(row.built, 6);
+        EXPECT_NEAR(static_cast<double>(line->find(designed, designedColumn - 2)),
+                    static_cast<double>(designedColumn), 2.0)
+            << *line;
+        EXPECT_NEAR(static_cast<double>(line->find(built, builtColumn - 2)),
+                    static_cast<double>(builtColumn), 2.0)
+            << *line;
     }
+    // The spread the window shows: its median of f3db and the draws it was made of.
+    EXPECT_NE(p3.find(std::to_string(schematic->Spread()->draws) + " draws"), std::string::npos)
+        << p3;
+    EXPECT_NE(p3.find(FormatGeneral(schematic->Spread()->f3db.median, 6)), std::string::npos);
+    // The acquisition estimates' heading once, not their own "acquisition:" as well.
+    const std::string p1 = Page(file, 1);
+    EXPECT_NE(p1.find("Acquisition estimates"), std::string::npos);
+    EXPECT_EQ(p1.find("acquisition:"), std::string::npos) << p1;
     schematic->hide();
 }
 

@@ -344,8 +344,9 @@ TEST(SchematicDrawRect, KeepsItsAspectAndStaysAboveTheToleranceRow) {
         const int fullH = Frac(0.47, s.w) - top;
         EXPECT_EQ(r.left(), Frac(0.1, s.w));
         EXPECT_EQ(r.top(), top);
-        // The tolerance row stands at 0.735 of the height, the caption 3 pixels or more above.
-        const int rowTop = Frac(0.735, s.h) - 3;
+        // The tolerance row (and the as-built table and buttons below it) starts at 0.735 of
+        // the height, a gap under the caption at the least.
+        const int rowTop = Frac(0.735, s.h) - kCaptionGap;
         if (top + fullH + 2 + caption <= rowTop) {
             EXPECT_EQ(r.size(), QSize(fullW, fullH)) << s.w << "x" << s.h;
         } else {
@@ -355,6 +356,43 @@ TEST(SchematicDrawRect, KeepsItsAspectAndStaysAboveTheToleranceRow) {
                 << s.w << "x" << s.h;
         }
     }
+}
+
+// The main window has a least size, and there the simulation panel's captions are whole, its
+// controls apart, the tool bar whole and the status line inside the window.
+TEST_F(WindowHabits, AtItsMinimumTheMainWindowKeepsEveryControlWhole) {
+    EXPECT_EQ(window->minimumSize(), QSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight));
+    window->show();
+    window->RunSimulation1Click();
+    window->resize(100, 100);
+    QApplication::processEvents();
+    ASSERT_EQ(window->size(), window->minimumSize());
+    EXPECT_LE(window->toolBar->geometry().right(), window->clientArea->width());
+    std::vector<QWidget*> controls;
+    for (QWidget* w : window->simulationArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(window.get()) && !w->objectName().isEmpty())
+            controls.push_back(w);
+    ASSERT_GT(controls.size(), 10u);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        QWidget* c = controls[i];
+        if (auto* l = qobject_cast<QLabel*>(c)) {
+            EXPECT_LE(l->sizeHint().width(), l->width()) << "cut: " << l->text().toStdString();
+        }
+        if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width())
+                << "cut: " << b->text().toStdString();
+        }
+        // The stimulus frame holds its two buttons; any other two controls stand apart.
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const QRect a = c->geometry();
+            const QRect b = controls[j]->geometry();
+            if (!a.contains(b) && !b.contains(a)) {
+                EXPECT_FALSE(a.intersects(b)) << c->objectName().toStdString() << " on "
+                                              << controls[j]->objectName().toStdString();
+            }
+        }
+    }
+    EXPECT_LE(window->statusLine->geometry().bottom(), window->clientArea->height());
 }
 
 TEST_F(WindowHabits, MainWindowPlotAndStatusLineFollowTheWindow) {

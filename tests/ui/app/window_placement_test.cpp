@@ -15,6 +15,7 @@
 #include "ui/config/ConfigDialog.h"
 #include "ui/design/FilterDesignDialog.h"
 #include "ui/schematic/SchematicWindow.h"
+#include "ui/sweep/SweepWindow.h"
 
 namespace pw::test {
 namespace {
@@ -136,6 +137,38 @@ void Settle() {
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+class MaximizedWindow : public Placement, public ::testing::WithParamInterface<const char*> {};
+
+// Maximised, a window fills the work area below the main window's tool bar, not the screen over
+// it; maximised again, it has back the place and size it had.
+TEST_P(MaximizedWindow, FillsTheWorkAreaBelowTheToolBarAndComesBack) {
+    QWidget* w = std::string(GetParam()) == "sweep" ? nullptr : Window(GetParam());
+    if (!w) {
+        window->OpenSweep();
+        w = window->findChild<SweepWindow*>();
+    }
+    ASSERT_NE(w, nullptr);
+    w->show();
+    Settle();
+    w->resize(w->minimumSize().expandedTo(QSize(500, 400)));
+    w->move(40, 120);
+    Settle();
+    const QRect before = w->geometry();
+    const QRect area = WorkAreaBelowToolBar(window->Services());
+    w->setWindowState(w->windowState() | Qt::WindowMaximized);
+    Settle();
+    EXPECT_FALSE(w->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(w->frameGeometry().topLeft(), area.topLeft()) << "below the tool bar";
+    EXPECT_EQ(w->size(), area.size());
+    w->setWindowState(w->windowState() | Qt::WindowMaximized);
+    Settle();
+    EXPECT_EQ(w->geometry(), before);
+    w->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MaximizedWindow, ::testing::Values("bode", "schematic", "sweep"),
+                         [](const auto& info) { return std::string(info.param); });
 
 struct OwnedCase {
     const char* name;

@@ -101,15 +101,13 @@ class BodeAsBuilt : public DesignWindows {
     }
 
     // The key's box under the colour key, where the overlay writes "Dashed: as built".
-    QRect KeyBox() {
-        QFont f("Arial");
-        f.setPointSize(10);
-        QImage probe(1, 1, QImage::Format_RGB32);
-        const QFontMetrics fm(f, &probe);
-        const BodePlotRect& r = bodeWindow->PlotRect();
-        // A glyph's ink may reach a pixel or two past the text's advance.
-        return QRect(r.PlotLeft + 2, r.PlotTop + 3 * fm.height() + 2,
-                     fm.horizontalAdvance(kBodeOverlayKey) + 3, fm.height());
+    // Where the key stands with and without the overlay's line: it moves to the corner the
+    // curves cross least, so the picture changes in both places. A glyph's ink may reach a
+    // pixel or two past the text's advance.
+    QRect KeyBox(bool overlay) {
+        return BodeKeyBox(*bodeWindow->Data(), bodeWindow->PlotRect(),
+                          overlay ? bodeWindow->AsBuiltData() : nullptr)
+            .adjusted(0, 0, 3, 0);
     }
 };
 
@@ -136,11 +134,12 @@ TEST_F(BodeAsBuilt, CheckedBoxDrawsTheBuiltLoopOverTheDesign) {
     const BodePlotRect& r = bodeWindow->PlotRect();
     const QRect plot(r.PlotLeft, r.PlotTop, r.PlotRight - r.PlotLeft + 1,
                      r.PlotBottom - r.PlotTop + 1);
-    const QRect key = KeyBox();
+    const QRect key = KeyBox(true);
+    const QRect keyBefore = KeyBox(false);
     int curvePixels = 0;
     for (const QPoint& p : diff) {
         ASSERT_TRUE(plot.contains(p)) << p.x() << "," << p.y();
-        if (key.contains(p))
+        if (key.contains(p) || keyBefore.contains(p))
             continue;
         const QColor c = checked.pixelColor(p);
         curvePixels += c == kBodeOpenColor || c == kBodeClosedColor;
@@ -184,11 +183,12 @@ TEST_F(BodeAsBuilt, ExactPartsDrawOnTheDesignsCurves) {
         }
         return false;
     };
-    const QRect key = KeyBox();
+    const QRect key = KeyBox(true);
+    const QRect keyBefore = KeyBox(false);
     int inKey = 0;
     int off = 0;
     for (const QPoint& p : Differences(Picture(bodeWindow), unchecked)) {
-        if (key.contains(p)) {
+        if (key.contains(p) || keyBefore.contains(p)) {
             ++inKey;
         } else if (!nearDesignCurve(p)) {
             ++off;

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -225,22 +226,22 @@ TEST_P(ChargePumpWindows, SchematicWindowDrawsTheBuiltLadderWithItsFiguresAndSpr
         EXPECT_EQ(s->CaptionText().toStdString(), ChargePumpPartsCaption(built));
         EXPECT_FALSE(s->section1Box->isVisible());
 
-        // A row per part and four figures; the built fc and margin are the rounded network's.
+        // Four figures and a row per part; the built fc and margin are the rounded network's.
         QTableWidget* t = s->asBuiltTable;
         const int parts = 3 + 2 * (r.settings.order - 2);
         ASSERT_EQ(t->rowCount(), parts + 4);
-        EXPECT_EQ(t->item(0, 0)->text(), "C1");
-        EXPECT_EQ(t->item(parts, 0)->text(), "fc (Hz)");
+        EXPECT_EQ(t->item(0, 0)->text(), "fc (Hz)");
+        EXPECT_EQ(t->item(4, 0)->text(), "C1");
+        EXPECT_EQ(t->item(4, 2)->text().toStdString(), ChargePumpValueText(built.c1, false));
         const double fcBuilt = CrossingHz(built, r.settings);
-        EXPECT_NEAR(t->item(parts, 2)->text().toDouble() / fcBuilt, 1.0, 1e-5);
-        EXPECT_NEAR(t->item(parts + 1, 2)->text().toDouble(), MarginDeg(built, r.settings, fcBuilt),
-                    1e-3);
-        EXPECT_NEAR(t->item(parts, 1)->text().toDouble(), r.settings.fcHz, 1e-2);
+        EXPECT_NEAR(t->item(0, 2)->text().toDouble() / fcBuilt, 1.0, 1e-5);
+        EXPECT_NEAR(t->item(1, 2)->text().toDouble(), MarginDeg(built, r.settings, fcBuilt), 1e-3);
+        EXPECT_NEAR(t->item(0, 1)->text().toDouble(), r.settings.fcHz, 1e-2);
 
         // The spread over the default tolerances holds the built loop's own figures.
         QTableWidget* spread = s->spreadTable;
         ASSERT_TRUE(spread->isVisibleTo(s));
-        ASSERT_EQ(spread->rowCount(), 4);
+        ASSERT_EQ(spread->rowCount(), 3);
         const double lo = spread->item(0, 1)->text().toDouble();
         const double mid = spread->item(0, 2)->text().toDouble();
         const double hi = spread->item(0, 3)->text().toDouble();
@@ -248,6 +249,21 @@ TEST_P(ChargePumpWindows, SchematicWindowDrawsTheBuiltLadderWithItsFiguresAndSpr
         EXPECT_LE(mid, hi);
         EXPECT_LT(lo, fcBuilt);
         EXPECT_GT(hi, fcBuilt);
+
+        // Exported, the picture holds the ladder's lines in the drawing's rectangle.
+        QTemporaryDir tmp;
+        const QString png = tmp.filePath("schematic.png");
+        dialogs.saveAnswers = {png};
+        s->ExportDrawing();
+        const QImage image(png);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), s->PictureSource().size());
+        int dark = 0;
+        const QRect drawn = s->DrawingRect().translated(-s->PictureSource().topLeft());
+        for (int y = drawn.top(); y < drawn.bottom(); y += 2)
+            for (int x = drawn.left(); x < drawn.right(); x += 2)
+                dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+        EXPECT_GT(dark, 200);
 
         // The parts' CSV: the built values with their units, as the caption has them.
         const std::vector<ComponentRow> rows = s->ComponentRows();
@@ -346,6 +362,23 @@ TEST_F(ChargePumpPaths, SetupPllOpensTheChosenLoopsDialogAndTheRulesGuardTheWind
     onModal = nullptr;
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("fc must be positive"));
+    EXPECT_EQ(dialogs.messages[0].caption, "Illegal entry");
+    // A text that does not read is a format error, as in every window, its edit selected.
+    dialogs.Clear();
+    onModal = [&](QDialog& d) {
+        auto* cp = qobject_cast<ChargePumpDialog*>(&d);
+        ASSERT_NE(cp, nullptr);
+        cp->show();
+        cp->Edit("CPKvco")->setText("20M");
+        cp->bodeButton->click();
+        EXPECT_EQ(cp->focusWidget(), cp->Edit("CPKvco"));
+        EXPECT_EQ(cp->Edit("CPKvco")->selectedText(), "20M");
+    };
+    window->findChild<QAction*>("ChargePump1")->trigger();
+    onModal = nullptr;
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Format error");
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Kvco: expected a number"));
     EXPECT_FALSE(window->findChild<BodeWindow*>()->ChargePumpShown());
     EXPECT_FALSE(window->findChild<SchematicWindow*>()->ChargePumpShown());
 }

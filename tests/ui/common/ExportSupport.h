@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace pw::test {
 
@@ -28,6 +30,29 @@ inline std::optional<QString> PdfText(const QString& pdf) {
     return QString::fromUtf8(p.readAllStandardOutput())
         .replace(QChar(0xFB01), QLatin1String("fi"))
         .replace(QChar(0xFB02), QLatin1String("fl"));
+}
+
+// The heights in points of the words of the PDF that read `word` (pdftotext's boxes, about the
+// font's size), or nothing when pdftotext is not installed or fails.
+inline std::optional<std::vector<double>> PdfWordHeights(const QString& pdf, const QString& word) {
+    const QString tool = QStandardPaths::findExecutable("pdftotext");
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(tool, {"-bbox", pdf, "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return std::nullopt;
+    std::vector<double> heights;
+    const QRegularExpression box(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    auto it = box.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(5) == word)
+            heights.push_back(m.captured(4).toDouble() - m.captured(2).toDouble());
+    }
+    return heights;
 }
 
 // The file's lines without their line breaks (the last, empty one dropped).

@@ -118,15 +118,15 @@ TEST_F(MainWindowGeometry, APlaceKeptBesideTheParameterFileIsTakenOverAtTheFirst
     window.reset();
     std::filesystem::remove(WindowSettingsFile());
     // What an earlier version left in the working folder.
-    WriteText(dir, "[MainWindow]\nx=20\ny=30\nwidth=640\nheight=480\n");
+    WriteText(dir, "[MainWindow]\nx=20\ny=30\nwidth=900\nheight=650\n");
     Create();
-    EXPECT_EQ(window->size(), QSize(640, 480));
-    EXPECT_EQ(LoadWindowGeometry(window->SettingsFile(), "MainWindow"), QRect(20, 30, 640, 480));
+    EXPECT_EQ(window->size(), QSize(900, 650));
+    EXPECT_EQ(LoadWindowGeometry(window->SettingsFile(), "MainWindow"), QRect(20, 30, 900, 650));
     // From now on the configuration folder's file is the one read.
     window.reset();
-    WriteText(dir, "[MainWindow]\nx=20\ny=30\nwidth=500\nheight=400\n");
+    WriteText(dir, "[MainWindow]\nx=20\ny=30\nwidth=850\nheight=620\n");
     Create();
-    EXPECT_EQ(window->size(), QSize(640, 480));
+    EXPECT_EQ(window->size(), QSize(900, 650));
 }
 
 // The frame comes back where it was, start after start: the window once moved by its frame's
@@ -187,11 +187,12 @@ TEST_F(MainWindowGeometry, ARestoredFrameIsKeptOnTheScreen) {
                            window->frameGeometry().bottom() - window->geometry().bottom());
     ASSERT_FALSE(margins.isNull());
     window->close();
-    // The own area just fits the screen's height; at y 10 the frame would reach past it.
+    // The own area just fits the screen's height (and is wider than the window's least width);
+    // at y 10 the frame would reach past it.
     const QRect available = screen.AvailableGeometry();
     const int height = available.height() - margins.top() - margins.bottom();
     ASSERT_TRUE(
-        SaveWindowGeometry(window->SettingsFile(), "MainWindow", QRect(40, 10, 600, height)));
+        SaveWindowGeometry(window->SettingsFile(), "MainWindow", QRect(40, 10, 840, height)));
     Create();
     window->show();
     window->activateWindow();
@@ -199,7 +200,7 @@ TEST_F(MainWindowGeometry, ARestoredFrameIsKeptOnTheScreen) {
     ASSERT_EQ(QApplication::activeWindow(), window.get());
     EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(40, available.top()));
     EXPECT_EQ(window->frameGeometry().bottom(), available.bottom());
-    EXPECT_EQ(window->size(), QSize(600, height));
+    EXPECT_EQ(window->size(), QSize(840, height));
 }
 
 TEST_F(MainWindowGeometry, ADamagedFileStartsAtTheDefaultPlace) {

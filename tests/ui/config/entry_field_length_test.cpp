@@ -118,6 +118,10 @@ TEST_F(EntryFieldLength, TypedPastedAndSetTextsAreHeldToWhatTheSlotStores) {
     for (QLineEdit* edit : {schematic->resistorToleranceEdit, schematic->capacitorToleranceEdit,
                             schematic->drawsEdit, schematic->seedEdit})
         checkOwnEntry(edit);
+    // The simulation panel's frequency tolerance of lock is asked of its runs only.
+    auto* lockTol = window->findChild<QLineEdit*>(QStringLiteral("lockTolEdit"));
+    ASSERT_NE(lockTol, nullptr);
+    checkOwnEntry(lockTol);
     schematic->resistorToleranceEdit->setText("2.5");
     schematic->capacitorToleranceEdit->setText("10");
     schematic->drawsEdit->setText("300");

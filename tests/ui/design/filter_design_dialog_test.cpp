@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdlib>
@@ -246,6 +247,40 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredDesignCase{"ActivePIOrder3", 3, LoopFilterType::ActivePI, "4321"},
                       StoredDesignCase{"ActiveLLOrder4", 4, LoopFilterType::ActiveLL, "1234.5"}),
     ::testing::PrintToStringParamName());
+
+// The configuration summary's frequency memo holds the acquisition estimates whole, at the
+// default size and at the minimum: no scrolling either way, for the longest texts (order 5 with
+// the loop filter's hold range, the ADPLL).
+TEST_F(DesignDialog, TheAcquisitionSummaryIsShownWholeAtEverySize) {
+    struct Case {
+        const char* name;
+        LoopCategory category;
+        int order;
+        LoopFilterType filter;
+    };
+    const Case cases[] = {{"PassiveOrder2", LoopCategory::LPLL, 2, LoopFilterType::PassiveLL},
+                          {"ActivePIOrder5", LoopCategory::LPLL, 5, LoopFilterType::ActivePI},
+                          {"ADPLL", LoopCategory::ADPLL, 2, LoopFilterType::PassiveLL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.category = c.category;
+        config.order = c.order;
+        config.filter = c.filter;
+        Create();
+        Open();
+        designDialog->show();
+        auto* memo = Find<QPlainTextEdit>(designDialog.get(), "Memo2");
+        ASSERT_GE(memo->blockCount(), 3);
+        for (const QSize size : {designDialog->size(), designDialog->minimumSize()}) {
+            designDialog->resize(size);
+            QApplication::processEvents();
+            EXPECT_EQ(memo->verticalScrollBar()->maximum(), 0)
+                << memo->blockCount() << " lines at " << size.width() << "x" << size.height();
+            EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0);
+        }
+        designDialog->hide();
+    }
+}
 
 // Calc filter params writes each constant into its own entry: an order-5 active PI design with
 // the complex pole pair (the default choice) computes Tau1 to Tau3, fs and zeta and keeps the
@@ -649,7 +684,8 @@ TEST_F(DesignDialog, AcquisitionSummaryLinesOfAnEstimate) {
     e.holdUp = 20000.0;
     e.holdDown = 15000.0;
     e.holdLimit = "VCO";
-    // Each figure says in brackets which approximation it comes from, where it has one.
+    // Each figure says in brackets on the line under it which approximation it comes from,
+    // where it has one (an unbounded figure gives its reason instead).
     e.holdBasis = "static";
     e.lockIn = AcquisitionFigure{true, 1234.5, "", true, "one beat"};
     e.lockInTime = AcquisitionFigure{true, 0.00025, "", true, ""};
@@ -659,8 +695,10 @@ TEST_F(DesignDialog, AcquisitionSummaryLinesOfAnEstimate) {
     e.offsetRegion = "pull-in";
     EXPECT_EQ(AcquisitionSummaryText(e),
               "acquisition:\r\n"
-              "  hold range: -15000 Hz .. +20000 Hz (set by the VCO) [static]\r\n"
-              "  lock-in range: +-1234.5 Hz [one beat]\r\n"
+              "  hold range: -15000 Hz .. +20000 Hz (set by the VCO)\r\n"
+              "    [static]\r\n"
+              "  lock-in range: +-1234.5 Hz\r\n"
+              "    [one beat]\r\n"
               "  lock-in time: 0.00025 s\r\n"
               "  pull-in range: unbounded (active PI filter)\r\n"
               "  pull-in time for df = 2000 Hz: not applicable (no pull-in limit) (pull-in)\r\n");
@@ -807,9 +845,16 @@ TEST_F(DesignDialog, PlotBodeOpensThroughItsCallbackOnlyAfterACalculationThatRan
 TEST_F(DesignDialog, LayoutFillsTheWorkAreaOfA1024By768Screen) {
     Create();
     EXPECT_EQ(designDialog->geometry(), QRect(5, 20 + 29, 1013, 724 - 29 - 2));
+    // The design panel spans the width under the summary, which is as high as its lines need
+    // (at least 15 % of the height), and reaches 98 % of the height.
     auto* ldpllPanel = Find<QWidget>(designDialog.get(), "Panel2");
-    EXPECT_EQ(ldpllPanel->geometry(),
-              QRect(10, int(0.18 * 693), int(0.98 * 1013), int(0.74 * 693)));
+    auto* summary = Find<QWidget>(designDialog.get(), "Panel1");
+    EXPECT_EQ(summary->geometry().topLeft(), QPoint(10, int(0.01 * 693)));
+    EXPECT_GE(summary->height(), int(0.15 * 693));
+    EXPECT_EQ(ldpllPanel->x(), 10);
+    EXPECT_EQ(ldpllPanel->width(), int(0.98 * 1013));
+    EXPECT_EQ(ldpllPanel->y(), summary->geometry().bottom() + 1 + int(0.02 * 693));
+    EXPECT_EQ(ldpllPanel->geometry().bottom() + 1, int(0.98 * 693));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <sstream>
 
 #include "../TestHelpers.h"
+#include "../common/ExportSupport.h"
 #include "core/design/LoopModel.h"
 #include "core/noise/FilterNoise.h"
 #include "core/noise/NoiseCsv.h"
@@ -315,6 +317,15 @@ TEST_F(NoiseWindowTest, HelpPrintAndDone) {
     dialogs.printAnswers = {true};
     Click(window.get(), "printButton");
     EXPECT_TRUE(QFileInfo(pdf).size() > 1000) << pdf.toStdString();
+    // A page to file: what it shows, and every input it was computed from, the band too.
+    if (const std::optional<QString> text = PdfText(pdf)) {
+        const QString simple = text->simplified();
+        EXPECT_TRUE(simple.contains("Phase noise budget")) << text->toStdString();
+        for (std::size_t i = 0; i < NoiseWindow::kEntryCount; ++i)
+            EXPECT_TRUE(
+                simple.contains(window->labels[i]->text() + ": " + window->edits[i]->text()))
+                << window->labels[i]->text().toStdString();
+    }
     EXPECT_TRUE(window->isVisible());
     Click(window.get(), "doneButton");
     EXPECT_FALSE(window->isVisible());

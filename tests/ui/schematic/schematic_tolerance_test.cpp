@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "../TestHelpers.h"
+#include "../common/ExportSupport.h"
 #include "../design/DesignWindowsFixture.h"
 #include "core/schematic/SpiceNetlist.h"
 #include "core/schematic/Tolerance.h"
@@ -314,9 +315,10 @@ TEST_F(SchematicTolerance, SpiceButtonWritesTheCoresNetlistOfTheShownParts) {
 namespace pw::test {
 namespace {
 
-// The printout is the drawing and its parts: the tolerance controls stay off the page (another
-// tolerance prints the same page) and are shown again afterwards.
-TEST_F(SchematicTolerance, PrintLeavesTheToleranceControlsOffThePage) {
+// The printout is a page to file: what it shows and of which loop, the drawing and its parts,
+// the loop as built and the tolerance spread the window shows (another spread prints another
+// page), none of the window's controls; the controls are shown again afterwards.
+TEST_F(SchematicTolerance, PrintHoldsTheSpreadTheWindowShowsAndNoControls) {
     OpenWith(3, LoopFilterType::ActivePI, "1", "5", "100", "1");
     Click(schematicWindow, "ButtonSchemaCalculate");
     ASSERT_TRUE(schematicWindow->Spread().has_value());
@@ -327,18 +329,35 @@ TEST_F(SchematicTolerance, PrintLeavesTheToleranceControlsOffThePage) {
         dialogs.printAnswers = {true};
         Click(schematicWindow, "ButtonSchemaPrint");
         EXPECT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
-        QTemporaryDir pageDir;
-        return RasterizePdf(pdf, pageDir);
+        return PdfText(pdf);
     };
-    const QImage first = print("first");
-    if (first.isNull())
-        GTEST_SKIP() << "pdftoppm is not available";
+    const std::optional<QString> first = print("first");
+    if (!first)
+        GTEST_SKIP() << "pdftotext is not available";
+    const QString simple = first->simplified();
+    EXPECT_TRUE(simple.contains("Schematic: " + schematicWindow->CaptionText().simplified()));
+    EXPECT_TRUE(simple.contains("LPLL with")) << "the loop the page belongs to";
+    EXPECT_TRUE(simple.contains("As built (E24 parts, C1 and C4 as chosen):"));
+    EXPECT_TRUE(simple.contains("100 draws, seed 1")) << first->toStdString();
+    for (const AsBuiltRow& row : schematicWindow->AsBuilt()->rows)
+        EXPECT_TRUE(simple.contains(QString::fromStdString(row.name))) << row.name;
+    for (const char* control : {"R tol %", "SPICE netlist", "Calculate", "Spread"})
+        EXPECT_FALSE(simple.contains(control)) << control;
+    // The values read at 8 points at the least: R1's number on the page.
+    const QString r1 = Find<QLabel>(schematicWindow, "stSchemaR1Val")->text().section(' ', 0, 0);
+    const std::optional<std::vector<double>> heights =
+        PdfWordHeights(dir.filePath("first.pdf"), r1);
+    ASSERT_TRUE(heights && !heights->empty()) << r1.toStdString();
+    for (const double h : *heights)
+        EXPECT_GE(h, 8.0) << "R1's value " << r1.toStdString() << " at " << h << " pt";
     SetEdit(schematicWindow, "resistorToleranceEdit", "7");
     SetEdit(schematicWindow, "drawsEdit", "12");
     Click(schematicWindow, "spreadButton");
     ASSERT_EQ(schematicWindow->SpreadSettings()->draws, 12u);
-    const QImage second = print("second");
-    EXPECT_TRUE(first == second) << "the tolerance entries or the spread reached the page";
+    const std::optional<QString> second = print("second");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->simplified().contains("12 draws, seed 1"));
+    EXPECT_TRUE(second->simplified().contains("Tolerances: resistors 7 %"));
     for (const char* name :
          {"resistorToleranceEdit", "spiceButton", "spreadTable", "spreadHistogram"}) {
         EXPECT_TRUE(Shown(schematicWindow, name)) << name;

@@ -677,3 +677,38 @@ TEST_F(SimulPanelTest, OptionsPanelEndsTheResult) {
 
 }  // namespace
 }  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+// "Lock tol (Hz)": a tolerance typed is asked of the run (its frequency lock time measured, its
+// lock held to its final frequency error), empty asks none, and one that is not a positive
+// number is refused before anything runs, with the entry focused.
+TEST_F(SimulPanelTest, LockToleranceIsAskedOfTheRunOrRefused) {
+    Configure(Loop::LPLL);
+    Open();
+    Set("EditSimulT", "0.005");
+    Set("lockTolEdit", "20");
+    ASSERT_TRUE(Run().empty());
+    const RunMeasures& m = panel->Engine().Measures();
+    EXPECT_EQ(m.frequencyTolerance, 20.0);
+    // The default loop's 2 kHz step rings down inside 20 Hz within the run.
+    EXPECT_TRUE(std::isfinite(m.frequencyLockTime));
+    EXPECT_GT(m.frequencyLockTime, m.lockTime);
+    EXPECT_TRUE(m.locked);
+
+    Set("lockTolEdit", "");
+    ASSERT_TRUE(Run().empty());
+    EXPECT_TRUE(std::isnan(panel->Engine().Measures().frequencyTolerance));
+
+    for (const char* bad : {"0", "-5", "abc"}) {
+        Set("lockTolEdit", bad);
+        const auto messages = Run();
+        ASSERT_EQ(messages.size(), 1u) << bad;
+        EXPECT_NE(messages[0].text.indexOf(QStringLiteral("Lock tol")), -1) << bad;
+        EXPECT_EQ(window->focusWidget(), Edit("lockTolEdit")) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace pw::test

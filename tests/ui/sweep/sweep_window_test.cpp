@@ -228,8 +228,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SeedNegative", "seedEdit", "-1", "from 0 to 18446744073709551615", "seedEdit"},
         BadCase{"SeedHuge", "seedEdit", "18446744073709551616", "from 0 to 18446744073709551615",
                 "seedEdit"},
-        BadCase{"RefusedPoint", "key1FromEdit", "-1e30", "is refused", "key1FromEdit"}),
+        BadCase{"RefusedPoint", "key1FromEdit", "-1e30", "is refused", "key1FromEdit"},
+        BadCase{"LockBandZero", "lockBandEdit", "0", "is not a band", "lockBandEdit"},
+        BadCase{"LockBandPastHalfATurn", "lockBandEdit", "200", "is not a band", "lockBandEdit"},
+        BadCase{"LockBandLetters", "lockBandEdit", "wide", "is not a band", "lockBandEdit"}),
     ::testing::PrintToStringParamName());
+
+// A lock band typed reaches every run: noisy runs whose error passes the default band late
+// read "not locked" with the default, and more are measured with a band wide enough for the
+// noise,
+// row for row what the batch of the same plan with that band gives.
+TEST_F(SweepWindowTest, ALockBandTypedMeasuresEveryRunWithIt) {
+    Key1("SNR", "4", "8", "2");
+    Measure("phase-rms");
+    SetEdit(window.get(), "runsEdit", "3");
+    window->noiseCheck->setChecked(true);
+    SetEdit(window.get(), "lockBandEdit", "120");
+    RunToEnd();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.LastMessage().text.toStdString();
+    ASSERT_TRUE(window->Plan().has_value());
+    EXPECT_EQ(window->Plan()->lockBand, 120.0);
+    SweepPlan plan = CorePlan({"SNR=4:8:2"}, "phase-rms", 3, 1, true);
+    plan.lockBand = 120.0;
+    const std::vector<BatchResult> wide = CoreRows(plan);
+    ExpectSameRows(window->Rows(), wide);
+    plan.lockBand = 0.0;
+    const std::vector<BatchResult> narrow = CoreRows(plan);
+    int measuredWide = 0, measuredNarrow = 0;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        measuredWide += std::isfinite(wide[i].measures.phaseErrorRms);
+        measuredNarrow += std::isfinite(narrow[i].measures.phaseErrorRms);
+    }
+    EXPECT_LT(measuredNarrow, measuredWide);
+}
 
 // The plot: each point's mean where the curve's colour is, for each curve of a family, and
 // not that colour where no curve goes.
@@ -524,6 +555,13 @@ TEST_F(SweepWindowTest, PrintIsThePlotAsVectors) {
     }
     EXPECT_TRUE(text->contains("freq-error"));
     EXPECT_TRUE(text->contains("df"));
+    // A page to file: what it shows, of which loop, from which sweep.
+    const QString simple = text->simplified();
+    EXPECT_TRUE(simple.contains("Sweep: freq-error against df")) << text->toStdString();
+    EXPECT_TRUE(simple.contains(QString::fromStdString("Loop: " + SweepLoopLabel(params))));
+    EXPECT_TRUE(simple.contains("Key 1: df from 100 to 2000 Hz, 4 values evenly spaced"));
+    EXPECT_TRUE(simple.contains("Measure: freq-error (Hz)"));
+    EXPECT_TRUE(simple.contains("Runs per point: 1; noise: none; seed 1"));
     const QImage page = RasterizePdf(pdf, dir);
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(InsideCentral80(InkBox(page), page.size()));

@@ -45,6 +45,7 @@ void OSC_ID_Counter::Step(EventSignals& e) {
         e.DCOEdgeFlag = true;
         e.DCOLevel = OutLevel;
         if (OutLevel == 1) {
+            ++e.DCORisingEdges;
             const double t = static_cast<double>(e.period) + e.TNextIDClock;
             if (e.DCOEdgeSeen) {
                 e.TDCOEdgePrev = e.TDCOEdge;
