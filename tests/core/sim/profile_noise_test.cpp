@@ -142,11 +142,7 @@ TEST_P(ProfileRun, OutputSpectrumFollowsTheBudget) {
     p.Simulfstep = 1;
     p.Simulphistep = 0;
     p.SimulT = 4.0f;
-    // The JK rests with the oscillator's edge half a period behind the reference's, which
-    // with 4 samples a period is a sample boundary; there the engine's edge handling jumps now
-    // and then by some 0.1 rad (also without noise, late in a 4 s run), which is not the noise
-    // this test is about, so its runs take 5 samples and the edge lies inside a sample.
-    p.SimulnSamp = c.config.detector == DPLLDetector::JK ? 5u : 4u;
+    p.SimulnSamp = 4;
     const Shape shape = Shapes()[static_cast<std::size_t>(c.shape)];
     SimulOptions o;
     o.filter = false;
