@@ -85,7 +85,7 @@ std::string BasisLine(const AcquisitionFigure& f) {
 
 }  // namespace
 
-std::string AcquisitionSummaryText(const AcquisitionEstimate& e, AcquisitionBasis basis) {
+std::string AcquisitionSummaryText(const AcquisitionEstimate& e) {
     if (!e.ok) {
         return "acquisition: not estimated (" + e.error + ")\r\n";
     }
@@ -94,23 +94,20 @@ std::string AcquisitionSummaryText(const AcquisitionEstimate& e, AcquisitionBasi
         s += " (dominant second-order approximation from the designed wn and zeta)";
     }
     s += ":\r\n";
-    auto shown = [basis](std::string line) {
-        return basis == AcquisitionBasis::Shown ? line : std::string();
-    };
     s += "  hold range: -" + FormatGeneral(e.holdDown, 5) + " Hz .. +" +
          FormatGeneral(e.holdUp, 5) + " Hz (set by the " + e.holdLimit + ")\r\n" +
-         shown(BasisLine(e.holdBasis));
+         BasisLine(e.holdBasis);
     // A range is "+-" a figure; a range that does not apply or has no bound has no sign.
     auto range = [](const AcquisitionFigure& f) {
         return std::string(f.applies && f.bounded ? "+-" : "") + AcquisitionFigureText(f, "Hz");
     };
-    s += "  lock-in range: " + range(e.lockIn) + "\r\n" + shown(BasisLine(e.lockIn));
+    s += "  lock-in range: " + range(e.lockIn) + "\r\n" + BasisLine(e.lockIn);
     s += "  lock-in time: " + AcquisitionFigureText(e.lockInTime, "s") + "\r\n" +
-         shown(BasisLine(e.lockInTime));
-    s += "  pull-in range: " + range(e.pullIn) + "\r\n" + shown(BasisLine(e.pullIn));
+         BasisLine(e.lockInTime);
+    s += "  pull-in range: " + range(e.pullIn) + "\r\n" + BasisLine(e.pullIn);
     s += "  pull-in time for df = " + FormatGeneral(e.offset, 6) +
          " Hz: " + AcquisitionFigureText(e.pullInTime, "s") + " (" + e.offsetRegion + ")\r\n" +
-         shown(BasisLine(e.pullInTime));
+         BasisLine(e.pullInTime);
     return s;
 }
 

@@ -22,15 +22,9 @@ std::string ConfigSummaryText(const PLLParams& p, const LoopConfig& c);
 // ADPLL.
 std::string FrequencySummaryText(const PLLParams& p, const LoopConfig& c);
 
-// Whether the acquisition lines say under each figure which approximation it comes from: the
-// printed summaries do; the design dialog's memo, which shows the figures whole in its height,
-// leaves them to `design` and the report.
-enum class AcquisitionBasis { Shown, Omitted };
-
 // The acquisition estimates as lines, "acquisition:" (or "acquisition: not estimated (why)")
 // and the hold, lock-in and pull-in figures indented under it, each line ending in CR LF: the
 // lines `design` prints after the loop figures, for the filter design dialog's summary.
-std::string AcquisitionSummaryText(const AcquisitionEstimate& e,
-                                   AcquisitionBasis basis = AcquisitionBasis::Shown);
+std::string AcquisitionSummaryText(const AcquisitionEstimate& e);
 
 }  // namespace pw

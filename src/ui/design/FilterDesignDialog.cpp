@@ -373,7 +373,7 @@ std::string FilterDesignDialog::SummaryAcquisitionText(const LoopConfig& c) cons
     // The frequency memo's last line may end without a line break.
     const std::string before = FrequencySummaryText(services_.params, c);
     const bool ended = before.size() >= 2 && before.compare(before.size() - 2, 2, "\r\n") == 0;
-    return (ended ? "" : "\r\n") + AcquisitionSummaryText(e, AcquisitionBasis::Omitted);
+    return (ended ? "" : "\r\n") + AcquisitionSummaryText(e);
 }
 
 void FilterDesignDialog::UpdateDesignControls() {

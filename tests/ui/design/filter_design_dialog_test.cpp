@@ -702,11 +702,6 @@ TEST_F(DesignDialog, AcquisitionSummaryLinesOfAnEstimate) {
               "  lock-in time: 0.00025 s\r\n"
               "  pull-in range: unbounded (active PI filter)\r\n"
               "  pull-in time for df = 2000 Hz: not applicable (no pull-in limit) (pull-in)\r\n");
-    // The dialog's memo, which shows the figures whole, leaves the approximations out.
-    EXPECT_EQ(AcquisitionSummaryText(e, AcquisitionBasis::Omitted).find('['), std::string::npos);
-    EXPECT_NE(AcquisitionSummaryText(e, AcquisitionBasis::Omitted)
-                  .find("  lock-in range: +-1234.5 Hz\r\n"),
-              std::string::npos);
     e.secondOrderApproximation = true;
     EXPECT_EQ(
         AcquisitionSummaryText(e).substr(0, 82),
