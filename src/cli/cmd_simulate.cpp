@@ -80,7 +80,12 @@ int RunChargePumpFromArgs(Context& ctx, const SimulateArgs& a, const ChargePumpR
     }
     if (!RefuseVoltageOption(ctx, a.noise, "--noise") ||
         !RefuseVoltageOption(ctx, a.filter, "--filter") ||
-        !RefuseVoltageOption(ctx, a.noFilter, "--no-filter"))
+        !RefuseVoltageOption(ctx, a.noFilter, "--no-filter") ||
+        !RefuseVoltageOption(ctx, a.detectorNoise.has_value(), "--detector-noise") ||
+        !RefuseVoltageOption(ctx, a.sources.AnyGiven(),
+                             "--ref, --vco-level, --vco-offset, --vco-corner, --vco-floor and "
+                             "--profile") ||
+        !RefuseVoltageOption(ctx, !a.spectrum.empty(), "--spectrum"))
         return kExitUsage;
     if (a.linear && a.csv.empty()) {
         *ctx.err << "--linear: adds the linear-theory columns to the CSV, so it needs --csv FILE\n";

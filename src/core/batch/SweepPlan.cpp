@@ -52,6 +52,16 @@ std::vector<std::string> SweepKeys() {
     return keys;
 }
 
+std::vector<std::string> ChargePumpSweepKeys() {
+    std::vector<std::string> keys;
+    for (const ChargePumpItem& item : ChargePumpItems()) {
+        if (IsChargePumpNumberItem(item.key)) {
+            keys.emplace_back(item.key);
+        }
+    }
+    return keys;
+}
+
 namespace {
 
 // Why a typed text was not stored (NotANumber or TooLong).

@@ -46,6 +46,8 @@ bool IsSweepKey(const std::string& key);
 // or is taken: the flags, the kept slots, the display preferences, and the simulation slots'
 // member names, which the short names stand for.
 std::vector<std::string> SweepKeys();
+// The keys of a sweep of the charge-pump loop: its settings' numbers in file order.
+std::vector<std::string> ChargePumpSweepKeys();
 
 // The --time text checked once for the whole batch, as each point stores and reads it: why it
 // is not a time, or nothing.

@@ -94,7 +94,7 @@ std::vector<std::string> ChargePumpBriefLines(const PreparedChargePumpRun& prepa
                     FormatGeneral(o.leakageA, 3) + " A");
     lines.push_back("lock +-" + FormatGeneral(m.toleranceHz, 4) + " Hz " + brief(m.lockTimeS) +
                     ", +-" + FormatGeneral(o.phaseBandDeg, 3) + " deg " + brief(m.phaseLockTimeS) +
-                    ", Vtune " + brief(m.settleTimeS));
+                    ", settled " + brief(m.settleTimeS));
     lines.push_back("overshoot " + FormatGeneral(m.overshootPercent, 4) + " %, slips " +
                     std::to_string(m.cycleSlips) +
                     (m.railSeconds > 0.0 ? ", at a rail " + FormatGeneral(m.railSeconds, 3) + " s"

@@ -81,7 +81,23 @@ bool SimulationPanel::StartChargePumpRun() {
         q.stimulus = ChargePumpStimulusChoice::PhaseStep;
         q.phaseStepDeg = *deg;
     }
-    run->prepared = PrepareChargePumpRun(load.record.settings, q);
+    // "Lock tol (Hz)", when typed, stands for this run in place of the settings' tolerance, as
+    // simulate's --lock-tol does.
+    ChargePumpSettings settings = load.record.settings;
+    if (!lockTolEdit->text().trimmed().isEmpty()) {
+        const std::optional<double> tol = TypedNumber(lockTolEdit);
+        if (!tol || !(*tol > 0.0)) {
+            services_.dialogs.MessageBox(
+                QStringLiteral("Lock tol (Hz) must be a number above 0, or empty for CPLockTol"),
+                QString::fromLatin1(kCaption));
+            lockTolEdit->setFocus();
+            lastOutcome_ = RunOutcome::FormatError;
+            return true;
+        }
+        settings.lockTolerance = *tol;
+        settings.lockToleranceInPpm = false;
+    }
+    run->prepared = PrepareChargePumpRun(settings, q);
     if (!run->prepared.ok) {
         services_.dialogs.MessageBox(QString::fromStdString(run->prepared.error),
                                      QString::fromLatin1(kCaption));

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@
 
 #include "core/batch/Grid.h"
 #include "core/batch/Measures.h"
+#include "core/chargepump/ChargePumpFile.h"
 #include "core/design/DesignChecks.h"
 #include "core/design/LoopFlags.h"
 #include "core/params/Convert.h"
@@ -235,7 +237,28 @@ void SweepWindow::BuildControls() {
 }
 
 void SweepWindow::Open() {
+    ShowLoopKeys();
     ShowAboveOwner(*this);
+}
+
+void SweepWindow::ShowLoopKeys() {
+    if (running_)
+        return;
+    const ChargePumpLoad load = LoadChargePumpFile(services_.paramsFile);
+    const bool chargePump = load.exists && !load.problem && load.record.selected;
+    if (chargePump == chargePumpKeys_)
+        return;
+    chargePumpKeys_ = chargePump;
+    const std::vector<std::string> keys = chargePump ? ChargePumpSweepKeys() : SweepKeys();
+    for (QComboBox* combo : {key1List, key2List}) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (const std::string& k : keys)
+            combo->addItem(QString::fromStdString(k));
+    }
+    // The first key as a new window has it: df, or the charge-pump loop's bandwidth.
+    key1List->setCurrentText(QString::fromLatin1(chargePump ? "CPfc" : "df"));
+    key2List->setCurrentIndex(0);
 }
 
 bool SweepWindow::Refuse(QWidget* focus, const QString& text) {
@@ -249,6 +272,18 @@ bool SweepWindow::Refuse(QWidget* focus, const QString& text) {
 std::optional<SweepPlan> SweepWindow::ReadSweepEntries() {
     SweepPlan plan;
     plan.base = currentRecord_();
+    if (chargePumpKeys_) {
+        const ChargePumpLoad load = LoadChargePumpFile(services_.paramsFile);
+        if (load.problem || !load.record.selected) {
+            Refuse(nullptr, QString::fromStdString(
+                                load.problem ? "The charge-pump settings file is damaged: " +
+                                                   load.problem->message
+                                             : std::string("The charge-pump loop is no longer "
+                                                           "selected: open the window again")));
+            return std::nullopt;
+        }
+        plan.chargePump = load.record;
+    }
     struct AxisEntries {
         QComboBox* key;
         QLineEdit* from;

@@ -108,6 +108,10 @@ class SweepWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The key lists of the loop the program works on: the voltage loop's keys, or the
+    // charge-pump loop's settings while its file selects it (looked at on every Open).
+    void ShowLoopKeys();
+    bool chargePumpKeys_ = false;
     void BuildControls();
     void SetRunning(bool running);
     void Finish();

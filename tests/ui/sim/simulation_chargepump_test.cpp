@@ -98,6 +98,28 @@ TEST_F(SimulChargePumpTest, RunIsTheCoresRunOfTheSettings) {
     }
 }
 
+// "Lock tol (Hz)" stands for the settings' tolerance in the run; a text that is no tolerance is
+// refused before anything runs.
+TEST_F(SimulChargePumpTest, LockTolEntryTakesThePlaceOfTheSettings) {
+    Select(Loop(3));
+    Open();
+    Set("lockTolEdit", "100");
+    Run();
+    ASSERT_NE(panel->ChargePumpResult(), nullptr);
+    const ChargePumpMeasures& m = panel->ChargePumpResult()->result.measures;
+    EXPECT_EQ(m.toleranceHz, 100.0);
+    ChargePumpSettings s = Loop(3);
+    s.lockTolerance = 100.0;
+    const PreparedChargePumpRun alone = PrepareChargePumpRun(s, {});
+    ASSERT_TRUE(alone.ok);
+    const ChargePumpRunResult direct = RunChargePump(alone.run);
+    ASSERT_TRUE(direct.measures.lockTimeS && m.lockTimeS);
+    EXPECT_EQ(*m.lockTimeS, *direct.measures.lockTimeS);
+    Set("lockTolEdit", "-5");
+    EXPECT_EQ(Run().size(), 1u);
+    EXPECT_EQ(panel->LastRunOutcome(), SimulationPanel::RunOutcome::FormatError);
+}
+
 // The theory is drawn while "Linear theory" is checked, and only then.
 TEST_F(SimulChargePumpTest, LinearTheoryFollowsItsBox) {
     Select(Loop(3));
