@@ -113,6 +113,7 @@ def simulate(
     seed: int = 1,
     lock_band: Optional[float] = None,
     linear: bool = False,
+    lock_tol: Optional[float] = None,
 ) -> dict[str, Any]:
     """One run: t_s (float64), the two signals as float32 (ud_v and uf_v; for the ADPLL
     theta_e_deg and delta_f2_hz), with linear=True uf_linear_v (delta_f2_linear_hz), and the

@@ -50,6 +50,7 @@
 #include "core/params/ParamTable.h"
 #include "core/schematic/Components.h"
 #include "core/sim/LinearOverlay.h"
+#include "core/sim/LockMeter.h"
 #include "core/sim/Protocol.h"
 #include "core/sim/RunPreparation.h"
 #include "core/sim/SimulRun.h"
@@ -896,6 +897,11 @@ py::dict MeasuresDict(const RunMeasures& m, double lockBand, bool noise) {
     SetFigure(d, "lock_time_s", m.lockTime, lockGap);
     d["never_left_band"] = m.verdict == LockVerdict::NeverLeftBand;
     d["lock_band_deg"] = Figure(lockBand);
+    if (std::isfinite(m.frequencyTolerance)) {
+        d["lock_tolerance_hz"] = m.frequencyTolerance;
+        SetFigure(d, "frequency_lock_time_s", m.frequencyLockTime,
+                  "the frequency was outside the tolerance at the end");
+    }
     d["cycle_slips"] = m.cycleSlips;
     d["net_turns"] = m.netTurns;
     SetFigure(d, "final_frequency_error_hz", m.finalFrequencyError, notMeasured);
@@ -928,7 +934,7 @@ class InterruptWatch {
 
 py::dict Simulate(const Record& r, bool fStep, bool phiStep, bool noise, bool noFilter,
                   const std::string& time, std::uint32_t seed, std::optional<double> lockBand,
-                  bool linear) {
+                  bool linear, std::optional<double> lockTol) {
     if (fStep && phiStep) {
         Fail("f_step and phi_step exclude each other");
     }
@@ -946,6 +952,12 @@ py::dict Simulate(const Record& r, bool fStep, bool phiStep, bool noise, bool no
                 "above 0 and at most 180");
         }
         request.lockBand = *lockBand;
+    }
+    if (lockTol) {
+        if (!LockToleranceAcceptable(*lockTol)) {
+            Fail("lock_tol: give the Hz either side of the final frequency, a number above 0");
+        }
+        request.lockTolerance = *lockTol;
     }
     PreparedRun run = PrepareRun(l.params, request);
     if (run.stop) {
@@ -1359,10 +1371,10 @@ PYBIND11_MODULE(_phasewright, m) {
     m.def("simulate", &Simulate, py::arg("record"), py::arg("f_step") = false,
           py::arg("phi_step") = false, py::arg("noise") = false, py::arg("no_filter") = false,
           py::arg("time") = "", py::arg("seed") = 1u, py::arg("lock_band") = py::none(),
-          py::arg("linear") = false,
+          py::arg("linear") = false, py::arg("lock_tol") = py::none(),
           "One run: arrays t_s and the two signals (ud_v, uf_v; for the ADPLL theta_e_deg, "
           "delta_f2_hz), with linear=True the linear-theory curve, and the dicts 'figures' and "
-          "'measures' of `simulate --json`. Ctrl-C stops it (KeyboardInterrupt).");
+          "'measures' of `simulate --json` (lock_tol as --lock-tol). Ctrl-C stops it (KeyboardInterrupt).");
     m.def(
         "sweep",
         [](const Record& r, std::vector<std::string> axes, std::size_t runs, std::uint64_t seed,

@@ -115,13 +115,15 @@ def test_bode_csv_has_the_json_columns(cli_record, name):
         np.testing.assert_allclose(got[col].astype(float), text, rtol=5e-6, atol=1e-30, err_msg=col)
 
 
-@pytest.mark.parametrize("args", [{}, {"noise": True, "seed": 7}, {"phi_step": True}],
-                         ids=["f-step", "noise-seed-7", "phi-step"])
+@pytest.mark.parametrize("args", [{}, {"noise": True, "seed": 7}, {"phi_step": True},
+                                  {"lock_tol": 20.0}],
+                         ids=["f-step", "noise-seed-7", "phi-step", "lock-tol-20"])
 @pytest.mark.parametrize("name", CONFIGS)
 def test_simulate_equals_simulate_csv_and_json(cli_record, name, args, tmp_path):
     cli = cli_record(CONFIGS[name])
     flags = (["--noise", "--seed", str(args["seed"])] if args.get("noise") else []) + \
-        (["--phi-step"] if args.get("phi_step") else [])
+        (["--phi-step"] if args.get("phi_step") else []) + \
+        (["--lock-tol", str(args["lock_tol"])] if args.get("lock_tol") else [])
     trace = tmp_path / "trace.csv"
     cli.run("simulate", *flags, "--csv", str(trace), "--linear")
     want_json = cli.json("simulate", *flags)

@@ -95,7 +95,8 @@ void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
                        "HZ: every run measures its frequency lock time (the time after which the "
                        "oscillator's frequency stays within +-HZ of its final value, the measure "
                        "freq-lock-time) and counts as locked only with its final frequency "
-                       "error within +-HZ, as simulate's --lock-tol")
+                       "error, and its frequency at the end, within +-HZ, as simulate's "
+                       "--lock-tol")
             ->check(NonEmptyValue());
     sub.add_option("--seed", a.seed,
                    "Seed of the runs' noise generators, 0..2^64-1 (default 1); run i starts "

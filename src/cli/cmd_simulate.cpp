@@ -80,7 +80,12 @@ int RunChargePumpFromArgs(Context& ctx, const SimulateArgs& a, const ChargePumpR
     }
     if (!RefuseVoltageOption(ctx, a.noise, "--noise") ||
         !RefuseVoltageOption(ctx, a.filter, "--filter") ||
-        !RefuseVoltageOption(ctx, a.noFilter, "--no-filter"))
+        !RefuseVoltageOption(ctx, a.noFilter, "--no-filter") ||
+        !RefuseVoltageOption(ctx, a.detectorNoise.has_value(), "--detector-noise") ||
+        !RefuseVoltageOption(ctx, a.sources.AnyGiven(),
+                             "--ref, --vco-level, --vco-offset, --vco-corner, --vco-floor and "
+                             "--profile") ||
+        !RefuseVoltageOption(ctx, !a.spectrum.empty(), "--spectrum"))
         return kExitUsage;
     if (a.detectorNoise) {
         *ctx.err << "--detector-noise: the white noise added to the phase error of the sampled "
@@ -610,7 +615,8 @@ const CommandRegistrar kSimulate({
             "--lock-tol", a->lockTol,
             "HZ: also measure the frequency lock time, the time after which the oscillator's "
             "frequency (per reference period, at the detector) stays within +-HZ of its final "
-            "value, and count the run locked only with its final frequency error within +-HZ");
+            "value, and count the run locked only with its final frequency error, and its "
+            "frequency at the end, within +-HZ");
         sub.add_option("--detector-noise", a->detectorNoise,
                        "White phase noise at the detector input, L in dBc/Hz (one-sided "
                        "density N0 = 2 10^(L/10) rad^2/Hz): the textbook's model of a loop's "

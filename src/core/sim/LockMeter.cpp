@@ -216,7 +216,16 @@ RunMeasures LockMeter::Finish(const LockCriteria& criteria) const {
         m.finalFrequencyError = -drift / (360.0 * span * stepSeconds_);
     }
 
+    if (LockToleranceAcceptable(criteria.frequencyTolerance)) {
+        m.frequencyTolerance = criteria.frequencyTolerance;
+        FrequencyLock(m, criteria.frequencyTolerance);
+    }
     m.verdict = Verdict(criteria, inBandToTheEnd, firstLocked, m.finalFrequencyError);
+    // With a tolerance, settled means within it at the end, period by period, too.
+    if (m.verdict == LockVerdict::Locked && std::isfinite(m.frequencyTolerance) &&
+        !std::isfinite(m.frequencyLockTime)) {
+        m.verdict = LockVerdict::FrequencyOff;
+    }
     m.locked = m.verdict == LockVerdict::Locked || m.verdict == LockVerdict::NeverLeftBand;
     if (m.locked) {
         m.lockTime = static_cast<double>(entry) * stepSeconds_;
@@ -224,10 +233,6 @@ RunMeasures LockMeter::Finish(const LockCriteria& criteria) const {
         if (entry == 0 && std::fabs(blocks_[0].first - settled) <= band) {
             m.verdict = LockVerdict::NeverLeftBand;
         }
-    }
-    if (LockToleranceAcceptable(criteria.frequencyTolerance)) {
-        m.frequencyTolerance = criteria.frequencyTolerance;
-        FrequencyLock(m, criteria.frequencyTolerance);
     }
 
     // With noise, the spread of the error about its mean over the locked stretch.

@@ -128,7 +128,8 @@ std::string LockVerdictReason(const RunMeasures& m) {
         case LockVerdict::Drifting:
             return "drifting through the band";
         case LockVerdict::FrequencyOff:
-            return "frequency error beyond +-" + FormatGeneral(m.frequencyTolerance, 4) + " Hz";
+            return "frequency not within +-" + FormatGeneral(m.frequencyTolerance, 4) +
+                   " Hz at the end";
         case LockVerdict::NotMeasured:
         case LockVerdict::Locked:
         case LockVerdict::OutsideBand:

@@ -38,9 +38,9 @@ std::vector<std::string> ProtocolMeasureLines(const RunMeasures& m, double band,
 
 // Why a measured run is not in lock, in a few words short enough for the printed protocol's
 // column ("rests at -178.8 deg, an unstable balance": off the detector's restoring slope,
-// where it balances but does not return to; "drifting through the band"; "frequency error
-// beyond +-20 Hz"), or "never left the band"; empty for a run locked at a time or out of the
-// band at its end.
+// where it balances but does not return to; "drifting through the band"; "frequency not
+// within +-20 Hz at the end"), or "never left the band"; empty for a run locked at a time or
+// out of the band at its end.
 std::string LockVerdictReason(const RunMeasures& m);
 
 // With a frequency tolerance: "within +-10 Hz of its final frequency from t = 0.0011 s",

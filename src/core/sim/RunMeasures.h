@@ -19,7 +19,9 @@ enum class LockVerdict {
     OutsideBand,    // the error was outside the band at the end, or not in it for long enough
     Drifting,       // inside the band, but drifting through it: a frequency error it cannot hold
     Unstable,       // resting off the detector's restoring slope (its unstable balance point)
-    FrequencyOff,   // the final frequency error is beyond the tolerance asked for
+    // With a tolerance asked for: the final frequency error beyond it, or the frequency not
+    // within it of its final value at the end.
+    FrequencyOff,
 };
 
 struct RunMeasures {

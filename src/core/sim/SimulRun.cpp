@@ -302,7 +302,7 @@ float SimulEngine::SetUpDetector() {
             if (s->types.loop == LoopCategory::ADPLL) {
                 return kPiPrime;
             }
-            return kPiPrime - static_cast<float>(JKRippleLead());
+            return kPiPrime - static_cast<float>(JKRestState().lead);
         case PDModel::PFD:
             break;
     }
@@ -310,35 +310,79 @@ float SimulEngine::SetUpDetector() {
     return 0.0f;
 }
 
-double SimulEngine::JKRippleLead() const {
+SimulEngine::JKRest SimulEngine::JKRestState() const {
     const PLLParams& P = *params_;
     const RunSetup& r = loop_.run;
-    // What of Ud reaches the VCO at once: all of it without a filter, else the first sample's
-    // share of the filter's difference equation (its gain at high frequencies).
-    double direct = 1.0;
+    const std::uint32_t n = std::max<std::uint32_t>(r.nSamp, 1);
+    const double high = static_cast<double>(P.PDSatP) - r.supplyMid;
+    const double low = static_cast<double>(P.PDSatN) - r.supplyMid;
+    // At rest the flip-flop is high for the first half of each period and low for the second:
+    // each sample's Ud, from the rest level, is its share of the two.
+    std::vector<double> u(n + 1);
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        const double h = std::clamp(0.5 * n - static_cast<double>(k - 1), 0.0, 1.0);
+        u[k] = h * high + (1.0 - h) * low;
+    }
+    u[0] = u[n];
+    // Uf over that square wave once it repeats: the filter's difference equation
+    // y_k = -A1 y_(k-1) + B0 u_k + B1 u_(k-1), started where it ends (a lead-lag), or, for the
+    // PI filter's integrator, with the mean that leaves the VCO at the centre frequency.
+    // Without a filter Uf is Ud.
+    std::vector<double> y(n + 1);
+    const LF* lf = nullptr;
     if (config_.order != 1 && !loop_.filter.bypassed) {
         switch (r.types.lf) {
             case LFModel::PassiveLL:
-                direct = lfPassive_->B0;
+                lf = lfPassive_.get();
                 break;
             case LFModel::ActiveLL:
-                direct = lfActive_->B0;
+                lf = lfActive_.get();
                 break;
             case LFModel::ActivePI:
             case LFModel::KCounter:
-                direct = lfPI_->B0;
+                lf = lfPI_.get();
                 break;
         }
     }
-    // At rest the flip-flop is high for the first half of each period and low for the second,
-    // and the oscillator runs that much faster, then slower. Its rising edge must still fall
-    // half a period after the reference's, so it starts behind pi by what the high half adds:
-    // every sample of that half but the first, which runs at the centre frequency.
-    const double n = static_cast<double>(r.nSamp);
+    if (lf == nullptr) {
+        y = u;
+    } else {
+        const double pole = -static_cast<double>(lf->A1);
+        double power = 1.0;
+        double mean = 0.0;
+        for (std::uint32_t k = 1; k <= n; ++k) {
+            y[k] = pole * y[k - 1] + lf->B0 * u[k] + lf->B1 * u[k - 1];
+            power *= pole;
+            mean += y[k] / n;
+        }
+        // y_k = s_k + pole^k y_0 with s the run from y_0 = 0.
+        const bool integrates = !(std::fabs(1.0 - power) > 1e-9);
+        const double y0 = integrates ? -mean : y[n] / (1.0 - power);
+        double grow = 1.0;
+        for (std::uint32_t k = 0; k <= n; ++k) {
+            y[k] += grow * y0;
+            grow *= pole;
+        }
+    }
+    JKRest rest;
+    rest.ufBefore = r.supplyMid + y[n];
+    rest.udBefore = r.supplyMid + u[n];
+    // The oscillator runs that much faster over the high half, then slower. Its rising edge
+    // must still fall half a period after the reference's, so it starts behind pi by what the
+    // samples up to there add; each sample's advance is set by the Uf before it, and the run's
+    // first sample runs at the centre frequency.
+    const std::uint32_t whole = n / 2;
+    const double part = 0.5 * n - whole;
+    double excess = 0.0;
+    for (std::uint32_t k = 1; k + 1 <= whole; ++k) {
+        excess += y[k];
+    }
+    if (whole >= 1) {
+        excess += part * y[whole];
+    }
     const double divider = r.types.osc == OscModel::VCOScaler ? static_cast<double>(P.N) : 1.0;
-    const double highSamples = std::max(0.0, n / 2.0 - 1.0);
-    return direct * (static_cast<double>(P.PDSatP) - r.supplyMid) * static_cast<double>(P.K0) *
-           highSamples / (n * static_cast<double>(r.f1) * divider);
+    rest.lead = excess * static_cast<double>(P.K0) / (static_cast<double>(n) * r.f1 * divider);
+    return rest;
 }
 
 void SimulEngine::SetUpStartState(float theta, bool phiStep) {
@@ -346,6 +390,13 @@ void SimulEngine::SetUpStartState(float theta, bool phiStep) {
     const RunSetup& r = loop_.run;
     SampledSignals& s = loop_.sampled;
     s.Ud = s.UdPrev = s.Uf = s.UfPrev = r.supplyMid;
+    // The JK flip-flop's loop starts as it runs at rest, its filter where the square wave has
+    // left it at the end of a period.
+    if (r.types.pd == PDModel::JK && r.types.loop != LoopCategory::ADPLL) {
+        const JKRest rest = JKRestState();
+        s.Ud = s.UdPrev = static_cast<float>(rest.udBefore);
+        s.Uf = s.UfPrev = static_cast<float>(rest.ufBefore);
+    }
     SampleAverages& a = loop_.averages;
     a.ud = a.uf = r.supplyMid;
     for (int i = 0; i < 4; ++i) {

@@ -219,9 +219,15 @@ class SimulEngine {
     void SetUpLoopFilter();
     void SetUpOscillator();
     float SetUpDetector();
-    // How far the JK flip-flop's square wave at rest advances the oscillator over its high
-    // half-period through the filter, in radians; the oscillator starts that much behind.
-    double JKRippleLead() const;
+    // The JK flip-flop's loop at rest: how far its square wave advances the oscillator through
+    // the filter up to its edge half a period in, in radians (the oscillator starts that much
+    // behind), and Uf and Ud at the end of a period, where the run takes them up.
+    struct JKRest {
+        double lead = 0.0;
+        double ufBefore = 0.0;
+        double udBefore = 0.0;
+    };
+    JKRest JKRestState() const;
     void SetUpStartState(float theta, bool phiStep);
     double LockBandOf(const SimulOptions& o) const;
     // The ADPLL's recorded Theta_E moved by the whole turns that bring a resting loop's

@@ -205,8 +205,8 @@ void FilterDesignDialog::LayoutControls() {
     const int summaryWidth = Frac(0.98, w);
     const int titleHeight = QFontMetrics(summaryTitle->font()).height() + 8;
     const int memoHeight = MemoHeightFor(*frequencyMemo, Frac(0.62, summaryWidth));
-    const int summaryHeight =
-        std::clamp(titleHeight + memoHeight + 8, Frac(0.15, h), std::max(Frac(0.15, h), h / 3));
+    const int summaryHeight = std::clamp(titleHeight + memoHeight + 8, Frac(0.15, h),
+                                         std::max(Frac(0.15, h), Frac(0.4, h)));
     const int summaryTop = Frac(0.01, h);
     summaryPanel->setGeometry(Frac(0.01, w), summaryTop, summaryWidth, summaryHeight);
     summaryTitle->setGeometry(Frac(0.4, summaryWidth), 4, Frac(0.3, summaryWidth), titleHeight);

@@ -269,6 +269,9 @@ bool NoiseWindow::CalculateNoise() {
     const std::optional<NoiseSources> sources = ReadNoiseEntries();
     if (!sources)
         return false;
+    // A drawn run belongs to the budget it was drawn over.
+    simulated_.reset();
+    simulatedLine_.clear();
     if (cp)
         return CalculateChargePumpNoise(*cp, *sources);
     const LoopConfig c = currentConfig_();
@@ -284,9 +287,6 @@ bool NoiseWindow::CalculateNoise() {
         return false;
     }
     data_ = std::move(b.analysis);
-    // A drawn run belongs to the budget it was drawn over.
-    simulated_.reset();
-    simulatedLine_.clear();
     filterNote_ = filterNote;
     note_.clear();
     ShowFigures();
@@ -325,6 +325,13 @@ void NoiseWindow::ShowFigures() {
 bool NoiseWindow::SimulateSpectrum() {
     if (!CalculateNoise())
         return false;
+    if (chargePumpShown_) {
+        services_.dialogs.MessageBox(
+            QStringLiteral("Simulate runs the voltage loops (LPLL, DPLL); the charge-pump "
+                           "loop's run is phasewright-cli simulate."),
+            QString::fromLatin1(kAppTitle));
+        return false;
+    }
     const std::optional<NoiseSources> sources = ReadNoiseEntries();
     const LoopConfig c = currentConfig_();
     if (!sources || c.category == LoopCategory::ADPLL)

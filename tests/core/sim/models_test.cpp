@@ -180,28 +180,37 @@ TEST_F(DetectorBench, PfdOutputIsProportionalToThePhaseError) {
     }
 }
 
-TEST_F(DetectorBench, EdgeBelongsToTheSampleItFallsIn) {
+// The PFD takes an oscillator edge in the sample it falls in; the JK flip-flop takes one up to
+// 0.006 rad past the sample's end already (its sample then averages a little above its level).
+TEST_F(DetectorBench, EdgeIsTakenInTheSampleItFallsInOrForTheJkJustBefore) {
     CleanTable(false, 1);
     std::vector<float> none(9, -1.0f);
     run.RefTable = none.data();
     struct Case {
         double beyond;  // how far the edge lies past Theta2End, rad
-        bool resetNow;
+        bool pfdNow;    // the PFD's UP is reset in this sample
+        bool jkNow;     // the JK's Q is
     };
-    for (const Case& c : {Case{-0.005, true}, Case{0.0, true}, Case{1e-6, false},
-                          Case{0.005, false}, Case{0.007, false}}) {
-        PD_JK d(&p, &setup);
-        d.Attach(run);
-        d.State = 1;
-        s.AtStep(2, 4);
-        d.NextOscEdge = 2.0 * M_PI;
-        s.Theta2End = 2.0 * M_PI - c.beyond;
-        s.Theta2Start = s.Theta2End - M_PI / 2;
-        d.Step(s);
-        EXPECT_EQ(d.State, c.resetNow ? 0 : 1) << c.beyond;
-        // Never behind the first edge above the sample end.
-        EXPECT_GE(d.NextOscEdge, 2.0 * M_PI * (std::floor(s.Theta2End / (2 * M_PI)) + 1) - 1e-9);
-        EXPECT_DOUBLE_EQ(d.NextOscEdge, c.resetNow ? 4.0 * M_PI : 2.0 * M_PI);
+    for (const Case& c : {Case{-0.005, true, true}, Case{0.0, true, true}, Case{1e-6, false, true},
+                          Case{0.005, false, true}, Case{0.007, false, false}}) {
+        auto check = [&](auto& d, bool now) {
+            d.Attach(run);
+            d.State = 1;
+            s.AtStep(2, 4);
+            d.NextOscEdge = 2.0 * M_PI;
+            s.Theta2End = 2.0 * M_PI - c.beyond;
+            s.Theta2Start = s.Theta2End - M_PI / 2;
+            d.Step(s);
+            EXPECT_EQ(d.State, now ? 0 : 1) << c.beyond;
+            // Never behind the first edge above the sample end.
+            EXPECT_GE(d.NextOscEdge,
+                      2.0 * M_PI * (std::floor(s.Theta2End / (2 * M_PI)) + 1) - 1e-9);
+            EXPECT_DOUBLE_EQ(d.NextOscEdge, now ? 4.0 * M_PI : 2.0 * M_PI);
+        };
+        PD_PFD pfd(&p, &setup);
+        check(pfd, c.pfdNow);
+        PD_JK jk(&p, &setup);
+        check(jk, c.jkNow);
     }
 }
 

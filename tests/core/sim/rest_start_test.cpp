@@ -164,19 +164,22 @@ double LargestMagnitude(const std::vector<double>& v) {
 class StartedInLock : public ::testing::TestWithParam<RestCase> {};
 
 // Neither a phase step of 0 nor a frequency step of 0 moves a loop that starts in lock: every
-// period's mean stays within a few mV of the rest level. (The ripple of the JK flip-flop's
-// square wave leaves its filter's integrating part a triangle whose mean, half its rise over
-// a half-period, is some 2 mV at these constants; the loop takes it back slowly.)
+// period's mean stays within a few mV of the rest level. The edge-triggered detectors start
+// exactly as they run at rest (the JK's filter where its square wave leaves it at the end of a
+// period), so theirs stay within 1 mV; the multiplier's and the EXOR's filters start at the rest
+// level, under the triangle their ripple leaves, 1.4 and 2.2 mV off at these constants.
 TEST_P(StartedInLock, EveryPeriodStaysAtRest) {
     Loop l = Designed(GetParam(), 0.003f);
     l.p.Simuldphi = 0.0f;
     l.p.Simuldf = 0.0f;
+    const bool edge =
+        GetParam().category == LoopCategory::DPLL && GetParam().detector != DPLLDetector::Exor;
     for (bool phiStep : {true, false}) {
         SimulOptions o;
         o.phiStep = phiStep;
         const std::vector<double> means = RunMeans(l, o);
         ASSERT_GE(means.size(), 299u);
-        EXPECT_LT(LargestMagnitude(means), 0.003)
+        EXPECT_LT(LargestMagnitude(means), edge ? 0.001 : 0.003)
             << (phiStep ? "phase step 0" : "frequency step 0");
     }
 }
@@ -245,7 +248,7 @@ TEST(StartedInLockWithNoise, EdgeDetectorsStayAtRestWhicheverLevelTheReferenceSt
             o.addNoise = true;
             const std::vector<double> means = RunMeans(l, o, &engine);
             (engine.RefTable()[kRefQuarterSample] >= 0.0f ? startedHigh : startedLow) = true;
-            EXPECT_LT(LargestMagnitude(means), 0.003) << names::Part(det) << " seed " << seed;
+            EXPECT_LT(LargestMagnitude(means), 0.001) << names::Part(det) << " seed " << seed;
         }
         EXPECT_TRUE(startedHigh && startedLow) << names::Part(det);
     }

@@ -193,6 +193,13 @@ class PD_Edge : public PD {
     using PD::PD;
 
     double NextOscEdge = 0.0;  // radians: the next rising oscillator edge still to be processed
+    // How far past a sample's end (radians) an oscillator edge is still taken in that sample.
+    // The JK flip-flop takes one up to 0.006 rad early: its sample then averages a little
+    // above its level and the next one makes up for it, which its voltage-driven filter takes
+    // as it comes. The PFD takes an edge only in the sample it falls in: taken early it would
+    // leave an on-time that is negative, which the filters' charge cannot take (Uf jumped by
+    // |B| nSamp Uf and the PI's integrator lost the pulse).
+    double EdgeTol = 0.0;
 
   protected:
     // The events of an edge-triggered sample: the set by the rising reference crossing, the
@@ -202,7 +209,9 @@ class PD_Edge : public PD {
 
 class PD_JK : public PD_Edge {
   public:
-    using PD_Edge::PD_Edge;
+    PD_JK(const PLLParams* params, const RunSetup* setup) : PD_Edge(params, setup) {
+        EdgeTol = 0.006f;
+    }
     void Init() override;
     void Step(SampledSignals& s);  // sampled mode
     void InitEvents(EventSignals& e);
@@ -419,10 +428,9 @@ inline void PD_MUL::IntegrateSegment(SampleFrame& f, SampledSignals& s, float ta
 
     // The next oscillator edge; the first sample of a run ignores what an earlier run left.
     double E = (s.step == 1) ? NextEdgeAbove(s.Theta2Start) : NextOscEdge;
-    // An edge belongs to the sample it falls in. (One taken early, a little past the sample's
-    // end, would come out as an on-time that is negative, which the filters cannot charge.)
+    // An edge a little past the sample's end counts as reached up to EdgeTol (see there).
     const double thetaEnd = s.Theta2End;
-    auto reached = [&](double edge) { return edge <= thetaEnd; };
+    auto reached = [&](double edge) { return edge - EdgeTol <= thetaEnd; };
 
     // Reset events, before and after the set.
     if (ev.set) {
