@@ -80,13 +80,9 @@ int RunChargePumpFromArgs(Context& ctx, const SimulateArgs& a, const ChargePumpR
     }
     if (!RefuseVoltageOption(ctx, a.noise, "--noise") ||
         !RefuseVoltageOption(ctx, a.filter, "--filter") ||
-        !RefuseVoltageOption(ctx, a.noFilter, "--no-filter") ||
-        !RefuseVoltageOption(ctx, a.detectorNoise.has_value(), "--detector-noise") ||
-        !RefuseVoltageOption(ctx, a.sources.AnyGiven(),
-                             "--ref, --vco-level, --vco-offset, --vco-corner, --vco-floor and "
-                             "--profile") ||
-        !RefuseVoltageOption(ctx, !a.spectrum.empty(), "--spectrum"))
+        !RefuseVoltageOption(ctx, a.noFilter, "--no-filter"))
         return kExitUsage;
+    // The sources' noise is taken below as far as the event-driven run can represent it.
     if (a.detectorNoise) {
         *ctx.err << "--detector-noise: the white noise added to the phase error of the sampled "
                     "loops (LPLL, DPLL); the charge-pump loop's detector acts on edges, and its "
