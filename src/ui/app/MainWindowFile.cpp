@@ -52,7 +52,7 @@ void MainWindow::BuildFileMenu() {
         QAction* a = file->addAction(QString::fromLatin1(caption));
         a->setObjectName(name);
         a->setShortcut(key);
-        connect(a, &QAction::triggered, this, Guarded(dialogs_, [this, handler] { handler(); }));
+        connect(a, &QAction::triggered, this, Guarded(dialogs_, [handler] { handler(); }));
         return a;
     };
     add("newAction", "&New", QKeySequence::New, [this] { NewDesign(); });
