@@ -117,7 +117,7 @@ void AddBatchOptions(CLI::App& sub, BatchArgs& a) {
     sub.add_option("--detector-noise", a.detectorNoise,
                    "White phase noise at the detector input, dBc/Hz, in every run (as "
                    "simulate --detector-noise; LPLL and DPLL)")
-        ->check(CLI::Range(-400.0, 100.0));
+        ->check(NoiseLevelValue());
     AddRunNoiseOptions(sub, a.sources);
     sub.add_option("--summary", a.summary,
                    "Write the summary per point (count, mean, sd, percentiles 5/50/95, the "

@@ -622,7 +622,7 @@ const CommandRegistrar kSimulate({
                        "N0 B_L and Viterbi's mean time between cycle slips. LPLL and DPLL; "
                        "beside --noise, which holds band-limited noise of an SNR per quarter "
                        "period")
-            ->check(CLI::Range(-400.0, 100.0));
+            ->check(NoiseLevelValue());
         AddRunNoiseOptions(sub, a->sources);
         sub.add_option("--spectrum", a->spectrum,
                        "Write the locked part's output phase noise L(f) as CSV (offset_hz, "

@@ -434,6 +434,24 @@ TEST_F(SimulateCli, PhaseNoiseSourcesAreCheckedAndRefusedForTheAdpll) {
     r = Run("simulate --ref abc");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("--ref: \"abc\" is not a number"), std::string::npos) << r.err;
+    // The detector's white noise is a level as the sources' are: read and bounded alike, in
+    // simulate and in the batches.
+    const struct {
+        const char* args;
+        const char* said;
+    } levels[] = {
+        {"simulate --detector-noise abc", "--detector-noise: \"abc\" is not a number"},
+        {"simulate --detector-noise 1e400", "--detector-noise: \"1e400\" is not a number"},
+        {"simulate --detector-noise 60",
+         "--detector-noise: the level must lie between -250 and 50"},
+        {"montecarlo --runs 2 --detector-noise -300",
+         "--detector-noise: the level must lie between -250 and 50"},
+    };
+    for (const auto& l : levels) {
+        r = Run(l.args);
+        EXPECT_EQ(r.exitCode, 2) << l.args;
+        EXPECT_NE(r.err.find(l.said), std::string::npos) << l.args << ": " << r.err;
+    }
     ASSERT_EQ(Run("set category=ADPLL").exitCode, 0);
     r = Run("simulate --detector-noise -100");
     EXPECT_EQ(r.exitCode, 2);
