@@ -149,6 +149,11 @@ void MainWindow::BuildSimulationPanel(const QRect& plotRect) {
             ShowStatus(QStringLiteral("Simulation completed"));
             return;
         }
+        // A run in the band from its start has no moment of lock to tell.
+        if (completed && measures.verdict == LockVerdict::NeverLeftBand) {
+            ShowStatus(QStringLiteral("Simulation completed, locked, never left the band"));
+            return;
+        }
         ShowRunStatus(completed,
                       measures.locked ? std::optional<double>(measures.lockTime) : std::nullopt);
     };

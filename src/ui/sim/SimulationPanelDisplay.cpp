@@ -58,7 +58,9 @@ void SimulationPanel::ShowMeasures() {
          ProtocolMeasureLines(m, engine.LockBand(), engine.Options().addNoise)) {
         text += (text.empty() ? "" : "\n") + line;
     }
-    display_->SetAcquisition(m.measured && m.locked ? m.lockTime : RunMeasures::kNotMeasured, text);
+    // A run that never left the band has no moment of lock to mark; its figures say so.
+    const bool marked = m.measured && m.verdict == LockVerdict::Locked;
+    display_->SetAcquisition(marked ? m.lockTime : RunMeasures::kNotMeasured, text);
 }
 
 void SimulationPanel::ShowRunExtras() {

@@ -480,10 +480,20 @@ TEST_F(WindowHabits, TheStatusBarSaysHowARunEnded) {
     // The line carries the lock time the run measured, as the figures under the plot do.
     const RunMeasures& m = panel->Engine().Measures();
     ASSERT_TRUE(m.measured);
+    const QString said = m.verdict == LockVerdict::NeverLeftBand
+                             ? QStringLiteral("Simulation completed, locked, never left the band")
+                         : m.locked ? QStringLiteral("Simulation completed, locked after %1 s")
+                                          .arg(QString::fromStdString(FormatGeneral(m.lockTime, 4)))
+                                    : QStringLiteral("Simulation completed, no lock found");
+    EXPECT_EQ(window->statusLine->currentMessage(), said);
+    // A step the loop follows inside the band from the start: no lock time to tell.
+    SetEdit(window->simulationArea, "EditSimuldf", "10");
+    SetEdit(window->simulationArea, "EditSimulT", "0.001");
+    Click(window->simulationArea, "ButtonSimulRun");
+    panel->WaitForRunEnd();
+    ASSERT_EQ(panel->Engine().Measures().verdict, LockVerdict::NeverLeftBand);
     EXPECT_EQ(window->statusLine->currentMessage(),
-              m.locked ? QStringLiteral("Simulation completed, locked after %1 s")
-                             .arg(QString::fromStdString(FormatGeneral(m.lockTime, 4)))
-                       : QStringLiteral("Simulation completed, no lock found"));
+              QStringLiteral("Simulation completed, locked, never left the band"));
 
     SetEdit(window->simulationArea, "EditSimulT", "20");
     Click(window->simulationArea, "ButtonSimulRun");

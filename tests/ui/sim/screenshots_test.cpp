@@ -151,6 +151,23 @@ TEST_F(SimScreenshots, DpllExorLockMarker) {
     Save("sim-dpll-exor-lock-marker.png");
 }
 
+// A step so small that the error never leaves the band: the figures say so and no lock is
+// marked at the start of the time axis.
+TEST_F(SimScreenshots, NeverLeftTheBandMarksNoLock) {
+    ConfigDialog& c = *window->Config();
+    c.rbConfigDPLL->setChecked(true);
+    c.rbConfigDPLLExor->setChecked(true);
+    Design();
+    window->RunSimulation1Click();
+    SetEdit(window.get(), "EditSimuldf", "10");
+    RunPanel();
+    ASSERT_NE(panel->Display(), nullptr);
+    EXPECT_FALSE(std::isfinite(panel->Display()->LockTime()));
+    EXPECT_NE(panel->Display()->AcquisitionText().find("ever left the band"), std::string::npos)
+        << panel->Display()->AcquisitionText();
+    Save("sim-dpll-exor-never-left-the-band.png");
+}
+
 // The linear-theory curve over a DPLL's Uf: a small frequency step, which the loop follows as
 // its linear model says, beside a large one that drives the loop into slips. Both screens side
 // by side in one picture.
