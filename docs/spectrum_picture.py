@@ -6,8 +6,8 @@ decade. Standard library only.
 
     phasewright-cli init && phasewright-cli set SimulnSamp=16 && phasewright-cli set Simuldf=0
     phasewright-cli simulate --ref -110 --vco-level -100 --vco-offset 1e4 --time 4 \
-        --spectrum spec.csv
-    python3 docs/spectrum_picture.py spec.csv docs/screenshots/simulated-spectrum.svg
+        --spectrum noise-spectrum.csv
+    python3 docs/spectrum_picture.py noise-spectrum.csv docs/screenshots/simulated-spectrum.svg
 """
 import csv
 import math

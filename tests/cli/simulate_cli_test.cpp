@@ -406,10 +406,11 @@ TEST_F(SimulateCli, SpectrumOfTheRunBesideTheBudget) {
     ASSERT_EQ(Run("init").exitCode, 0);
     ASSERT_EQ(Run("set SimulnSamp=16").exitCode, 0);
     const CliResult r =
-        Run("simulate --ref -110 --vco-level -100 --vco-offset 1e4 --time 1 --spectrum spec.csv "
+        Run("simulate --ref -110 --vco-level -100 --vco-offset 1e4 --time 1 --spectrum "
+            "noise-spectrum.csv "
             "--json");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const auto lines = CsvLines("spec.csv");
+    const auto lines = CsvLines("noise-spectrum.csv");
     ASSERT_GT(lines.size(), 100u);
     EXPECT_EQ(lines[0],
               "offset_hz,simulated_dbc_hz,budget_total_dbc_hz,budget_ref_dbc_hz,budget_vco_dbc_hz");
