@@ -653,21 +653,12 @@ std::string NoiseRefusalText(const NoiseRefusal& r, const std::string& profileEr
     switch (r.problem) {
         case NoiseProblem::Unreadable:
             return r.field == NoiseField::Profile ? profileError : arg + ": not a number";
-        case NoiseProblem::OutOfRange:
-            return arg + ": the level " + NoiseLevelRangeText();
-        case NoiseProblem::GivenTwice:
-            return arg + ": " + r.why;
-        case NoiseProblem::VcoIncomplete:
-            return "vco_level and vco_offset give the VCO together (vco_corner and vco_floor "
-                   "are optional)";
-        case NoiseProblem::DetectorTwoWays:
-            return "pd_floor and pd_fom: give the detector floor one way";
-        case NoiseProblem::NoSource:
-            return "no noise source: give ref, vco_level with vco_offset, pd_floor, pd_fom or "
-                   "profile";
-        case NoiseProblem::Rule:
+        default:
             break;
     }
+    if (auto sentence =
+            NoiseRefusalSentence(r, [](NoiseField f) { return std::string(NoiseArgName(f)); }))
+        return *sentence;
     switch (r.field) {
         case NoiseField::From:
         case NoiseField::To:
@@ -1374,7 +1365,8 @@ PYBIND11_MODULE(_phasewright, m) {
           py::arg("linear") = false, py::arg("lock_tol") = py::none(),
           "One run: arrays t_s and the two signals (ud_v, uf_v; for the ADPLL theta_e_deg, "
           "delta_f2_hz), with linear=True the linear-theory curve, and the dicts 'figures' and "
-          "'measures' of `simulate --json` (lock_tol as --lock-tol). Ctrl-C stops it (KeyboardInterrupt).");
+          "'measures' of `simulate --json` (lock_tol as --lock-tol). Ctrl-C stops it "
+          "(KeyboardInterrupt).");
     m.def(
         "sweep",
         [](const Record& r, std::vector<std::string> axes, std::size_t runs, std::uint64_t seed,

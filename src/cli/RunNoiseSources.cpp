@@ -71,16 +71,16 @@ std::string RefusalText(const RunNoiseOptions& o, const NoiseRefusal& r) {
             }
             return option + ": " + QuotedNoiseText(TextOf(o, r.field).value_or("")) +
                    " is not a number";
-        case NoiseProblem::OutOfRange:
-            return option + ": the level " + NoiseLevelRangeText();
-        case NoiseProblem::VcoIncomplete:
-            return "--vco-level and --vco-offset give the VCO together (--vco-corner and "
-                   "--vco-floor are optional)";
-        case NoiseProblem::NoSource:
-            return "no noise source: give --ref, --vco-level with --vco-offset or --profile";
         default:
             break;
     }
+    // A run offers no detector floor of its own: those sources are not named.
+    const auto nameOf = [](NoiseField f) {
+        return f == NoiseField::PdFloor || f == NoiseField::PdFom ? std::string()
+                                                                  : std::string(OptionName(f));
+    };
+    if (auto sentence = NoiseRefusalSentence(r, nameOf))
+        return *sentence;
     return option + ": " + r.why;
 }
 

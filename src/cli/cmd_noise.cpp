@@ -257,21 +257,12 @@ std::string RefusalText(const Options& o, const std::string& profileError, const
             if (r.alsoUnreadable)
                 return NotANumber(o, r.field) + "\n" + NotANumber(o, *r.alsoUnreadable);
             return NotANumber(o, r.field);
-        case NoiseProblem::OutOfRange:
-            return std::string(option) + ": the level " + NoiseLevelRangeText();
-        case NoiseProblem::GivenTwice:
-            return std::string(option) + ": " + r.why;
-        case NoiseProblem::VcoIncomplete:
-            return "--vco-level and --vco-offset give the VCO together (--vco-corner and "
-                   "--vco-floor are optional)";
-        case NoiseProblem::DetectorTwoWays:
-            return "--pd-floor and --pd-fom: give the detector floor one way";
-        case NoiseProblem::NoSource:
-            return "no noise source: give --ref, --vco-level with --vco-offset, --pd-floor, "
-                   "--pd-fom or --profile";
-        case NoiseProblem::Rule:
+        default:
             break;
     }
+    if (auto sentence = NoiseRefusalSentence(
+            r, [&o](NoiseField f) { return std::string(OptionOf(o, f).first); }))
+        return *sentence;
     return RuleText(o, r);
 }
 

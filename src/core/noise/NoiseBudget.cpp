@@ -248,6 +248,43 @@ Refusal CheckSources(const NoiseBudgetRequest& r, NoiseSources& s) {
 
 }  // namespace
 
+std::optional<std::string> NoiseRefusalSentence(
+    const NoiseRefusal& r, const std::function<std::string(NoiseField)>& nameOf) {
+    switch (r.problem) {
+        case NoiseProblem::OutOfRange:
+            return nameOf(r.field) + ": the level " + NoiseLevelRangeText();
+        case NoiseProblem::GivenTwice:
+            return nameOf(r.field) + ": " + r.why;
+        case NoiseProblem::VcoIncomplete:
+            return nameOf(NoiseField::VcoLevel) + " and " + nameOf(NoiseField::VcoOffset) +
+                   " give the VCO together (" + nameOf(NoiseField::VcoCorner) + " and " +
+                   nameOf(NoiseField::VcoFloor) + " are optional)";
+        case NoiseProblem::DetectorTwoWays:
+            return nameOf(NoiseField::PdFloor) + " and " + nameOf(NoiseField::PdFom) +
+                   ": give the detector floor one way";
+        case NoiseProblem::NoSource: {
+            std::vector<std::string> offered;
+            for (const NoiseField f : {NoiseField::Ref, NoiseField::VcoLevel, NoiseField::PdFloor,
+                                       NoiseField::PdFom, NoiseField::Profile}) {
+                std::string name = nameOf(f);
+                if (name.empty())
+                    continue;
+                if (f == NoiseField::VcoLevel)
+                    name += " with " + nameOf(NoiseField::VcoOffset);
+                offered.push_back(std::move(name));
+            }
+            std::string list;
+            for (std::size_t i = 0; i < offered.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == offered.size() ? " or " : ", ") + offered[i];
+            return "no noise source: give " + list;
+        }
+        case NoiseProblem::Unreadable:
+        case NoiseProblem::Rule:
+            break;
+    }
+    return std::nullopt;
+}
+
 std::string NoiseLevelRangeText() {
     return "must lie between " + NoiseNumberText(kNoiseMinDbc) + " and " +
            NoiseNumberText(kNoiseMaxDbc) + " dBc/Hz";

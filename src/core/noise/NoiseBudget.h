@@ -8,6 +8,7 @@
 // that passes gives the contributors of the sources. The phase-noise window and the command
 // line both fill one, so a source means the same in both and is refused for the same reason.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,6 +126,14 @@ struct NoiseRefusal {
 
 // The range a source's level must lie in, as the messages say it.
 std::string NoiseLevelRangeText();
+
+// The sentence of a refusal that reads alike from every caller but for how each names its
+// entries (`nameOf`: "--vco-level" on the command line, "vco_level" in Python; empty for a
+// source the caller does not offer): a level out of range, a source given twice, the VCO given
+// in part, the detector's floor given two ways, no source at all. Nothing for an unreadable
+// text or a broken rule, which each caller words with its own entries.
+std::optional<std::string> NoiseRefusalSentence(
+    const NoiseRefusal& r, const std::function<std::string(NoiseField)>& nameOf);
 
 // A request that passed its checks: the figures' settings resolved and the sources made.
 struct NoiseSources {
