@@ -246,7 +246,6 @@ std::string RuleText(const Options& o, const NoiseRefusal& r) {
 
 // The message of a refused request.
 std::string RefusalText(const Options& o, const std::string& profileError, const NoiseRefusal& r) {
-    const auto [option, text] = OptionOf(o, r.field);
     switch (r.problem) {
         case NoiseProblem::Unreadable:
             if (r.field == NoiseField::Profile)
